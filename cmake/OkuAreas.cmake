@@ -1,0 +1,15 @@
+# One test program per module: <area>/tests/<module>_test.cpp, linked with the
+# common library and the recording program hooks; every case runs in its own
+# process (gtest_discover_tests), labelled with the area.
+function(oku_area_tests area label)
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${area}/tests/*_test.cpp)
+  foreach(t IN LISTS _tests)
+    get_filename_component(name ${t} NAME_WE)
+    set(target ${area}_${name})
+    add_executable(${target} ${t})
+    target_link_libraries(${target} PRIVATE okucommon okutesthooks GTest::gtest GTest::gtest_main)
+    target_compile_definitions(${target} PRIVATE
+      OKU_SOURCE_DIR="${CMAKE_SOURCE_DIR}" OKU_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    gtest_discover_tests(${target} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+  endforeach()
+endfunction()

@@ -1,0 +1,30 @@
+// A temporary product tree for tests: a fresh directory with the usual
+// subdirectories, and OKUMEN_DIR, OKUMEND_DIR, HOME, NLHOME and TMPDIR pointing
+// into it, so that no test touches /etc, /opt or the real home. Removed at the end.
+#pragma once
+#include <string>
+
+namespace testsupport {
+class ProductTree {
+ public:
+  ProductTree();
+  ~ProductTree();
+  ProductTree(const ProductTree &) = delete;
+  ProductTree &operator=(const ProductTree &) = delete;
+
+  const std::string &root() const { return root_; }      // product directory (OKUMEN_DIR)
+  std::string daemon_dir() const { return root_ + "/etc"; }  // OKUMEND_DIR
+  std::string home() const { return root_ + "/home"; }
+  std::string path(const std::string &rel) const { return root_ + "/" + rel; }
+  // Writes a file below the root (directories made as needed); returns its path.
+  std::string write(const std::string &rel, const std::string &content, int mode = 0644) const;
+  // Reads a whole file below the root ("" when absent).
+  std::string read(const std::string &rel) const;
+
+ private:
+  std::string root_;
+};
+
+// Whole content of a file, "" when it cannot be read.
+std::string read_file(const std::string &path);
+}  // namespace testsupport

@@ -1,0 +1,41 @@
+#include "testsupport/test_hooks.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "runtime/hooks.h"
+
+namespace testhooks {
+static std::vector<Report> &store() {
+  static std::vector<Report> *v = new std::vector<Report>;  // outlives static destructors
+  return *v;
+}
+const std::vector<Report> &reports() { return store(); }
+void clear() { store().clear(); }
+std::vector<std::string> texts() {
+  std::vector<std::string> out;
+  for (auto &r : store()) out.push_back(r.text);
+  return out;
+}
+bool reported(const std::string &fragment) {
+  for (auto &r : store())
+    if (r.text.find(fragment) != std::string::npos) return true;
+  return false;
+}
+}  // namespace testhooks
+
+void pspace(const char *text) { testhooks::store().push_back({text ? text : "(null)", ""}); }
+
+void xspace(const char *text, const char *key) {
+  testhooks::store().push_back({text ? text : "(null)", key ? key : ""});
+}
+
+void usage() {
+  std::fflush(nullptr);
+  std::exit(1);
+}
+
+void myexit(int status) {
+  std::fflush(nullptr);
+  std::exit(status);
+}
