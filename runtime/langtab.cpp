@@ -19,6 +19,34 @@ const char *nlsmois[12] = {"January", "February", "March",     "April",   "May",
 const char *nlsasem[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char *nlssem[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
+nlstok tdtok[] = {
+    {"ABB_DATE", 1, "%m-%d-%y"},
+    {"FULL_DATE", 2, "%O %d, %A %y"},
+    {"ABB_MONTH", 3, nullptr},
+    {"FULL_MONTH", 4, nullptr},
+    {"ABB_WEEK", 5, nullptr},
+    {"FULL_WEEK", 6, nullptr},
+    {"TIME", 7, "%H:%M:%S"},
+    {"HM_TIME", 12, "%Hh%M"},
+    {"STR_OK", 8, "Yy"},
+    {"STR_NOT_OK", 9, "Nn"},
+    {"SEPMIL", 13, "."},
+    {"SEPDEC", 14, ","},
+    {"{", 10, nullptr},
+    {"}", 11, nullptr},
+    {"MDY_DATE", 15, "%O %d, %y"},
+    {nullptr, 0, nullptr},
+};
+
+unsigned char nistab[1024];
+int nismain[1024];
+nlsdiac tabdiac[301];
+
+char *thelogname = nullptr;
+int prushellok = -1;
+int pruappliok = 0;
+int fsuissu = 0;
+
 // ---------------------------------------------------------------------------
 // Time formatting
 // ---------------------------------------------------------------------------
