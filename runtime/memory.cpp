@@ -1,0 +1,467 @@
+#include "runtime/memory.h"
+
+#include <sanitizer/asan_interface.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/hooks.h"
+
+// Pointers in reports and log lines are written as bare hexadecimal digits
+// ("%lx"), so that the "0x%p" of the log lines does not double the prefix that
+// this C library's %p puts in front.
+#define PFMT "%lx"
+static unsigned long hexp(const void *p) { return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(p)); }
+
+// Rows: block size as counted (tag word included), blocks per chunk. The stride is
+// the block size widened by the 16-byte header and rounded to 16 bytes, so that
+// every class still takes its largest request (size - 4) at an aligned address.
+#define ROW(size, count) {size, count, nullptr, ((size) - 4 + (int)XMEM_HDR + 15) / 16 * 16, nullptr}
+tabtyp_row tabtyp[XMEM_CLASSES] = {
+    ROW(6, 512),   ROW(8, 256),  ROW(12, 256), ROW(16, 256), ROW(24, 256), ROW(32, 256), ROW(48, 128),
+    ROW(64, 32),   ROW(80, 24),  ROW(96, 20),  ROW(112, 20), ROW(128, 20), ROW(160, 6),  ROW(192, 5),
+    ROW(224, 4),   ROW(256, 4),  ROW(320, 3),  ROW(384, 2),  ROW(448, 2),  ROW(512, 2),  ROW(640, 1),
+    ROW(768, 1),   ROW(896, 1),  ROW(1032, 1), ROW(1536, 1), ROW(2048, 1),
+};
+#undef ROW
+
+const char mpatt[] = "AZERTYUIOPASDFG";
+static const unsigned char front_guard[4] = {'A', 'Z', 'E', 'R'};
+static const unsigned char back_guard[4] = {'T', 'R', 'E', 'Z'};
+
+memtab_entry *xmemtab = nullptr;
+memtab_entry *memtab = nullptr;
+int zmcheck = 0;
+int mcheck = 0;
+int stxmemused = 0;
+int maxxmemused = 0;
+int xbloclen = 0;
+int bloclen = 0;
+unsigned moduchk = 0;
+int malloc_logging = 0;
+FILE *fpmemlog = nullptr;
+
+// A chunk starts with one 16-byte word pair linking it to the next chunk of its
+// class (for xmfree_all); its blocks follow, each header 16-byte aligned.
+constexpr std::size_t CHUNK_HDR = 16;
+constexpr std::size_t POOL_LIMIT = 2048;  // largest need served by a class
+constexpr std::size_t LOWER_FRONT = 16;   // lower checking mode: bytes before the area
+
+static void *program_break() { return sbrk(0); }
+
+static void report(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+static void report(const char *fmt, ...) {
+  char buf[512];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  pspace(buf);
+}
+
+static void logline(bool flush, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+static void logline(bool flush, const char *fmt, ...) {
+  if (!fpmemlog) return;
+  va_list ap;
+  va_start(ap, fmt);
+  std::vfprintf(fpmemlog, fmt, ap);
+  va_end(ap);
+  if (flush) std::fflush(fpmemlog);
+}
+
+static std::uint16_t get_tag(const unsigned char *hdr) {
+  std::uint16_t t;
+  std::memcpy(&t, hdr, sizeof t);
+  return t;
+}
+static void set_tag(unsigned char *hdr, std::uint16_t t) { std::memcpy(hdr, &t, sizeof t); }
+static void *get_link(const unsigned char *hdr) {
+  void *l;
+  std::memcpy(&l, hdr + 8, sizeof l);
+  return l;
+}
+static void set_link(unsigned char *hdr, void *l) { std::memcpy(hdr + 8, &l, sizeof l); }
+
+// Live-block tables --------------------------------------------------------
+
+static memtab_entry *find_entry(memtab_entry *tab, const void *p) {
+  if (!tab) return nullptr;
+  for (int i = 0; i < XMEM_TABSIZE; i++)
+    if (tab[i].addr == p) return &tab[i];
+  return nullptr;
+}
+
+// Guards around the caller's area p of n bytes, and their fill at release.
+static void put_guards(unsigned char *p, unsigned n) {
+  std::memcpy(p - 4, front_guard, 4);
+  std::memcpy(p + n, back_guard, 4);
+}
+static void wipe_guarded(unsigned char *p, unsigned n) {
+  std::memset(p - 4, 0xBB, n + 8);
+  p[-4] = 0xAA;
+  p[n + 3] = 0xCC;
+}
+
+struct LayerTexts {
+  const char *unknown, *header, *footer;
+};
+static const LayerTexts upper_texts = {"unknown block", "bad block header", "bad block footer"};
+static const LayerTexts lower_texts = {"unknown bloc", "bad bloc header", "bad bloc footer"};
+
+static const char *verify(memtab_entry *tab, const void *p, int &len, const LayerTexts &t) {
+  memtab_entry *e = find_entry(p ? tab : nullptr, p);
+  if (!e) {
+    len = -1;
+    return t.unknown;
+  }
+  len = static_cast<int>(e->size);
+  auto *c = static_cast<const unsigned char *>(p);
+  if (std::memcmp(c - 4, front_guard, 4) != 0) return t.header;
+  if (std::memcmp(c + e->size, back_guard, 4) != 0) return t.footer;
+  return nullptr;
+}
+
+const char *xvbloc(void *p) {
+  if (zmcheck > 1 && moduchk++ % static_cast<unsigned>(zmcheck) != 0) return nullptr;
+  return verify(xmemtab, p, xbloclen, upper_texts);
+}
+
+const char *vbloc(void *p) { return verify(memtab, p, bloclen, lower_texts); }
+
+const char *xvmtab() {
+  static char msg[256];
+  if (!xmemtab) return nullptr;
+  for (int i = 0; i < XMEM_TABSIZE; i++) {
+    if (!xmemtab[i].addr) continue;
+    if (const char *f = xvbloc(xmemtab[i].addr)) {
+      std::snprintf(msg, sizeof msg, "block " PFMT "H,(len:%xH):%s", hexp(xmemtab[i].addr), xmemtab[i].size, f);
+      return msg;
+    }
+  }
+  return nullptr;
+}
+
+const char *vmtab() {
+  static char msg[256];
+  if (!memtab) return nullptr;
+  for (int i = 0; i < XMEM_TABSIZE; i++) {
+    if (!memtab[i].addr) continue;
+    if (const char *f = vbloc(memtab[i].addr)) {
+      std::snprintf(msg, sizeof msg, "bloc " PFMT "H,(len:%u):%s", hexp(memtab[i].addr), memtab[i].size, f);
+      return msg;
+    }
+  }
+  return nullptr;
+}
+
+int xmchk(int n) {
+  if (n < 0) return 0;
+  if (n > 0 && !xmemtab) {
+    void *t = mymalloc(sizeof(memtab_entry) * XMEM_TABSIZE);
+    if (!t) return 0;
+    std::memset(t, 0, sizeof(memtab_entry) * XMEM_TABSIZE);
+    xmemtab = static_cast<memtab_entry *>(t);
+  }
+  zmcheck = n;
+  return -1;
+}
+
+int mchk(int flag) {
+  if (flag && !memtab) {
+    memtab = static_cast<memtab_entry *>(std::calloc(XMEM_TABSIZE, sizeof(memtab_entry)));
+    if (!memtab) return 0;
+  }
+  mcheck = flag ? -1 : 0;
+  return -1;
+}
+
+// Lower layer ---------------------------------------------------------------
+
+void *mymalloc(unsigned int size) {
+  void *answer = nullptr;
+  if (!mcheck) {
+    answer = std::malloc(size);
+  } else {
+    if (const char *m = vmtab()) report("mymalloc(%d):%s", static_cast<int>(size), m);
+    memtab_entry *slot = find_entry(memtab, nullptr);
+    // The area starts 16 bytes into the system block (front guard in bytes
+    // 12-15), so that it keeps the system allocator's alignment.
+    std::size_t total = static_cast<std::size_t>(size) + LOWER_FRONT + 4;
+    if (!slot) {
+      report("mymalloc: no space on memtab");
+    } else if (auto *start = static_cast<unsigned char *>(std::malloc(total)); !start) {
+      report("mymalloc(%d):malloc(%d):no memory", static_cast<int>(size), static_cast<int>(total));
+    } else {
+      unsigned char *p = start + LOWER_FRONT;
+      put_guards(p, size);
+      slot->addr = p;
+      slot->size = size;
+      answer = p;
+    }
+  }
+  if (malloc_logging & 1) logline(true, "M %u 0x" PFMT " 0x" PFMT "\n", size, hexp(answer), hexp(program_break()));
+  return answer;
+}
+
+void myfree(void *p) {
+  if (malloc_logging & 1) logline(true, "F 0x" PFMT " 0x" PFMT "\n", hexp(p), hexp(program_break()));
+  if (!p) {
+    report("myfree(0):trying to free a nul pointer");
+    return;
+  }
+  if (!mcheck) {
+    std::free(p);
+    return;
+  }
+  if (const char *m = vmtab()) {
+    report("\rmyfree(" PFMT "H):%s", hexp(p), m);
+    return;
+  }
+  if (const char *f = vbloc(p)) {
+    report("\rmyfree(" PFMT "H): " PFMT "H:%s", hexp(p), hexp(p), f);
+    return;
+  }
+  memtab_entry *e = find_entry(memtab, p);
+  auto *c = static_cast<unsigned char *>(p);
+  wipe_guarded(c, e->size);
+  std::free(c - LOWER_FRONT);
+  e->addr = nullptr;
+  e->size = 0;
+}
+
+// Upper layer ---------------------------------------------------------------
+
+// Poisoning for AddressSanitizer: a free pooled block's caller area is poisoned
+// (the header never is, so the pools can read tags and links); a live block's area
+// is open for the bytes asked for only.
+static void poison_area(unsigned char *hdr, int stride) {
+  ASAN_POISON_MEMORY_REGION(hdr + XMEM_HDR, stride - XMEM_HDR);
+}
+
+// Carves one new chunk for class c and makes its blocks the free list.
+static bool new_chunk(int c) {
+  tabtyp_row &row = tabtyp[c];
+  std::size_t bytes = CHUNK_HDR + static_cast<std::size_t>(row.stride) * row.count;
+  auto *chunk = static_cast<unsigned char *>(mymalloc(static_cast<unsigned>(bytes)));
+  if (!chunk) return false;
+  std::memcpy(chunk, &row.chunks, sizeof row.chunks);
+  row.chunks = chunk;
+  unsigned char *first = chunk + CHUNK_HDR;
+  for (int i = 0; i < row.count; i++) {
+    unsigned char *b = first + static_cast<std::size_t>(i) * row.stride;
+    set_tag(b, 0);
+    set_link(b, i + 1 < row.count ? b + row.stride : nullptr);
+    poison_area(b, row.stride);
+  }
+  row.free = first;
+  return true;
+}
+
+// Takes a block of class c or above; null when no class can serve.
+static unsigned char *take_pooled(int c) {
+  for (; c < XMEM_CLASSES; c++) {
+    tabtyp_row &row = tabtyp[c];
+    if (!row.free && !new_chunk(c)) continue;
+    auto *hdr = static_cast<unsigned char *>(row.free);
+    row.free = get_link(hdr);
+    std::memset(hdr, 0, XMEM_HDR);
+    set_tag(hdr, static_cast<std::uint16_t>(XMEM_TAG | c));
+    stxmemused += row.size;
+    if (stxmemused > maxxmemused) maxxmemused = stxmemused;
+    return hdr;
+  }
+  return nullptr;
+}
+
+static int class_for(std::size_t need) {
+  for (int c = 0; c < XMEM_CLASSES; c++)
+    if (static_cast<std::size_t>(tabtyp[c].size) >= need) return c;
+  return XMEM_CLASSES;
+}
+
+void *oku_malloc(unsigned int n) {
+  const bool checking = zmcheck != 0;
+  memtab_entry *slot = nullptr;
+  if (checking) {
+    if (const char *m = xvmtab()) report("xmalloc(%xH):%s", n, m);
+    slot = find_entry(xmemtab, nullptr);
+    if (!slot) {
+      report("xmalloc: no space on xmemtab");
+      return nullptr;
+    }
+  }
+  std::size_t request = static_cast<std::size_t>(n) + (checking ? 8 : 0);
+  std::size_t need = request + 4;
+
+  unsigned char *hdr = need <= POOL_LIMIT ? take_pooled(class_for(need)) : nullptr;
+  if (!hdr) {
+    std::size_t total = XMEM_HDR + request;
+    if (total <= 0xFFFFFFFFu) hdr = static_cast<unsigned char *>(mymalloc(static_cast<unsigned>(total)));
+    if (!hdr) {
+      if (checking)
+        report("xmalloc(%xH):malloc(%xH):no memory", n, static_cast<unsigned>(n + 8));
+      else
+        report("Error allocating block of size %d, stxmemused = %d, maxxmemused = %d", static_cast<int>(need),
+               stxmemused, maxxmemused);
+      return nullptr;
+    }
+    std::memset(hdr, 0, XMEM_HDR);
+    set_tag(hdr, XMEM_LARGE);
+  }
+  unsigned char *p = hdr + XMEM_HDR;
+  // Open the caller's bytes (and the back guard) to AddressSanitizer; the rest of
+  // a pooled block stays poisoned, so that a write past the request is caught.
+  ASAN_UNPOISON_MEMORY_REGION(p, n + (checking ? 4 : 0) + (n == 0 && !checking ? 1 : 0));
+  p[0] = 0;
+  if (checking) {
+    put_guards(p, n);
+    slot->addr = p;
+    slot->size = n;
+  }
+  if (malloc_logging & 2)
+    logline(malloc_logging & 4, "X %d 0x" PFMT " 0x" PFMT "\n", static_cast<int>(need), hexp(p),
+            hexp(program_break()));
+  return p;
+}
+
+// Reads the released mark of a block whose tag is not valid. Under
+// AddressSanitizer the header must be readable (ours always is) and the mark's
+// byte is opened just for the read when it is poisoned.
+static bool header_readable(const unsigned char *hdr) {
+#if defined(__SANITIZE_ADDRESS__)
+  return __asan_region_is_poisoned(const_cast<unsigned char *>(hdr), XMEM_HDR) == nullptr;
+#else
+  (void)hdr;
+  return true;
+#endif
+}
+static unsigned char released_mark(unsigned char *p) {
+#if defined(__SANITIZE_ADDRESS__)
+  if (__asan_address_is_poisoned(p)) {
+    ASAN_UNPOISON_MEMORY_REGION(p, 1);
+    unsigned char m = p[0];
+    ASAN_POISON_MEMORY_REGION(p, 1);
+    return m;
+  }
+#endif
+  return p[0];
+}
+
+int xmfree(void *vp) {
+  if (malloc_logging & 2)
+    logline(malloc_logging & 4, "G 0x" PFMT " 0x" PFMT "\n", hexp(vp), hexp(program_break()));
+  if (!vp) {
+    report("xmfree(0):trying to free a nul pointer");
+    return 0;
+  }
+  auto *p = static_cast<unsigned char *>(vp);
+  memtab_entry *entry = nullptr;
+  if (zmcheck) {
+    if (const char *m = xvmtab()) {
+      report("xmfree(" PFMT "H):%s", hexp(p), m);
+      return 0;
+    }
+    if (const char *f = xvbloc(p)) {
+      report("xmfree(" PFMT "H): " PFMT "H:%s", hexp(p), hexp(p), f);
+      return 0;
+    }
+    // With sampling the verification may have been skipped: the size comes
+    // from the table itself.
+    entry = find_entry(xmemtab, p);
+  }
+  unsigned char *hdr = p - XMEM_HDR;
+  std::uint16_t tag = header_readable(hdr) ? get_tag(hdr) : 0;
+  int c = tag & 0xFF;
+  if ((tag & 0xFF00) != XMEM_TAG || c > XMEM_CLASSES) {
+    if (header_readable(hdr) && released_mark(p) == XMEM_RELEASED)
+      report("Error xmfree: block freed twice");
+    else
+      report("Error xmfree: not created by xmalloc");
+    return 0;
+  }
+  if (entry) {
+    wipe_guarded(p, entry->size);
+    entry->addr = nullptr;
+    entry->size = 0;
+  }
+  p[0] = XMEM_RELEASED;
+  set_tag(hdr, 0);
+  if (c == XMEM_CLASSES) {
+    myfree(hdr);
+    return -1;
+  }
+  tabtyp_row &row = tabtyp[c];
+  set_link(hdr, row.free);
+  row.free = hdr;
+  stxmemused -= row.size;
+  poison_area(hdr, row.stride);
+  return -1;
+}
+
+void xmfree_all() {
+  for (tabtyp_row &row : tabtyp) {
+    if (!row.chunks) continue;
+    long chunks = 0, blocks = 0;
+    for (void *k = row.chunks; k; std::memcpy(&k, k, sizeof k)) chunks++;
+    for (void *b = row.free; b; b = get_link(static_cast<unsigned char *>(b))) blocks++;
+    if (blocks != chunks * row.count) continue;  // a block is still in use
+    void *k = row.chunks;
+    while (k) {
+      void *next;
+      std::memcpy(&next, k, sizeof next);
+      ASAN_UNPOISON_MEMORY_REGION(k, CHUNK_HDR + static_cast<std::size_t>(row.stride) * row.count);
+      myfree(k);
+      k = next;
+    }
+    row.chunks = nullptr;
+    row.free = nullptr;
+  }
+}
+
+// Allocation log ------------------------------------------------------------
+
+// Opens a fresh log file that no one can have prepared: made by mkstemp (mode
+// 0600) in TMPDIR or /tmp, never opened by a predictable name.
+static FILE *open_private_log() {
+  const char *dir = std::getenv("TMPDIR");
+  if (!dir || !*dir) dir = "/tmp";
+  // No std::string here: the module must not carry library instantiations that
+  // a test program's link could pull it in for.
+  char name[4096];
+  if (std::snprintf(name, sizeof name, "%s/N%ld_XXXXXX", dir, static_cast<long>(getpid())) >= static_cast<int>(sizeof name))
+    return nullptr;
+  int fd = mkstemp(name);
+  if (fd < 0) return nullptr;
+  FILE *f = fdopen(fd, "w");
+  if (!f) close(fd);
+  return f;
+}
+
+int inimemlog() {
+  malloc_logging = 0;
+  // TODO(env): read through the private environment once it exists.
+  const char *v = std::getenv("VUSK_LOGMEM");
+  if (!v) return -1;
+  int mask = static_cast<int>(std::strtol(v, nullptr, 10));
+  if (mask == 0) return -1;
+  if (fpmemlog) {
+    std::fclose(fpmemlog);
+    fpmemlog = nullptr;
+  }
+  const char *name = std::getenv("VUSK_LOGMEM_FILE");
+  FILE *f = name && *name ? std::fopen(name, "w") : open_private_log();
+  if (!f) {
+    report("Error initializing memory logging");
+    return 0;
+  }
+  fpmemlog = f;
+  malloc_logging = mask;
+  return -1;
+}
+
+void allocmsg(int k, const char *text) {
+  if (!malloc_logging) return;
+  logline(true, "C %d %s 0x" PFMT "\n", k, text ? text : "", hexp(program_break()));
+}
