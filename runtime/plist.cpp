@@ -1,0 +1,836 @@
+// Property lists: records, insertion and removal, look-ups, sorting and copying.
+#include "runtime/plist.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/hooks.h"
+#include "runtime/memory.h"
+
+void *(*pgetnfn)(unsigned int size) = nullptr;
+int (*pfrenfn)(void *rec) = nullptr;
+
+const char *psortname = nullptr;
+int column_sort = 0;
+int xsort_order = 1;
+
+static const char NOM[] = "NOM";
+
+// ---------------------------------------------------------------------------
+// Records and texts
+
+static void nomem() { xspace("Memory allocation problem", "XMALLOC"); }
+
+// Element and property records: from the hooks when a program set them.
+static void *getrec(unsigned int size) {
+  void *p = pgetnfn ? pgetnfn(size) : oku_malloc(size);
+  if (!p) nomem();
+  return p;
+}
+
+static void freerec(void *p) {
+  if (pfrenfn)
+    pfrenfn(p);
+  else
+    xmfree(p);
+}
+
+// A pool copy of a text; null when the text is null or memory is exhausted.
+static char *copytext(const char *s) {
+  if (!s) return nullptr;
+  size_t n = std::strlen(s) + 1;
+  char *p = static_cast<char *>(oku_malloc(static_cast<unsigned int>(n)));
+  if (p) std::memcpy(p, s, n);
+  return p;
+}
+
+static void freetext(char *s) {
+  if (s) xmfree(s);
+}
+
+static bool badname(const char *name) { return !name || !*name; }
+
+// A property record holding a copy of the name; reported and null on failure.
+static plist_prop *newprop(const char *name, char *value, long word) {
+  char *n = copytext(name);
+  if (!n) {
+    nomem();
+    return nullptr;
+  }
+  auto *p = static_cast<plist_prop *>(getrec(sizeof(plist_prop)));
+  if (!p) {
+    xmfree(n);
+    return nullptr;
+  }
+  p->name = n;
+  p->next = nullptr;
+  p->value = value;
+  p->word = word;
+  return p;
+}
+
+static void freeprop(plist_prop *p) {
+  freetext(p->value);
+  freetext(p->name);
+  freerec(p);
+}
+
+static void freechain(plist_prop *p) {
+  while (p) {
+    plist_prop *next = p->next;
+    freeprop(p);
+    p = next;
+  }
+}
+
+static plist_prop *findprop(plist_prop *p, const char *name) {
+  if (!name) return nullptr;
+  for (; p; p = p->next)
+    if (std::strcmp(p->name, name) == 0) return p;
+  return nullptr;
+}
+
+// Chain of an element for look-ups: none for a null element or an end marker.
+static plist_prop *chain(plist_elem *e) { return (!e || plist_is_end_marker(e)) ? nullptr : e->props; }
+
+static bool sametext(const char *a, const char *b) {
+  if (!a || !b) return a == b;
+  return std::strcmp(a, b) == 0;
+}
+
+// Unlinks `p` from the chain starting at *head; false when it is not there.
+static bool unlinkprop(plist_prop **head, plist_prop *p) {
+  for (plist_prop **pp = head; *pp; pp = &(*pp)->next)
+    if (*pp == p) {
+      *pp = p->next;
+      return true;
+    }
+  return false;
+}
+
+static void pushprop(plist_prop **head, plist_prop *p) {
+  p->next = *head;
+  *head = p;
+}
+
+static void appendprop(plist_prop **head, plist_prop *p) {
+  plist_prop **pp = head;
+  while (*pp) pp = &(*pp)->next;
+  *pp = p;
+}
+
+// ---------------------------------------------------------------------------
+// Element links. An end marker keeps its first word: links never overwrite it,
+// and the element before one is found by walking from the head.
+
+static void setprev(plist_elem *e, plist_elem *prev) {
+  if (e && !plist_is_end_marker(e)) e->prev = prev;
+}
+
+static plist_elem *prevof(plist *list, plist_elem *e) {
+  if (!plist_is_end_marker(e)) return e->prev;
+  plist_elem *p = list ? list->elems : nullptr;
+  if (p == e) return nullptr;
+  while (p && p->next != e) p = p->next;
+  return p;
+}
+
+static plist_elem *newelem() {
+  auto *e = static_cast<plist_elem *>(getrec(sizeof(plist_elem)));
+  if (e) {
+    e->prev = nullptr;
+    e->next = nullptr;
+    e->props = nullptr;
+    e->data = nullptr;
+  }
+  return e;
+}
+
+// Links `e` between `prev` (null: the list head) and `next`.
+static void linkbetween(plist *list, plist_elem *prev, plist_elem *e, plist_elem *next) {
+  e->prev = prev;
+  e->next = next;
+  if (prev)
+    prev->next = e;
+  else
+    list->elems = e;
+  setprev(next, e);
+}
+
+static void unlinkelem(plist *list, plist_elem *e) {
+  plist_elem *prev = prevof(list, e);
+  if (prev)
+    prev->next = e->next;
+  else
+    list->elems = e->next;
+  setprev(e->next, prev);
+}
+
+static void freeelems(plist_elem *e) {
+  while (e) {
+    plist_elem *next = e->next;
+    freechain(e->props);
+    freerec(e);
+    e = next;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Creation and release
+
+plist *newlist() {
+  auto *l = static_cast<plist *>(oku_malloc(sizeof(plist)));
+  char *name = l ? copytext("") : nullptr;
+  if (!name) {
+    if (l) xmfree(l);
+    nomem();
+    return nullptr;
+  }
+  l->name = name;
+  l->kind = 10;
+  l->elems = nullptr;
+  l->props = nullptr;
+  return l;
+}
+
+int freelist(plist *list) {
+  if (!list) return 0;
+  razlist(list);
+  razlprops(list);
+  freetext(list->name);
+  xmfree(list);
+  return -1;
+}
+
+int rfreelist(plist *list) { return freelist(list); }
+
+int razlist(plist *list) {
+  if (!list) return 0;
+  freeelems(list->elems);
+  list->elems = nullptr;
+  return -1;
+}
+
+int razlprops(plist *list) {
+  if (list) {
+    freechain(list->props);
+    list->props = nullptr;
+  }
+  return -1;
+}
+
+int freeelem(plist_elem *elem) {
+  if (!elem) return 0;
+  freechain(elem->props);
+  freerec(elem);
+  return -1;
+}
+
+int rfreeelem(plist_elem *elem) {
+  freeelem(elem);
+  return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Elements
+
+plist_elem *xaddelem(plist *list) {
+  if (!list) return nullptr;
+  plist_elem *e = newelem();
+  if (e) linkbetween(list, nullptr, e, list->elems);
+  return e;
+}
+
+plist_elem *xpielem(plist_elem *after, plist *list) {
+  if (!list) return nullptr;
+  if (!after) return xaddelem(list);
+  plist_elem *e = newelem();
+  if (e) linkbetween(list, after, e, after->next);
+  return e;
+}
+
+void xinselem(plist_elem **cursor, plist *list) {
+  if (!cursor || !list) return;
+  plist_elem *e;
+  if (!list->elems || !*cursor) {
+    e = xaddelem(list);
+  } else {
+    e = newelem();
+    if (e) linkbetween(list, prevof(list, *cursor), e, *cursor);
+  }
+  if (e) *cursor = e;
+}
+
+plist_elem *xistelem(plist_elem *elem, plist *list) {
+  if (!list) return nullptr;
+  if (!elem) return xaddelem(list);
+  plist_elem *cursor = elem;
+  xinselem(&cursor, list);
+  return cursor == elem ? nullptr : cursor;
+}
+
+int xremelem(plist_elem **cursor, plist *list) {
+  if (!cursor || !*cursor || !list) return 0;
+  plist_elem *e = *cursor;
+  plist_elem *prev = prevof(list, e);
+  plist_elem *next = e->next;
+  unlinkelem(list, e);
+  e->next = nullptr;
+  freeelems(e);
+  *cursor = next ? next : prev;
+  return -1;
+}
+
+plist_elem *xrmvelem(plist_elem *elem, plist *list) {
+  if (!elem || !list) return nullptr;
+  xremelem(&elem, list);
+  return elem;
+}
+
+plist_elem *xswapelem(plist_elem *elem, plist *list, const char *name) {
+  if (!elem || !list || plist_is_end_marker(elem)) return nullptr;
+  plist_elem *other = elem->next;
+  if (name)
+    while (other && !plist_is_end_marker(other) && !findprop(other->props, name)) other = other->next;
+  if (!other || plist_is_end_marker(other)) return nullptr;
+
+  plist_elem *before = prevof(list, elem);
+  plist_elem *after = other->next;
+  if (elem->next == other) {
+    unlinkelem(list, other);
+    linkbetween(list, before, other, elem);
+  } else {
+    plist_elem *mid = elem->next;       // first element between the two
+    plist_elem *midend = prevof(list, other);  // last element between the two
+    linkbetween(list, before, other, mid);
+    midend->next = elem;
+    elem->prev = midend;
+    elem->next = after;
+    setprev(after, elem);
+  }
+  return other;
+}
+
+// ---------------------------------------------------------------------------
+// Properties of an element
+
+plist_prop *xputprop(plist_elem *elem, const char *name, char *value, long word) {
+  if (!elem || badname(name)) return nullptr;
+  plist_prop *p = newprop(name, value, word);
+  if (p) pushprop(&elem->props, p);
+  return p;
+}
+
+plist_prop *xaddprop(plist_elem *elem, const char *name, char *value, long word) {
+  if (!elem || badname(name)) return nullptr;
+  plist_prop *p = newprop(name, value, word);
+  if (p) appendprop(&elem->props, p);
+  return p;
+}
+
+char **xgetprop(plist_elem *elem, const char *name) {
+  plist_prop *p = findprop(chain(elem), name);
+  return p ? &p->value : nullptr;
+}
+
+plist_prop *xgetpnode(plist_elem *elem, const char *name) { return findprop(chain(elem), name); }
+
+plist_prop *xnextpnode(plist_prop *prop, const char *name) {
+  return prop ? findprop(prop->next, name) : nullptr;
+}
+
+plist_prop *xegetpnode(plist_elem *elem, const char *value, const char *name) {
+  for (plist_prop *p = findprop(chain(elem), name); p; p = findprop(p->next, name))
+    if (!value || sametext(p->value, value)) return p;
+  return nullptr;
+}
+
+plist_prop *xengetpnode(plist_elem *elem, const char *text, const char *name) {
+  for (plist_prop *p = findprop(chain(elem), name); p; p = findprop(p->next, name))
+    if (!text || (p->value && std::strncmp(p->value, text, std::strlen(p->value)) == 0)) return p;
+  return nullptr;
+}
+
+// The common body of updprop/xmodprop/xmodaddprop: the new text is copied first,
+// and the old value is only freed once the copy exists.
+static int setprop(plist_elem *elem, const char *name, const char *text, bool at_end) {
+  if (!elem || badname(name)) return 0;
+  char *copy = copytext(text);
+  if (!copy) return 0;
+  if (plist_prop *p = findprop(elem->props, name)) {
+    freetext(p->value);
+    p->value = copy;
+    return -1;
+  }
+  if (!(at_end ? xaddprop(elem, name, copy) : xputprop(elem, name, copy))) {
+    xmfree(copy);
+    return 0;
+  }
+  return -1;
+}
+
+int updprop(plist_elem *elem, const char *name, const char *text) {
+  if (!text || !*text) return xremprop(elem, name);
+  return setprop(elem, name, text, false);
+}
+
+int xmodprop(plist_elem *elem, const char *name, const char *text) {
+  if (!text) return xremprop(elem, name);
+  return setprop(elem, name, text, false);
+}
+
+int xmodaddprop(plist_elem *elem, const char *name, const char *text) {
+  if (!text) return xremprop(elem, name);
+  return setprop(elem, name, text, true);
+}
+
+int xremprop(plist_elem *elem, const char *name) {
+  if (!elem) return 0;
+  plist_prop *p = findprop(elem->props, name);
+  if (!p) return 0;
+  unlinkprop(&elem->props, p);
+  freeprop(p);
+  return -1;
+}
+
+int xrmpprop(plist_elem *elem, plist_prop *prop) {
+  if (!elem || !prop || !unlinkprop(&elem->props, prop)) return 0;
+  freeprop(prop);
+  return -1;
+}
+
+// Pushes copies of the chain `from` onto *head in chain order; a value that
+// cannot be copied is stored as null. false when a record cannot be made.
+static bool pushcopies(plist_prop **head, const plist_prop *from) {
+  for (; from; from = from->next) {
+    char *value = copytext(from->value);
+    plist_prop *p = newprop(from->name, value, from->word);
+    if (!p) {
+      freetext(value);
+      return false;
+    }
+    pushprop(head, p);
+  }
+  return true;
+}
+
+int xelmcpy(plist_elem *dst, plist_elem *src) {
+  if (!dst || !src || plist_is_end_marker(dst) || plist_is_end_marker(src)) return 0;
+  return pushcopies(&dst->props, src->props) ? -1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// List-level properties
+
+plist_prop *xlputprop(plist *list, const char *name, char *value, long word) {
+  if (!list || badname(name)) return nullptr;
+  plist_prop *p = newprop(name, value, word);
+  if (p) pushprop(&list->props, p);
+  return p;
+}
+
+char **xlgetprop(plist *list, const char *name) {
+  plist_prop *p = xlgetpnode(list, name);
+  return p ? &p->value : nullptr;
+}
+
+char **xlgetpropval(plist *list, const char *name, const char *value) {
+  if (!list) return nullptr;
+  for (plist_prop *p = findprop(list->props, name); p; p = findprop(p->next, name))
+    if (sametext(p->value, value)) return &p->value;
+  return nullptr;
+}
+
+plist_prop *xlgetpnode(plist *list, const char *name) {
+  return list ? findprop(list->props, name) : nullptr;
+}
+
+plist_prop *xlegetpnode(plist *list, const char *value, const char *name) {
+  if (!list) return nullptr;
+  for (plist_prop *p = findprop(list->props, name); p; p = findprop(p->next, name))
+    if (!value || sametext(p->value, value)) return p;
+  return nullptr;
+}
+
+int xlmodprop(plist *list, const char *name, const char *text) {
+  if (!list || badname(name) || !text) return 0;
+  if (plist_prop *p = findprop(list->props, name)) {
+    freetext(p->value);
+    p->value = copytext(text);
+    return -1;
+  }
+  char *copy = copytext(text);
+  if (!xlputprop(list, name, copy)) {
+    freetext(copy);
+    return 0;
+  }
+  return -1;
+}
+
+int xlmodiprop(plist *list, const char *name, char *value) {
+  if (!list || badname(name)) return 0;
+  if (plist_prop *p = findprop(list->props, name)) {
+    p->value = value;
+    return -1;
+  }
+  return xlputprop(list, name, value) ? -1 : 0;
+}
+
+int xlrmvprop(plist *list, const char *name) {
+  if (!list || badname(name)) return 0;
+  plist_prop *p = findprop(list->props, name);
+  if (!p) return 0;
+  unlinkprop(&list->props, p);
+  freeprop(p);
+  return -1;
+}
+
+int xlrmviprop(plist *list, const char *name) {
+  if (!list || badname(name)) return 0;
+  plist_prop *p = findprop(list->props, name);
+  if (!p) return 0;
+  unlinkprop(&list->props, p);
+  p->value = nullptr;
+  freeprop(p);
+  return -1;
+}
+
+int xlrmpprop(plist *list, plist_prop *prop) {
+  if (!list || !prop || !unlinkprop(&list->props, prop)) return 0;
+  freeprop(prop);
+  return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Walking and finding
+
+static bool live(const plist_elem *e) { return e && !plist_is_end_marker(e); }
+
+static const char *orNOM(const char *name) { return badname(name) ? NOM : name; }
+
+plist_elem *xefirstelm(plist *list, const char *name) {
+  if (!list || !name) return nullptr;
+  for (plist_elem *e = list->elems; e; e = e->next)
+    if (findprop(chain(e), name)) return e;
+  return nullptr;
+}
+
+plist_elem *xfirstelm(plist *list) {
+  if (!list) return nullptr;
+  for (plist_elem *e = list->elems; live(e); e = e->next)
+    if (findprop(e->props, NOM)) return e;
+  return nullptr;
+}
+
+plist_elem *xenextelm(plist_elem *elem, const char *name) {
+  if (!live(elem)) return nullptr;
+  name = orNOM(name);
+  for (plist_elem *e = elem->next; live(e); e = e->next)
+    if (findprop(e->props, name)) return e;
+  return nullptr;
+}
+
+plist_elem *xeprevelm(plist_elem *elem, const char *name) {
+  if (!live(elem)) return nullptr;
+  name = orNOM(name);
+  for (plist_elem *e = elem->prev; live(e); e = e->prev)
+    if (findprop(e->props, name)) return e;
+  return nullptr;
+}
+
+plist_elem *xnextelm(plist_elem *elem) { return xenextelm(elem, NOM); }
+plist_elem *xprevelm(plist_elem *elem) { return xeprevelm(elem, NOM); }
+
+plist_elem *xelastelm(plist *list, plist_elem *elem, const char *name) {
+  if (!list || !name) return nullptr;
+  plist_elem *found = nullptr;
+  for (plist_elem *e = elem ? elem : list->elems; e; e = e->next)
+    if (findprop(chain(e), name)) found = e;
+  return found;
+}
+
+plist_elem *xlastelm(plist *list) {
+  if (!list) return nullptr;
+  plist_elem *last = nullptr;
+  for (plist_elem *e = list->elems; live(e); e = e->next) last = e;
+  return last;
+}
+
+int xnbrnodes(plist *list) {
+  int n = 0;
+  if (list)
+    for (plist_elem *e = list->elems; live(e); e = e->next) ++n;
+  return n;
+}
+
+// First element from `e` whose property `name` satisfies `match`.
+template <typename Match>
+static plist_elem *findelem(plist_elem *e, const char *name, Match match) {
+  if (!name) return nullptr;
+  for (; live(e); e = e->next)
+    if (match(e->props)) return e;
+  return nullptr;
+}
+
+plist_elem *xlefind(plist *list, const char *text, const char *name) {
+  if (!list || !text) return nullptr;
+  return findelem(list->elems, name, [&](plist_prop *props) {
+    plist_prop *p = findprop(props, name);
+    return p && sametext(p->value, text);
+  });
+}
+
+plist_elem *xlfind(plist *list, const char *text) { return xlefind(list, text, NOM); }
+
+plist_elem *xnlefind(plist *list, const char *text, const char *name, int n) {
+  if (!list || !text) return nullptr;
+  size_t len = n < 0 ? 0 : static_cast<size_t>(n);
+  return findelem(list->elems, name, [&](plist_prop *props) {
+    plist_prop *p = findprop(props, name);
+    return p && p->value && std::strncmp(p->value, text, len) == 0;
+  });
+}
+
+plist_elem *xlzfind(plist *list, const char *text, const char *name) {
+  if (!list || !text) return nullptr;
+  return findelem(list->elems, name, [&](plist_prop *props) {
+    for (plist_prop *p = findprop(props, name); p; p = findprop(p->next, name))
+      if (sametext(p->value, text)) return true;
+    return false;
+  });
+}
+
+char *xtradprop(plist *list, char *text, const char *from, const char *to) {
+  plist_elem *e = xlefind(list, text, from);
+  if (!e) e = xlefind(list, text, to);
+  if (!e) return nullptr;
+  char **v = xgetprop(e, to);
+  return v ? *v : text;
+}
+
+plist_elem *xeapply(plist_elem *elem, int (*fn)(plist_elem *, void *), void *arg) {
+  if (!live(elem) || !fn) return nullptr;
+  for (plist_elem *e = elem->next; live(e); e = e->next)
+    if (fn(e, arg) == 0) return e;
+  return nullptr;
+}
+
+plist_elem *xlapply(plist *list, int (*fn)(plist_elem *, void *), void *arg) {
+  if (!list || !fn) return nullptr;
+  for (plist_elem *e = list->elems; live(e); e = e->next)
+    if (fn(e, arg) == 0) return e;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Sorting. The elements up to the end (or an end marker, which stays where it is,
+// after the sorted ones) are put in an array, sorted and relinked.
+
+template <typename Slot, typename ElemOf, typename Fill>
+static int sortlist(plist *list, int (*cmp)(const void *, const void *), ElemOf elemof, Fill fill) {
+  if (!list || !cmp) return 0;
+  int n = xnbrnodes(list);
+  if (n == 0) return -1;
+  auto *slots = static_cast<Slot *>(oku_malloc(static_cast<unsigned int>(sizeof(Slot) * n)));
+  if (!slots) {
+    nomem();
+    return 0;
+  }
+  plist_elem *e = list->elems;
+  for (int i = 0; i < n; ++i, e = e->next) fill(slots[i], e, i);
+  plist_elem *tail = e;  // end marker or null
+  std::qsort(slots, static_cast<size_t>(n), sizeof(Slot), cmp);
+  plist_elem *prev = nullptr;
+  for (int i = 0; i < n; ++i) {
+    plist_elem *cur = elemof(slots[i]);
+    cur->prev = prev;
+    if (prev)
+      prev->next = cur;
+    else
+      list->elems = cur;
+    prev = cur;
+  }
+  prev->next = tail;
+  xmfree(slots);
+  return -1;
+}
+
+int xlsort(plist *list, int (*cmp)(const void *, const void *)) {
+  return sortlist<plist_elem *>(
+      list, cmp, [](plist_elem *s) { return s; }, [](plist_elem *&s, plist_elem *e, int) { s = e; });
+}
+
+int xlpsnsort(plist *list, int (*cmp)(const void *, const void *)) {
+  return sortlist<plist_psn>(
+      list, cmp, [](const plist_psn &s) { return s.elem; },
+      [](plist_psn &s, plist_elem *e, int i) {
+        s.elem = e;
+        s.pos = i;
+      });
+}
+
+static const char *valueof(plist_elem *e, const char *name) {
+  char **v = xgetprop(e, name);
+  return v ? *v : nullptr;
+}
+
+static int upper(unsigned char c) { return std::toupper(c); }
+
+static int bytecmp(const char *a, const char *b) { return std::strcmp(a, b); }
+
+static int casecmp(const char *a, const char *b) {
+  const auto *x = reinterpret_cast<const unsigned char *>(a);
+  const auto *y = reinterpret_cast<const unsigned char *>(b);
+  for (; *x && upper(*x) == upper(*y); ++x, ++y) {
+  }
+  int d = upper(*x) - upper(*y);
+  return d ? d : std::strcmp(a, b);
+}
+
+// File-name order: "/" first, then "..", then `rest`.
+static int filerank(const char *s) { return std::strcmp(s, "/") == 0 ? 0 : std::strcmp(s, "..") == 0 ? 1 : 2; }
+
+static int fileorder(const char *a, const char *b, int (*rest)(const char *, const char *)) {
+  int ra = filerank(a), rb = filerank(b);
+  if (ra != rb) return ra - rb;
+  return ra == 2 ? rest(a, b) : 0;
+}
+
+// xlsort comparators: elements without "NOM" first.
+static int nomcmp(const void *a, const void *b, int (*order)(const char *, const char *)) {
+  const char *x = valueof(*static_cast<plist_elem *const *>(a), NOM);
+  const char *y = valueof(*static_cast<plist_elem *const *>(b), NOM);
+  if (!x || !y) return (x != nullptr) - (y != nullptr);
+  return order(x, y);
+}
+
+static int fileorder_bytes(const char *a, const char *b) { return fileorder(a, b, bytecmp); }
+static int fileorder_case(const char *a, const char *b) { return fileorder(a, b, casecmp); }
+
+int zurp(const void *a, const void *b) { return nomcmp(a, b, bytecmp); }
+int filecmp(const void *a, const void *b) { return nomcmp(a, b, fileorder_bytes); }
+
+// xlpsnsort comparators on psortname. `missing` is where an element lacking the
+// property goes (1 after, -1 before the others); `sign` multiplies every result.
+static int psncmp(const void *a, const void *b, int (*order)(const char *, const char *), int missing,
+                  int sign) {
+  const auto *x = static_cast<const plist_psn *>(a);
+  const auto *y = static_cast<const plist_psn *>(b);
+  const char *vx = valueof(x->elem, psortname);
+  const char *vy = valueof(y->elem, psortname);
+  if (!vx && !vy) return sign * ((x->pos > y->pos) - (x->pos < y->pos));
+  if (!vx) return missing * sign;
+  if (!vy) return -missing * sign;
+  return sign * order(vx, vy);
+}
+
+int psnzurp(const void *a, const void *b) { return psncmp(a, b, bytecmp, 1, 1); }
+int psncasezurp(const void *a, const void *b) { return psncmp(a, b, casecmp, 1, 1); }
+int psnfilecmp(const void *a, const void *b) { return psncmp(a, b, fileorder_bytes, -1, 1); }
+int psncasefilecmp(const void *a, const void *b) { return psncmp(a, b, fileorder_case, -1, 1); }
+
+// Start of column `column_sort`: fields end at a tab; a value with fewer fields
+// yields the empty field at its end.
+static const char *column(const char *s) {
+  for (int i = 0; i < column_sort; ++i) {
+    const char *tab = std::strchr(s, '\t');
+    if (!tab) return s + std::strlen(s);
+    s = tab + 1;
+  }
+  return s;
+}
+
+static int fieldbytes(const char *a, const char *b) {
+  const auto *x = reinterpret_cast<const unsigned char *>(column(a));
+  const auto *y = reinterpret_cast<const unsigned char *>(column(b));
+  while (*x && *x != '\t' && *x == *y) ++x, ++y;
+  return *x - *y;
+}
+
+static bool fieldend(unsigned char c) { return c == 0 || c == '\t'; }
+
+static int fieldcase(const char *a, const char *b) {
+  const auto *x = reinterpret_cast<const unsigned char *>(column(a));
+  const auto *y = reinterpret_cast<const unsigned char *>(column(b));
+  for (;; ++x, ++y) {
+    bool ex = fieldend(*x), ey = fieldend(*y);
+    if (ex && ey) break;
+    if (ex) return -1;
+    if (ey) return 1;
+    if (int d = upper(*x) - upper(*y)) return d;
+  }
+  return *x == *y ? fieldbytes(a, b) : 0;
+}
+
+int psntabzurp(const void *a, const void *b) { return psncmp(a, b, fieldbytes, 1, xsort_order); }
+int psntabcasezurp(const void *a, const void *b) { return psncmp(a, b, fieldcase, 1, xsort_order); }
+
+// Leading blanks, a sign and decimal digits, as a 32-bit signed number.
+static int32_t decimal(const char *s) {
+  while (std::isspace(static_cast<unsigned char>(*s))) ++s;
+  bool neg = *s == '-';
+  if (*s == '-' || *s == '+') ++s;
+  uint32_t v = 0;
+  while (*s >= '0' && *s <= '9') v = v * 10u + static_cast<uint32_t>(*s++ - '0');
+  return static_cast<int32_t>(neg ? 0u - v : v);
+}
+
+int pnumzurp(const void *a, const void *b) {
+  const auto *x = static_cast<const plist_psn *>(a);
+  const auto *y = static_cast<const plist_psn *>(b);
+  const char *vx = valueof(x->elem, psortname);
+  const char *vy = valueof(y->elem, psortname);
+  if (vx && vy) {
+    int32_t nx = decimal(vx), ny = decimal(vy);
+    if (nx != ny) return nx < ny ? -1 : 1;
+    return (x->pos > y->pos) - (x->pos < y->pos);
+  }
+  return psncmp(a, b, bytecmp, 1, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Copying
+
+// Copies src's elements, in order, ahead of dst's existing elements.
+static int copyelems(plist *src, plist *dst) {
+  plist_elem *last = nullptr;
+  for (plist_elem *e = src->elems; live(e); e = e->next) {
+    plist_elem *n = last ? xpielem(last, dst) : xaddelem(dst);
+    if (!n) return 0;
+    last = n;
+    if (!pushcopies(&n->props, e->props)) return 0;
+  }
+  return -1;
+}
+
+int x_copy_list(plist *src, plist *dst) {
+  if (!src || !dst) return 0;
+  if (!pushcopies(&dst->props, src->props)) return 0;
+  return copyelems(src, dst);
+}
+
+int copy_list(plist *src, plist *dst) {
+  if (!src || !dst || src == dst) return 0;
+  razlist(dst);
+  razlprops(dst);
+  return x_copy_list(src, dst);
+}
+
+int copy_elem_of_list(plist *src, plist *dst) {
+  if (!src || !dst || src == dst) return 0;
+  razlist(dst);
+  return copyelems(src, dst);
+}
+
+// ---------------------------------------------------------------------------
+// Display
+
+void xprtelm(plist_elem *elem) {
+  if (!live(elem)) return;
+  std::fputs("ITEM {\n", stderr);
+  for (plist_prop *p = elem->props; p; p = p->next)
+    std::fprintf(stderr, "\tPROPRIETE '%s'\tALFA '%s'\n", p->name, p->value ? p->value : "");
+  std::fputs("}\n", stderr);
+}

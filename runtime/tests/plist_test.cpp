@@ -1,0 +1,572 @@
+#include "runtime/plist.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/memory.h"
+#include "testsupport/test_hooks.h"
+
+namespace {
+
+// A pool copy of a text, as values handed to a list must be.
+char *V(const char *s) {
+  size_t n = std::strlen(s) + 1;
+  char *p = static_cast<char *>(oku_malloc(static_cast<unsigned int>(n)));
+  std::memcpy(p, s, n);
+  return p;
+}
+
+// "A=1,B=2": the chain in its order.
+std::string chain(const plist_prop *p) {
+  std::string out;
+  for (; p; p = p->next) {
+    if (!out.empty()) out += ",";
+    out += p->name;
+    out += "=";
+    out += p->value ? p->value : "(null)";
+  }
+  return out;
+}
+
+std::string props(const plist_elem *e) { return chain(e->props); }
+
+// The value of `name` of each element, in list order ("-" when absent).
+std::string column(plist *l, const char *name = "NOM") {
+  std::string out;
+  for (plist_elem *e = l->elems; e; e = e->next) {
+    if (!out.empty()) out += " ";
+    char **v = xgetprop(e, name);
+    out += v ? *v : "-";
+  }
+  return out;
+}
+
+// Checks that the prev links mirror the next links.
+void expect_links(plist *l) {
+  plist_elem *prev = nullptr;
+  for (plist_elem *e = l->elems; e; e = e->next) {
+    EXPECT_EQ(e->prev, prev);
+    prev = e;
+  }
+}
+
+// Appends one element per entry; nullptr leaves the element without the property.
+plist *make(const std::vector<const char *> &values, const char *name = "NOM") {
+  plist *l = newlist();
+  plist_elem *last = nullptr;
+  for (const char *v : values) {
+    last = xpielem(last, l);
+    if (v) xputprop(last, name, V(v));
+  }
+  return l;
+}
+
+struct PlistTest : ::testing::Test {
+  void SetUp() override {
+    std::setlocale(LC_ALL, "C");
+    testhooks::clear();
+  }
+};
+
+TEST_F(PlistTest, NewListIsEmptyWithEmptyName) {
+  plist *l = newlist();
+  ASSERT_NE(l, nullptr);
+  ASSERT_NE(l->name, nullptr);
+  EXPECT_STREQ(l->name, "");
+  EXPECT_EQ(l->kind, 10);
+  EXPECT_EQ(l->elems, nullptr);
+  EXPECT_EQ(l->props, nullptr);
+  EXPECT_EQ(xnbrnodes(l), 0);
+  EXPECT_EQ(xlastelm(l), nullptr);
+  EXPECT_EQ(freelist(l), -1);
+  EXPECT_EQ(freelist(nullptr), 0);
+  EXPECT_EQ(rfreelist(nullptr), 0);
+}
+
+TEST_F(PlistTest, InsertionOrder) {
+  plist *l = newlist();
+  // Head insertion: the second element goes before the first.
+  xputprop(xaddelem(l), "NOM", V("first"));
+  xputprop(xaddelem(l), "NOM", V("second"));
+  EXPECT_EQ(column(l), "second first");
+  razlist(l);
+
+  // Inserting after the element made last keeps insertion order.
+  plist_elem *a = xpielem(nullptr, l);
+  xputprop(a, "NOM", V("a"));
+  plist_elem *c = xpielem(a, l);
+  xputprop(c, "NOM", V("c"));
+  xputprop(xpielem(a, l), "NOM", V("b"));
+  EXPECT_EQ(column(l), "a b c");
+
+  // Before a cursor: the cursor moves to the new element.
+  plist_elem *cur = c;
+  xinselem(&cur, l);
+  ASSERT_NE(cur, c);
+  xputprop(cur, "NOM", V("b2"));
+  EXPECT_EQ(column(l), "a b b2 c");
+  cur = a;
+  xinselem(&cur, l);
+  xputprop(cur, "NOM", V("0"));
+  EXPECT_EQ(column(l), "0 a b b2 c");
+  cur = nullptr;  // a null cursor: at the head
+  xinselem(&cur, l);
+  xputprop(cur, "NOM", V("h"));
+  EXPECT_EQ(column(l), "h 0 a b b2 c");
+
+  xputprop(xistelem(a, l), "NOM", V("i"));
+  xputprop(xistelem(nullptr, l), "NOM", V("j"));
+  EXPECT_EQ(column(l), "j h 0 i a b b2 c");
+  EXPECT_EQ(xistelem(a, nullptr), nullptr);
+  EXPECT_EQ(xnbrnodes(l), 8);
+  EXPECT_EQ(xlastelm(l), c);
+  expect_links(l);
+  freelist(l);
+}
+
+TEST_F(PlistTest, RemovalMovesTheCursor) {
+  plist *l = make({"a", "b", "c"});
+  plist_elem *b = l->elems->next;
+  plist_elem *cur = b;
+  EXPECT_EQ(xremelem(&cur, l), -1);
+  EXPECT_EQ(column(l), "a c");
+  EXPECT_EQ(cur, l->elems->next);  // the next one
+  EXPECT_EQ(xremelem(&cur, l), -1);  // removing the last: back to the previous
+  EXPECT_EQ(cur, l->elems);
+  EXPECT_EQ(column(l), "a");
+  EXPECT_EQ(xremelem(&cur, l), -1);  // the only one: null, list empty
+  EXPECT_EQ(cur, nullptr);
+  EXPECT_EQ(l->elems, nullptr);
+  EXPECT_EQ(xremelem(&cur, l), 0);
+  freelist(l);
+
+  l = make({"a", "b", "c"});
+  plist_elem *moved = xrmvelem(l->elems, l);
+  EXPECT_EQ(moved, l->elems);  // the head: moves to the new head
+  EXPECT_EQ(column(l), "b c");
+  plist_elem *b2 = l->elems;
+  EXPECT_EQ(xrmvelem(l->elems->next, l), b2);
+  EXPECT_EQ(xrmvelem(nullptr, l), nullptr);
+  EXPECT_EQ(xrmvelem(b2, nullptr), nullptr);
+  expect_links(l);
+  freelist(l);
+}
+
+TEST_F(PlistTest, SwapWithNextOrNamedSuccessor) {
+  plist *l = make({"a", "b", "c", "d"});
+  xputprop(l->elems->next->next->next, "K", V("1"));  // d has K
+  plist_elem *a = l->elems;
+  plist_elem *b = xswapelem(a, l, nullptr);  // with the next element
+  EXPECT_EQ(b, a->prev);
+  EXPECT_EQ(column(l), "b a c d");
+  plist_elem *d = xswapelem(a, l, "K");
+  ASSERT_NE(d, nullptr);
+  EXPECT_STREQ(*xgetprop(d, "NOM"), "d");
+  EXPECT_EQ(column(l), "b d c a");
+  expect_links(l);
+  EXPECT_EQ(xswapelem(a, l, nullptr), nullptr);  // the last has no successor
+  EXPECT_EQ(xswapelem(l->elems, l, "NONE"), nullptr);
+  freelist(l);
+}
+
+TEST_F(PlistTest, DuplicateNamesAreFoundNewestFirst) {
+  plist *l = newlist();
+  plist_elem *e = xaddelem(l);
+  ASSERT_NE(xputprop(e, "K", V("old")), nullptr);
+  ASSERT_NE(xputprop(e, "K", V("new")), nullptr);
+  EXPECT_EQ(props(e), "K=new,K=old");
+  EXPECT_STREQ(*xgetprop(e, "K"), "new");
+  plist_prop *p = xgetpnode(e, "K");
+  EXPECT_STREQ(xnextpnode(p, "K")->value, "old");
+  EXPECT_EQ(xnextpnode(p->next, "K"), nullptr);
+  EXPECT_STREQ(xegetpnode(e, "old", "K")->value, "old");
+  EXPECT_STREQ(xegetpnode(e, nullptr, "K")->value, "new");
+  EXPECT_EQ(xengetpnode(e, "oldest", "K"), p->next);  // "old" is a prefix
+  EXPECT_EQ(xengetpnode(e, "ol", "K"), nullptr);
+
+  // Appending goes to the end, and the head stays what is found first.
+  ASSERT_NE(xaddprop(e, "K", V("last"), 7), nullptr);
+  EXPECT_EQ(props(e), "K=new,K=old,K=last");
+  EXPECT_EQ(xgetpnode(e, "K")->next->next->word, 7);
+
+  // Empty and null names are refused without a report.
+  EXPECT_EQ(xputprop(e, "", V("x")), nullptr);  // the value stays the caller's
+  EXPECT_EQ(xaddprop(e, nullptr, nullptr), nullptr);
+  EXPECT_EQ(xlputprop(l, "", nullptr), nullptr);
+  EXPECT_EQ(props(e), "K=new,K=old,K=last");
+  EXPECT_TRUE(testhooks::reports().empty());
+  EXPECT_EQ(xgetprop(nullptr, "K"), nullptr);
+  EXPECT_EQ(xgetprop(e, nullptr), nullptr);
+  freelist(l);
+}
+
+TEST_F(PlistTest, UpdpropRemovesOnEmptyTextXmodpropStoresIt) {
+  plist *l = newlist();
+  plist_elem *e = xaddelem(l);
+  xputprop(e, "A", V("1"));
+  xputprop(e, "B", V("2"));
+
+  EXPECT_EQ(xmodprop(e, "A", ""), -1);
+  EXPECT_EQ(props(e), "B=2,A=");
+  EXPECT_EQ(updprop(e, "A", ""), -1);
+  EXPECT_EQ(props(e), "B=2");
+  EXPECT_EQ(updprop(e, "B", nullptr), -1);
+  EXPECT_EQ(props(e), "");
+
+  // Replacing keeps the place; a missing one is pushed (or appended).
+  EXPECT_EQ(updprop(e, "A", "1"), -1);
+  EXPECT_EQ(updprop(e, "B", "2"), -1);
+  EXPECT_EQ(updprop(e, "A", "3"), -1);
+  EXPECT_EQ(props(e), "B=2,A=3");
+  EXPECT_EQ(xmodaddprop(e, "C", "4"), -1);
+  EXPECT_EQ(xmodaddprop(e, "B", "5"), -1);
+  EXPECT_EQ(props(e), "B=5,A=3,C=4");
+  EXPECT_EQ(xmodprop(e, "C", nullptr), -1);
+  EXPECT_EQ(props(e), "B=5,A=3");
+
+  EXPECT_EQ(xremprop(e, "A"), -1);
+  EXPECT_EQ(xremprop(e, "A"), 0);
+  EXPECT_EQ(updprop(e, "", "x"), 0);
+  EXPECT_EQ(xmodprop(nullptr, "A", "x"), 0);
+
+  plist_prop *b = xgetpnode(e, "B");
+  plist_elem *other = xaddelem(l);
+  EXPECT_EQ(xrmpprop(other, b), 0);  // not in that chain
+  EXPECT_EQ(xrmpprop(e, b), -1);
+  EXPECT_EQ(e->props, nullptr);
+  freelist(l);
+}
+
+TEST_F(PlistTest, ListLevelProperties) {
+  plist *l = newlist();
+  xlputprop(l, "A", V("1"));
+  xlputprop(l, "A", V("2"));
+  xlputprop(l, "B", nullptr);
+  EXPECT_EQ(chain(l->props), "B=(null),A=2,A=1");
+  EXPECT_STREQ(*xlgetprop(l, "A"), "2");
+  EXPECT_STREQ(*xlgetpropval(l, "A", "1"), "1");
+  EXPECT_EQ(xlgetpropval(l, "A", "3"), nullptr);
+  EXPECT_STREQ(xlegetpnode(l, "1", "A")->value, "1");
+  EXPECT_EQ(xlegetpnode(l, nullptr, "A"), xlgetpnode(l, "A"));
+
+  EXPECT_EQ(xlmodprop(l, "A", "3"), -1);
+  EXPECT_EQ(xlmodprop(l, "C", ""), -1);
+  EXPECT_EQ(xlmodprop(l, "C", nullptr), 0);
+  EXPECT_EQ(chain(l->props), "C=,B=(null),A=3,A=1");
+
+  // xlmodiprop stores the pointer itself; xlrmviprop hands the value back.
+  char *mine = V("mine");
+  char *old = *xlgetprop(l, "A");
+  EXPECT_EQ(xlmodiprop(l, "A", mine), -1);
+  EXPECT_EQ(*xlgetprop(l, "A"), mine);
+  EXPECT_EQ(xmfree(old), -1);  // not freed by the list
+  EXPECT_EQ(xlrmviprop(l, "A"), -1);
+  EXPECT_EQ(xmfree(mine), -1);  // still the caller's
+  EXPECT_EQ(chain(l->props), "C=,B=(null),A=1");
+
+  EXPECT_EQ(xlrmvprop(l, "B"), -1);
+  EXPECT_EQ(xlrmvprop(l, "B"), 0);
+  EXPECT_EQ(xlrmvprop(l, ""), 0);
+  EXPECT_EQ(xlrmpprop(l, xlgetpnode(l, "A")), -1);
+  EXPECT_EQ(chain(l->props), "C=");
+  EXPECT_EQ(razlprops(l), -1);
+  EXPECT_EQ(l->props, nullptr);
+  freelist(l);
+}
+
+TEST_F(PlistTest, WalkingAndFinding) {
+  plist *l = make({"a", nullptr, "b", "c"});
+  plist_elem *e0 = l->elems, *e1 = e0->next, *e2 = e1->next, *e3 = e2->next;
+  xputprop(e1, "K", V("x"));
+  xputprop(e1, "K", V("yes"));
+  xputprop(e3, "K", V("x"));
+  xputprop(e2, "ALT", V("b"));
+
+  EXPECT_EQ(xfirstelm(l), e0);
+  EXPECT_EQ(xnextelm(e0), e2);
+  EXPECT_EQ(xprevelm(e2), e0);
+  EXPECT_EQ(xnextelm(e3), nullptr);
+  EXPECT_EQ(xefirstelm(l, "K"), e1);
+  EXPECT_EQ(xenextelm(e1, "K"), e3);
+  EXPECT_EQ(xeprevelm(e3, "K"), e1);
+  EXPECT_EQ(xenextelm(e0, ""), e2);  // "" means "NOM"
+  EXPECT_EQ(xelastelm(l, nullptr, "K"), e3);
+  EXPECT_EQ(xelastelm(l, e2, "ALT"), e2);
+  EXPECT_EQ(xelastelm(l, e3, "ALT"), nullptr);
+
+  EXPECT_EQ(xlfind(l, "b"), e2);
+  EXPECT_EQ(xlefind(l, "x", "K"), e3);   // only the first K of each element counts
+  EXPECT_EQ(xlzfind(l, "x", "K"), e1);   // any K
+  EXPECT_EQ(xnlefind(l, "cz", "NOM", 1), e3);
+  EXPECT_EQ(xnlefind(l, "b", "NOM", 5), e2);
+  EXPECT_EQ(xnlefind(l, "bb", "NOM", 5), nullptr);
+  EXPECT_EQ(xlfind(l, "zz"), nullptr);
+
+  auto has_k = [](plist_elem *e, void *) { return xgetprop(e, "K") ? 0 : 1; };
+  EXPECT_EQ(xlapply(l, has_k, nullptr), e1);
+  EXPECT_EQ(xeapply(e1, has_k, nullptr), e3);
+  EXPECT_EQ(xeapply(e3, has_k, nullptr), nullptr);
+  freelist(l);
+}
+
+TEST_F(PlistTest, TranslationThroughATable) {
+  plist *t = newlist();
+  plist_elem *e = xaddelem(t);
+  xputprop(e, "FROM", V("one"));
+  xputprop(e, "TO", V("1"));
+  e = xpielem(e, t);
+  xputprop(e, "FROM", V("two"));  // no TO
+  e = xpielem(e, t);
+  xputprop(e, "TO", V("3"));
+  char one[] = "one", two[] = "two", three[] = "3", four[] = "four";
+  EXPECT_STREQ(xtradprop(t, one, "FROM", "TO"), "1");
+  EXPECT_EQ(xtradprop(t, two, "FROM", "TO"), two);  // the text itself
+  EXPECT_STREQ(xtradprop(t, three, "FROM", "TO"), "3");  // matched on TO
+  EXPECT_EQ(xtradprop(t, four, "FROM", "TO"), nullptr);
+  freelist(t);
+}
+
+TEST_F(PlistTest, EndMarkerStopsWalkers) {
+  plist *l = make({"a", "b"});
+  plist_elem *m = xpielem(l->elems, l);  // a M b
+  xputprop(m, "NOM", V("m"));
+  m->prev = reinterpret_cast<plist_elem *>(PLIST_END_MARK);
+  EXPECT_TRUE(plist_is_end_marker(m));
+  EXPECT_EQ(xnbrnodes(l), 1);
+  EXPECT_EQ(xlastelm(l), l->elems);
+  EXPECT_EQ(xgetprop(m, "NOM"), nullptr);
+  EXPECT_EQ(xlfind(l, "b"), nullptr);
+  xputprop(m->next, "Z", V("z"));
+  EXPECT_EQ(xefirstelm(l, "Z"), m->next);  // looks past the marker
+  EXPECT_STREQ(*xgetprop(xelastelm(l, nullptr, "NOM"), "NOM"), "b");
+  EXPECT_EQ(xswapelem(m, l, nullptr), nullptr);
+  // An element appended after the last one goes before the marker, which stays.
+  xputprop(xpielem(xlastelm(l), l), "NOM", V("a2"));
+  EXPECT_EQ(l->elems->next->next, m);
+  EXPECT_TRUE(plist_is_end_marker(m));
+  EXPECT_EQ(xnbrnodes(l), 2);
+  plist_elem *cur = m;
+  EXPECT_EQ(xremelem(&cur, l), -1);
+  EXPECT_EQ(column(l), "a a2 b");
+  expect_links(l);
+  freelist(l);
+}
+
+// ---- sorting ----
+
+struct SortCase {
+  const char *what;
+  int (*cmp)(const void *, const void *);
+  int order;
+  int col;
+  std::vector<const char *> in;
+  const char *out;  // values in sorted order, "-" for missing
+  const char *positions;  // the marker property P after the sort ("" to skip)
+};
+
+void PrintTo(const SortCase &c, std::ostream *os) { *os << c.what; }
+
+class PlistSort : public PlistTest, public ::testing::WithParamInterface<SortCase> {};
+
+TEST_P(PlistSort, Orders) {
+  const SortCase &c = GetParam();
+  plist *l = make(c.in, "V");
+  int i = 0;
+  for (plist_elem *e = l->elems; e; e = e->next) xaddprop(e, "P", V(std::to_string(i++).c_str()));
+  psortname = "V";
+  xsort_order = c.order;
+  column_sort = c.col;
+  EXPECT_EQ(xlpsnsort(l, c.cmp), -1);
+  EXPECT_EQ(column(l, "V"), c.out);
+  if (*c.positions) {
+    EXPECT_EQ(column(l, "P"), c.positions);
+  }
+  expect_links(l);
+  freelist(l);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Comparators, PlistSort,
+    ::testing::Values(
+        SortCase{"numeric", pnumzurp, 1, 0, {"10", "9", "-3", "x", "-2147483648"}, "-2147483648 -3 x 9 10", ""},
+        SortCase{"numeric ties keep order", pnumzurp, 1, 0, {"5", nullptr, "05", "+5", nullptr, "1"},
+                 "1 5 05 +5 - -", "5 0 2 3 1 4"},
+        SortCase{"string", psnzurp, 1, 0, {"9", nullptr, "10", nullptr, "a"}, "10 9 a - -", "2 0 4 1 3"},
+        SortCase{"case-blind string", psncasezurp, 1, 0, {"b", "a", "B", "A"}, "A a B b", ""},
+        SortCase{"file names", psnfilecmp, 1, 0, {"b", "..", nullptr, "/", ".a", nullptr}, "- - / .. .a b",
+                 "2 5 3 1 4 0"},
+        SortCase{"case-blind file names", psncasefilecmp, 1, 0, {"b", "B", "..", "a", "/"}, "/ .. a B b", ""},
+        SortCase{"column 1", psntabzurp, 1, 1, {"z\tb", "y\ta", "x", "w\ta\tz"}, "x y\ta w\ta\tz z\tb", ""},
+        SortCase{"column descending with missing", psntabzurp, -1, 0, {"a", nullptr, "c", nullptr, "b"},
+                 "- - c b a", "3 1 2 4 0"},
+        SortCase{"case-blind column", psntabcasezurp, 1, 0, {"ab", "A", "Ab", "b", "aB", "a"}, "A a Ab aB ab b",
+                 ""},
+        SortCase{"case-blind column descending", psntabcasezurp, -1, 0, {"a", nullptr, "B"}, "- B a", ""}),
+    [](const auto &info) {
+      std::string n = info.param.what;
+      for (char &ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return n;
+    });
+
+TEST_F(PlistTest, CaseBlindColumnEndings) {
+  plist *l = make({"AB\tx", "ab", "AB", "a", "a\tq", "A\tr"}, "V");
+  std::vector<plist_psn> p;
+  int i = 0;
+  for (plist_elem *e = l->elems; e; e = e->next) p.push_back({e, i++});
+  psortname = "V";
+  EXPECT_EQ(psntabcasezurp(&p[0], &p[1]), 0);  // equal ignoring case, tab against end
+  EXPECT_GT(psntabcasezurp(&p[1], &p[2]), 0);  // both end the text: bytes decide
+  EXPECT_LT(psntabcasezurp(&p[3], &p[1]), 0);  // a field that ends first sorts first
+  EXPECT_GT(psntabcasezurp(&p[4], &p[5]), 0);  // both end at a tab: bytes decide
+  EXPECT_LT(psntabzurp(&p[2], &p[0]), 0);      // ending at the end before ending at a tab
+  xsort_order = -1;
+  EXPECT_LT(psntabcasezurp(&p[1], &p[2]), 0);
+  EXPECT_GT(psntabcasezurp(&p[3], &p[1]), 0);
+  freelist(l);
+}
+
+TEST_F(PlistTest, NomSortsWithoutNomFirst) {
+  plist *l = make({"b", nullptr, "..", "a", "/"});
+  EXPECT_EQ(xlsort(l, zurp), -1);
+  EXPECT_EQ(column(l), "- .. / a b");
+  expect_links(l);
+  EXPECT_EQ(xlsort(l, filecmp), -1);
+  EXPECT_EQ(column(l), "- / .. a b");
+  freelist(l);
+  plist *empty = newlist();
+  EXPECT_EQ(xlsort(empty, zurp), -1);
+  EXPECT_EQ(xlsort(nullptr, zurp), 0);
+  freelist(empty);
+}
+
+// ---- copying ----
+
+TEST_F(PlistTest, CopyReversesPropertiesKeepsElements) {
+  plist *src = newlist();
+  xlputprop(src, "L1", V("x"));
+  xlputprop(src, "L2", V("y"));  // chain: L2, L1
+  plist_elem *e = xaddelem(src);
+  xaddprop(e, "A", V("1"));
+  xaddprop(e, "B", nullptr);
+  xputprop(xpielem(e, src), "NOM", V("second"));
+
+  plist *dst = newlist();
+  xlputprop(dst, "OLD", V("o"));
+  xputprop(xaddelem(dst), "NOM", V("old"));
+  EXPECT_EQ(copy_list(src, dst), -1);
+  EXPECT_EQ(chain(dst->props), "L1=x,L2=y");
+  EXPECT_EQ(props(dst->elems), "B=(null),A=1");
+  EXPECT_EQ(column(dst), "- second");
+  EXPECT_NE(*xgetprop(dst->elems, "A"), *xgetprop(src->elems, "A"));  // copied texts
+
+  EXPECT_EQ(x_copy_list(src, dst), -1);
+  EXPECT_EQ(chain(dst->props), "L1=x,L2=y,L1=x,L2=y");
+  EXPECT_EQ(column(dst), "- second - second");
+
+  plist *third = newlist();
+  xlputprop(third, "KEEP", V("k"));
+  xaddelem(third);
+  EXPECT_EQ(copy_elem_of_list(src, third), -1);
+  EXPECT_EQ(chain(third->props), "KEEP=k");
+  EXPECT_EQ(column(third), "- second");
+  expect_links(third);
+
+  plist_elem *d = xaddelem(third);
+  xputprop(d, "OWN", V("o"));
+  EXPECT_EQ(xelmcpy(d, src->elems), -1);
+  EXPECT_EQ(props(d), "B=(null),A=1,OWN=o");
+  plist_elem *bare = xpielem(xlastelm(third), third);
+  EXPECT_EQ(xelmcpy(d, bare), -1);  // no properties: nothing to do
+  EXPECT_EQ(props(d), "B=(null),A=1,OWN=o");
+  EXPECT_EQ(xelmcpy(nullptr, d), 0);
+
+  EXPECT_EQ(copy_list(nullptr, dst), 0);
+  EXPECT_EQ(copy_list(src, src), 0);
+  EXPECT_EQ(xnbrnodes(src), 2);
+  freelist(src);
+  freelist(dst);
+  freelist(third);
+}
+
+// ---- records, hooks and memory failures ----
+
+int hook_calls = 0;  // records obtained and not yet released
+bool hook_fails = false;
+void *hook_get(unsigned int size) {
+  if (hook_fails) return nullptr;
+  ++hook_calls;
+  return oku_malloc(size);
+}
+int hook_free(void *p) {
+  --hook_calls;
+  return xmfree(p);
+}
+
+TEST_F(PlistTest, RecordHooksAndExhaustion) {
+  pgetnfn = hook_get;
+  pfrenfn = hook_free;
+  plist *l = newlist();
+  plist_elem *e = xaddelem(l);
+  xputprop(e, "A", V("1"));
+  xlputprop(l, "B", V("2"));
+  EXPECT_EQ(hook_calls, 3);  // element and two property records; not the list
+
+  hook_fails = true;
+  char *v = V("kept");
+  EXPECT_EQ(xputprop(e, "C", v), nullptr);
+  EXPECT_EQ(xaddelem(l), nullptr);
+  EXPECT_EQ(xmodprop(e, "D", "x"), 0);
+  EXPECT_EQ(xmodprop(e, "A", "x"), -1);  // replacing needs no record
+  ASSERT_EQ(testhooks::reports().size(), 3u);
+  for (auto &r : testhooks::reports()) {
+    EXPECT_EQ(r.text, "Memory allocation problem");
+    EXPECT_EQ(r.key, "XMALLOC");
+  }
+  EXPECT_EQ(props(e), "A=x");
+  EXPECT_EQ(xmfree(v), -1);  // the refused value stayed the caller's
+
+  // A copy stops at the first record it cannot make and answers 0.
+  plist *dst = newlist();
+  EXPECT_EQ(copy_list(l, dst), 0);
+  EXPECT_EQ(dst->props, nullptr);
+  hook_fails = false;
+  freelist(dst);
+  freelist(l);
+  EXPECT_EQ(hook_calls, 0);
+  pgetnfn = nullptr;
+  pfrenfn = nullptr;
+}
+
+TEST_F(PlistTest, DetachedElementIsFreedWhole) {
+  plist *l = make({"a"});
+  plist_elem *e = l->elems;
+  l->elems = nullptr;  // detached, as the transaction layer receives lone elements
+  char *value = *xgetprop(e, "NOM");
+  char *name = xgetpnode(e, "NOM")->name;
+  EXPECT_EQ(freeelem(e), -1);
+  testhooks::clear();
+  EXPECT_EQ(xmfree(value), 0);  // already released with the element
+  EXPECT_EQ(xmfree(name), 0);
+  EXPECT_EQ(testhooks::reports().size(), 2u);
+  EXPECT_EQ(freeelem(nullptr), 0);
+  EXPECT_EQ(rfreeelem(nullptr), -1);
+  freelist(l);
+}
+
+TEST_F(PlistTest, PrintElement) {
+  plist *l = make({"a"});
+  xaddprop(l->elems, "X", nullptr);
+  testing::internal::CaptureStderr();
+  xprtelm(l->elems);
+  xprtelm(nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ITEM {\n\tPROPRIETE 'NOM'\tALFA 'a'\n\tPROPRIETE 'X'\tALFA ''\n}\n");
+  freelist(l);
+}
+
+}  // namespace
