@@ -130,30 +130,29 @@ const char *xvbloc(void *p) {
 
 const char *vbloc(void *p) { return verify(memtab, p, bloclen, lower_texts); }
 
-const char *xvmtab() {
-  static char msg[256];
-  if (!xmemtab) return nullptr;
+// Verifies every used entry of a table with `one`; at the first fault writes the
+// layer's message (address, size, fault) into buf and answers it.
+template <std::size_t N>
+static const char *verify_all(memtab_entry *tab, const char *(*one)(void *), const char *fmt, char (&buf)[N]) {
+  if (!tab) return nullptr;
   for (int i = 0; i < XMEM_TABSIZE; i++) {
-    if (!xmemtab[i].addr) continue;
-    if (const char *f = xvbloc(xmemtab[i].addr)) {
-      std::snprintf(msg, sizeof msg, "block " PFMT "H,(len:%xH):%s", hexp(xmemtab[i].addr), xmemtab[i].size, f);
-      return msg;
+    if (!tab[i].addr) continue;
+    if (const char *f = one(tab[i].addr)) {
+      std::snprintf(buf, N, fmt, hexp(tab[i].addr), tab[i].size, f);
+      return buf;
     }
   }
   return nullptr;
 }
 
+const char *xvmtab() {
+  static char msg[256];
+  return verify_all(xmemtab, xvbloc, "block " PFMT "H,(len:%xH):%s", msg);
+}
+
 const char *vmtab() {
   static char msg[256];
-  if (!memtab) return nullptr;
-  for (int i = 0; i < XMEM_TABSIZE; i++) {
-    if (!memtab[i].addr) continue;
-    if (const char *f = vbloc(memtab[i].addr)) {
-      std::snprintf(msg, sizeof msg, "bloc " PFMT "H,(len:%u):%s", hexp(memtab[i].addr), memtab[i].size, f);
-      return msg;
-    }
-  }
-  return nullptr;
+  return verify_all(memtab, vbloc, "bloc " PFMT "H,(len:%u):%s", msg);
 }
 
 int xmchk(int n) {
@@ -313,7 +312,8 @@ void *oku_malloc(unsigned int n) {
   unsigned char *p = hdr + XMEM_HDR;
   // Open the caller's bytes (and the back guard) to AddressSanitizer; the rest of
   // a pooled block stays poisoned, so that a write past the request is caught.
-  ASAN_UNPOISON_MEMORY_REGION(p, n + (checking ? 4 : 0) + (n == 0 && !checking ? 1 : 0));
+  std::size_t open = static_cast<std::size_t>(n) + (checking ? 4 : 0);
+  ASAN_UNPOISON_MEMORY_REGION(p, open ? open : 1);
   p[0] = 0;
   if (checking) {
     put_guards(p, n);
@@ -441,7 +441,7 @@ static FILE *open_private_log() {
 
 int inimemlog() {
   malloc_logging = 0;
-  // TODO(env): read through the private environment once it exists.
+  // To be read through the private environment (mygetenv) once that module is in.
   const char *v = std::getenv("VUSK_LOGMEM");
   if (!v) return -1;
   int mask = static_cast<int>(std::strtol(v, nullptr, 10));
