@@ -1,0 +1,552 @@
+// Word lexer: tokenizers over a stdio stream or the memory stream, quoting for
+// property-list files, and the language's time and number keywords.
+#include "runtime/lexer.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+
+#include "runtime/hashtab.h"
+#include "runtime/hooks.h"
+#include "runtime/langtab.h"
+#include "runtime/memory.h"
+#include "runtime/memstream.h"
+#include "runtime/natesc.h"
+
+char nlsmotlu[NLSMOTLU_SIZE];
+char nlscarlu;
+char nlsstrsep;
+int nlsnumlu;
+int nbmotlu;
+int nlsgetmotgetcomment;
+int nlsgetmotgetemptyline;
+int motlutransparent;
+int cryptrsc;
+
+namespace {
+
+// One source of characters: a stdio stream or the memory stream. get() answers
+// a byte (0 to 255) or EOF.
+class Source {
+ public:
+  explicit Source(FILE *fp) : fp_(fp) {}
+  bool at_end() const {
+    if (fp_ == NLS_MEMSTREAM) return !thenlspc || !nlslimit || thenlspc > nlslimit;
+    return !fp_ || std::feof(fp_);
+  }
+  int get() {
+    if (fp_ == NLS_MEMSTREAM) {
+      if (at_end()) return EOF;
+      return static_cast<unsigned char>(*thenlspc++);
+    }
+    return fp_ ? std::getc(fp_) : EOF;
+  }
+
+ private:
+  FILE *fp_;
+};
+
+// The token being built in nlsmotlu. Characters beyond the buffer's room are
+// dropped and the cut is reported once the token is complete.
+class Token {
+ public:
+  explicit Token(const char *reader) : reader_(reader) { nlsmotlu[0] = '\0'; }
+  void add(int c) {
+    if (n_ < NLSMOTLU_SIZE - 1)
+      nlsmotlu[n_++] = static_cast<char>(c);
+    else
+      cut_ = true;
+  }
+  void add(const char *s) {
+    while (*s) add(*s++);
+  }
+  // Ends the text and answers code; a token that was cut is reported.
+  int end(int code) {
+    nlsmotlu[n_] = '\0';
+    if (cut_) {
+      char msg[128];
+      std::snprintf(msg, sizeof msg, "%s: word longer than %d characters cut", reader_,
+                    NLSMOTLU_SIZE - 1);
+      pspace(msg);
+      cut_ = false;
+    }
+    return code;
+  }
+  // A complete token: also counted.
+  int done(int code) {
+    ++nbmotlu;
+    return end(code);
+  }
+
+ private:
+  const char *reader_;
+  int n_ = 0;
+  bool cut_ = false;
+};
+
+bool is_digit(int c) { return c != EOF && std::isdigit(c); }
+
+// The look-ahead, or the next character when there is none; clears the look-ahead.
+int first_char(Source &src) {
+  int c = nlscarlu ? static_cast<unsigned char>(nlscarlu) : src.get();
+  nlscarlu = 0;
+  return c;
+}
+
+void set_lookahead(int c) { nlscarlu = c == EOF ? 0 : static_cast<char>(c); }
+
+// Appends c and the rest of its line without the line feed; answers the
+// character that ended it (line feed, zero byte or EOF).
+int take_line(Source &src, int c, Token &t) {
+  for (; c != EOF && c != '\n' && c != 0; c = src.get()) t.add(c);
+  return c;
+}
+
+// Skips the rest of the line and its line feed; answers the character after
+// them, or EOF.
+int skip_line(Source &src) {
+  int c;
+  while ((c = src.get()) != EOF && c != '\n') {
+  }
+  return c == EOF ? EOF : src.get();
+}
+
+// The control character of the escape letter x among letters, or -1.
+int control_of(int x, const char *letters) {
+  static const char controls[] = "\f\n\r\t";
+  if (x == 0 || !std::strchr(letters, x)) return -1;
+  return controls[std::strchr("fnrt", x) - "fnrt"];
+}
+
+// The byte of a backslash and three octal digits (taken unchecked; low 8 bits).
+int octal_byte(int d1, int d2, int d3) { return ((d1 - '0') * 64 + (d2 - '0') * 8 + (d3 - '0')) & 0xFF; }
+
+}  // namespace
+
+// ---- nlsgetmot ---------------------------------------------------------------
+
+// nlsgetmot's blanks: bytes up to 32 and from 128 (taken as signed bytes).
+static bool nls_blank(int c) { return static_cast<signed char>(c) <= 32; }
+
+// Skips blanks from c and keeps the first other character as the look-ahead.
+static int nls_finish(Source &src, int c, Token &t, int code) {
+  while (c != EOF && c != 0 && nls_blank(c)) c = src.get();
+  set_lookahead(c);
+  return t.done(code);
+}
+
+// Answer of a quoted-text reader whose text the end of the source cut.
+static const int CUT = -2;
+
+// A quoted text up to the quote q, escapes processed. CUT when the source ends
+// inside it, else the character after the closing quote (EOF included).
+static int nls_quoted(Source &src, int q, Token &t) {
+  nlsstrsep = static_cast<char>(q);
+  auto get = [&src] {
+    int c = src.get();
+    if (cryptrsc && c != EOF && static_cast<signed char>(c) > 47) c ^= randadd(0) & 0xF;
+    return c;
+  };
+  bool transparent = motlutransparent != 0 && !cryptrsc;
+  for (;;) {
+    int c = get();
+    if (c == EOF || c == 0) return CUT;
+    if (c == q) return src.get();
+    if (c != '\\') {
+      t.add(c);
+      continue;
+    }
+    int x = get();
+    if (x == EOF) return CUT;
+    if (x == '\\') {
+      t.add('\\');
+      continue;
+    }
+    if (int ctl = control_of(x, "fnrt"); ctl >= 0) {
+      if (transparent) {
+        t.add('\\');
+        t.add(x);
+      } else {
+        t.add(ctl);
+      }
+      continue;
+    }
+    if (x == 'b' && cryptrsc) {
+      t.add('\b');
+      continue;
+    }
+    if (x >= '0' && x <= '7') {
+      if (transparent) {
+        t.add('\\');
+        t.add(x);
+        continue;
+      }
+      int d2 = get();
+      if (d2 == EOF) return CUT;
+      int d3 = get();
+      if (d3 == EOF) return CUT;
+      t.add(octal_byte(x, d2, d3));
+      continue;
+    }
+    int y = get();
+    if (y == EOF) return CUT;
+    int b = getlettr(x, y);
+    if (transparent && !flaggetlettr) {
+      t.add('\\');
+      t.add(x);
+      t.add(y);
+    } else {
+      t.add(b);
+    }
+  }
+}
+
+int nlsgetmot(FILE *fp) {
+  Source src(fp);
+  Token t("nlsgetmot");
+  if (src.at_end()) return t.end(0);
+  int c = first_char(src);
+  for (;;) {
+    if (c == EOF || c == 0) return t.end(0);
+    if (nls_blank(c)) {
+      c = src.get();
+    } else if (c == '#') {
+      if (nlsgetmotgetcomment) {
+        c = take_line(src, c, t);
+        if (c == EOF) return t.end(0);
+        return nls_finish(src, c, t, 4);
+      }
+      c = skip_line(src);
+    } else if (c == '-') {
+      t.add(c);
+      c = src.get();
+    } else {
+      break;
+    }
+  }
+  if (c == '"' || c == '\'') {
+    c = nls_quoted(src, c, t);
+    if (c == CUT) return t.end(0);
+    return nls_finish(src, c, t, 2);
+  }
+  if (is_digit(c)) {
+    for (; is_digit(c); c = src.get()) t.add(c);
+    if (c == EOF) return t.end(0);
+    return nls_finish(src, c, t, 1);
+  }
+  if (c == '{' || c == '}') {
+    t.add(c);
+    return nls_finish(src, src.get(), t, 3);
+  }
+  if (c == '_') {
+    t.add(c);
+    int next = src.get();
+    if (next == EOF) return t.end(0);
+    t.add(next);
+    return nls_finish(src, src.get(), t, 3);
+  }
+  for (; c != EOF && !nls_blank(c); c = src.get()) t.add(c);
+  if (c == EOF) return t.end(0);
+  return nls_finish(src, c, t, 3);
+}
+
+// ---- getmot ------------------------------------------------------------------
+
+static bool mot_blank(int c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+
+// Value of c as a digit of base, -1 when it is none.
+static int digit_value(int c, int base) {
+  int v = c >= '0' && c <= '9'   ? c - '0'
+          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                 : -1;
+  return v < base ? v : -1;
+}
+
+// The ending character of a getmot token, which the next call drops.
+static int mot_finish(int c, Token &t, int code) {
+  set_lookahead(c);
+  return t.done(code);
+}
+
+static int mot_number(Source &src, int c, bool negative, Token &t) {
+  int base = 10;
+  if (c == '0') {
+    t.add(c);
+    c = src.get();
+    if (c == EOF) return t.end(0);
+    base = 8;
+    if (c == 'x') {
+      t.add(c);
+      c = src.get();
+      if (c == EOF) return t.end(0);
+      base = 16;
+    }
+  }
+  // Unsigned arithmetic: an over-long number wraps instead of overflowing.
+  uint32_t value = 0;
+  for (int v; (v = digit_value(c, base)) >= 0; c = src.get()) {
+    t.add(c);
+    value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(v);
+  }
+  nlsnumlu = static_cast<int32_t>(negative ? 0u - value : value);
+  return mot_finish(c, t, 1);
+}
+
+static int mot_quoted(Source &src, int q, Token &t) {
+  nlsstrsep = static_cast<char>(q);
+  int backslashes = 0;  // consecutive backslashes before c (mode -2)
+  for (int c = src.get();; c = src.get()) {
+    if (c == EOF || c == 0) return t.end(0);
+    if (motlutransparent == -2) {
+      if (c == q && backslashes % 2 == 0) break;
+      backslashes = c == '\\' ? backslashes + 1 : 0;
+      t.add(c);
+      continue;
+    }
+    if (c == q) break;
+    t.add(c);
+    if (c != '\\' || motlutransparent != 0) continue;
+    // The escape is kept as written; none of its characters closes the text.
+    int x = src.get();
+    if (x == EOF) return t.end(0);
+    t.add(x);
+    int more = x && std::strchr("\\bfnrt", x) ? 0 : (x >= '0' && x <= '7') ? 2 : 1;
+    for (; more > 0; --more) {
+      int d = src.get();
+      if (d == EOF) return t.end(0);
+      t.add(d);
+    }
+  }
+  return mot_finish(src.get(), t, 2);
+}
+
+int getmot(FILE *fp) {
+  Source src(fp);
+  Token t("getmot");
+  nlsnumlu = 0;
+  if (src.at_end()) return t.end(0);
+  bool negative = false;
+  int c = src.get();
+  for (;;) {
+    if (c == EOF || c == 0) {
+      set_lookahead(c);
+      return t.end(0);
+    }
+    if (mot_blank(c)) {
+      c = src.get();
+    } else if (c == '#') {
+      if (nlsgetmotgetcomment) return mot_finish(take_line(src, c, t), t, 4);
+      c = skip_line(src);
+    } else if (c == '-') {
+      t.add(c);
+      negative = true;
+      c = src.get();
+    } else {
+      break;
+    }
+  }
+  if (c == '"' || c == '\'' || c == '`') return mot_quoted(src, c, t);
+  if (is_digit(c)) return mot_number(src, c, negative, t);
+  for (; c != EOF && c != 0 && !mot_blank(c); c = src.get()) t.add(c);
+  return mot_finish(c, t, 3);
+}
+
+// ---- getqmot -----------------------------------------------------------------
+
+// A getqmot token ended by c, which stays as the look-ahead; EOF cuts it.
+static int qmot_finish(int c, Token &t, int code) {
+  if (c == EOF) return t.end(0);
+  set_lookahead(c);
+  return t.done(code);
+}
+
+int getqmot(FILE *fp) {
+  Source src(fp);
+  Token t("getqmot");
+  if (src.at_end()) return t.end(0);
+  int c = first_char(src);
+  int linefeeds = 0;
+  for (;;) {
+    if (c == EOF || c == 0) return t.end(0);
+    if (c == '\t' || c == '\r' || c == ' ') {
+      c = src.get();
+    } else if (c == '\n') {
+      if (nlsgetmotgetemptyline && ++linefeeds == 2) return qmot_finish(c, t, 5);
+      c = src.get();
+    } else if (c == '#') {
+      if (nlsgetmotgetcomment) return qmot_finish(take_line(src, c, t), t, 4);
+      c = skip_line(src);
+    } else if (c == '-') {
+      t.add(c);
+      c = src.get();
+    } else {
+      break;
+    }
+  }
+  if (c == '"') {
+    for (c = src.get(); c != '"'; c = src.get()) {
+      if (c == '\\') c = src.get();
+      if (c == EOF || c == 0) return t.end(0);
+      t.add(c);
+    }
+    c = src.get();
+    set_lookahead(c);
+    return t.done(2);
+  }
+  if (is_digit(c)) {
+    for (; is_digit(c); c = src.get()) t.add(c);
+    return qmot_finish(c, t, 1);
+  }
+  for (; c != EOF && c != 0 && !mot_blank(c); c = src.get()) t.add(c);
+  return qmot_finish(c, t, 3);
+}
+
+// ---- nls1getmot --------------------------------------------------------------
+
+int nls1getmot(FILE *fp) {
+  Source src(fp);
+  Token t("nls1getmot");
+  if (src.at_end()) return t.end(0);
+  int c = first_char(src);
+  if (c == EOF) return t.end(0);
+  const bool blanks = c == ' ' || c == '\t';
+  for (;;) {
+    if (c == EOF || c == '\n' || c == 0) break;
+    if (c == '\\') {
+      int x = src.get();
+      if (x == EOF) break;
+      if (int ctl = control_of(x, "nrf"); ctl >= 0) {
+        t.add(ctl);
+      } else if (x == '\\') {
+        t.add('\\');
+      } else if (x == '\n') {
+        // a continued line: nothing stored
+      } else if (x >= '0' && x <= '7') {
+        int d2 = src.get();
+        if (d2 == EOF) break;
+        int d3 = src.get();
+        if (d3 == EOF) break;
+        t.add(octal_byte(x, d2, d3));
+      } else {
+        int y = src.get();
+        if (y == EOF) break;
+        t.add(getlettr(x, y));
+      }
+      c = src.get();
+      continue;
+    }
+    const bool blank = c == ' ' || c == '\t';
+    if (blank != blanks) break;
+    t.add(blank ? ' ' : c);
+    c = src.get();
+  }
+  set_lookahead(c == '\t' ? ' ' : c);
+  return t.done(-1);
+}
+
+// ---- quotemot ----------------------------------------------------------------
+
+char *quotemot(const char *text) {
+  // Room for quoted texts too long for nlsmotlu; kept and reused between calls.
+  static char *big;
+  static size_t bigsize;
+  if (!text) text = "";
+  size_t need = 1;
+  for (const char *p = text; *p; ++p) need += (*p == '\\' || *p == '"') ? 2 : 1;
+  char *out = nlsmotlu;
+  if (need > sizeof nlsmotlu) {
+    if (need > bigsize) {
+      size_t size = bigsize ? bigsize : 4096;
+      while (size < need) size *= 2;
+      if (size > 0xFFFFFFFFu) return nullptr;
+      char *grown = static_cast<char *>(oku_malloc(static_cast<unsigned int>(size)));
+      if (!grown) return nullptr;
+      if (big) xmfree(big);
+      big = grown;
+      bigsize = size;
+    }
+    nlsmotlu[0] = '\0';
+    out = big;
+  }
+  char *q = out;
+  for (const char *p = text; *p; ++p) {
+    if (*p == '\\' || *p == '"') *q++ = '\\';
+    *q++ = *p;
+  }
+  *q = '\0';
+  return out;
+}
+
+// ---- time and number keywords ------------------------------------------------
+
+htab *hcnls;
+
+void *gettoknam(void *entry) { return const_cast<char *>(static_cast<nlstok *>(entry)->name); }
+
+int getlex(const char *keyword) {
+  if (!hcnls) {
+    htab *t = hini2(25, -1, gettoknam);
+    if (!t) return 0;
+    for (nlstok *e = tdtok; e->name; ++e) {
+      int r = hins(t, e);
+      if (r == 4 && hext(t, 19) == 0) r = hins(t, e);
+      if (r != 0 && r != 3) {
+        hfin(t);
+        return 0;
+      }
+    }
+    hcnls = t;
+  }
+  if (!keyword) return 0;
+  const nlstok *e = static_cast<const nlstok *>(hlec(hcnls, keyword));
+  return e ? e->tok : 0;
+}
+
+const char *nlsgetval(const char *keyword) {
+  if (!hcnls || !keyword) return nullptr;
+  const nlstok *e = static_cast<const nlstok *>(hlec(hcnls, keyword));
+  return e ? e->val : nullptr;
+}
+
+int nlssepar(char *thousands, char *decimal) {
+  const char *mil = nlsgetval("SEPMIL");
+  const char *dec = nlsgetval("SEPDEC");
+  if (mil && thousands) *thousands = mil[0];
+  if (dec && decimal) *decimal = dec[0];
+  return mil && dec ? -1 : 0;
+}
+
+int nlsyesno(int c, int yes, int no, int dflt, int other) {
+  auto among = [c](const char *set) { return (c & 0xFF) != 0 && set && std::strchr(set, c); };
+  if (among(nlsgetval("STR_OK"))) return yes;
+  if (among(nlsgetval("STR_NOT_OK"))) return no;
+  return dflt == -1 ? yes : dflt == 0 ? no : other;
+}
+
+// ---- randadd -----------------------------------------------------------------
+
+// Additive lagged generator x[n] = x[n-24] + x[n-55] (mod 2^32); a seed fills the
+// 55 words with a linear congruential sequence.
+int randadd(int seed) {
+  static uint32_t state[55];
+  static int j, k;
+  static bool seeded;
+  if (seed != 0 || !seeded) {
+    uint32_t s = seed != 0 ? static_cast<uint32_t>(seed) : 1u;
+    for (uint32_t &w : state) {
+      s = s * 1103515245u + 12345u;
+      w = s;
+    }
+    state[0] |= 1;  // not all words even
+    j = 23;
+    k = 54;
+    seeded = true;
+    if (seed != 0) return 0;
+  }
+  state[k] += state[j];
+  uint32_t v = state[k];
+  j = j ? j - 1 : 54;
+  k = k ? k - 1 : 54;
+  return static_cast<int>((v >> 16) & 0xFFFF);
+}
