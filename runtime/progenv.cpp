@@ -1,0 +1,151 @@
+#include "runtime/progenv.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "runtime/hooks.h"
+#include "runtime/log.h"
+#include "runtime/memory.h"
+
+char **myenviron = nullptr;
+char *dirvusk = nullptr;
+char *myhome = nullptr;
+char *nomapplic = nullptr;
+char *argv0 = nullptr;
+char *dirapplic = nullptr;
+char *pathapplic = nullptr;
+char *pathimage = nullptr;
+
+// The array that myputenv made last; only that one may be freed (never the array
+// main received).
+static char **own_environ = nullptr;
+
+// Every text the set-up composes must fit this buffer, terminator included.
+static constexpr int COMPOSE_MAX = 1024;
+
+// Failure points of the set-up, left in nl_line.
+enum {
+  L_DIRFILE_TOOLONG = 101,
+  L_DIR_NOMEM = 102,
+  L_DIR_EXPORT = 103,
+  L_PERMSET = 111,
+  L_VARNAME = 112,
+  L_COMPOSE = 113,
+  L_NOMEM = 114,
+};
+
+char *mygetenv(const char *name) {
+  if (!myenviron || !name) return nullptr;
+  size_t n = strlen(name);
+  for (char **e = myenviron; *e; ++e)
+    if (strncmp(*e, name, n) == 0 && (*e)[n] == '=') return *e + n + 1;
+  return getenv(name);
+}
+
+int myputenv(char *text) {
+  if (!text) return 1;
+  const char *eq = strchr(text, '=');
+  size_t count = 0;
+  if (myenviron) {
+    for (char **e = myenviron; *e; ++e, ++count) {
+      // Same characters up to and including the first "=" of both texts.
+      if (eq && strncmp(*e, text, eq - text + 1) == 0) {
+        *e = text;
+        return 1;
+      }
+    }
+  }
+  char **grown = static_cast<char **>(malloc((count + 2) * sizeof(char *)));
+  if (!grown) return 0;
+  if (count) memcpy(grown, myenviron, count * sizeof(char *));
+  grown[count] = text;
+  grown[count + 1] = nullptr;
+  free(own_environ);
+  own_environ = grown;
+  myenviron = grown;
+  return 1;
+}
+
+// A pool copy of a text; null when memory is exhausted.
+static char *poolcopy(const char *s) {
+  size_t n = strlen(s);
+  char *p = static_cast<char *>(oku_malloc(static_cast<unsigned>(n + 1)));
+  if (p) memcpy(p, s, n + 1);
+  return p;
+}
+
+// printf into the composing buffer; false when the text would not fit.
+__attribute__((format(printf, 2, 3))) static bool compose(char (&buf)[COMPOSE_MAX], const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  int n = vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  return n >= 0 && n < COMPOSE_MAX;
+}
+
+// The setting looked up for the product directory: the private environment once it
+// exists, the process environment before that.
+static const char *startenv(const char *name) { return myenviron ? mygetenv(name) : getenv(name); }
+
+int set_dirvusk() {
+  const char *dir = startenv("OKUMEN_DIR");
+  char line[COMPOSE_MAX + 1];
+  if (!dir || !*dir) {
+    dir = OKU_SYSPREFIX "/opt/okumen";
+    int fd = open(OKU_SYSPREFIX "/etc/opt/okumen/OKUMEN_DIR", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      ssize_t n = read(fd, line, COMPOSE_MAX);
+      close(fd);
+      line[n > 0 ? n : 0] = '\0';
+      line[strcspn(line, "\n")] = '\0';
+      // An empty first line names no directory: the default stands.
+      if (*line) dir = line;
+    }
+    if (strlen(dir) > 1017) {
+      nl_line = L_DIRFILE_TOOLONG;
+      return 0;
+    }
+    char buf[COMPOSE_MAX];
+    compose(buf, "OKUMEN_DIR=%s", dir);
+    char *exported = poolcopy(buf);
+    if (!exported) {
+      nl_line = L_DIR_NOMEM;
+      return 0;
+    }
+    if (!myputenv(exported)) {
+      nl_line = L_DIR_EXPORT;
+      return 0;
+    }
+  }
+  char *copy = poolcopy(dir);
+  if (!copy) {
+    nl_line = L_DIR_NOMEM;
+    return 0;
+  }
+  dirvusk = copy;
+  return -1;
+}
+
+void nlargs(int argc, char **argv, const char *version, const char *info) {
+  if (argc != 2 || !argv || !argv[1]) return;
+  const char *arg = argv[1];
+  if (strcmp(arg, "--version") == 0) {
+    printf("%s\n", version ? version : "");
+    fflush(stdout);
+    myexit(0);
+  }
+  if (strcmp(arg, "--help") == 0) {
+    usage();
+    myexit(0);  // for a program whose usage returns after all
+  }
+  if (strcmp(arg, "--info") == 0) {
+    printf("%s\n", info ? info : "");
+    fflush(stdout);
+    myexit(0);
+  }
+}

@@ -1,0 +1,193 @@
+// The module is compiled into this program with its system paths relative to the
+// current directory, so that the product-directory file can be laid out inside a
+// temporary tree (the tests chdir there) instead of under /etc.
+#undef OKU_SYSPREFIX
+#define OKU_SYSPREFIX "."
+#include "runtime/progenv.cpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "runtime/langtab.h"
+#include "runtime/log.h"
+#include "testsupport/product_tree.h"
+
+namespace {
+using testsupport::ProductTree;
+
+// A private environment made of fixed texts, as main would hand it over.
+struct FixedEnv {
+  std::vector<std::string> texts;
+  std::vector<char *> ptrs;
+  explicit FixedEnv(std::vector<std::string> t) : texts(std::move(t)) {
+    for (auto &s : texts) ptrs.push_back(s.data());
+    ptrs.push_back(nullptr);
+    myenviron = ptrs.data();
+  }
+};
+
+// A private environment with no entries: every look-up goes on to the process
+// environment, which the tests change with setenv (that may move environ itself).
+void empty_private_env() {
+  static char *none[] = {nullptr};
+  myenviron = none;
+}
+
+std::string envtext(const char *name) {
+  for (char **e = myenviron; e && *e; ++e)
+    if (std::string(*e).rfind(std::string(name) + "=", 0) == 0) return *e;
+  return "";
+}
+
+TEST(Mygetenv, LooksInThePrivateEnvironmentFirstThenTheProcess) {
+  setenv("OKUENVT_BOTH", "process", 1);
+  setenv("OKUENVT_PROC", "only-process", 1);
+  EXPECT_EQ(mygetenv("OKUENVT_PROC"), nullptr) << "no look-up before myenviron is set";
+  FixedEnv env({"OKUENVT_BOTH=private", "OKUENVT_PRIV=p", "OKUENVT_LONGER=x", "OKUENVT_EMPTY="});
+  EXPECT_STREQ(mygetenv("OKUENVT_BOTH"), "private");
+  EXPECT_STREQ(mygetenv("OKUENVT_PRIV"), "p");
+  EXPECT_STREQ(mygetenv("OKUENVT_PROC"), "only-process");
+  EXPECT_STREQ(mygetenv("OKUENVT_EMPTY"), "");
+  EXPECT_EQ(mygetenv("OKUENVT_LONG"), nullptr) << "a name is matched whole, up to its '='";
+  EXPECT_EQ(mygetenv(nullptr), nullptr);
+}
+
+TEST(Myputenv, ReplacesByNameOrAppendsAndNeverFreesMainsArray) {
+  FixedEnv env({"A=1", "B=2"});
+  char **mains = myenviron;
+  char a2[] = "A=2";
+  EXPECT_EQ(myputenv(a2), 1);
+  EXPECT_EQ(myenviron, mains) << "a replacement does not grow the array";
+  EXPECT_EQ(myenviron[0], a2) << "the text itself is stored, not a copy";
+  EXPECT_STREQ(mygetenv("A"), "2");
+
+  char c[] = "OKUENVT_C=3";
+  EXPECT_EQ(myputenv(c), 1);
+  EXPECT_NE(myenviron, mains);
+  EXPECT_STREQ(mygetenv("OKUENVT_C"), "3");
+  EXPECT_EQ(getenv("OKUENVT_C"), nullptr) << "the process environment is untouched";
+  EXPECT_STREQ(env.ptrs[1], "B=2") << "main's array is left as it was";
+
+  char noeq[] = "NOEQ";
+  EXPECT_EQ(myputenv(noeq), 1);
+  EXPECT_EQ(myputenv(noeq), 1);
+  int count = 0, noeqs = 0;
+  for (char **e = myenviron; *e; ++e, ++count)
+    if (*e == noeq) ++noeqs;
+  EXPECT_EQ(noeqs, 2) << "a text without '=' is always appended";
+  EXPECT_EQ(count, 5);
+  EXPECT_EQ(myputenv(nullptr), 1);
+}
+
+TEST(Myputenv, StartsAnArrayWhenThereIsNone) {
+  myenviron = nullptr;
+  char x[] = "OKUENVT_X=1";
+  EXPECT_EQ(myputenv(x), 1);
+  ASSERT_NE(myenviron, nullptr);
+  EXPECT_EQ(myenviron[0], x);
+  EXPECT_EQ(myenviron[1], nullptr);
+}
+
+// Each case runs in a fresh tree whose root is the current directory, so the
+// product-directory file is "<root>/etc/opt/okumen/OKUMEN_DIR".
+class ProductDir : public ::testing::Test {
+ protected:
+  ProductTree tree;
+  void SetUp() override {
+    ASSERT_EQ(chdir(tree.root().c_str()), 0);
+    empty_private_env();
+  }
+};
+
+TEST_F(ProductDir, ComesFromOkumenDirWhenSet) {
+  setenv("OKUMEN_DIR", "/srv/product", 1);
+  EXPECT_EQ(set_dirvusk(), -1);
+  EXPECT_STREQ(dirvusk, "/srv/product");
+  char priv[] = "OKUMEN_DIR=/srv/private";
+  myputenv(priv);
+  EXPECT_EQ(set_dirvusk(), -1);
+  EXPECT_STREQ(dirvusk, "/srv/private") << "the private environment wins";
+}
+
+TEST_F(ProductDir, ComesFromTheFirstLineOfTheFileAndIsExported) {
+  for (const char *unset : {"unset", "empty"}) {
+    SCOPED_TRACE(unset);
+    if (std::string(unset) == "unset")
+      unsetenv("OKUMEN_DIR");
+    else
+      setenv("OKUMEN_DIR", "", 1);
+    empty_private_env();
+    tree.write("etc/opt/okumen/OKUMEN_DIR", "/srv/p\nx\n");
+    EXPECT_EQ(set_dirvusk(), -1);
+    EXPECT_STREQ(dirvusk, "/srv/p");
+    EXPECT_EQ(envtext("OKUMEN_DIR"), "OKUMEN_DIR=/srv/p");
+  }
+}
+
+TEST_F(ProductDir, DefaultsWhenTheFileIsMissingOrEmpty) {
+  unsetenv("OKUMEN_DIR");
+  EXPECT_EQ(set_dirvusk(), -1);
+  EXPECT_STREQ(dirvusk, "./opt/okumen");
+  EXPECT_EQ(envtext("OKUMEN_DIR"), "OKUMEN_DIR=./opt/okumen");
+  empty_private_env();
+  tree.write("etc/opt/okumen/OKUMEN_DIR", "\n/srv/second\n");
+  EXPECT_EQ(set_dirvusk(), -1);
+  EXPECT_STREQ(dirvusk, "./opt/okumen");
+}
+
+TEST_F(ProductDir, RefusesADirectoryLongerThan1017Characters) {
+  unsetenv("OKUMEN_DIR");
+  std::string ok = "/" + std::string(1016, 'd');
+  tree.write("etc/opt/okumen/OKUMEN_DIR", ok + "\n");
+  EXPECT_EQ(set_dirvusk(), -1);
+  EXPECT_EQ(std::string(dirvusk), ok);
+  empty_private_env();
+  dirvusk = nullptr;
+  nl_line = 0;
+  tree.write("etc/opt/okumen/OKUMEN_DIR", ok + "d\n");
+  EXPECT_EQ(set_dirvusk(), 0);
+  EXPECT_NE(nl_line, 0);
+  EXPECT_EQ(dirvusk, nullptr);
+  EXPECT_EQ(mygetenv("OKUMEN_DIR"), nullptr) << "nothing exported on failure";
+}
+
+// nlargs ends the process for the three words; stdout goes to a file to be read after.
+class Nlargs : public ::testing::Test {
+ protected:
+  ProductTree tree;
+  std::string out = tree.path("tmp/stdout");
+  void run(std::vector<const char *> args) {
+    std::vector<char *> argv;
+    for (const char *a : args) argv.push_back(const_cast<char *>(a));
+    argv.push_back(nullptr);
+    if (!freopen(out.c_str(), "w", stdout)) _exit(99);
+    nlargs(static_cast<int>(args.size()), argv.data(), "okutool 1.2", "built for tests");
+    printf("returned\n");
+    fflush(stdout);
+    _exit(42);
+  }
+};
+
+TEST_F(Nlargs, AnswersTheThreeWordsAlone) {
+  EXPECT_EXIT(run({"prog", "--version"}), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(testsupport::read_file(out), "okutool 1.2\n");
+  EXPECT_EXIT(run({"prog", "--info"}), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(testsupport::read_file(out), "built for tests\n");
+  EXPECT_EXIT(run({"prog", "--help"}), ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(testsupport::read_file(out), "");
+}
+
+TEST_F(Nlargs, ReturnsForAnythingElse) {
+  const std::vector<std::vector<const char *>> lines = {
+      {"prog"}, {"prog", "--help", "x"}, {"prog", "--versions"}, {"prog", "-version"}, {"prog", "x", "--version"}};
+  for (const auto &line : lines) {
+    SCOPED_TRACE(line.size() > 1 ? line[1] : "(none)");
+    EXPECT_EXIT(run(line), ::testing::ExitedWithCode(42), "");
+    EXPECT_EQ(testsupport::read_file(out), "returned\n");
+  }
+}
+}  // namespace
