@@ -14,6 +14,7 @@
 
 #include "runtime/langtab.h"
 #include "runtime/memory.h"
+#include "runtime/strutil.h"
 #include "runtime/progenv.h"
 
 const char *nl_funcname = "";
@@ -477,13 +478,6 @@ static int write_plain(const std::string &text) {
   return rc;
 }
 
-static char *poolcopy(const char *s) {
-  size_t n = strlen(s);
-  char *p = static_cast<char *>(oku_malloc(static_cast<unsigned>(n + 1)));
-  if (p) memcpy(p, s, n + 1);
-  return p;
-}
-
 int log_init2(int mode, const char *procname, const char *prefix, const char *logname, int debug,
               const char *extra) {
   long level = 20, mask = 0, size = 100000;
@@ -494,7 +488,7 @@ int log_init2(int mode, const char *procname, const char *prefix, const char *lo
 
   log_debug = debug;
   log_mode = mode;
-  char *racine = poolcopy(logname ? logname : "");
+  char *racine = merge_str(logname ? logname : "", nullptr);
   if (!racine) {
     errstr = "Can't open public log file";
     return -1;

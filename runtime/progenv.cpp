@@ -10,7 +10,7 @@
 
 #include "runtime/hooks.h"
 #include "runtime/log.h"
-#include "runtime/memory.h"
+#include "runtime/strutil.h"
 
 char **myenviron = nullptr;
 char *dirvusk = nullptr;
@@ -71,14 +71,6 @@ int myputenv(char *text) {
   return 1;
 }
 
-// A pool copy of a text; null when memory is exhausted.
-static char *poolcopy(const char *s) {
-  size_t n = strlen(s);
-  char *p = static_cast<char *>(oku_malloc(static_cast<unsigned>(n + 1)));
-  if (p) memcpy(p, s, n + 1);
-  return p;
-}
-
 // printf into the composing buffer; false when the text would not fit.
 __attribute__((format(printf, 2, 3))) static bool compose(char (&buf)[COMPOSE_MAX], const char *fmt, ...) {
   va_list ap;
@@ -112,7 +104,7 @@ int set_dirvusk() {
     }
     char buf[COMPOSE_MAX];
     compose(buf, "OKUMEN_DIR=%s", dir);
-    char *exported = poolcopy(buf);
+    char *exported = merge_str(buf, nullptr);
     if (!exported) {
       nl_line = L_DIR_NOMEM;
       return 0;
@@ -122,7 +114,7 @@ int set_dirvusk() {
       return 0;
     }
   }
-  char *copy = poolcopy(dir);
+  char *copy = merge_str(dir, nullptr);
   if (!copy) {
     nl_line = L_DIR_NOMEM;
     return 0;

@@ -81,58 +81,56 @@ class Log : public ::testing::Test {
   }
 };
 
-// What one call writes after the date, for each mode and the failure point/errno cases.
+// What one call writes after the date and the head, with the failure point and errno
+// cases; the same in both modes.
 struct Shape {
   const char *name;
-  int line;      // nl_line before the call
-  int err;       // errno before the call
+  int line;  // nl_line before the call
+  int err;   // errno before the call
   const char *fmt;
   const char *arg;
-  const char *shared_tail, *private_tail;  // after the process text / after the function
+  const char *tail;
 };
 
 const Shape kShapes[] = {
-    {"plain", 0, 0, "hello %s", "x", "myfunc: hello x\n", "myfunc: hello x\n"},
-    {"failure point", 7, 0, "hello %s", "x", "myfunc [L7]: hello x\n", "myfunc [L7]: hello x\n"},
-    {"errno with text", 0, 2, "open %s", "f", "myfunc: open f (2: No such file or directory)\n",
-     "myfunc: open f (2: No such file or directory)\n"},
-    {"errno without text", 0, 9999, "x%s", "", "myfunc: x (9999)\n", "myfunc: x (9999)\n"},
-    {"negative errno", 0, -3, "x%s", "", "myfunc: x (-3)\n", "myfunc: x (-3)\n"},
-    {"point and errno", 3, 13, "%s", "no", "myfunc [L3]: no (13: Permission denied)\n",
-     "myfunc [L3]: no (13: Permission denied)\n"},
-    {"final line end dropped", 0, 0, "end %s\n", "x", "myfunc: end x\n", "myfunc: end x\n"},
-    {"inner line ends become blanks", 0, 0, "a\nb\n%s\n", "c", "myfunc: a b c\n", "myfunc: a b c\n"},
-    {"line ends of arguments stay", 0, 0, "%s", "x\ny", "myfunc: x\ny\n", "myfunc: x\ny\n"},
+    {"plain", 0, 0, "hello %s", "x", "myfunc: hello x\n"},
+    {"failure point", 7, 0, "hello %s", "x", "myfunc [L7]: hello x\n"},
+    {"errno with text", 0, 2, "open %s", "f", "myfunc: open f (2: No such file or directory)\n"},
+    {"errno without text", 0, 9999, "x%s", "", "myfunc: x (9999)\n"},
+    {"negative errno", 0, -3, "x%s", "", "myfunc: x (-3)\n"},
+    {"point and errno", 3, 13, "%s", "no", "myfunc [L3]: no (13: Permission denied)\n"},
+    {"final line end dropped", 0, 0, "end %s\n", "x", "myfunc: end x\n"},
+    {"inner line ends become blanks", 0, 0, "a\nb\n%s\n", "c", "myfunc: a b c\n"},
+    {"line ends of arguments stay", 0, 0, "%s", "x\ny", "myfunc: x\ny\n"},
 };
 
-TEST_F(Log, SharedLineShapes) {
-  ASSERT_EQ(log_init(1, "tool", "OKUT", "app", 0), 0);
-  for (const auto &s : kShapes) {
-    SCOPED_TRACE(s.name);
-    size_t before = lg1().size();
-    guard(20, 12, 34, "myfunc");
-    nl_line = s.line;
-    errno = s.err;
-    EXPECT_EQ(nl_log(s.fmt, s.arg), 0);
-    EXPECT_EQ(errno, 0);
-    EXPECT_EQ(nl_line, 0);
-    std::string written = lg1().substr(before);
-    EXPECT_EQ(undated(written), "I00120034 tool (" + pidtext() + ") " + s.shared_tail);
+class LineShapes : public Log {
+ protected:
+  // Writes every shape at the given level, module 12 and message 34, and compares
+  // each line after its date with head + tail.
+  void check(int level, const std::string &head) {
+    for (const auto &s : kShapes) {
+      SCOPED_TRACE(s.name);
+      size_t before = lg1().size();
+      guard(level, 12, 34, "myfunc");
+      nl_line = s.line;
+      errno = s.err;
+      EXPECT_EQ(nl_log(s.fmt, s.arg), 0);
+      EXPECT_EQ(errno, 0);
+      EXPECT_EQ(nl_line, 0);
+      EXPECT_EQ(undated(lg1().substr(before)), head + s.tail);
+    }
   }
+};
+
+TEST_F(LineShapes, SharedModeCarriesTheProcessText) {
+  ASSERT_EQ(log_init(1, "tool", "OKUT", "app", 0), 0);
+  check(20, "I00120034 tool (" + pidtext() + ") ");
 }
 
-TEST_F(Log, PrivateLineShapes) {
+TEST_F(LineShapes, PrivateModeHasNoProcessText) {
   ASSERT_EQ(log_init(0, "tool", "OKUT", "app", 0), 0);
-  for (const auto &s : kShapes) {
-    SCOPED_TRACE(s.name);
-    size_t before = lg1().size();
-    guard(10, 1, 2, "myfunc");
-    nl_line = s.line;
-    errno = s.err;
-    EXPECT_EQ(nl_log(s.fmt, s.arg), 0);
-    std::string written = lg1().substr(before);
-    EXPECT_EQ(undated(written), std::string("E00010002 ") + s.private_tail);
-  }
+  check(10, "E00120034 ");
 }
 
 TEST_F(Log, FailurePointIsPrintedOnce) {
