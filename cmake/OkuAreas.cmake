@@ -7,11 +7,10 @@ function(oku_area_tests area label)
     get_filename_component(name ${t} NAME_WE)
     set(target ${area}_${name})
     add_executable(${target} ${t})
-    # The hooks go in whole: in C++20 every library object carries its own weak copies
-    # of std::string members, so gtest can pull a library object in after the hooks
-    # archive was passed, and that object may need pspace.
-    target_link_libraries(${target} PRIVATE okucommon
-      "$<LINK_LIBRARY:WHOLE_ARCHIVE,okutesthooks>" GTest::gtest GTest::gtest_main)
+    # The hooks go in whole (okutesthooks is an object library): in C++20 every library
+    # object carries its own weak copies of std::string members, so gtest can pull a
+    # library object in late, and that object may need pspace.
+    target_link_libraries(${target} PRIVATE okucommon okutesthooks GTest::gtest GTest::gtest_main)
     target_compile_definitions(${target} PRIVATE
       OKU_SOURCE_DIR="${CMAKE_SOURCE_DIR}" OKU_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gtest_discover_tests(${target} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)

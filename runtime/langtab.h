@@ -50,6 +50,41 @@ extern int prushellok;
 extern int pruappliok;
 extern int fsuissu;
 
+// Selects a language: text is a language, optionally followed by "." and a code set
+// (aliases from "alias.lang" and "alias.codeset" apply). Sets nlslangue and, with a
+// code set, nlscodeset and its tables, reads the accented letters and the language's
+// time words. Returns 0 when the time-word file was read to its end, -1 when it is
+// missing or faulty (the built-in words then stay); null or empty text: 0 with the
+// built-in time words.
+int nlsset(const char *text);
+// Loads the time words of "timeinfo.<language>" in the "lang" directory of
+// OKUMEN_DIR (else of the default product directory). Returns 0 when read to the
+// end, 1 when there is no such file or a value is not a quoted text, 2 when a count
+// is not a number. Values read so far stay in force.
+int nlstinit(const char *language);
+// Reads the file "nis.<codeset>" along path into tab (the byte of each character
+// identity, "?" when not given) and, when not null, main (non-zero when the code
+// set has the character). Returns -1, or 0 when the file is not found.
+int nlsegetset(const char *codeset, const char *path, unsigned char *tab, int *main);
+// Fills a 256-byte translation table from code set from to code set to (bytes of
+// characters the first set lacks map to themselves). Returns -1, or 0 for a null
+// argument, a product directory path too long, or tables that cannot be read.
+int nlsxcode(const char *from, const char *to, unsigned char *table);
+// Reads the accented letters of "codeset.nis" along path into tabdiac. Returns -1,
+// or 0 when the file is not found (tabdiac then stays as it was).
+int rddiac(const char *path);
+// Reads the site default language ("lang.default") and the user's item of the
+// permission file ("usrperm"), setting nlslangue, nlscodeset and the permission
+// flags. Returns the user's default language, followed by "." and the code set
+// when one is set (a static text), or null on failure.
+char *permset();
+// The login name: LOGNAME, else the system's login name, else the effective user's
+// name; found once and cached, and put into the private environment as LOGNAME when
+// it did not come from there. "xxxxxxx" when none is found.
+char *mygetlogin();
+// The hexadecimal number at the start of text (after blanks and tabs).
+int hextoi(const char *text);
+
 // Formats a broken-down time with the library's own directives: "%y" is the year on
 // four digits and "%Y" on two, "%O"/"%h" and "%A"/"%a" the month and day names of the
 // current language. Returns a static 256-byte buffer, overwritten by the next call;
