@@ -12,22 +12,14 @@
 #include "runtime/plist.h"
 #include "runtime/progenv.h"
 #include "runtime/strutil.h"
+#include "testsupport/private_env.h"
 #include "testsupport/product_tree.h"
 #include "testsupport/test_hooks.h"
 
 namespace {
+using testsupport::PrivateEnv;
 using testsupport::ProductTree;
 
-// A private environment that differs from the process one, as after start-up.
-struct PrivateEnv {
-  std::vector<std::string> texts;
-  std::vector<char *> ptrs;
-  explicit PrivateEnv(std::vector<std::string> t) : texts(std::move(t)) {
-    for (auto &s : texts) ptrs.push_back(s.data());
-    ptrs.push_back(nullptr);
-    myenviron = ptrs.data();
-  }
-};
 
 // Preference files live in two directories of the search path; the application's
 // file is in the second, so that the search along the path is exercised.

@@ -20,25 +20,16 @@
 #include "runtime/memory.h"
 #include "runtime/platform.h"
 #include "runtime/progenv.h"
+#include "testsupport/private_env.h"
 #include "testsupport/product_tree.h"
 #include "testsupport/test_hooks.h"
 
 extern char **environ;
 
 namespace {
+using testsupport::PrivateEnv;
 using testsupport::ProductTree;
 
-// A private environment that differs from the process one, as after start-up.
-struct PrivateEnv {
-  std::vector<std::string> texts;
-  std::vector<char *> ptrs;
-  explicit PrivateEnv(std::vector<std::string> t) : texts(std::move(t)) {
-    for (auto &s : texts) ptrs.push_back(s.data());
-    ptrs.push_back(nullptr);
-    myenviron = ptrs.data();
-  }
-  ~PrivateEnv() { myenviron = nullptr; }
-};
 
 // Starts the log in private mode on the error stream, so that a test reads its lines.
 bool log_to_stderr() {
