@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "runtime/hooks.h"
+#include "runtime/log.h"
 #include "runtime/memory.h"
 
 void *(*pgetnfn)(unsigned int size) = nullptr;
@@ -833,4 +834,39 @@ void xprtelm(plist_elem *elem) {
   for (plist_prop *p = elem->props; p; p = p->next)
     std::fprintf(stderr, "\tPROPRIETE '%s'\tALFA '%s'\n", p->name, p->value ? p->value : "");
   std::fputs("}\n", stderr);
+}
+
+// The display lines are logged under this module number.
+constexpr int DISPLAY_MODULE = 2301;
+
+int display_local_props(plist *list) {
+  OKU_LOG(60, DISPLAY_MODULE, 120, "Entering");
+  if (list)
+    for (plist_prop *p = list->props; p; p = p->next)
+      if (p->value) OKU_LOG(20, DISPLAY_MODULE, 130, "PROPERTY '%s' ALFA '%s'", p->name, p->value);
+  return -1;
+}
+
+int display_elem(plist_elem *elem) {
+  OKU_LOG(60, DISPLAY_MODULE, 140, "Entering");
+  if (!elem) {
+    nl_line = 62;
+    OKU_LOG(30, DISPLAY_MODULE, 150, "ITEM NULL");
+    return -1;
+  }
+  OKU_LOG(30, DISPLAY_MODULE, 150, "ITEM {");
+  for (plist_prop *p = chain(elem); p; p = p->next)
+    OKU_LOG(30, DISPLAY_MODULE, 160, "\tPROPERTY '%s' ALFA '%s'", p->name, p->value ? p->value : "");
+  OKU_LOG(30, DISPLAY_MODULE, 170, "}");
+  return -1;
+}
+
+int display_list(plist *list, const char *title) {
+  OKU_LOG(60, DISPLAY_MODULE, 180, "Entering");
+  if (!list) return 0;
+  OKU_LOG(20, DISPLAY_MODULE, 190, "--------------- Content of list '%s' : %s --------------",
+         list->name ? list->name : "", title ? title : "");
+  display_local_props(list);
+  for (plist_elem *e = list->elems; live(e); e = e->next) display_elem(e);
+  return -1;
 }

@@ -191,3 +191,8 @@ int copy_elem_of_list(plist *src, plist *dst);
 // ---- display ----
 // Writes the element to the standard error stream.
 void xprtelm(plist_elem *elem);
+// Log the list (heading, list-level properties, elements), its list-level
+// properties that have a value, one element. -1; display_list answers 0 for null.
+int display_list(plist *list, const char *title);
+int display_local_props(plist *list);
+int display_elem(plist_elem *elem);

@@ -7,30 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "runtime/log.h"
 #include "runtime/memory.h"
+#include "runtime/tests/plist_testutil.h"
+#include "testsupport/product_tree.h"
 #include "testsupport/test_hooks.h"
 
 namespace {
-
-// A pool copy of a text, as values handed to a list must be.
-char *V(const char *s) {
-  size_t n = std::strlen(s) + 1;
-  char *p = static_cast<char *>(oku_malloc(static_cast<unsigned int>(n)));
-  std::memcpy(p, s, n);
-  return p;
-}
-
-// "A=1,B=2": the chain in its order.
-std::string chain(const plist_prop *p) {
-  std::string out;
-  for (; p; p = p->next) {
-    if (!out.empty()) out += ",";
-    out += p->name;
-    out += "=";
-    out += p->value ? p->value : "(null)";
-  }
-  return out;
-}
+using plisttest::chain;
+using plisttest::V;
 
 std::string props(const plist_elem *e) { return chain(e->props); }
 
@@ -566,6 +551,37 @@ TEST_F(PlistTest, PrintElement) {
   xprtelm(nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "ITEM {\n\tPROPRIETE 'NOM'\tALFA 'a'\n\tPROPRIETE 'X'\tALFA ''\n}\n");
+  freelist(l);
+}
+
+TEST_F(PlistTest, DisplayLogsTheList) {
+  testsupport::ProductTree tree;
+  ASSERT_EQ(log_init(0, "plisttest", "PLT", "plisttest", 1), 0);  // debug: the error stream
+  xlog_setlevel(30);
+  plist *l = make({"a"});
+  xlputprop(l, "K", V("v"));
+  xlputprop(l, "UNSET", nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(display_list(l, "T"), -1);
+  EXPECT_EQ(display_elem(nullptr), -1);
+  EXPECT_EQ(display_list(nullptr, "T"), 0);
+  std::string err = testing::internal::GetCapturedStderr();
+  const char *lines[] = {
+      "I23010190 display_list: --------------- Content of list '' : T --------------\n",
+      "I23010130 display_local_props: PROPERTY 'K' ALFA 'v'\n",
+      "X23010150 display_elem: ITEM {\n",
+      "X23010160 display_elem: \tPROPERTY 'NOM' ALFA 'a'\n",
+      "X23010170 display_elem: }\n",
+      "X23010150 display_elem [L62]: ITEM NULL\n",
+  };
+  size_t at = 0;
+  for (const char *line : lines) {
+    size_t found = err.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << " in\n" << err;
+    if (found != std::string::npos) at = found;
+  }
+  EXPECT_EQ(err.find("UNSET"), std::string::npos);
+  EXPECT_EQ(err.find("Entering"), std::string::npos);  // level 60 is off
   freelist(l);
 }
 
