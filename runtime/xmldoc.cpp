@@ -214,9 +214,24 @@ void place(okuml_doc *doc, okuml_node *n) {
   }
 }
 
-void place_leaf(okuml_doc *doc, okuml_node *n) {
-  bool after_text = doc->current->type == OKUML_TEXT_NODE;
+// A completed comment, CDATA or processing-instruction node holding a copy of the
+// text; takes name (freed when the node cannot be made).
+okuml_node *new_leaf(int type, char *name, const char *text) {
+  okuml_node *n = new_node(type, name);
+  if (!n) {
+    if (name && !is_static_name(name)) xmfree(name);
+    return nullptr;
+  }
+  n->value = copy(text);
   n->completed = 1;
+  return n;
+}
+
+// A leaf read: placed, and after a text node its parent becomes current again.
+void place_leaf(okuml_doc *doc, int type, char *name, const char *text) {
+  okuml_node *n = new_leaf(type, name, text);
+  if (!n) return;
+  bool after_text = doc->current->type == OKUML_TEXT_NODE;
   place(doc, n);
   if (after_text) doc->current = doc->current->parent;
 }
@@ -287,20 +302,12 @@ int on_text(okuml_sax *, const char *text, void *data) {
 }
 
 int on_comment(okuml_sax *, const char *text, void *data) {
-  auto *doc = static_cast<okuml_doc *>(data);
-  if (okuml_node *n = new_node(OKUML_COMMENT_NODE, kCommentName)) {
-    n->value = copy(text);
-    place_leaf(doc, n);
-  }
+  place_leaf(static_cast<okuml_doc *>(data), OKUML_COMMENT_NODE, kCommentName, text);
   return 0;
 }
 
 int on_cdata(okuml_sax *, const char *text, void *data) {
-  auto *doc = static_cast<okuml_doc *>(data);
-  if (okuml_node *n = new_node(OKUML_CDATA_NODE, kCdataName)) {
-    n->value = copy(text);
-    place_leaf(doc, n);
-  }
+  place_leaf(static_cast<okuml_doc *>(data), OKUML_CDATA_NODE, kCdataName, text);
   return 0;
 }
 
@@ -334,10 +341,7 @@ int on_process_instr(okuml_sax *, const char *target, const char *pdata, void *d
     read_declaration(doc, pdata);
     return 0;
   }
-  if (okuml_node *n = new_node(OKUML_PROCESS_INSTR_NODE, copy(target))) {
-    n->value = copy(pdata);
-    place_leaf(doc, n);
-  }
+  place_leaf(doc, OKUML_PROCESS_INSTR_NODE, copy(target), pdata);
   return 0;
 }
 
@@ -749,25 +753,18 @@ okuml_node *okuml_node_add_text(okuml_node *parent, const char *text) {
 }
 
 static okuml_node *add_leaf(okuml_node *parent, int type, char *name, const char *value) {
-  if (!takes_children(parent)) return nullptr;
-  okuml_node *n = new_node(type, name);
-  if (!n) {
-    if (name && !is_static_name(name)) xmfree(name);
-    return nullptr;
-  }
-  n->value = copy(value);
-  n->completed = 1;
-  link_child(parent, n);
+  okuml_node *n = new_leaf(type, name, value);
+  if (n) link_child(parent, n);
   return n;
 }
 
 okuml_node *okuml_node_add_comment(okuml_node *parent, const char *text) {
-  if (!text) return nullptr;
+  if (!text || !takes_children(parent)) return nullptr;
   return add_leaf(parent, OKUML_COMMENT_NODE, kCommentName, text);
 }
 
 okuml_node *okuml_node_add_cdata(okuml_node *parent, const char *text) {
-  if (!text) return nullptr;
+  if (!text || !takes_children(parent)) return nullptr;
   return add_leaf(parent, OKUML_CDATA_NODE, kCdataName, text);
 }
 
