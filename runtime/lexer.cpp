@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "runtime/hashtab.h"
-#include "runtime/hooks.h"
 #include "runtime/langtab.h"
+#include "runtime/log.h"
 #include "runtime/memory.h"
 #include "runtime/memstream.h"
 #include "runtime/natesc.h"
@@ -22,6 +22,9 @@ int nlsgetmotgetcomment;
 int nlsgetmotgetemptyline;
 int motlutransparent;
 int cryptrsc;
+
+// Module number of the lexer's log lines.
+static constexpr int LEX_MODULE = 16;
 
 namespace {
 
@@ -47,7 +50,7 @@ class Source {
 };
 
 // The token being built in nlsmotlu. Characters beyond the buffer's room are
-// dropped and the cut is reported once the token is complete.
+// dropped and the cut is logged once the token is complete.
 class Token {
  public:
   explicit Token(const char *reader) : reader_(reader) { nlsmotlu[0] = '\0'; }
@@ -60,15 +63,18 @@ class Token {
   void add(const char *s) {
     while (*s) add(*s++);
   }
-  // Ends the text and answers code; a token that was cut is reported.
+  // Ends the text and answers code; a token that was cut is logged.
   int end(int code) {
     nlsmotlu[n_] = '\0';
     if (cut_) {
-      char msg[128];
-      std::snprintf(msg, sizeof msg, "%s: word longer than %d characters cut", reader_,
-                    NLSMOTLU_SIZE - 1);
-      pspace(msg);
       cut_ = false;
+      if (nl_logon(10)) {
+        nl_funcname = reader_;
+        nl_module = LEX_MODULE;
+        nl_level = 10;
+        nl_msgnum = 10;
+        nl_log("word longer than %d characters cut: %.40s...", NLSMOTLU_SIZE - 1, nlsmotlu);
+      }
     }
     return code;
   }

@@ -22,7 +22,7 @@ enum {
 
 // Size of the token buffer: 1023 characters and the terminating zero byte. A
 // reader cuts a longer token there (the rest of it is consumed, not returned as
-// the next token) and reports the cut through pspace.
+// the next token) and logs the cut at level 10 (module 16, message 10).
 #define NLSMOTLU_SIZE 1024
 
 extern char nlsmotlu[NLSMOTLU_SIZE];  // text of the last token

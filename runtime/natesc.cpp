@@ -11,13 +11,6 @@
 #include "runtime/memory.h"
 #include "runtime/progenv.h"
 
-// TRANSITION: the environment set-up and the language files' reader are not in
-// the library yet; until they are, another code set's tables cannot be read and
-// the current code set serves.
-int nlsegetset(const char *codeset, const char *path, unsigned char *tab, int *main);
-#pragma weak dirvusk
-#pragma weak nlsegetset
-static bool can_read_code_sets() { return &dirvusk != nullptr && &nlsegetset != nullptr; }
 
 int flaggetlettr;
 
@@ -115,7 +108,7 @@ struct CodeSetTables {
 static int choose_tables(const char *codeset, const char *sub, CodeSetTables &t) {
   t.own = false;
   const char *current = nlscodeset ? nlscodeset : "";
-  if (!codeset || std::strcmp(codeset, current) == 0 || !can_read_code_sets()) return -1;
+  if (!codeset || std::strcmp(codeset, current) == 0) return -1;
   char dir[1024];
   int n = std::snprintf(dir, sizeof dir, "%s%c%s", dirvusk ? dirvusk : "", '/', sub);
   if (n < 0 || n >= static_cast<int>(sizeof dir)) return 0;

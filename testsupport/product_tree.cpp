@@ -17,6 +17,10 @@ ProductTree::ProductTree() {
   std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/okutree.XXXXXX";
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
   root_ = tmpl;
+  for (const char *v : {"OKUMEN_DIR", "OKUMEND_DIR", "HOME", "NLHOME", "TMPDIR"}) {
+    const char *old = std::getenv(v);
+    saved_.push_back({v, old ? old : "", old != nullptr});
+  }
   for (const char *d : {"etc", "home", "log", "lang", "okumend", "okuboot", "plugin", "bin", "tmp"})
     fs::create_directories(root_ + "/" + d);
   setenv("OKUMEN_DIR", root_.c_str(), 1);
@@ -29,6 +33,12 @@ ProductTree::ProductTree() {
 ProductTree::~ProductTree() {
   std::error_code ec;
   fs::remove_all(root_, ec);
+  for (const auto &v : saved_) {
+    if (v.set)
+      setenv(v.name.c_str(), v.value.c_str(), 1);
+    else
+      unsetenv(v.name.c_str());
+  }
 }
 
 std::string ProductTree::write(const std::string &rel, const std::string &content, int mode) const {

@@ -3,6 +3,7 @@
 // into it, so that no test touches /etc, /opt or the real home. Removed at the end.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace testsupport {
 class ProductTree {
@@ -23,6 +24,11 @@ class ProductTree {
 
  private:
   std::string root_;
+  struct SavedVar {
+    std::string name, value;
+    bool set;
+  };
+  std::vector<SavedVar> saved_;  // restored at the end, so a second tree can be made
 };
 
 // Whole content of a file, "" when it cannot be read.

@@ -237,12 +237,6 @@ TEST_F(LangFiles, AccentedLetters) {
 // Time words
 // ---------------------------------------------------------------------------
 
-const char *tdval(const char *name) {
-  for (nlstok *t = tdtok; t->name; ++t)
-    if (std::strcmp(t->name, name) == 0) return t->val;
-  return nullptr;
-}
-
 TEST(TimeWords, DefaultTable) {
   struct Row {
     const char *name;
@@ -282,9 +276,9 @@ TEST_F(LangFiles, TimeWordsReplaceTheDefaults) {
   EXPECT_STREQ(nlsmois[0], "janvier");
   EXPECT_STREQ(nlsmois[11], "d\\ecembre");
   EXPECT_STREQ(nlsasem[6], "sam");
-  EXPECT_STREQ(tdval("ABB_DATE"), "%d/%m/%y");
-  EXPECT_STREQ(tdval("SEPMIL"), " ");
-  EXPECT_STREQ(tdval("TIME"), "%H:%M:%S");
+  EXPECT_STREQ(nlsgetval("ABB_DATE"), "%d/%m/%y");
+  EXPECT_STREQ(nlsgetval("SEPMIL"), " ");
+  EXPECT_STREQ(nlsgetval("TIME"), "%H:%M:%S");
 }
 
 TEST_F(LangFiles, TimeWordFaults) {
@@ -306,7 +300,7 @@ TEST_F(LangFiles, TimeWordFaults) {
     tdtok[0].val = "%m-%d-%y";
     tree.write("lang/timeinfo.XX", c.text);
     EXPECT_EQ(nlstinit("XX"), c.result) << c.text;
-    EXPECT_STREQ(tdval("ABB_DATE"), c.abb_date) << c.text;
+    EXPECT_STREQ(nlsgetval("ABB_DATE"), c.abb_date) << c.text;
   }
   EXPECT_EQ(nlstinit("absent"), 1);
   EXPECT_EQ(nlstinit(nullptr), 1);

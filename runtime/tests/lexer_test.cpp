@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "runtime/langtab.h"
 #include "runtime/memstream.h"
+#include "runtime/log.h"
+#include "runtime/progenv.h"
+#include "testsupport/product_tree.h"
 #include "testsupport/test_hooks.h"
 
 namespace {
@@ -346,47 +352,77 @@ TEST_F(Lexer, Nls1getmotEscapes) {
 
 // ---- bounded buffer ----
 
-TEST_F(Lexer, LongTokensAreCutWithAReport) {
+// A private log of the application "app" in a temporary product tree.
+class LexerLog : public Lexer {
+ protected:
+  testsupport::ProductTree tree;
+  std::string home;
+  void SetUp() override {
+    Lexer::SetUp();
+    static char *none[] = {nullptr};
+    myenviron = none;
+    for (const char *v : {"OKUTLOGLEVEL", "OKUTMASK", "MAX_LOGSIZE"}) unsetenv(v);
+    ASSERT_EQ(set_dirvusk(), -1);
+    home = tree.home();
+    myhome = home.data();
+    nomapplic = const_cast<char *>("app");
+    ASSERT_EQ(log_init(0, "lexer", "OKUT", "app", 0), 0);
+  }
+  // What the log holds (its lines without their dates are checked by the tests).
+  std::string logged() const {
+    if (log_fp) std::fflush(log_fp);
+    std::string dir = geteuid() == 0 ? tree.root() + "/log" : tree.home() + "/.app/log";
+    return testsupport::read_file(dir + "/app.lg1");
+  }
+};
+
+TEST_F(LexerLog, LongTokensAreCutAndLogged) {
   const std::string longword(3000, 'w');
   struct Case {
-    const char *name;
+    const char *reader;
     int (*tokenizer)(FILE *);
     std::string text;
     int code;
   } cases[] = {
-      {"nlsgetmot word", nlsgetmot, longword + " next\n", 3},
-      {"nlsgetmot quoted", nlsgetmot, "\"" + longword + "\" next\n", 2},
-      {"nlsgetmot number", nlsgetmot, std::string(3000, '7') + " next\n", 1},
-      {"getmot word", getmot, longword + " next\n", 3},
-      {"getmot quoted", getmot, "'" + longword + "' next\n", 2},
-      {"getqmot word", getqmot, longword + " next\n", 3},
-      {"getqmot quoted", getqmot, "\"" + longword + "\" next\n", 2},
+      {"nlsgetmot", nlsgetmot, longword + " next\n", 3},
+      {"nlsgetmot", nlsgetmot, "\"" + longword + "\" next\n", 2},
+      {"nlsgetmot", nlsgetmot, std::string(3000, '7') + " next\n", 1},
+      {"getmot", getmot, longword + " next\n", 3},
+      {"getmot", getmot, "'" + longword + "' next\n", 2},
+      {"getqmot", getqmot, longword + " next\n", 3},
+      {"getqmot", getqmot, "\"" + longword + "\" next\n", 2},
       {"nls1getmot", nls1getmot, longword + " next\n", -1},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    testhooks::clear();
+    SCOPED_TRACE(c.text.substr(0, 2));
+    SCOPED_TRACE(c.reader);
+    size_t before = logged().size();
     nlscarlu = 0;
     Text t(c.text);
+    const std::string kept = c.text.substr(c.text[0] == '"' || c.text[0] == '\'', 1023);
     EXPECT_EQ(c.tokenizer(t.fp()), c.code);
-    EXPECT_EQ(std::strlen(nlsmotlu), 1023u);
-    EXPECT_EQ(std::string(nlsmotlu, 1023), c.text.substr(c.text[0] == '"' || c.text[0] == '\'', 1023));
-    EXPECT_TRUE(testhooks::reported("longer than 1023 characters cut"));
+    EXPECT_EQ(std::string(nlsmotlu), kept);
+    std::string line = logged().substr(before);
+    ASSERT_GT(line.size(), 20u);
+    EXPECT_EQ(line.substr(20), "E00160010 " + std::string(c.reader) +
+                                   ": word longer than 1023 characters cut: " + kept.substr(0, 40) +
+                                   "...\n");
     // The rest of the long token is consumed, not returned as the next one.
     if (c.tokenizer == nls1getmot) {
       EXPECT_EQ(c.tokenizer(t.fp()), -1);  // the blank run
     }
     EXPECT_NE(c.tokenizer(t.fp()), 0);
     EXPECT_STREQ(nlsmotlu, "next");
-    EXPECT_EQ(testhooks::reports().size(), 1u);
+    EXPECT_EQ(logged().size(), before + line.size());
   }
+  EXPECT_TRUE(testhooks::reports().empty());
 }
 
-TEST_F(Lexer, ATokenOfExactly1023CharactersIsNotCut) {
-  testhooks::clear();
+TEST_F(LexerLog, ATokenOfExactly1023CharactersIsNotCut) {
   const std::string word(1023, 'x');
+  size_t before = logged().size();
   EXPECT_EQ(tokens(getqmot, word + "\n"), (Toks{{3, word}, {0, ""}}));
-  EXPECT_TRUE(testhooks::reports().empty());
+  EXPECT_EQ(logged().size(), before);
 }
 
 // ---- quotemot ----

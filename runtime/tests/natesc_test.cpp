@@ -10,14 +10,6 @@
 #include "runtime/progenv.h"
 #include "testsupport/product_tree.h"
 
-// TRANSITION: until the environment set-up and the language files' reader are in
-// the library, the tests that read other code sets' files are skipped.
-int nlsegetset(const char *codeset, const char *path, unsigned char *tab, int *main);
-#pragma weak dirvusk
-#pragma weak nlsegetset
-#define NEED_CODE_SET_FILES()                                \
-  if (&dirvusk == nullptr || &nlsegetset == nullptr)         \
-  GTEST_SKIP() << "code-set files cannot be read yet"
 
 namespace {
 
@@ -193,7 +185,6 @@ std::string nis_file() {
 }
 
 TEST_F(NatEsc, NlstranslitReadsAnotherCodeSetFromNls) {
-  NEED_CODE_SET_FILES();
   testsupport::ProductTree tree;
   tree.write("nls/nis.TST", nis_file());
   dirvusk = const_cast<char *>(tree.root().c_str());
@@ -205,7 +196,6 @@ TEST_F(NatEsc, NlstranslitReadsAnotherCodeSetFromNls) {
 }
 
 TEST_F(NatEsc, NlstranslitFailsOnAnOverlongProductDirectory) {
-  NEED_CODE_SET_FILES();
   std::string dir(1030, 'd');
   dirvusk = dir.data();
   EXPECT_EQ(nlstranslit("a", nullptr, "OTHER"), nullptr);
@@ -278,7 +268,6 @@ TEST_F(NatEsc, NlsuntranslitFromACharacterFunction) {
 }
 
 TEST_F(NatEsc, NlsuntranslitReadsAnotherCodeSetFromLang) {
-  NEED_CODE_SET_FILES();
   testsupport::ProductTree tree;
   tree.write("lang/nis.TST", nis_file());
   dirvusk = const_cast<char *>(tree.root().c_str());
