@@ -15,6 +15,7 @@
 #include "runtime/langtab.h"
 #include "runtime/memory.h"
 #include "runtime/strutil.h"
+#include "runtime/syshelp.h"
 #include "runtime/progenv.h"
 
 const char *nl_funcname = "";
@@ -169,23 +170,6 @@ int xlog_setlevel(int level) {
   return previous;
 }
 
-// Makes a directory and its missing parents with exactly that mode. 0 or -1.
-static int make_dirs(const char *path, mode_t mode) {
-  std::string p(path);
-  for (size_t i = 1; i <= p.size(); ++i) {
-    if (i < p.size() && p[i] != '/') continue;
-    std::string prefix = p.substr(0, i);
-    struct stat st;
-    if (stat(prefix.c_str(), &st) == 0) {
-      if (!S_ISDIR(st.st_mode)) return -1;
-      continue;
-    }
-    if (mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST) return -1;
-    chmod(prefix.c_str(), mode);
-  }
-  return 0;
-}
-
 // Makes a log directory (and its missing parents) unless it is there already.
 static int make_logdir(const char *path) {
   struct stat st;
@@ -194,7 +178,7 @@ static int make_logdir(const char *path) {
     errstr = "Can't use Nlp log dir";
     return -1;
   }
-  if (make_dirs(path, 0755) != 0) {
+  if (mymkpath(path, 0755) != 0) {
     errstr = "Can't create log dir";
     return -1;
   }

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include "runtime/hooks.h"
+#include "runtime/langtab.h"
 #include "runtime/log.h"
+#include "runtime/memory.h"
 #include "runtime/strutil.h"
 
 char **myenviron = nullptr;
@@ -120,6 +122,101 @@ int set_dirvusk() {
     return 0;
   }
   dirvusk = copy;
+  return -1;
+}
+
+// The value of <prefix><suffix>, or null; false when the name does not fit.
+static bool prefixed(const char *prefix, const char *suffix, const char **value) {
+  char name[COMPOSE_MAX];
+  if (!compose(name, "%s%s", prefix, suffix)) {
+    nl_line = L_VARNAME;
+    return false;
+  }
+  *value = mygetenv(name);
+  return true;
+}
+
+// Sets *global to a pool copy of the prefixed variable when it is set, else of the
+// composed default. -1 done, 0 failure (nl_line set).
+__attribute__((format(printf, 4, 5))) static int setglobal(char **global, const char *prefix, const char *suffix,
+                                                           const char *fmt, ...) {
+  const char *value;
+  if (!prefixed(prefix, suffix, &value)) return 0;
+  char buf[COMPOSE_MAX];
+  if (!value) {
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    if (n < 0 || n >= COMPOSE_MAX) {
+      nl_line = L_COMPOSE;
+      return 0;
+    }
+    value = buf;
+  }
+  char *copy = merge_str(value, nullptr);
+  if (!copy) {
+    nl_line = L_NOMEM;
+    return 0;
+  }
+  *global = copy;
+  return -1;
+}
+
+// The user's language: OKU_LANG, LANG, the default from the permission file, "EN";
+// only the three known languages are kept, anything else is English.
+static const char *choose_language(const char *userdefault) {
+  const char *lang = mygetenv("OKU_LANG");
+  if (!lang) lang = mygetenv("LANG");
+  if (!lang) lang = userdefault;
+  if (!lang) return "EN";
+  for (const char *known : {"EN", "FR", "DE"})
+    if (strcmp(lang, known) == 0) return known;
+  return "EN";
+}
+
+int setup_global_vars(const char *prefix, const char *applic, const char *progname) {
+  if (!prefix) prefix = "";
+  if (!applic) applic = "";
+  if (!progname) progname = "";
+  if (mygetenv("MCHK")) mchk(1);
+
+  const char *userlang = permset();
+  if (!userlang) {
+    nl_line = L_PERMSET;
+    return 0;
+  }
+  nlsset(choose_language(userlang));
+
+  const char *home = mygetenv("NLHOME");
+  if (!home) home = mygetenv("HOME");
+  if (!home) home = "/";
+  char *copy = merge_str(home, nullptr);
+  if (!copy) {
+    nl_line = L_NOMEM;
+    return 0;
+  }
+  myhome = copy;
+
+  if (!setglobal(&nomapplic, prefix, "APPLIC", "%s", applic)) return 0;
+  const char *slash = strrchr(progname, '/');
+  if (!setglobal(&argv0, prefix, "ARGV0", "%s", slash ? slash + 1 : progname)) return 0;
+  if (!setglobal(&dirapplic, prefix, "DIR", "%s/%s", dirvusk ? dirvusk : "", nomapplic)) return 0;
+
+  // The GUIDIR element is there only when GUIDIR is set.
+  const char *guidir = mygetenv("GUIDIR");
+  char gui[COMPOSE_MAX] = "", guiimages[COMPOSE_MAX] = "";
+  if (guidir && (!compose(gui, "%s:", guidir) || !compose(guiimages, "%s/images:", guidir))) {
+    nl_line = L_COMPOSE;
+    return 0;
+  }
+  const char *dv = dirvusk ? dirvusk : "";
+  if (!setglobal(&pathapplic, prefix, "PATH", "%s/.%s:%s/%sctx:%s:%s%s/gui", myhome, nomapplic, dirapplic,
+                 nomapplic, dirapplic, gui, dv))
+    return 0;
+  if (!setglobal(&pathimage, prefix, "IMAGE", "%s/.%s/images:%s/%sctx/images:%s/images:%s%s/gui/images:.", myhome,
+                 nomapplic, dirapplic, nomapplic, dirapplic, guiimages, dv))
+    return 0;
   return -1;
 }
 

@@ -14,6 +14,7 @@
 
 #include "runtime/langtab.h"
 #include "runtime/log.h"
+#include "runtime/memory.h"
 #include "testsupport/product_tree.h"
 
 namespace {
@@ -153,6 +154,134 @@ TEST_F(ProductDir, RefusesADirectoryLongerThan1017Characters) {
   EXPECT_NE(nl_line, 0);
   EXPECT_EQ(dirvusk, nullptr);
   EXPECT_EQ(mygetenv("OKUMEN_DIR"), nullptr) << "nothing exported on failure";
+}
+
+class GlobalVars : public ::testing::Test {
+ protected:
+  ProductTree tree;
+  void SetUp() override {
+    empty_private_env();
+    for (const char *v : {"OKU_LANG", "LANG", "GUIDIR", "MCHK"}) unsetenv(v);
+    ASSERT_EQ(set_dirvusk(), -1);
+  }
+  std::string r() const { return tree.root(); }
+  std::string h() const { return tree.home(); }
+};
+
+TEST_F(GlobalVars, DefaultsFromTheProductDirectoryAndHome) {
+  ASSERT_EQ(setup_global_vars("OKUT", "app", "/usr/local/bin/tool"), -1);
+  EXPECT_STREQ(myhome, h().c_str());
+  EXPECT_STREQ(nomapplic, "app");
+  EXPECT_STREQ(argv0, "tool");
+  EXPECT_EQ(std::string(dirapplic), r() + "/app");
+  EXPECT_EQ(std::string(pathapplic), h() + "/.app:" + r() + "/app/appctx:" + r() + "/app:" + r() + "/gui");
+  EXPECT_EQ(std::string(pathimage), h() + "/.app/images:" + r() + "/app/appctx/images:" + r() + "/app/images:" +
+                                        r() + "/gui/images:.");
+}
+
+TEST_F(GlobalVars, GuidirAddsOneElementBeforeTheProductGui) {
+  setenv("GUIDIR", "/g", 1);
+  ASSERT_EQ(setup_global_vars("OKUT", "app", "tool"), -1);
+  EXPECT_EQ(std::string(pathapplic), h() + "/.app:" + r() + "/app/appctx:" + r() + "/app:/g:" + r() + "/gui");
+  EXPECT_EQ(std::string(pathimage), h() + "/.app/images:" + r() + "/app/appctx/images:" + r() +
+                                        "/app/images:/g/images:" + r() + "/gui/images:.");
+}
+
+TEST_F(GlobalVars, PrefixedVariablesWin) {
+  setenv("OKUTAPPLIC", "other", 1);
+  setenv("OKUTARGV0", "named", 1);
+  setenv("OKUTDIR", "/d", 1);
+  setenv("OKUTPATH", "/p1:/p2", 1);
+  setenv("OKUTIMAGE", "/i", 1);
+  ASSERT_EQ(setup_global_vars("OKUT", "app", "tool"), -1);
+  EXPECT_STREQ(nomapplic, "other");
+  EXPECT_STREQ(argv0, "named");
+  EXPECT_STREQ(dirapplic, "/d");
+  EXPECT_STREQ(pathapplic, "/p1:/p2");
+  EXPECT_STREQ(pathimage, "/i");
+}
+
+TEST_F(GlobalVars, AppNameFromThePrefixedVariableShapesTheDefaults) {
+  setenv("OKUTAPPLIC", "other", 1);
+  ASSERT_EQ(setup_global_vars("OKUT", "app", "tool"), -1);
+  EXPECT_EQ(std::string(dirapplic), r() + "/other");
+  EXPECT_EQ(std::string(pathapplic).substr(0, h().size() + 7), h() + "/.other");
+}
+
+TEST_F(GlobalVars, ProgramNameLosesItsDirectories) {
+  const struct {
+    const char *given, *argv0;
+  } rows[] = {{"/usr/local/bin/tool", "tool"}, {"tool", "tool"}, {"/tool", "tool"}, {"a/b/", ""}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.given);
+    ASSERT_EQ(setup_global_vars("OKUT", "app", row.given), -1);
+    EXPECT_STREQ(argv0, row.argv0);
+  }
+}
+
+TEST_F(GlobalVars, HomeFallsBackToHomeThenRoot) {
+  unsetenv("NLHOME");
+  setenv("HOME", "/home/x", 1);
+  ASSERT_EQ(setup_global_vars("OKUT", "app", "tool"), -1);
+  EXPECT_STREQ(myhome, "/home/x");
+  unsetenv("HOME");
+  ASSERT_EQ(setup_global_vars("OKUT", "app", "tool"), -1);
+  EXPECT_STREQ(myhome, "/");
+}
+
+TEST_F(GlobalVars, LanguageIsOneOfTheThreeKnownOnes) {
+  const struct {
+    const char *oku_lang, *lang, *chosen;
+  } rows[] = {
+      {nullptr, nullptr, "EN"}, {nullptr, "FR", "FR"}, {nullptr, "fr", "EN"},  {"DE", "FR", "DE"},
+      {"DE.x", "FR", "EN"},     {"", "FR", "EN"},      {nullptr, "C.UTF-8", "EN"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(std::string(row.oku_lang ? row.oku_lang : "-") + "/" + (row.lang ? row.lang : "-"));
+    row.oku_lang ? setenv("OKU_LANG", row.oku_lang, 1) : unsetenv("OKU_LANG");
+    row.lang ? setenv("LANG", row.lang, 1) : unsetenv("LANG");
+    ASSERT_EQ(setup_global_vars("OKUT", "app", "tool"), -1);
+    EXPECT_STREQ(nlslangue, row.chosen);
+  }
+}
+
+TEST_F(GlobalVars, LanguageFallsBackToTheUsersDefault) {
+  tree.write("lang/lang.default", "FR\n");
+  ASSERT_EQ(setup_global_vars("OKUT", "app", "tool"), -1);
+  EXPECT_STREQ(nlslangue, "FR");
+  tree.write("lang/lang.default", "DE.ISO8859-1\n");
+  ASSERT_EQ(setup_global_vars("OKUT", "app", "tool"), -1);
+  EXPECT_STREQ(nlslangue, "EN") << "only a bare known language is kept";
+}
+
+TEST_F(GlobalVars, MchkSwitchesTheCheckingAllocatorOn) {
+  ASSERT_EQ(setup_global_vars("OKUT", "app", "tool"), -1);
+  EXPECT_EQ(memtab, nullptr);
+  setenv("MCHK", "", 1);
+  ASSERT_EQ(setup_global_vars("OKUT", "app", "tool"), -1);
+  EXPECT_NE(memtab, nullptr);
+}
+
+TEST_F(GlobalVars, AFailingPermissionReadFailsTheSetUp) {
+  setenv("LOGNAME", "tester", 1);
+  unsetenv("FSUDIR");
+  tree.write("okumen/usrperm", "ITEM\t{\n\t\"NOM\"\t\"tester\"\n\t\"LANG\"\t\"" + std::string(31, 'L') +
+                                    "\"\n}\n");
+  nl_line = 0;
+  EXPECT_EQ(setup_global_vars("OKUT", "app", "tool"), 0);
+  EXPECT_NE(nl_line, 0);
+  EXPECT_EQ(nomapplic, nullptr) << "nothing after the permissions is set";
+}
+
+TEST_F(GlobalVars, ATextLongerThanTheBufferFails) {
+  std::string longprefix(1020, 'P');
+  nl_line = 0;
+  EXPECT_EQ(setup_global_vars(longprefix.c_str(), "app", "tool"), 0) << "the variable name does not fit";
+  EXPECT_NE(nl_line, 0);
+  nl_line = 0;
+  std::string longapp(1000, 'a');
+  EXPECT_EQ(setup_global_vars("OKUT", longapp.c_str(), "tool"), 0) << "the default path does not fit";
+  EXPECT_NE(nl_line, 0);
 }
 
 // nlargs ends the process for the three words; stdout goes to a file to be read after.
