@@ -12,6 +12,7 @@
 #include "runtime/langtab.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
+#include "runtime/prefs.h"
 #include "runtime/strutil.h"
 
 char **myenviron = nullptr;
@@ -219,6 +220,19 @@ int setup_global_vars(const char *prefix, const char *applic, const char *progna
     return 0;
   return -1;
 }
+
+int inienv(const char *prefix, const char *applic, const char *logname) {
+  if (!prefix) prefix = "";
+  if (!set_dirvusk()) return 0;
+  if (!setup_global_vars(prefix, applic, logname)) return 0;
+  setup_prefs(applic);
+  setup_prefs(logname);
+  const char *debug;
+  if (!prefixed(prefix, "DEBUG", &debug)) return 0;
+  log_init(1, logname, prefix, applic, debug != nullptr);
+  return -1;
+}
+
 
 void nlargs(int argc, char **argv, const char *version, const char *info) {
   if (argc != 2 || !argv || !argv[1]) return;

@@ -15,21 +15,12 @@
 #include "runtime/langtab.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
+#include "testsupport/private_env.h"
 #include "testsupport/product_tree.h"
 
 namespace {
+using testsupport::PrivateEnv;
 using testsupport::ProductTree;
-
-// A private environment made of fixed texts, as main would hand it over.
-struct FixedEnv {
-  std::vector<std::string> texts;
-  std::vector<char *> ptrs;
-  explicit FixedEnv(std::vector<std::string> t) : texts(std::move(t)) {
-    for (auto &s : texts) ptrs.push_back(s.data());
-    ptrs.push_back(nullptr);
-    myenviron = ptrs.data();
-  }
-};
 
 // A private environment with no entries: every look-up goes on to the process
 // environment, which the tests change with setenv (that may move environ itself).
@@ -37,6 +28,10 @@ void empty_private_env() {
   static char *none[] = {nullptr};
   myenviron = none;
 }
+
+// The shared log of the application "app" below the tree: the product directory's
+// for the super-user, the home directory's otherwise.
+std::string applog() { return geteuid() == 0 ? "log/app.lg1" : "home/.app/log/app.lg1"; }
 
 std::string envtext(const char *name) {
   for (char **e = myenviron; e && *e; ++e)
@@ -48,7 +43,7 @@ TEST(Mygetenv, LooksInThePrivateEnvironmentFirstThenTheProcess) {
   setenv("OKUENVT_BOTH", "process", 1);
   setenv("OKUENVT_PROC", "only-process", 1);
   EXPECT_EQ(mygetenv("OKUENVT_PROC"), nullptr) << "no look-up before myenviron is set";
-  FixedEnv env({"OKUENVT_BOTH=private", "OKUENVT_PRIV=p", "OKUENVT_LONGER=x", "OKUENVT_EMPTY="});
+  PrivateEnv env({"OKUENVT_BOTH=private", "OKUENVT_PRIV=p", "OKUENVT_LONGER=x", "OKUENVT_EMPTY="});
   EXPECT_STREQ(mygetenv("OKUENVT_BOTH"), "private");
   EXPECT_STREQ(mygetenv("OKUENVT_PRIV"), "p");
   EXPECT_STREQ(mygetenv("OKUENVT_PROC"), "only-process");
@@ -58,7 +53,7 @@ TEST(Mygetenv, LooksInThePrivateEnvironmentFirstThenTheProcess) {
 }
 
 TEST(Myputenv, ReplacesByNameOrAppendsAndNeverFreesMainsArray) {
-  FixedEnv env({"A=1", "B=2"});
+  PrivateEnv env({"A=1", "B=2"});
   char **mains = myenviron;
   char a2[] = "A=2";
   EXPECT_EQ(myputenv(a2), 1);
@@ -282,6 +277,41 @@ TEST_F(GlobalVars, ATextLongerThanTheBufferFails) {
   std::string longapp(1000, 'a');
   EXPECT_EQ(setup_global_vars("OKUT", longapp.c_str(), "tool"), 0) << "the default path does not fit";
   EXPECT_NE(nl_line, 0);
+}
+
+TEST(Inienv, SetsUpAndOpensTheSharedLogNamedAfterTheApplication) {
+  ProductTree tree;
+  empty_private_env();
+  unsetenv("OKUTDEBUG");
+  ASSERT_EQ(inienv("OKUT", "app", "tool"), -1);
+  EXPECT_STREQ(dirvusk, tree.root().c_str());
+  EXPECT_STREQ(argv0, "tool");
+  EXPECT_EQ(log_mode, 1);
+  EXPECT_GE(log_fdlock, 0);
+  std::string log = tree.read(applog());
+  EXPECT_NE(log.find(" START OF APPLICATION \"tool\", LOGLEVEL=\"20\"\n"), std::string::npos) << log;
+}
+
+TEST(Inienv, LogSettingsComeFromTheApplicationsPreferencesBeforeTheLogNames) {
+  ProductTree tree;
+  empty_private_env();
+  unsetenv("OKUTDEBUG");
+  unsetenv("OKUTLOGLEVEL");
+  tree.write("app/app.prf", "OKUTLOGLEVEL \"40\"\n");
+  tree.write("app/tool.prf", "OKUTLOGLEVEL \"60\"\nMAX_LOGSIZE \"4321\"\n");
+  ASSERT_EQ(inienv("OKUT", "app", "tool"), -1);
+  EXPECT_EQ(nl_loglevel, 40);
+  EXPECT_EQ(max_logsize, 4321);
+  EXPECT_NE(tree.read(applog()).find("LOGLEVEL=\"40\""), std::string::npos);
+}
+
+TEST(Inienv, PrefixDebugSendsTheLogToTheErrorStream) {
+  ProductTree tree;
+  empty_private_env();
+  setenv("OKUTDEBUG", "", 1);
+  ASSERT_EQ(inienv("OKUT", "app", "tool"), -1);
+  EXPECT_NE(log_debug, 0);
+  EXPECT_EQ(tree.read(applog()), "");
 }
 
 // nlargs ends the process for the three words; stdout goes to a file to be read after.
