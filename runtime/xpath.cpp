@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -66,7 +67,7 @@ Token read_token(const char *&p) {
   return t;
 }
 
-bool same(const char *a, const std::string &b) { return a && b == a; }
+bool same(const char *a, std::string_view b) { return a && b == a; }
 
 void dedupe(NodeSet &set) {
   if (set.size() < 2) return;
@@ -160,11 +161,12 @@ void predicate(const char *&p, NodeSet &set) {
 // The final "=" or "!=" against the operand: true when some attribute's decoded
 // value or element's name compares as asked.
 bool compare(const char *&p, bool equal, const NodeSet &set) {
-  std::string operand = read_token(p).text;
-  if (!operand.empty() && (operand[0] == '\'' || operand[0] == '"')) {
-    const char quote = operand[0];
-    operand.erase(0, 1);
-    if (!operand.empty() && operand.back() == quote) operand.pop_back();
+  const Token t = read_token(p);
+  std::string_view operand = t.text;
+  if (!operand.empty() && (operand.front() == '\'' || operand.front() == '"')) {
+    const char quote = operand.front();
+    operand.remove_prefix(1);
+    if (!operand.empty() && operand.back() == quote) operand.remove_suffix(1);
   }
   for (okuml_node *n : set) {
     bool eq;
