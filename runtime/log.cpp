@@ -207,10 +207,6 @@ static bool is_older(const struct stat &a, const struct stat &b) {
   return a.st_mtim.tv_nsec < b.st_mtim.tv_nsec;
 }
 
-static bool same_time(const struct stat &a, const struct stat &b) {
-  return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
-
 int logopen(const char *logname, int debug) {
   logclose();
   if (debug) {
@@ -236,11 +232,11 @@ int logopen(const char *logname, int debug) {
     } else {
       bool full2 = s2.st_size >= max_logsize;
       if (!full1) {
-        chosen = (full2 || is_older(s2, s1)) ? lg1 : lg2;
+        chosen = (full2 || is_older(s2, s1)) ? lg1 : lg2;  // equal times: .lg2
       } else if (!full2) {
         chosen = lg2;
       } else {
-        chosen = (is_older(s1, s2) && !same_time(s1, s2)) ? lg1 : lg2;
+        chosen = is_older(s1, s2) ? lg1 : lg2;  // equal times: .lg2
         restart = true;
       }
     }

@@ -105,9 +105,7 @@ int set_dirvusk() {
       nl_line = L_DIRFILE_TOOLONG;
       return 0;
     }
-    char buf[COMPOSE_MAX];
-    compose(buf, "OKUMEN_DIR=%s", dir);
-    char *exported = merge_str(buf, nullptr);
+    char *exported = merge_str("OKUMEN_DIR=", dir);
     if (!exported) {
       nl_line = L_DIR_NOMEM;
       return 0;
@@ -226,13 +224,13 @@ int inienv(const char *prefix, const char *applic, const char *logname) {
   if (!set_dirvusk()) return 0;
   if (!setup_global_vars(prefix, applic, logname)) return 0;
   setup_prefs(applic);
-  setup_prefs(logname);
+  // The same file read twice would report every keyword as defined twice.
+  if (!applic || !logname || strcmp(applic, logname) != 0) setup_prefs(logname);
   const char *debug;
   if (!prefixed(prefix, "DEBUG", &debug)) return 0;
   log_init(1, logname, prefix, applic, debug != nullptr);
   return -1;
 }
-
 
 void nlargs(int argc, char **argv, const char *version, const char *info) {
   if (argc != 2 || !argv || !argv[1]) return;

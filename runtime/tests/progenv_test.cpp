@@ -17,6 +17,7 @@
 #include "runtime/memory.h"
 #include "testsupport/private_env.h"
 #include "testsupport/product_tree.h"
+#include "testsupport/test_hooks.h"
 
 namespace {
 using testsupport::PrivateEnv;
@@ -141,6 +142,7 @@ TEST_F(ProductDir, RefusesADirectoryLongerThan1017Characters) {
   tree.write("etc/opt/okumen/OKUMEN_DIR", ok + "\n");
   EXPECT_EQ(set_dirvusk(), -1);
   EXPECT_EQ(std::string(dirvusk), ok);
+  EXPECT_EQ(envtext("OKUMEN_DIR"), "OKUMEN_DIR=" + ok) << "exported whole";
   empty_private_env();
   dirvusk = nullptr;
   nl_line = 0;
@@ -303,6 +305,16 @@ TEST(Inienv, LogSettingsComeFromTheApplicationsPreferencesBeforeTheLogNames) {
   EXPECT_EQ(nl_loglevel, 40);
   EXPECT_EQ(max_logsize, 4321);
   EXPECT_NE(tree.read(applog()).find("LOGLEVEL=\"40\""), std::string::npos);
+}
+
+TEST(Inienv, ReadsTheFileOnceWhenTheApplicationAndLogNamesAreTheSame) {
+  ProductTree tree;
+  empty_private_env();
+  unsetenv("OKUTDEBUG");
+  tree.write("app/app.prf", "OKUT_SOME \"1\"\n");
+  testhooks::clear();
+  ASSERT_EQ(inienv("OKUT", "app", "app"), -1);
+  EXPECT_EQ(testhooks::reports().size(), 0u) << "no keyword reported as defined twice";
 }
 
 TEST(Inienv, PrefixDebugSendsTheLogToTheErrorStream) {
