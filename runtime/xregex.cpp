@@ -8,6 +8,7 @@
 #include "runtime/xregex.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/memory.h"
@@ -33,8 +34,13 @@ static constexpr unsigned char kMagic = 156;
 static constexpr unsigned char kNoMark = 255;
 // Links are 16 bits wide: a longer program cannot be linked.
 static constexpr long kMaxProgram = 65535;
-// Bound on the matcher's recursion; a deeper run gives up the whole match.
-static constexpr int kMaxDepth = 8000;
+// Bounds on the matcher's recursion (stack bytes below xregxec's frame, whatever a
+// frame costs in this build) and on its backtracking (runs of regmatch plus characters
+// swept by regrepeat, for one xregxec); beyond either the whole match gives up.
+// Patterns such as "(.+)+x" would otherwise take time exponential in the subject's
+// length; the system's own patterns stay far below on lines of thousands of bytes.
+static constexpr uintptr_t kMaxStack = 1u << 20;
+static constexpr long kMaxSteps = 1000000;
 
 // Properties of an atom, piece, alternative or group.
 enum {
@@ -66,7 +72,8 @@ static const char *reginput;  // match cursor
 static const char *regbol;    // start of the subject
 static const char **regstartp;
 static const char **regendp;
-static int regdepth;          // current recursion depth of regmatch
+static uintptr_t regstack;    // stack address at the start of the match
+static long regsteps;         // work done by this xregxec (see kMaxSteps)
 static bool regabort;         // a fault ended the run: the whole match fails
 
 static unsigned char *program_of(xregexp *r) { return reinterpret_cast<unsigned char *>(r + 1); }
@@ -454,25 +461,18 @@ static int regrepeat(unsigned char *p) {
       return regfail("internal foulup");
   }
   int count = static_cast<int>(scan - reginput);
+  regsteps += count;
   reginput = scan;
   return count;
 }
 
-namespace {
-// Depth of regmatch, restored on every way out.
-struct DepthGuard {
-  DepthGuard() { ++regdepth; }
-  ~DepthGuard() { --regdepth; }
-  DepthGuard(const DepthGuard &) = delete;
-  DepthGuard &operator=(const DepthGuard &) = delete;
-};
-}  // namespace
-
 // Runs the program from node prog on; 1 when it reaches RX_STOP.
 static int regmatch(unsigned char *prog) {
-  DepthGuard depth;
   if (regabort) return 0;
-  if (regdepth > kMaxDepth) return regfail("recursion too deep");
+  // The stack grows downwards on every platform this runs on.
+  if (regstack - reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) > kMaxStack)
+    return regfail("recursion too deep");
+  if (++regsteps > kMaxSteps) return regfail("too much backtracking");
   unsigned char *scan = prog;
   while (scan) {
     unsigned char *next = regnext(scan);
@@ -596,7 +596,8 @@ int xregxec(xregexp *prog, const char *subject) {
   }
   regbol = subject;
   regabort = false;
-  regdepth = 0;
+  regstack = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  regsteps = 0;
   if (prog->reganch) return regtry(prog, subject);
   const char *s = subject;
   if (prog->regstart != '\0') {
