@@ -120,6 +120,15 @@ TEST_F(Journal, LinesHaveTheirExactShape) {
   }
 }
 
+TEST_F(Journal, HookTakesTheJournalWriter) {
+  EXPECT_EQ(pfnjrnl_add, nullptr);
+  EXPECT_STREQ(journal_type, "N");
+  ASSERT_EQ(jrnl_init(""), -1);
+  pfnjrnl_add = oku_jrnl;
+  ASSERT_EQ(pfnjrnl_add('W', 2, 3, journal_type[0], "%s %d", "recovered", 1), -1);
+  EXPECT_EQ(journal(), "A 2007/03/05 10:11:12 W00200003 N0 recovered 1\n");
+}
+
 TEST_F(Journal, LongTextIsCut) {
   ASSERT_EQ(jrnl_init(""), -1);
   std::string big(3000, 'x');
