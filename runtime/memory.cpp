@@ -330,7 +330,7 @@ void *oku_malloc(unsigned int n) {
 // AddressSanitizer the header must be readable (ours always is) and the mark's
 // byte is opened just for the read when it is poisoned.
 static bool header_readable(const unsigned char *hdr) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(OKU_ASAN)
   return __asan_region_is_poisoned(const_cast<unsigned char *>(hdr), XMEM_HDR) == nullptr;
 #else
   (void)hdr;
@@ -338,7 +338,7 @@ static bool header_readable(const unsigned char *hdr) {
 #endif
 }
 static unsigned char released_mark(unsigned char *p) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(OKU_ASAN)
   if (__asan_address_is_poisoned(p)) {
     ASAN_UNPOISON_MEMORY_REGION(p, 1);
     unsigned char m = p[0];

@@ -3,6 +3,16 @@
 // over the system allocator. Both have a checking mode with guard bytes, and both
 // can write an allocation log. Faults are reported through pspace, never fatal.
 #pragma once
+
+// OKU_ASAN is defined when AddressSanitizer is on, with gcc or clang; the pools
+// then poison free blocks so that a use after xmfree is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define OKU_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OKU_ASAN 1
+#endif
+#endif
 #include <cstdint>
 #include <cstdio>
 

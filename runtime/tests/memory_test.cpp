@@ -159,7 +159,7 @@ TEST(Xmfree, ForeignAddressesAreReportedAndRefused) {
   auto *pooled = static_cast<unsigned char *>(oku_malloc(40));
   std::memset(pooled, 0x11, 40);
   std::vector<void *> foreign = {zeros + 32, pooled + 16};
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(OKU_ASAN)
   // Without AddressSanitizer the bytes in front of a system block are the system
   // allocator's own and may be anything.
   void *sys = std::malloc(64);
@@ -174,7 +174,7 @@ TEST(Xmfree, ForeignAddressesAreReportedAndRefused) {
   EXPECT_EQ(stxmemused, used);
   EXPECT_EQ(pooled[0], 0x11);
   EXPECT_EQ(xmfree(pooled), -1);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(OKU_ASAN)
   std::free(sys);
 #endif
 }
@@ -186,7 +186,7 @@ TEST(OkuMalloc, ImpossibleSizeIsReportedAndAnsweredNull) {
   EXPECT_NE(testhooks::texts()[0].find(", stxmemused = 0, maxxmemused = 0"), std::string::npos);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(OKU_ASAN)
 // The pools stay visible to AddressSanitizer: released blocks and the bytes
 // behind a request are poisoned.
 TEST(OkuMallocDeathTest, UseAfterReleaseIsCaught) {
