@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "runtime/hooks.h"
+#include "runtime/progenv.h"
 
 // Pointers in reports and log lines are written as bare hexadecimal digits
 // ("%lx"), so that the "0x%p" of the log lines does not double the prefix that
@@ -439,10 +440,13 @@ static FILE *open_private_log() {
   return f;
 }
 
+// The allocation log's settings come from the private environment once the
+// program has set it up, else from the process environment.
+static const char *logmem_var(const char *name) { return myenviron ? mygetenv(name) : std::getenv(name); }
+
 int inimemlog() {
   malloc_logging = 0;
-  // To be read through the private environment (mygetenv) once that module is in.
-  const char *v = std::getenv("VUSK_LOGMEM");
+  const char *v = logmem_var("VUSK_LOGMEM");
   if (!v) return -1;
   int mask = static_cast<int>(std::strtol(v, nullptr, 10));
   if (mask == 0) return -1;
@@ -450,7 +454,7 @@ int inimemlog() {
     std::fclose(fpmemlog);
     fpmemlog = nullptr;
   }
-  const char *name = std::getenv("VUSK_LOGMEM_FILE");
+  const char *name = logmem_var("VUSK_LOGMEM_FILE");
   FILE *f = name && *name ? std::fopen(name, "w") : open_private_log();
   if (!f) {
     report("Error initializing memory logging");
