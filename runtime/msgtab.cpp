@@ -403,27 +403,29 @@ bool format_params(char *out, size_t room, const char *fmt, int n, const int *ty
     } else {
       q = digits;
     }
-    std::string spec = "%";
-    while (*q && strchr("-+ #0'", *q)) spec += *q++;
-    while (*q >= '0' && *q <= '9') spec += *q++;
+    std::string directive = "%";
+    while (*q && strchr("-+ #0'", *q)) directive += *q++;
+    while (*q >= '0' && *q <= '9') directive += *q++;
     if (*q == '.') {
-      spec += *q++;
-      while (*q >= '0' && *q <= '9') spec += *q++;
+      directive += *q++;
+      while (*q >= '0' && *q <= '9') directive += *q++;
     }
     while (*q && strchr("hlLqjzt", *q)) ++q;  // every parameter is an int or a text
     char conv = *q;
     if (!conv || index < 0 || index >= n) return false;
-    spec += conv;
-    char piece[DSP_MSG_TEXT_MAX];
+    directive += conv;
+    char converted[DSP_MSG_TEXT_MAX];
     int written;
     if (types[index] == ERR_PARAM_INT && strchr("diouxXc", conv))
-      written = snprintf(piece, sizeof piece, spec.c_str(), static_cast<int>(values[index]));
+      written = snprintf(converted, sizeof converted, directive.c_str(),
+                         static_cast<int>(values[index]));
     else if (types[index] == ERR_PARAM_TEXT && conv == 's')
-      written = snprintf(piece, sizeof piece, spec.c_str(), reinterpret_cast<const char *>(values[index]));
+      written = snprintf(converted, sizeof converted, directive.c_str(),
+                         reinterpret_cast<const char *>(values[index]));
     else
       return false;
     if (written < 0) return false;  // a width beyond what printf can give
-    result += piece;
+    result += converted;
     p = q + 1;
   }
   snprintf(out, room, "%s", result.c_str());
