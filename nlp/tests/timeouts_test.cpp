@@ -12,9 +12,15 @@
 #include <functional>
 #include <vector>
 
+#include "nlp/tests/sockets_testutil.h"
 #include "runtime/platform.h"
 
 namespace {
+using nlptest::connect_to;
+using nlptest::listener;
+using nlptest::loopback;
+using nlptest::SilentPort;
+
 volatile sig_atomic_t outer_calls = 0;
 void outer_handler(int) { outer_calls = outer_calls + 1; }
 
@@ -22,36 +28,6 @@ oku_sighandler current_alarm_handler() {
   struct sigaction now {};
   sigaction(SIGALRM, nullptr, &now);
   return now.sa_handler;
-}
-
-struct sockaddr_in loopback(int port) {
-  struct sockaddr_in a {};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  return a;
-}
-
-// A socket listening on 127.0.0.1 with the back-log given; its port in *port.
-int listener(int backlog, int *port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  struct sockaddr_in a = loopback(0);
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(fd, backlog) != 0)
-    return -1;
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-  *port = ntohs(a.sin_port);
-  return fd;
-}
-
-int connect_to(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  struct sockaddr_in a = loopback(port);
-  if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 // Every call of the alarm hook, for cases that check the save and re-arm order.
@@ -73,17 +49,8 @@ TEST(Timeouts, OwnAlarmFiresAndOuterAlarmIsRearmed) {
   ASSERT_GE(lfd, 0);
   int dgram[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM, 0, dgram), 0);
-  // A listener that accepts nothing and whose back-log is full: a further connect
-  // stays unanswered, as to a silent host.
-  int full_port = 0;
-  int full = listener(0, &full_port);
-  ASSERT_GE(full, 0);
-  std::vector<int> fillers;
-  for (int i = 0; i < 4; ++i) fillers.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
-  for (int f : fillers) {
-    struct sockaddr_in a = loopback(full_port);
-    connect(f, reinterpret_cast<sockaddr *>(&a), sizeof a);
-  }
+  SilentPort silent;
+  ASSERT_GE(silent.fd, 0);
 
   int flag = 7;
   struct Case {
@@ -102,7 +69,7 @@ TEST(Timeouts, OwnAlarmFiresAndOuterAlarmIsRearmed) {
       {"toconnect",
        [&] {
          int fd = socket(AF_INET, SOCK_STREAM, 0);
-         struct sockaddr_in a = loopback(full_port);
+         struct sockaddr_in a = loopback(silent.port);
          long r = toconnect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a, 1);
          int err = errno;
          close(fd);
@@ -126,8 +93,6 @@ TEST(Timeouts, OwnAlarmFiresAndOuterAlarmIsRearmed) {
     EXPECT_LE(left, 100u);
   }
   EXPECT_EQ(flag, -1);
-  for (int f : fillers) close(f);
-  close(full);
   close(lfd);
   close(dgram[0]);
   close(dgram[1]);
