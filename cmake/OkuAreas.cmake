@@ -1,6 +1,7 @@
 # One test program per module: <area>/tests/<module>_test.cpp, linked with the
 # common library and the recording program hooks; every case runs in its own
-# process (gtest_discover_tests), labelled with the area.
+# process (gtest_discover_tests), labelled with the area. Libraries given after the
+# label (an area's own library, e.g. okudaemon) are linked ahead of the common one.
 function(oku_area_tests area label)
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${area}/tests/*_test.cpp)
   foreach(t IN LISTS _tests)
@@ -10,7 +11,7 @@ function(oku_area_tests area label)
     # The hooks go in whole (okutesthooks is an object library): in C++20 every library
     # object carries its own weak copies of std::string members, so gtest can pull a
     # library object in late, and that object may need pspace.
-    target_link_libraries(${target} PRIVATE okucommon okutesthooks GTest::gtest GTest::gtest_main)
+    target_link_libraries(${target} PRIVATE ${ARGN} okucommon okutesthooks GTest::gtest GTest::gtest_main)
     target_compile_definitions(${target} PRIVATE
       OKU_SOURCE_DIR="${CMAKE_SOURCE_DIR}" OKU_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gtest_discover_tests(${target} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
