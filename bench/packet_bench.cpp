@@ -1,0 +1,218 @@
+// What the packet layer costs over loopback TCP, against plain socket calls on
+// sockets set up the same way, in the same run: (a) a 256 MiB stream in 65535-byte
+// packets written with rwrite1 and read with rrdhdr/rrdbuf, against a write/read
+// loop moving the same bytes (one write per packet's header and payload); (b) header-only packet ping-pong
+// (rwrhdr/rrdhdr) against a plain 8-byte ping-pong. Each run pairs the two; the median ratio of the pairs is printed at
+// the end.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "nlp/connection.h"
+#include "nlp/packet.h"
+
+namespace {
+constexpr long long kStreamBytes = 256LL << 20;
+constexpr int kChunk = 65535;
+constexpr int kRoundTrips = 20000;
+
+// Per comparison, the ratio packets/plain of each paired run: the two sides of a
+// pair run back to back, so a machine busy with other work weighs on both alike.
+std::map<std::string, std::vector<double>> ratios;
+
+// A connected loopback TCP pair, both ends with the transport's buffer sizes.
+struct Pair {
+  int a = -1, b = -1;
+  Pair() {
+    int ls = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (bind(ls, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(ls, 1) != 0 ||
+        getsockname(ls, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+      std::abort();
+    a = socket(AF_INET, SOCK_STREAM, 0);
+    if (connect(a, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) std::abort();
+    b = accept(ls, nullptr, nullptr);
+    close(ls);
+    if (b < 0) std::abort();
+    setconnbufs(a);
+    setconnbufs(b);
+  }
+  ~Pair() {
+    close(a);
+    close(b);
+  }
+};
+
+pconn *wrap(int fd) {
+  pconn *c = alloc_pconn();
+  c->sockfd = fd;
+  return c;
+}
+void unwrap(pconn *c) {
+  c->sockfd = -1;
+  free_pconn(c);
+}
+
+template <typename Send, typename Receive>
+double timed(Send send, Receive receive) {
+  auto start = std::chrono::steady_clock::now();
+  std::thread r(receive);
+  send();
+  r.join();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double packet_stream(Pair &p) {
+  pconn *w = wrap(p.a), *r = wrap(p.b);
+  std::vector<unsigned char> out(8 + kChunk, 0x5A), in(kChunk);
+  double s = timed(
+      [&] {
+        for (long long sent = 0; sent < kStreamBytes;) {
+          int len = static_cast<int>(std::min<long long>(kChunk, kStreamBytes - sent));
+          std::uint16_t err = 0;
+          if (rwrite1(w, 102, 0, out.data(), &len, nullptr, nullptr, &err) != 1) std::abort();
+          sent += len;
+        }
+      },
+      [&] {
+        for (long long got = 0; got < kStreamBytes;) {
+          std::uint16_t code, param;
+          int len = 0;
+          if (rrdhdr(r, &code, &param, &len) != -1 || rrdbuf(r, in.data(), &len) != 1) std::abort();
+          got += len;
+        }
+      });
+  unwrap(w);
+  unwrap(r);
+  return s;
+}
+
+// The same bytes as the packet stream puts on the wire: each packet's header and
+// payload in one write, read back with plain reads.
+double plain_stream(Pair &p) {
+  std::vector<unsigned char> out(8 + kChunk, 0x5A), in(8 + kChunk);
+  long long wire = 0;
+  for (long long sent = 0; sent < kStreamBytes; sent += kChunk)
+    wire += 8 + std::min<long long>(kChunk, kStreamBytes - sent);
+  double s = timed(
+      [&] {
+        for (long long sent = 0; sent < kStreamBytes;) {
+          size_t len = 8 + static_cast<size_t>(std::min<long long>(kChunk, kStreamBytes - sent));
+          for (size_t pos = 0; pos < len;) {
+            ssize_t n = write(p.a, out.data() + pos, len - pos);
+            if (n <= 0) std::abort();
+            pos += static_cast<size_t>(n);
+          }
+          sent += static_cast<long long>(len - 8);
+        }
+      },
+      [&] {
+        for (long long got = 0; got < wire;) {
+          ssize_t n = read(p.b, in.data(), in.size());
+          if (n <= 0) std::abort();
+          got += n;
+        }
+      });
+  return s;
+}
+
+double packet_pingpong(Pair &p) {
+  pconn *client = wrap(p.a), *server = wrap(p.b);
+  double s = timed(
+      [&] {
+        for (int i = 0; i < kRoundTrips; ++i) {
+          std::uint16_t code, param;
+          if (rwrhdr(client, 67, static_cast<std::uint16_t>(i), 0) != -1 ||
+              rrdhdr(client, &code, &param, nullptr) != -1)
+            std::abort();
+        }
+      },
+      [&] {
+        for (int i = 0; i < kRoundTrips; ++i) {
+          std::uint16_t code, param;
+          if (rrdhdr(server, &code, &param, nullptr) != -1 || rwrhdr(server, 67, param, 0) != -1) std::abort();
+        }
+      });
+  unwrap(client);
+  unwrap(server);
+  return s;
+}
+
+bool exact(int fd, unsigned char *buf, bool out) {
+  for (size_t pos = 0; pos < 8;) {
+    ssize_t n = out ? write(fd, buf + pos, 8 - pos) : read(fd, buf + pos, 8 - pos);
+    if (n <= 0) return false;
+    pos += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+double plain_pingpong(Pair &p) {
+  double s = timed(
+      [&] {
+        unsigned char m[8] = {0, 67, 0, 0, 0, 0, 0, 0};
+        for (int i = 0; i < kRoundTrips; ++i)
+          if (!exact(p.a, m, true) || !exact(p.a, m, false)) std::abort();
+      },
+      [&] {
+        unsigned char m[8];
+        for (int i = 0; i < kRoundTrips; ++i)
+          if (!exact(p.b, m, false) || !exact(p.b, m, true)) std::abort();
+      });
+  return s;
+}
+
+// One paired run a benchmark iteration: the packet side, then the plain side on a
+// pair of sockets made the same way. The iteration's time is the packet side's.
+void BM_Paired(benchmark::State &state, const char *kind, double units, double (*packet_run)(Pair &),
+               double (*plain_run)(Pair &)) {
+  for (auto _ : state) {
+    Pair a, b;
+    double packet = packet_run(a), plain = plain_run(b);
+    state.SetIterationTime(packet);
+    state.counters["packet/s"] = units / packet;
+    state.counters["plain/s"] = units / plain;
+    ratios[kind].push_back(plain / packet);
+  }
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+BENCHMARK_CAPTURE(BM_Paired, stream_MiB, "stream", kStreamBytes / double(1 << 20), packet_stream, plain_stream)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
+BENCHMARK_CAPTURE(BM_Paired, pingpong_round_trips, "pingpong", double(kRoundTrips), packet_pingpong, plain_pingpong)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
+}  // namespace
+
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  std::printf("256 MiB stream in 65535-byte packets (rwrite1, rrdhdr/rrdbuf) against write/read: ratio %.3f\n",
+              median(ratios["stream"]));
+  std::printf("header-only ping-pong (rwrhdr/rrdhdr) against plain 8-byte ping-pong: ratio %.3f\n",
+              median(ratios["pingpong"]));
+  std::printf("(ratio: packet-layer rate / plain-socket rate, median of %zu paired runs)\n", ratios["stream"].size());
+  benchmark::Shutdown();
+  return 0;
+}

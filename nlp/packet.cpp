@@ -1,0 +1,947 @@
+#include "nlp/packet.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "nlp/badend.h"
+#include "nlp/connection.h"
+#include "nlp/nlpsettings.h"
+#include "nlp/pkttrace.h"
+#include "nlp/recovery.h"
+#include "nlp/reqcodes.h"
+#include "runtime/log.h"
+#include "runtime/memory.h"
+#include "runtime/prefs.h"
+
+namespace {
+
+// Log module numbers of this layer.
+constexpr int M_PKT = 2018;    // headers, writers and readers
+constexpr int M_WRITE = 2019;  // nlp_write_pkt, really_write_pkt
+constexpr int M_READ = 2013;   // nlp_read_data, read_from_stack
+constexpr int M_QUEUE = 2004;  // delayed writes
+constexpr int M_BUFS = 2033;   // setconnbufs
+
+constexpr int SOCKBUF_DEFAULT = 65552;
+// A pool payload smaller than this is copied before it is kept, so that the pool
+// buffer goes back at once.
+constexpr int POOL_COPY_LIMIT = 5120;
+// Passes of one low-level read: the first and ten more after recoveries.
+constexpr int READ_PASSES = 11;
+
+// The numbering test armed by can_test_new_options.
+bool test_new_options = false;
+// Set by the last failed nlp_read_data when the peer had closed: the readers above
+// then report the close, not a failure.
+bool read_saw_close = false;
+
+const char *yesno(bool b) { return b ? "OUI" : "NON"; }
+const char *host_or_null(const pconn *c) { return c && c->rhost ? c->rhost : "(null)"; }
+
+void put16(unsigned char *p, unsigned v) {
+  p[0] = static_cast<unsigned char>(v >> 8);
+  p[1] = static_cast<unsigned char>(v);
+}
+unsigned get16(const unsigned char *p) { return static_cast<unsigned>(p[0]) << 8 | p[1]; }
+
+// Largest payload the string writer may send: NLP_MAXTCPWRITE, and never more than
+// the 16-bit length field holds.
+int payload_limit() {
+  return maxtcpwrite > 0 && maxtcpwrite < NLP_MAX_PAYLOAD ? maxtcpwrite : NLP_MAX_PAYLOAD;
+}
+
+nlp_pkt *new_pkt() {
+  auto *p = static_cast<nlp_pkt *>(oku_malloc(sizeof(nlp_pkt)));
+  if (p) *p = nlp_pkt{};
+  return p;
+}
+
+// Gives the caller's buffer to its release function when a packet is refused before
+// it became a descriptor: the writer owns the buffer from the call on.
+void release_buf(void *buf, nlp_release_fn fn) {
+  if (buf && fn) fn(buf);
+}
+
+// A pool payload small enough is copied into a block of its own and the pool buffer
+// released, so that the pool does not stay tied up by a kept packet. False when the
+// copy cannot be made (the packet is unchanged).
+bool unpool_small_payload(nlp_pkt *pkt, int limit) {
+  if (!reco_is_pool_release(pkt->freefn) || !pkt->buf || pkt->datalen >= limit) return true;
+  void *copy = oku_malloc(static_cast<unsigned>(pkt->datalen > 0 ? pkt->datalen : 1));
+  if (!copy) return false;
+  if (pkt->datalen > 0) std::memcpy(copy, pkt->data, static_cast<size_t>(pkt->datalen));
+  pkt->freefn(pkt->buf);
+  pkt->data = copy;
+  pkt->buf = copy;
+  pkt->freefn = xmfree;
+  return true;
+}
+
+int pkt_size(const nlp_pkt *pkt) { return pkt->datalen + (pkt->hdr ? NLP_HDR_LEN : 0); }
+
+// Header-only packet through nlp_write_pkt. -1 sent, 0 failure, -2 peer closed; the
+// transport error code is left in *err.
+int send_hdr_only(pconn *conn, int code, int param, std::uint16_t *err) {
+  *err = NLE_SOCKET;
+  auto *hdr = static_cast<unsigned char *>(oku_malloc(NLP_HDR_LEN));
+  nlp_pkt *pkt = hdr ? new_pkt() : nullptr;
+  if (!pkt) {
+    if (hdr) xmfree(hdr);
+    *err = NLE_MEMORY;
+    return 0;
+  }
+  pkt->pktnum = static_cast<std::uint16_t>(make_hdr(conn, code, param, 0, hdr));
+  pkt->code = static_cast<std::uint16_t>(code);
+  pkt->param = static_cast<std::uint16_t>(param);
+  pkt->hdr = hdr;
+  if (nlp_write_pkt(conn, pkt, err) == 1) return -1;
+  return *err == NLE_PEERCLOSED ? -2 : 0;
+}
+
+enum class wr { done, failed, closed, resent };
+
+// After a failed write: the recovery's answer as the outcome of the write.
+wr recover_write(pconn *conn) {
+  switch (reco_recover(conn)) {
+    case -1:
+      return wr::resent;
+    case -2:
+      OKU_LOG(60, M_WRITE, 10, "Connection closed by peer: DONT_SEND_NRCLOSE");
+      return wr::closed;
+    default:
+      return wr::failed;
+  }
+}
+
+// Writes n bytes on the connection's socket, retrying as the transport does.
+wr write_phase(pconn *conn, const unsigned char *p, int n) {
+  int pos = 0;
+  int waits = 0;
+  while (pos < n) {
+    brokpipe = 0;
+    errno = 0;
+    ssize_t w = write(conn->sockfd, p + pos, static_cast<size_t>(n - pos));
+    if (w > 0) {
+      pos += static_cast<int>(w);
+      continue;
+    }
+    int e = w == 0 ? NLP_WOULDBLOCK : get_errno();
+    if (exitsig) return wr::failed;
+    // A program that ignores SIGPIPE gets EPIPE without the flag: the same case.
+    if (brokpipe || e == EPIPE) {
+      OKU_LOG(60, M_WRITE, 20, "Broken pipe during packet write operation");
+      if (!(conn->options & NLP_OPT_NEWCLOSE) && check_nr_close(conn)) return wr::closed;
+      return recover_write(conn);
+    }
+    if (e == NLP_WOULDBLOCK && waits < NLP_MAX_EAGAIN) {
+      OKU_LOG(10, M_WRITE, 30, "Got EAGAIN (%d)", waits);
+      ++waits;
+      sleep(1);
+      continue;
+    }
+    if (e == EINTR) {
+      OKU_LOG(60, M_WRITE, 40, "Got EINTR");
+      continue;
+    }
+    OKU_LOG(10, M_WRITE, 50, "Error writing data: Wrote %d on sockfd %d", static_cast<int>(w), conn->sockfd);
+    return recover_write(conn);
+  }
+  return wr::done;
+}
+
+// String extraction from the kept payload into the pairs of ap; the number of
+// buffers counted. `level` is the level of the "too few arguments" warning.
+int extract_args(pconn *conn, va_list ap, int level) {
+  const char *p = conn->argbuf + (conn->arglen - conn->argunread);
+  int remaining = conn->argunread;
+  int count = 0;
+  const char *first = nullptr;
+  while (char *buf = va_arg(ap, char *)) {
+    int size = va_arg(ap, int);
+    ++count;
+    if (!first) first = size >= 1 ? buf : "";
+    int k = 0;
+    bool nul_seen = false;
+    if (size > 1) {
+      while (k < size - 1 && remaining > 0) {
+        char ch = p[0];
+        buf[k++] = ch;
+        if (ch == '\0') {
+          nul_seen = true;
+          break;
+        }
+        ++p;
+        --remaining;
+      }
+    }
+    if (size >= 1) buf[nul_seen ? k - 1 : k] = '\0';
+    if (remaining <= 0) {
+      OKU_LOG(level, M_PKT, 10, "Warning ! too few arguments in buffer");
+      OKU_LOG(level, M_PKT, 20, "first argument was %s", first);
+      break;
+    }
+    if (nul_seen) {
+      ++p;
+      --remaining;
+    } else {
+      // The string was cut to its buffer: the rest of it up to its NUL is skipped, so
+      // that the next buffer gets the next string and not the tail of this one.
+      const void *nul = std::memchr(p, '\0', static_cast<size_t>(remaining));
+      int skip = nul ? static_cast<int>(static_cast<const char *>(nul) - p) + 1 : remaining;
+      p += skip;
+      remaining -= skip;
+    }
+    ++conn->argindex;
+    const char *shown = size >= 1 ? pkt_param_shown(conn->argcode, conn->argindex, buf) : "";
+    pkt_trace_printf("Got parameter %d: %s\n", count, shown);
+    OKU_LOG(60, M_PKT, 10, "Got parameter %d: %s", count, shown);
+  }
+  conn->argunread = remaining;
+  return count;
+}
+
+}  // namespace
+
+void free_nlp_pkt(nlp_pkt *pkt) {
+  if (!pkt) return;
+  if (pkt->hdr) xmfree(pkt->hdr);
+  if (pkt->buf && pkt->freefn) pkt->freefn(pkt->buf);
+  xmfree(pkt);
+}
+
+int get_errno() {
+  int e = errno;
+  if (e == EAGAIN || e == EWOULDBLOCK) return NLP_WOULDBLOCK;
+  return e;
+}
+
+void can_test_new_options() { test_new_options = true; }
+
+// ---- Writers ----
+
+int make_hdr(pconn *conn, int code, int param, int len, void *area) {
+  code &= 0xffff;
+  param &= 0xffff;
+  if (code < NR_FIRST_DATA_CODE) len = 0;
+  pkt_trace_hdr(PKT_SENDING, conn->nxtpktnum, code, param, len);
+  OKU_LOG(60, M_PKT, 20, "Sending pkt %d with code %s, parameter %s, length %d", conn->nxtpktnum,
+          nr_code_str(code), nr_param_str(param), len);
+  std::uint16_t num = 0;
+  if (conn->options & NLP_OPT_RECOVERY)
+    num = conn->nxtpktnum++;
+  else
+    conn->nxtpktnum = 0;
+  auto *h = static_cast<unsigned char *>(area);
+  put16(h, code);
+  put16(h + 2, param);
+  put16(h + 4, num);
+  put16(h + 6, static_cast<unsigned>(len));
+  return num;
+}
+
+int rwrhdr(pconn *conn, int code, int param, int len) {
+  if (conn && conn->replay) return -1;
+  OKU_LOG(60, M_PKT, 30, "Entering");
+  if (!pconn_valid(conn)) {
+    NLP_BAD_END(M_PKT, 40, "Invalid connection");
+    return 0;
+  }
+  if (len != 0) OKU_LOG(10, M_PKT, 50, "WARNING !!!!: Not null len parameter (%ld)", static_cast<long>(len));
+  std::uint16_t err = 0;
+  int r = send_hdr_only(conn, code, param, &err);
+  if (r == -1) {
+    OKU_LOG(60, M_PKT, 60, "Normal end");
+    return -1;
+  }
+  if (r == -2) {
+    OKU_LOG(60, M_PKT, 70, "Connection closed by peer");
+    return 0;
+  }
+  NLP_BAD_END(M_PKT, 80, rerrmsg(err));
+  return 0;
+}
+
+int rwrargs(pconn *conn, int code, int param, ...) {
+  code &= 0xffff;
+  if (conn && conn->replay) return -1;
+  OKU_LOG(60, M_PKT, 90, "Entering");
+  if (!pconn_valid(conn)) {
+    NLP_BAD_END(M_PKT, 100, "Invalid connection");
+    return 0;
+  }
+  std::vector<const char *> args;
+  long long total = NLP_STRPKT_PAD;
+  va_list ap;
+  va_start(ap, param);
+  while (const char *s = va_arg(ap, const char *)) {
+    args.push_back(s);
+    total += static_cast<long long>(std::strlen(s)) + 1;
+  }
+  va_end(ap);
+  int limit = payload_limit();
+  if (total > limit) {
+    OKU_LOG(10, M_PKT, 110, "Illegal size of transmission block : %d (maximum %d)",
+            total > 0x7fffffff ? 0x7fffffff : static_cast<int>(total), limit);
+    NLP_BAD_END(M_PKT, 120, rerrmsg(NLE_TOOBIG));
+    return 0;
+  }
+  if (args.empty()) return rwrhdr(conn, code, param, 0);
+
+  int payload = static_cast<int>(total);
+  auto *block = static_cast<unsigned char *>(oku_malloc(static_cast<unsigned>(payload + NLP_HDR_LEN)));
+  nlp_pkt *pkt = block ? new_pkt() : nullptr;
+  if (!pkt) {
+    OKU_LOG(10, M_PKT, 130, "Error allocating block for pkt %d (size %d, host `%s')", conn->nxtpktnum, payload,
+            host_or_null(conn));
+    if (block) xmfree(block);
+    NLP_BAD_END(M_PKT, 140, rerrmsg(NLE_MEMORY));
+    return 0;
+  }
+  unsigned char *w = block + NLP_HDR_LEN;
+  int index = 0;
+  for (const char *s : args) {
+    size_t n = std::strlen(s) + 1;
+    std::memcpy(w, s, n);
+    w += n;
+    ++index;
+    pkt_trace_param(code, index, s);
+    OKU_LOG(60, M_PKT, 150, "Got parameter %d: %s", index, pkt_param_shown(code, index, s));
+  }
+  OKU_LOG(60, M_PKT, 160, "Got %d parameters", index);
+  std::memset(w, 0, NLP_STRPKT_PAD);
+
+  pkt->pktnum = static_cast<std::uint16_t>(make_hdr(conn, code, param, payload, block));
+  pkt->len = payload;
+  pkt->code = static_cast<std::uint16_t>(code);
+  pkt->param = static_cast<std::uint16_t>(param);
+  pkt->data = block;
+  pkt->datalen = payload + NLP_HDR_LEN;
+  pkt->buf = block;
+  pkt->freefn = xmfree;
+  OKU_LOG(60, M_PKT, 170, "lenght of block is: %d", payload + NLP_HDR_LEN);
+
+  std::uint16_t err = 0;
+  if (nlp_write_pkt(conn, pkt, &err) == 1) {
+    OKU_LOG(60, M_PKT, 180, "Normal end");
+    return -1;
+  }
+  if (err == NLE_PEERCLOSED) {
+    OKU_LOG(60, M_PKT, 190, "Connection closed by peer");
+    return 0;
+  }
+  NLP_BAD_END(M_PKT, 200, rerrmsg(err));
+  return 0;
+}
+
+namespace {
+
+// rwrite and rwrite1: `inplace` puts the header into the first 8 bytes of data.
+int write_payload(pconn *conn, int code, int param, void *data, int *len, void *buf,
+                  nlp_release_fn freefn, std::uint16_t *errp, bool inplace) {
+  code &= 0xffff;
+  std::uint16_t local_err = 0;
+  std::uint16_t *err = errp ? errp : &local_err;
+  if (conn && conn->replay) {
+    release_buf(buf, freefn);
+    return -1;
+  }
+  OKU_LOG(60, M_PKT, 210, "Entering");
+  if (!pconn_valid(conn)) {
+    if (len) *len = 0;
+    release_buf(buf, freefn);
+    NLP_BAD_END(M_PKT, 220, "Invalid connection");
+    return 0;
+  }
+  if (len && *len < 0) {
+    *len = 0;
+    *err = NLE_SOCKET;
+    release_buf(buf, freefn);
+    NLP_BAD_END(M_PKT, 230, "Negative length");
+    return -1;
+  }
+  if (len && *len > NLP_MAX_PAYLOAD) {
+    OKU_LOG(10, M_PKT, 240, "WARNING: Trying to write too much data: %d", *len);
+    // The 16-bit length field cannot say this: sending it would put the stream out
+    // of step while reporting success.
+    *len = 0;
+    *err = NLE_TOOBIG;
+    release_buf(buf, freefn);
+    NLP_BAD_END(M_PKT, 250, rerrmsg(NLE_TOOBIG));
+    return -1;
+  }
+  if (!data) {
+    if (inplace) OKU_LOG(60, M_PKT, 260, "No data provided");
+    release_buf(buf, freefn);
+    int r = send_hdr_only(conn, code, param, err);
+    if (r == -1) *err = 0;
+    return r == -1 ? 1 : -1;
+  }
+  if (!len) {
+    release_buf(buf, freefn);
+    NLP_BAD_END(M_PKT, 270, "No length given");
+    return -1;
+  }
+  *err = 0;
+  nlp_pkt *pkt = new_pkt();
+  unsigned char *hdr = nullptr;
+  if (pkt && !inplace && !(hdr = static_cast<unsigned char *>(oku_malloc(NLP_HDR_LEN)))) {
+    xmfree(pkt);
+    pkt = nullptr;
+  }
+  if (!pkt) {
+    release_buf(buf, freefn);
+    *len = 0;
+    *err = NLE_MEMORY;
+    NLP_BAD_END(M_PKT, 280, rerrmsg(NLE_MEMORY));
+    return -1;
+  }
+  pkt->code = static_cast<std::uint16_t>(code);
+  pkt->param = static_cast<std::uint16_t>(param);
+  pkt->buf = buf;
+  pkt->freefn = freefn;
+  pkt->data = data;
+  if (inplace) {
+    OKU_LOG(60, M_PKT, 290, "Making header");
+    pkt->pktnum = static_cast<std::uint16_t>(make_hdr(conn, code, param, *len, data));
+    if (code < NR_FIRST_DATA_CODE) {
+      pkt->len = NLP_HDR_LEN;
+      pkt->datalen = NLP_HDR_LEN;
+    } else {
+      pkt->len = *len;
+      pkt->datalen = *len + NLP_HDR_LEN;
+    }
+  } else {
+    pkt->pktnum = static_cast<std::uint16_t>(make_hdr(conn, code, param, *len, hdr));
+    pkt->hdr = hdr;
+    // A control packet carries no payload whatever length it was given.
+    pkt->len = code < NR_FIRST_DATA_CODE ? 0 : *len;
+    pkt->datalen = pkt->len;
+  }
+  if (nlp_write_pkt(conn, pkt, err) == 1) {
+    OKU_LOG(60, M_PKT, 300, "Normal end");
+    return 1;
+  }
+  if (*err == NLE_PEERCLOSED) {
+    OKU_LOG(60, M_PKT, 310, "Connection closed by peer");
+    return -1;
+  }
+  *len = 0;
+  NLP_BAD_END(M_PKT, 320, rerrmsg(*err));
+  return -1;
+}
+
+}  // namespace
+
+int rwrite(pconn *conn, int code, int param, void *data, int *len, void *buf,
+           nlp_release_fn freefn, std::uint16_t *err) {
+  return write_payload(conn, code, param, data, len, buf, freefn, err, false);
+}
+
+int rwrite1(pconn *conn, int code, int param, void *data, int *len, void *buf,
+            nlp_release_fn freefn, std::uint16_t *err) {
+  return write_payload(conn, code, param, data, len, buf, freefn, err, true);
+}
+
+int nlp_write_pkt(pconn *conn, nlp_pkt *pkt, std::uint16_t *errp) {
+  std::uint16_t local_err = 0;
+  std::uint16_t *err = errp ? errp : &local_err;
+  if (!(conn->flags & PCONN_DELAYED)) return really_write_pkt(conn, pkt, err);
+  if (!unpool_small_payload(pkt, POOL_COPY_LIMIT)) {
+    free_nlp_pkt(pkt);
+    *err = NLE_SOCKET;
+    NLP_BAD_END(M_WRITE, 60, rerrmsg(NLE_MEMORY));
+    return -1;
+  }
+  switch (add_write_pkt(conn, pkt)) {
+    case -1:
+      return 1;
+    case -2:
+      *err = NLE_PEERCLOSED;
+      OKU_LOG(60, M_WRITE, 70, "Connection closed by peer");
+      return -1;
+    default:
+      *err = NLE_SOCKET;
+      NLP_BAD_END(M_WRITE, 80, rerrmsg(NLE_SOCKET));
+      return -1;
+  }
+}
+
+int really_write_pkt(pconn *conn, nlp_pkt *pkt, std::uint16_t *errp) {
+  std::uint16_t local_err = 0;
+  std::uint16_t *err = errp ? errp : &local_err;
+  OKU_LOG(60, M_WRITE, 90, "Entering (has_hdr=%s, data_len=%d)", yesno(pkt->hdr != nullptr), pkt->datalen);
+  bool kept = false;
+  if ((conn->options & NLP_OPT_RECOVERY) && (!pkt->data || pkt->freefn)) {
+    if (!unpool_small_payload(pkt, POOL_COPY_LIMIT)) {
+      free_nlp_pkt(pkt);
+      *err = NLE_SOCKET;
+      NLP_BAD_END(M_WRITE, 100, rerrmsg(NLE_MEMORY));
+      return -1;
+    }
+    kept = reco_keep(conn, pkt);
+  }
+  *err = NLE_SOCKET;
+  wr outcome = wr::done;
+  if (pkt->hdr) outcome = write_phase(conn, pkt->hdr, NLP_HDR_LEN);
+  if (outcome == wr::done && pkt->data && pkt->datalen > 0)
+    outcome = write_phase(conn, static_cast<const unsigned char *>(pkt->data), pkt->datalen);
+  if (!kept) free_nlp_pkt(pkt);
+  switch (outcome) {
+    case wr::done:
+    case wr::resent:
+      *err = 0;
+      OKU_LOG(60, M_WRITE, 110, "Normal end");
+      return 1;
+    case wr::closed:
+      conn->flags |= PCONN_NOCLOSE;
+      ll_closeconn(conn);
+      *err = NLE_PEERCLOSED;
+      OKU_LOG(60, M_WRITE, 120, "Connection closed by peer");
+      return -1;
+    case wr::failed:
+      break;
+  }
+  *err = NLE_SOCKET;
+  NLP_BAD_END(M_WRITE, 130, rerrmsg(NLE_SOCKET));
+  return -1;
+}
+
+// ---- Delayed writes ----
+
+int add_write_pkt(pconn *conn, nlp_pkt *pkt) {
+  int size = pkt_size(pkt);
+  if (conn->wbytes + size > conn->wcapacity && conn->wqueue) {
+    int r = nlp_flush_writes(conn);
+    if (r == -2) {
+      free_nlp_pkt(pkt);
+      OKU_LOG(60, M_QUEUE, 10, "Connection closed by peer");
+      return -2;
+    }
+    if (r == 0) {
+      free_nlp_pkt(pkt);
+      NLP_BAD_END(M_QUEUE, 20, rerrmsg(NLE_SOCKET));
+      return 0;
+    }
+  }
+  pkt->next = nullptr;
+  if (conn->wqueue_tail)
+    conn->wqueue_tail->next = pkt;
+  else
+    conn->wqueue = pkt;
+  conn->wqueue_tail = pkt;
+  OKU_LOG(60, M_QUEUE, 30, "Storing pkt %d (len=%d) in write stack for sockfd %d", pkt->pktnum, size,
+          conn->sockfd);
+  conn->wbytes += size;
+  OKU_LOG(60, M_QUEUE, 40, "Having %d bytes stored in write stack for sockfd %d", conn->wbytes, conn->sockfd);
+  return -1;
+}
+
+int nlp_flush_writes(pconn *conn) {
+  while (nlp_pkt *pkt = conn->wqueue) {
+    conn->wqueue = pkt->next;
+    if (!conn->wqueue) conn->wqueue_tail = nullptr;
+    pkt->next = nullptr;
+    conn->wbytes -= pkt_size(pkt);
+    std::uint16_t err = 0;
+    if (really_write_pkt(conn, pkt, &err) != 1) {
+      if (err == NLE_PEERCLOSED) {
+        OKU_LOG(60, M_QUEUE, 50, "Connection closed by peer");
+        return -2;
+      }
+      return 0;
+    }
+  }
+  return -1;
+}
+
+// ---- Readers ----
+
+int nlp_sock_read(int fd, void *buf, int *len) {
+  auto *out = static_cast<unsigned char *>(buf);
+  int want = *len;
+  int pos = 0;
+  int waits = 0;
+  int outcome = NLP_RD_DONE;
+  while (pos < want) {
+    errno = 0;
+    // MSG_WAITALL lets the kernel gather the whole rest in one call; a descriptor that
+    // is no socket gets a plain read.
+    ssize_t n = recv(fd, out + pos, static_cast<size_t>(want - pos), MSG_WAITALL);
+    if (n < 0 && errno == ENOTSOCK) n = read(fd, out + pos, static_cast<size_t>(want - pos));
+    if (n > 0) {
+      pos += static_cast<int>(n);
+      continue;
+    }
+    int e = n == 0 ? 0 : get_errno();
+    if (n != 0 && exitsig) {
+      outcome = NLP_RD_EXIT;
+      break;
+    }
+    if (n == 0 || e == EPIPE) {
+      OKU_LOG(10, M_READ, 50, "peer has closed connection");
+      outcome = NLP_RD_CLOSED;
+      break;
+    }
+    if (e == EINTR) {
+      OKU_LOG(60, M_READ, 80, "Got EINTR");
+      continue;
+    }
+    if (e == NLP_WOULDBLOCK && waits < NLP_MAX_EAGAIN) {
+      OKU_LOG(10, M_READ, 90, "Got EAGAIN (%d)", waits);
+      ++waits;
+      sleep(1);
+      continue;
+    }
+    OKU_LOG(10, M_READ, 100, "Received error while reading data (nread == %d, errno=%d)", static_cast<int>(n), e);
+    errno = e;
+    outcome = NLP_RD_ERROR;
+    break;
+  }
+  *len = pos;
+  return outcome;
+}
+
+int read_from_stack(pconn *conn, void *buf, int *len, int hdr) {
+  read_pkt *r = conn->read_stack;
+  if (!r) return -1;
+  bool remove = false;
+  if (hdr) {
+    conn->bytes_read = 0;
+    if (*len < NLP_HDR_LEN) {
+      OKU_LOG(10, M_READ, 10, "Request to read an header with less than %d bytes", NLP_HDR_LEN);
+      return -1;
+    }
+    auto *h = static_cast<unsigned char *>(buf);
+    put16(h, r->w1 >> 16);
+    put16(h + 2, r->w1 & 0xffff);
+    put16(h + 4, r->w2 >> 16);
+    put16(h + 6, r->w2 & 0xffff);
+    *len = NLP_HDR_LEN;
+    remove = r->len == 0;
+  } else {
+    int avail = r->len - conn->bytes_read;
+    if (avail < 0) avail = 0;
+    int n = *len < avail ? *len : avail;
+    if (n > 0) std::memcpy(buf, r->data + conn->bytes_read, static_cast<size_t>(n));
+    *len = n;
+    conn->bytes_read += n;
+    OKU_LOG(60, M_READ, 20, "Read %ld bytes in a pkt with %d bytes. Already read %ld bytes", static_cast<long>(n),
+            r->len, static_cast<long>(conn->bytes_read));
+    if (n > 0 && r->len - conn->bytes_read > 0)
+      conn->need_rcv_more = -1;
+    else
+      remove = true;
+  }
+  if (remove) {
+    OKU_LOG(60, M_READ, 30, "Removing pkt of len %ld from the read stack", static_cast<long>(r->len));
+    conn->need_rcv_more = 0;
+    conn->read_stack = r->next;
+    if (r->data) xmfree(r->data);
+    xmfree(r);
+  }
+  return 1;
+}
+
+int nlp_read_data(pconn *conn, void *buf, int *len, int hdr) {
+  read_saw_close = false;
+  int want = *len;
+  int pos = 0;
+  bool closed = false;
+  for (int pass = 0; pass < READ_PASSES && !closed; ++pass) {
+    pos = 0;
+    if (hdr) {
+      conn->need_rcv_more = 0;
+      conn->bytes_read = 0;
+    }
+    if ((conn->options & NLP_OPT_RECOVERY) && conn->read_stack) return read_from_stack(conn, buf, len, hdr);
+    if ((conn->flags & PCONN_DELAYED) && conn->wqueue) {
+      int r = nlp_flush_writes(conn);
+      if (r == -2) {
+        closed = true;
+        break;
+      }
+      if (r == 0) {
+        *len = 0;
+        NLP_BAD_END(M_READ, 40, rerrmsg(NLE_SOCKET));
+        return -1;
+      }
+    }
+    int n = want;
+    int outcome = nlp_sock_read(conn->sockfd, buf, &n);
+    pos = n;
+    if (outcome == NLP_RD_CLOSED) {
+      closed = true;
+      break;
+    }
+    if (outcome == NLP_RD_EXIT) {
+      *len = pos;
+      NLP_BAD_END(M_READ, 60, "Exit requested");
+      return -1;
+    }
+    if (outcome == NLP_RD_ERROR) {
+      if (reco_recover(conn) == 0) {
+        *len = pos;
+        NLP_BAD_END(M_READ, 110, rerrmsg(NLE_READCOMM));
+        return -1;
+      }
+      continue;
+    }
+    if (!hdr) {
+      conn->bytes_read += want;
+      conn->need_rcv_more = conn->bytes_read == conn->in_len ? 0 : -1;
+    }
+    return 1;
+  }
+  *len = pos;
+  if (closed) {
+    read_saw_close = true;
+    OKU_LOG(60, M_READ, 120, "Connection closed by peer");
+    return -1;
+  }
+  NLP_BAD_END(M_READ, 130, "Too many recoveries");
+  return -1;
+}
+
+int rrdhdr(pconn *conn, std::uint16_t *code, std::uint16_t *param, int *len) {
+  if (conn && conn->replay) return -1;
+  OKU_LOG(60, M_PKT, 330, "Entering");
+  std::uint16_t code_local = 0, param_local = 0;
+  if (!code) code = &code_local;
+  if (!param) param = &param_local;
+  if (!pconn_valid(conn)) {
+    *param = NLE_PEERCLOSED;
+    NLP_BAD_END(M_PKT, 340, "Invalid connection");
+    return 0;
+  }
+  unsigned char h[NLP_HDR_LEN];
+  unsigned c, p, num, l;
+  for (;;) {
+    int n = NLP_HDR_LEN;
+    if (nlp_read_data(conn, h, &n, 1) != 1) {
+      *param = NLE_PEERCLOSED;
+      if (!read_saw_close) NLP_BAD_END(M_PKT, 350, rerrmsg(NLE_READCOMM));
+      return 0;
+    }
+    c = get16(h);
+    p = get16(h + 2);
+    num = get16(h + 4);
+    l = c < NR_FIRST_DATA_CODE ? 0 : get16(h + 6);
+    if (c == NR_CLOSE) {
+      OKU_LOG(60, M_PKT, 360, "Received NR_CLOSE");
+      *code = NR_CLOSE;
+      *param = NLE_PEERCLOSED;
+      conn->flags |= PCONN_NOCLOSE;
+      ll_closeconn(conn);
+      OKU_LOG(60, M_PKT, 370, "Connection closed by peer");
+      return -2;
+    }
+    if (c != NR_KEEPALIVE) break;
+    OKU_LOG(60, M_PKT, 380, "Received KEEPALIVE");
+  }
+  *code = static_cast<std::uint16_t>(c);
+  *param = static_cast<std::uint16_t>(p);
+  if (len) *len = static_cast<int>(l);
+  if (test_new_options) {
+    if (num != 0) {
+      conn->options |= NLP_OPT_RECOVERY;
+      conn->nxtpktnum = 1;
+      OKU_LOG(60, M_PKT, 390, "+++ NEW +++: Using Nlp_Recovery option.");
+    } else {
+      conn->options &= ~NLP_OPT_RECOVERY;
+      conn->nxtpktnum = 0;
+      OKU_LOG(60, M_PKT, 400, "+++ OLD +++: Unsuported Nlp_Recovery option.");
+    }
+    test_new_options = false;
+  }
+  conn->lastpktnum = static_cast<std::uint16_t>(num);
+  conn->in_len = static_cast<std::int32_t>(l);
+  conn->need_rcv_more = l ? -1 : 0;
+  pkt_trace_hdr(PKT_RECEIVING, static_cast<int>(num), static_cast<int>(c), static_cast<int>(p), static_cast<int>(l));
+  OKU_LOG(60, M_PKT, 410, "Receiving pkt %d with code %s, parameter %s, length %d", num, nr_code_str(c),
+          nr_param_str(p), l);
+  if (maxtcpwrite > 0 && static_cast<int>(l) > maxtcpwrite) {
+    OKU_LOG(10, M_PKT, 420, "Illegal size of block received : %d (maximum %d)", l, maxtcpwrite);
+    NLP_BAD_END(M_PKT, 430, rerrmsg(NLE_TOOBIG));
+    return 0;
+  }
+  OKU_LOG(60, M_PKT, 440, "Normal end");
+  return -1;
+}
+
+int rread(pconn *conn, std::uint16_t *code, std::uint16_t *param, void *buf, int *len, int *received) {
+  if (conn && conn->replay) return -1;
+  OKU_LOG(60, M_PKT, 450, "Entering");
+  if (!pconn_valid(conn)) {
+    NLP_BAD_END(M_PKT, 460, "Invalid connection");
+    return 0;
+  }
+  if (!buf) {
+    int r = rrdhdr(conn, code, param, len);
+    if (r == -2) OKU_LOG(60, M_PKT, 470, "Connection closed by peer");
+    return r == -1 ? 1 : -1;
+  }
+  if (!len) {
+    NLP_BAD_END(M_PKT, 480, "No length given");
+    return -1;
+  }
+  if (*len > NLP_MAX_PAYLOAD) OKU_LOG(10, M_PKT, 490, "WARNING: Trying to read too much data: %d", *len);
+  if (received) *received = 0;
+  int room = *len > 0 ? *len : 0;
+  int size = 0;
+  int r = rrdhdr(conn, code, param, &size);
+  if (r == -2) OKU_LOG(60, M_PKT, 500, "Connection closed by peer");
+  if (r != -1) return -1;
+  *len = size;
+  int result = 1;
+  int want = size;
+  if (size > room) {
+    OKU_LOG(10, M_PKT, 510, "receive buffer too small for incoming data. len is %ld instead of %ld",
+            static_cast<long>(size), static_cast<long>(room));
+    want = room;
+    result = 2;
+  }
+  if (want > 0 && nlp_read_data(conn, buf, &want, 0) != 1) {
+    if (received) *received = want;
+    if (!read_saw_close) NLP_BAD_END(M_PKT, 520, rerrmsg(NLE_READCOMM));
+    return -1;
+  }
+  if (received) *received = want;
+  OKU_LOG(60, M_PKT, 530, "Normal end");
+  return result;
+}
+
+int rrdbuf(pconn *conn, void *buf, int *len) {
+  if (conn && conn->replay) return -1;
+  if (!pconn_valid(conn) || !len) {
+    NLP_BAD_END(M_PKT, 540, "Invalid connection");
+    return -1;
+  }
+  OKU_LOG(60, M_PKT, 550, "Entering (need_rcv_more=%s)", yesno(conn->need_rcv_more != 0));
+  if (*len > NLP_MAX_PAYLOAD) OKU_LOG(10, M_PKT, 560, "WARNING: Trying to read too much data: %d", *len);
+  if (*len < 0 || (*len > 0 && !buf)) {
+    *len = 0;
+    NLP_BAD_END(M_PKT, 570, "Bad buffer");
+    return -1;
+  }
+  if (*len > 0 && nlp_read_data(conn, buf, len, 0) != 1) {
+    if (!read_saw_close) NLP_BAD_END(M_PKT, 580, rerrmsg(NLE_READCOMM));
+    return -1;
+  }
+  OKU_LOG(60, M_PKT, 590, "Normal end (res=%s, need_rcv_more=%s, in_len=%d, bytes_read=%d)", "NR_RDALL",
+          yesno(conn->need_rcv_more != 0), conn->in_len, conn->bytes_read);
+  return 1;
+}
+
+int rrdargs(pconn *conn, std::uint16_t *code, std::uint16_t *param, ...) {
+  if (conn && conn->replay) return -1;
+  OKU_LOG(60, M_PKT, 600, "Entering");
+  if (!pconn_valid(conn)) {
+    NLP_BAD_END(M_PKT, 610, "Invalid connection");
+    return -1;
+  }
+  int size = 0;
+  int r = rrdhdr(conn, code, param, &size);
+  if (r == -2) {
+    OKU_LOG(60, M_PKT, 620, "Connection closed by peer");
+    return 0;
+  }
+  if (r != -1) return -1;
+  if (conn->argbuf) xmfree(conn->argbuf);
+  conn->argbuf = nullptr;
+  conn->arglen = conn->argunread = size;
+  conn->argcode = *code;
+  conn->argindex = 0;
+  if (size == 0) return 0;
+  conn->argbuf = static_cast<char *>(oku_malloc(static_cast<unsigned>(size)));
+  if (!conn->argbuf) {
+    conn->arglen = conn->argunread = 0;
+    OKU_LOG(10, M_PKT, 630, "Error allocating block of size %d to read from host `%s'", size, host_or_null(conn));
+    NLP_BAD_END(M_PKT, 640, rerrmsg(NLE_MEMORY));
+    return -1;
+  }
+  int n = size;
+  if (rrdbuf(conn, conn->argbuf, &n) != 1 || n != size) {
+    conn->arglen = conn->argunread = n > 0 ? n : 0;
+    NLP_BAD_END(M_PKT, 650, rerrmsg(NLE_READCOMM));
+    return -1;
+  }
+  va_list ap;
+  va_start(ap, param);
+  int count = extract_args(conn, ap, 40);
+  va_end(ap);
+  OKU_LOG(60, M_PKT, 660, "Normal end");
+  return count;
+}
+
+int rrdnxtarg(pconn *conn, ...) {
+  if (conn && conn->replay) return -1;
+  if (!pconn_valid(conn) || !conn->argbuf || conn->argunread <= 0) {
+    NLP_BAD_END(M_PKT, 670, "No argument left");
+    return -1;
+  }
+  va_list ap;
+  va_start(ap, conn);
+  int count = extract_args(conn, ap, 10);
+  va_end(ap);
+  return count;
+}
+
+int rrdbufarg(pconn *conn, void *buf, int *len) {
+  if (conn && conn->replay) return -1;
+  if (!pconn_valid(conn)) return 0;
+  if (!buf || !len || *len <= 0) return -1;
+  if (*len > NLP_MAX_PAYLOAD) OKU_LOG(10, M_PKT, 680, "WARNING: Trying to read too much data: %d", *len);
+  int n = *len < conn->argunread ? *len : conn->argunread;
+  if (n > 0) {
+    std::memcpy(buf, conn->argbuf + (conn->arglen - conn->argunread), static_cast<size_t>(n));
+    conn->argunread -= n;
+  }
+  if (n == *len) return 1;
+  *len = n;
+  return 2;
+}
+
+// ---- Socket buffer sizes ----
+
+namespace {
+
+// One buffer size of setconnbufs, with the log lines that name its source.
+struct sockbuf_setting {
+  const char *pref;
+  int option;
+  const char *from_pref;
+  const char *by_default;
+  const char *refused;
+};
+const sockbuf_setting kSockBufs[] = {
+    {"NLP_RCVBUFSIZE", SO_RCVBUF, "Using preference determined value `%s' for SO_RCVBUF",
+     "Using default value `%d' for SO_RCVBUF", "setsockopt (sockfd=%d, SO_RCVBUF, buffsize=%d) failed"},
+    {"NLP_SNDBUFSIZE", SO_SNDBUF, "Using preference value `%s' for NLP_SNDBUFSIZE",
+     "Using default value `%d' for SO_SNDBUF", "setsockopt (sockfd=%d, SO_SNDBUF, buffsize=%d) failed"},
+};
+
+}  // namespace
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+void setconnbufs(int sockfd) {
+  for (const auto &b : kSockBufs) {
+    int size = SOCKBUF_DEFAULT;
+    const char *v = nlppref(b.pref);
+    if (v && std::atoi(v) != 0) {
+      size = std::atoi(v);
+      OKU_LOG(60, M_BUFS, 10, b.from_pref, v);
+    } else {
+      OKU_LOG(60, M_BUFS, 20, b.by_default, size);
+    }
+    if (setsockopt(sockfd, SOL_SOCKET, b.option, &size, sizeof size) != 0)
+      OKU_LOG(10, M_BUFS, 30, b.refused, sockfd, size);
+  }
+}
+#pragma GCC diagnostic pop
