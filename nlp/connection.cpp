@@ -14,6 +14,7 @@
 #include "nlp/nlpsettings.h"
 #include "nlp/packet.h"
 #include "nlp/pkttrace.h"
+#include "nlp/ports.h"
 #include "nlp/recovery.h"
 #include "nlp/reqcodes.h"
 #include "runtime/log.h"
@@ -21,10 +22,6 @@
 #include "runtime/platform.h"
 #include "runtime/prefs.h"
 #include "runtime/strutil.h"
-
-// The ports module opens the TCP connection to the peer's recovery port. It is a weak
-// reference until that module is part of the library; a null one means no reconnection.
-__attribute__((weak)) int tcp_open(const char *host, const char *service, int port);
 
 volatile std::sig_atomic_t brokpipe = 0;
 volatile std::sig_atomic_t exitsig = 0;
@@ -302,7 +299,7 @@ int new_closeconn(pconn *c) {
   OKU_LOG(60, M_CLOSE, 100, "Setting up timeout to %d secondes (sleep_time=%d)", wait, pause);
   int sock = -1;
   std::time_t deadline = std::time(nullptr) + wait;
-  while (tcp_open && std::time(nullptr) < deadline) {
+  while (std::time(nullptr) < deadline) {
     sock = tcp_open(c->rhost, nullptr, port);
     if (sock >= 0) break;
     sleep(static_cast<unsigned>(pause));

@@ -11,6 +11,7 @@
 
 #include "nlp/hostnames.h"
 #include "nlp/pkttrace.h"
+#include "nlp/ports.h"
 #include "runtime/lexer.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
@@ -330,6 +331,7 @@ int nlp_inienv2(const char *prefix, const char *applic, const char *progname, co
   if (const char *v = nlppref("NLP_TIMEOUT")) nlptimeout = decimal(v);
   if (const char *v = nlppref("NLP_MAXTCPWRITE")) maxtcpwrite = decimal(v);
   init_inaddr();
+  init_rangeport();
   OKU_LOG(60, kModule, 30, "Normal end");
   return -1;
 }

@@ -1,0 +1,666 @@
+#include "nlp/ports.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "nlp/connection.h"
+#include "nlp/nlpsettings.h"
+#include "nlp/tests/sockets_testutil.h"
+#include "runtime/platform.h"
+
+namespace {
+using nlptest::connect_to;
+using nlptest::has;
+using nlptest::listener;
+using nlptest::local_port;
+using nlptest::logged_by;
+using nlptest::LoggedEnv;
+using nlptest::loopback;
+using nlptest::SilentPort;
+using Bytes = std::vector<unsigned char>;
+
+// The first port of a small range of our own, so that test processes running side
+// by side do not take each other's ports.
+int own_base(int span) { return 20000 + static_cast<int>(getpid() % 400) * 25 + (25 - span) / 2; }
+
+// A socket listening on any address at that fixed port (the port then counts as busy).
+int hold_port(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  struct sockaddr_in a {};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(fd, 1) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int option(int fd, int opt) {
+  int v = -1;
+  socklen_t len = sizeof v;
+  getsockopt(fd, SOL_SOCKET, opt, &v, &len);
+  return v;
+}
+
+int count(const std::string &text, const std::string &fragment) {
+  int n = 0;
+  for (size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1))
+    ++n;
+  return n;
+}
+
+void expect_range(const portrange &r, int cursor, int min, int max, int tries) {
+  EXPECT_EQ(r.cursor, cursor);
+  EXPECT_EQ(r.minimum, min);
+  EXPECT_EQ(r.maximum, max);
+  EXPECT_EQ(r.tries, tries);
+}
+}  // namespace
+
+TEST(PortRanges, SettingsMayOnlyNarrowTheRanges) {
+  struct Range {
+    int min, max, tries;
+  };
+  struct Case {
+    std::vector<std::string> settings;
+    Range resv, norm, list;
+    const char *warning;  // null: no warning
+  } cases[] = {
+      {{}, {512, 1023, 512}, {1024, 32000, 1024}, {1024, 32000, 1024}, nullptr},
+      {{"NLP_RESV_MIN_PORT=100"},
+       {512, 1023, 512},
+       {1024, 32000, 1024},
+       {1024, 32000, 1024},
+       "Warning : reserved minimum port 100 TOO SMALL"},
+      {{"NLP_RESV_MIN_PORT=600", "NLP_RESV_MAX_PORT=1024"},
+       {600, 1023, 424},
+       {1024, 32000, 1024},
+       {1024, 32000, 1024},
+       "Warning : reserved maximum port 1024 TOO HIGH"},
+      {{"NLP_NORMAL_MIN_PORT=1023", "NLP_NORMAL_MAX_PORT=2000"},
+       {512, 1023, 512},
+       {1024, 2000, 977},
+       {1024, 32000, 1024},
+       "Warning : normal minimum port 1023 TOO SMALL"},
+      {{"NLP_NORMAL_MAX_PORT=32001"},
+       {512, 1023, 512},
+       {1024, 32000, 1024},
+       {1024, 32000, 1024},
+       "Warning : normal maximum port 32001 TOO HIGH"},
+      {{"NLP_LISTEN_MIN_PORT=5000", "NLP_LISTEN_MAX_PORT=5009"},
+       {512, 1023, 512},
+       {1024, 32000, 1024},
+       {5000, 5009, 10},
+       nullptr},
+      {{"NLP_LISTEN_MIN_PORT=80", "NLP_LISTEN_MAX_PORT=40000"},
+       {512, 1023, 512},
+       {1024, 32000, 1024},
+       {1024, 32000, 1024},
+       "Warning : listening minimum port 80 TOO SMALL"},
+      {{"NLP_LISTEN_MAX_PORT=40000"},
+       {512, 1023, 512},
+       {1024, 32000, 1024},
+       {1024, 32000, 1024},
+       "Warning : listening maximum port 40000 TOO HIGH"},
+      {{"NLP_NB_BIND_TRY=3"}, {512, 1023, 3}, {1024, 32000, 3}, {1024, 32000, 3}, nullptr},
+      {{"NLP_NB_BIND_TRY=20000"},
+       {512, 1023, 512},
+       {1024, 32000, 20000},
+       {1024, 32000, 20000},
+       nullptr},
+      // A minimum above the maximum leaves no try at all.
+      {{"NLP_NORMAL_MIN_PORT=6000", "NLP_NORMAL_MAX_PORT=5000"},
+       {512, 1023, 512},
+       {6000, 5000, -999},
+       {1024, 32000, 1024},
+       nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.settings.empty() ? "defaults" : c.settings[0]);
+    LoggedEnv env(c.settings);
+    ASSERT_TRUE(env.started());
+    std::string log = logged_by([] { init_rangeport(); });
+    expect_range(resv, c.resv.min - 1, c.resv.min, c.resv.max, c.resv.tries);
+    expect_range(norm, c.norm.min - 1, c.norm.min, c.norm.max, c.norm.tries);
+    expect_range(list, c.list.min - 1, c.list.min, c.list.max, c.list.tries);
+    if (c.warning) {
+      EXPECT_TRUE(has(log, c.warning)) << log;
+    } else {
+      EXPECT_FALSE(has(log, "Warning")) << log;
+    }
+  }
+}
+
+TEST(PortRanges, StartUpSetsThemFromTheDaemonSettings) {
+  testsupport::ProductTree tree;
+  tree.write("etc/okumend.cfg", "NLP_LISTEN_MIN_PORT \"5000\"\nNLP_LISTEN_MAX_PORT \"5009\"\n");
+  std::string hosts = tree.write("etc/hosts.nlp", "\"127.0.0.1\" localhost\n");
+  testsupport::PrivateEnv env({"NLP_HOSTFILE=" + hosts, "NLP_ONLYHOSTFILE=1"});
+  list = {0, 0, 0, 0};
+  ASSERT_EQ(nlp_inienv2("OKUT", "okut", "okut", nullptr), -1);
+  expect_range(list, 4999, 5000, 5009, 10);
+  expect_range(norm, 1023, 1024, 32000, 1024);
+}
+
+TEST(PortRanges, SuccessiveBindsWalkTheRangeWrapAndSkipBusyPorts) {
+  const int b = own_base(3);
+  LoggedEnv env(
+      {"NLP_NORMAL_MIN_PORT=" + std::to_string(b), "NLP_NORMAL_MAX_PORT=" + std::to_string(b + 2)});
+  ASSERT_TRUE(env.started());
+  init_rangeport();
+
+  int held[3];
+  for (int i = 0; i < 3; ++i) {
+    int port = -1;
+    held[i] = mynormalport(&port);
+    ASSERT_GE(held[i], 0);
+    EXPECT_EQ(port, b + i);
+    EXPECT_EQ(local_port(held[i]), b + i);
+  }
+  // Every port of the range is taken: nothing is bound.
+  int port = -1;
+  std::string log = logged_by([&] { EXPECT_EQ(mynormalport(&port), -1); });
+  EXPECT_EQ(port, -1);
+  EXPECT_TRUE(has(log, "Trouble in bind")) << log;
+  EXPECT_TRUE(has(log, "bind_in_range : error")) << log;
+
+  // The range stays usable: after the wrap the one free port is found.
+  close(held[1]);
+  int fd = mynormalport(&port);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(port, b + 1);
+  close(held[0]);
+  close(held[2]);
+  close(fd);
+  // The cursor goes on from where it stopped.
+  fd = mynormalport(nullptr);
+  EXPECT_EQ(local_port(fd), b + 2);
+  close(fd);
+  fd = mynormalport(nullptr);
+  EXPECT_EQ(local_port(fd), b);
+  close(fd);
+}
+
+TEST(PortRanges, NoTriesBindNothing) {
+  const int b = own_base(3);
+  for (const char *tries : {"NLP_NB_BIND_TRY=0", "NLP_NB_BIND_TRY=-4"}) {
+    SCOPED_TRACE(tries);
+    LoggedEnv env({tries, "NLP_NORMAL_MIN_PORT=" + std::to_string(b)});
+    ASSERT_TRUE(env.started());
+    init_rangeport();
+    int port = 7;
+    EXPECT_EQ(mynormalport(&port), -1);
+    EXPECT_EQ(port, 7);
+  }
+  // A minimum above the maximum.
+  LoggedEnv env(
+      {"NLP_NORMAL_MIN_PORT=" + std::to_string(b + 2), "NLP_NORMAL_MAX_PORT=" + std::to_string(b)});
+  init_rangeport();
+  EXPECT_EQ(mynormalport(nullptr), -1);
+}
+
+TEST(PortRanges, ReservedPortsNeedTheSuperUser) {
+  const int b = 600 + static_cast<int>(getpid() % 40) * 10;
+  LoggedEnv env(
+      {"NLP_RESV_MIN_PORT=" + std::to_string(b), "NLP_RESV_MAX_PORT=" + std::to_string(b + 4)});
+  ASSERT_TRUE(env.started());
+  init_rangeport();
+  const bool root = geteuid() == 0;
+  if (root) {
+    int port = 0;
+    int fd = myrresvport(&port);
+    ASSERT_GE(fd, 0);
+    EXPECT_GE(port, b);
+    EXPECT_LE(port, b + 4);
+    close(fd);
+    ASSERT_EQ(seteuid(65534), 0);
+  }
+  EXPECT_EQ(myrresvport(nullptr), -1);
+  if (root) {
+    ASSERT_EQ(seteuid(0), 0);
+  }
+}
+
+TEST(PortRanges, ListenPortAskedForOrNextFree) {
+  const int b = own_base(5);
+  LoggedEnv env(
+      {"NLP_LISTEN_MIN_PORT=" + std::to_string(b), "NLP_LISTEN_MAX_PORT=" + std::to_string(b + 4)});
+  ASSERT_TRUE(env.started());
+  init_rangeport();
+
+  // A free port of the range is bound as asked; the cursor is not moved by it.
+  int port = b + 3;
+  int fd1 = mylistenport(&port);
+  ASSERT_GE(fd1, 0);
+  EXPECT_EQ(port, b + 3);
+  EXPECT_EQ(list.cursor, b - 1);
+
+  // A busy one gives the next free port, written back.
+  int busy = hold_port(b + 1);
+  ASSERT_GE(busy, 0);
+  port = b + 1;
+  int fd2 = mylistenport(&port);
+  ASSERT_GE(fd2, 0);
+  EXPECT_EQ(port, b + 2);
+  EXPECT_EQ(local_port(fd2), b + 2);
+  EXPECT_EQ(list.cursor, b - 1);
+
+  // A port outside the range: any port of the range, with a warning.
+  port = 80;
+  int fd3 = -1;
+  std::string log = logged_by([&] { fd3 = mylistenport(&port); });
+  ASSERT_GE(fd3, 0);
+  EXPECT_EQ(port, b);
+  EXPECT_TRUE(has(log, "port 80 is not in allowed range; using allowed port between " +
+                           std::to_string(b) + " and " + std::to_string(b + 4)))
+      << log;
+
+  // No port asked for: the range's next one (b + 1 is busy, b + 2 and b + 3 ours).
+  port = 0;
+  int fd4 = mylistenport(&port);
+  ASSERT_GE(fd4, 0);
+  EXPECT_EQ(port, b + 4);
+  EXPECT_EQ(mylistenport(nullptr), -1);  // the whole range is taken now
+  for (int fd : {fd1, fd2, fd3, fd4, busy}) close(fd);
+}
+
+TEST(FixedListener, BusyPortIsTriedRetriesPlusOneTimes) {
+  const int b = own_base(1);
+  int busy = hold_port(b);
+  ASSERT_GE(busy, 0);
+  struct Case {
+    std::vector<std::string> settings;
+    int retries;
+    int attempts;
+    const char *source;
+  } cases[] = {
+      {{"BIND_TIMEOUT=0", "BIND_LOOP_RETRY=2"},
+       7,
+       3,
+       "Got value `2' for preference `BIND_LOOP_RETRY'"},
+      {{"BIND_TIMEOUT=0"}, 1, 2, "Using default value `1' for bind loop retry "},
+      {{"BIND_TIMEOUT=0"}, -1, 0, "Got value `0' for preference `BIND_TIMEOUT'"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.retries);
+    LoggedEnv env(c.settings);
+    ASSERT_TRUE(env.started());
+    std::string log = logged_by([&] { EXPECT_EQ(rbindto(b, 5, c.retries), -1); });
+    EXPECT_EQ(count(log, "rbindto, attempt "), c.attempts) << log;
+    EXPECT_EQ(count(log, "Trouble in bind"), c.attempts) << log;
+    EXPECT_TRUE(has(log, c.source)) << log;
+    EXPECT_TRUE(has(log, "Error binding to port number `" + std::to_string(b) + "'")) << log;
+  }
+  close(busy);
+}
+
+TEST(FixedListener, FreePortListensWithReuseFromTheSetting) {
+  const int b = own_base(1);
+  struct Case {
+    std::vector<std::string> settings;
+    int reuse;
+  } cases[] = {{{}, 1}, {{"SO_REUSEADDR=-1"}, 0}};
+  for (const Case &c : cases) {
+    LoggedEnv env(c.settings);
+    ASSERT_TRUE(env.started());
+    std::string log;
+    int fd = -1;
+    log = logged_by([&] { fd = rbindto(b, 5, 0); });
+    ASSERT_GE(fd, 0) << log;
+    EXPECT_TRUE(has(log, "Using default value `5' for bind timeout ")) << log;
+    EXPECT_EQ(option(fd, SO_REUSEADDR) != 0, c.reuse != 0);
+    EXPECT_EQ(has(log, "Not setting REUSEADDR, preference value < 0"), c.reuse == 0) << log;
+    EXPECT_EQ(option(fd, SO_ACCEPTCONN), 1);
+    int client = connect_to(b);
+    EXPECT_GE(client, 0);
+    close(client);
+    close(fd);
+  }
+}
+
+TEST(Accept, TimeOutFailsWithoutAcceptTrouble) {
+  LoggedEnv env({});
+  ASSERT_TRUE(env.started());
+  int port = 0;
+  int lfd = listener(4, &port);
+  ASSERT_GE(lfd, 0);
+  std::string log = logged_by([&] { EXPECT_EQ(raccept(lfd, 1), -1); });
+  EXPECT_FALSE(has(log, "Trouble in accept call")) << log;
+  EXPECT_TRUE(has(log, "Error accepting connection on socket number " + std::to_string(lfd)))
+      << log;
+  EXPECT_TRUE(has(log, "Exiting raccept(), NOTOK")) << log;
+  close(lfd);
+}
+
+TEST(Accept, SocketOptionsFollowTheSettings) {
+  struct Case {
+    std::vector<std::string> settings;
+    int keepalive, reuse, linger_on;
+    const char *line;
+  } cases[] = {
+      {{}, 1, 1, 0, "Not setting SO_LINGER, preference value < 0"},
+      {{"SO_LINGER=1", "SO_KEEPALIVE=-1", "SO_REUSEADDR=0"},
+       0,
+       0,
+       1,
+       "Set SO_LINGER successfully, val = 1"},
+      {{"SO_LINGER=0", "SO_REUSEADDR=-2"}, 1, 0, 0, "Not setting REUSEADDR, preference value < 0"},
+  };
+  int port = 0;
+  int lfd = listener(8, &port);
+  ASSERT_GE(lfd, 0);
+  int number = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    LoggedEnv env(c.settings);
+    ASSERT_TRUE(env.started());
+    int client = connect_to(port);
+    ASSERT_GE(client, 0);
+    int fd = -1;
+    std::string log = logged_by([&] { fd = raccept(lfd, 5); });
+    ASSERT_GE(fd, 0) << log;
+    EXPECT_EQ(option(fd, SO_KEEPALIVE) != 0, c.keepalive != 0);
+    EXPECT_EQ(option(fd, SO_REUSEADDR) != 0, c.reuse != 0);
+    struct linger l {};
+    socklen_t len = sizeof l;
+    getsockopt(fd, SOL_SOCKET, SO_LINGER, &l, &len);
+    EXPECT_EQ(l.l_onoff != 0, c.linger_on != 0);
+    if (c.linger_on) {
+      EXPECT_EQ(l.l_linger, 20);
+    }
+    EXPECT_TRUE(has(log, c.line)) << log;
+    EXPECT_TRUE(has(log, "Accept call returns new socket " + std::to_string(fd) +
+                             ", accept number " + std::to_string(++number)))
+        << log;
+    EXPECT_TRUE(has(log, "Exiting raccept(), OK, newsockfd = " + std::to_string(fd))) << log;
+    close(fd);
+    close(client);
+  }
+  close(lfd);
+}
+
+namespace {
+int interrupt_port = 0;
+// Another signal arrives during the accept; the client it lets in is what the
+// retried accept then finds.
+void let_client_in(int) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  struct sockaddr_in a = loopback(interrupt_port);
+  connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+}
+void ask_exit(int) { exitsig = -1; }
+}  // namespace
+
+TEST(Accept, InterruptedAcceptIsRetriedUnlessExitIsAsked) {
+  LoggedEnv env({});
+  ASSERT_TRUE(env.started());
+  int lfd = listener(4, &interrupt_port);
+  ASSERT_GE(lfd, 0);
+
+  pfn_signal(SIGALRM, let_client_in);
+  pfn_alarm(1);
+  int fd = -1;
+  std::string log = logged_by([&] { fd = raccept(lfd, 0); });
+  EXPECT_GE(fd, 0) << log;
+  EXPECT_TRUE(has(log, "Trouble in accept call")) << log;
+  close(fd);
+
+  pfn_signal(SIGALRM, ask_exit);
+  pfn_alarm(1);
+  log = logged_by([&] { fd = raccept(lfd, 0); });
+  EXPECT_EQ(fd, -1);
+  EXPECT_FALSE(has(log, "Trouble in accept call")) << log;
+  EXPECT_TRUE(has(log, "Exiting raccept(), NOTOK")) << log;
+  close(lfd);
+}
+
+TEST(Accept, SelectThenAccept) {
+  LoggedEnv env({});
+  ASSERT_TRUE(env.started());
+  int port = 0;
+  int lfd = listener(4, &port);
+  ASSERT_GE(lfd, 0);
+  errno = 5;
+  EXPECT_EQ(select_and_accept(lfd, 1), -1);
+  EXPECT_EQ(errno, 0);  // nothing came in time
+  int client = connect_to(port);
+  int fd = select_and_accept(lfd, 5);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(select_and_accept(-1, 1), -1);
+  close(fd);
+  close(client);
+  close(lfd);
+}
+
+TEST(Connect, FromTheOrdinaryOrTheReservedRange) {
+  const int b = own_base(4);
+  const int r = 600 + static_cast<int>(getpid() % 40) * 10;
+  LoggedEnv env(
+      {"NLP_NORMAL_MIN_PORT=" + std::to_string(b), "NLP_NORMAL_MAX_PORT=" + std::to_string(b + 3),
+       "NLP_RESV_MIN_PORT=" + std::to_string(r), "NLP_RESV_MAX_PORT=" + std::to_string(r + 4)});
+  ASSERT_TRUE(env.started());
+  init_rangeport();
+  int port = 0;
+  int lfd = listener(4, &port);
+  ASSERT_GE(lfd, 0);
+
+  std::string log;
+  int fd = -1;
+  log = logged_by([&] { fd = tcp_open("127.0.0.1", nullptr, port); });
+  ASSERT_GE(fd, 0) << log;
+  EXPECT_EQ(local_port(fd), b);
+  EXPECT_EQ(option(fd, SO_KEEPALIVE), 1);
+  EXPECT_TRUE(has(log, "tcp_newopen('127.0.0.1',serv='(null)',port=" + std::to_string(port) +
+                           ", nlp_to=0, try_ping=NON"))
+      << log;
+  close(fd);
+
+  // A service name with a port above 0 connects to the port.
+  fd = tcp_open("127.0.0.1", "echo", port);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(local_port(fd), b + 1);
+  close(fd);
+
+  if (geteuid() == 0) {
+    fd = tcp_newopen("127.0.0.1", nullptr, -port, 1);
+    ASSERT_GE(fd, 0);
+    EXPECT_GE(local_port(fd), r);
+    EXPECT_LE(local_port(fd), r + 4);
+    EXPECT_EQ(option(fd, SO_REUSEADDR), 1);
+    close(fd);
+  }
+  close(lfd);
+}
+
+TEST(Connect, BadDestinationsFailAtOnce) {
+  LoggedEnv env({"NLP_CONNECT_TIMEOUT=1", "SO_KEEPALIVE=-1"});
+  ASSERT_TRUE(env.started());
+  init_rangeport();
+  struct Case {
+    const char *host, *serv;
+    int port;
+    const char *point;
+  } cases[] = {
+      {"127.0.0.1", "no-such-service", 80, "[L392]"},
+      {"127.0.0.1", nullptr, 0, "[L400]"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.point);
+    std::string log = logged_by([&] { EXPECT_EQ(tcp_open(c.host, c.serv, c.port), -1); });
+    EXPECT_TRUE(has(log, c.point)) << log;
+    EXPECT_TRUE(has(log, std::string("Error opening tcp connection for host='") + c.host + "'"))
+        << log;
+  }
+}
+
+namespace {
+// Every alarm armed, for the connect tries.
+std::vector<unsigned> armed;
+unsigned recording_alarm(unsigned s) {
+  if (s != 0) armed.push_back(s);
+  return alarm(s);
+}
+}  // namespace
+
+TEST(Connect, RefusedConnectionIsRetriedUntilTheDeadline) {
+  LoggedEnv env({"OKUTLOGLEVEL=30", "NLP_CONNECT_TIMEOUT=1"});
+  ASSERT_TRUE(env.started());
+  init_rangeport();
+  int port = 0;
+  int lfd = listener(1, &port);
+  close(lfd);  // nobody listens there now
+  pfn_alarm = recording_alarm;
+  std::string log = logged_by([&] { EXPECT_EQ(tcp_open("127.0.0.1", nullptr, port), -1); });
+  pfn_alarm = alarm;
+  EXPECT_TRUE(has(log, "[L421]")) << log;
+  // Each try arms its own alarm: the first NLP_FIRST_CONNECT_TIMEOUT's 10 seconds,
+  // the next ones what is left of the second allowed.
+  ASSERT_GE(armed.size(), 2u);
+  EXPECT_EQ(armed[0], 10u);
+  EXPECT_EQ(armed[1], 1u);
+}
+
+TEST(Connect, FirstTryHasItsOwnTimeOut) {
+  SilentPort silent;
+  ASSERT_GE(silent.fd, 0);
+  const int port = silent.port;
+  pfn_alarm = recording_alarm;
+  {
+    LoggedEnv env({"NLP_FIRST_CONNECT_TIMEOUT=1", "NLP_CONNECT_TIMEOUT=2"});
+    init_rangeport();
+    EXPECT_EQ(tcp_open("127.0.0.1", nullptr, port), -1);
+    ASSERT_GE(armed.size(), 1u);
+    EXPECT_EQ(armed[0], 1u);
+    for (size_t i = 1; i < armed.size(); ++i) EXPECT_LE(armed[i], 2u);
+  }
+  {
+    // A special connect time-out replaces both settings.
+    armed.clear();
+    LoggedEnv env({"NLP_FIRST_CONNECT_TIMEOUT=7", "NLP_CONNECT_TIMEOUT=9"});
+    set_special_connect_timeout(1);
+    EXPECT_EQ(tcp_open("127.0.0.1", nullptr, port), -1);
+    set_special_connect_timeout(0);
+    ASSERT_GE(armed.size(), 1u);
+    EXPECT_EQ(armed[0], 1u);
+  }
+  pfn_alarm = alarm;
+}
+
+namespace {
+// A stand-in for the local daemon serving one connection in a child process: it
+// reads the request, compares it with `expect`, sends `answer` (nothing when empty)
+// and exits 0 when the request was the one expected.
+pid_t fake_daemon(int lfd, const Bytes &expect, const Bytes &answer) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  alarm(10);  // never outlives a broken test
+  int fd = accept(lfd, nullptr, nullptr);
+  Bytes got(expect.size());
+  size_t have = 0;
+  while (fd >= 0 && have < got.size()) {
+    ssize_t n = read(fd, got.data() + have, got.size() - have);
+    if (n <= 0) break;
+    have += static_cast<size_t>(n);
+  }
+  if (!answer.empty()) (void)!write(fd, answer.data(), answer.size());
+  close(fd);
+  _exit(got == expect ? 0 : 1);
+}
+
+int exit_status(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// NR_PINGHOST (81), parameter 0, packet number 0, length 20: "127.0.0.1", its NUL
+// and the ten closing zero bytes.
+const Bytes kPingRequest = {0x00, 0x51, 0x00, 0x00, 0x00, 0x00, 0x00, 0x14, '1', '2',
+                            '7',  '.',  '0',  '.',  '0',  '.',  '1',  0,    0,   0,
+                            0,    0,    0,    0,    0,    0,    0,    0};
+}  // namespace
+
+TEST(Reachability, OthersAskTheLocalDaemon) {
+  struct Case {
+    const char *name;
+    Bytes answer;
+    int result;
+    const char *line;
+  } cases[] = {
+      {"NR_OK", {0x00, 0x43, 0, 0, 0, 0, 0, 0}, -1, "Host 127.0.0.1 is alive"},
+      {"NR_NOTOK", {0x00, 0x42, 0, 0, 0, 0, 0, 0}, 0, "Host 127.0.0.1 is unreachable"},
+      {"no answer", {}, -2, "Can't get ping result"},
+  };
+  LoggedEnv env({"NLP_CONNECT_TIMEOUT=1"});
+  ASSERT_TRUE(env.started());
+  init_rangeport();
+  int port = 0;
+  int lfd = listener(4, &port);
+  ASSERT_GE(lfd, 0);
+  localhost = const_cast<char *>("127.0.0.1");
+  nlpportnum = port;
+  const bool root = geteuid() == 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    pid_t daemon = fake_daemon(lfd, kPingRequest, c.answer);
+    ASSERT_GT(daemon, 0);
+    if (root) {
+      ASSERT_EQ(seteuid(65534), 0);  // the daemon's way is for other users
+    }
+    int result = 1;
+    std::string log = logged_by([&] { result = is_alive("127.0.0.1"); });
+    if (root) {
+      ASSERT_EQ(seteuid(0), 0);
+    }
+    EXPECT_EQ(result, c.result);
+    EXPECT_TRUE(has(log, c.line)) << log;
+    EXPECT_EQ(exit_status(daemon), 0) << "the daemon did not get the expected request";
+  }
+
+  // An unreachable host ends a connect after its first refused try.
+  pid_t daemon = fake_daemon(lfd, kPingRequest, {0x00, 0x42, 0, 0, 0, 0, 0, 0});
+  int closed = 0;
+  int gone = listener(1, &closed);
+  close(gone);
+  if (root) {
+    ASSERT_EQ(seteuid(65534), 0);
+  }
+  std::string log = logged_by([&] { EXPECT_EQ(tcp_newopen("127.0.0.1", nullptr, closed, 1), -1); });
+  if (root) {
+    ASSERT_EQ(seteuid(0), 0);
+  }
+  EXPECT_TRUE(has(log, "Host '127.0.0.1' is unreachable")) << log;
+  EXPECT_TRUE(has(log, "[L452]")) << log;
+  EXPECT_EQ(exit_status(daemon), 0);
+  close(lfd);
+
+  // No daemon at all: cannot tell.
+  if (root) {
+    ASSERT_EQ(seteuid(65534), 0);
+  }
+  log = logged_by([&] { EXPECT_EQ(is_alive("127.0.0.1"), -2); });
+  if (root) {
+    ASSERT_EQ(seteuid(0), 0);
+  }
+  EXPECT_TRUE(has(log, "Can't open connection to host 127.0.0.1")) << log;
+  EXPECT_TRUE(has(log, "Can't know if we can reach host 127.0.0.1")) << log;
+}
+
+TEST(Reachability, SuperUserPings) {
+  if (geteuid() != 0) GTEST_SKIP() << "the raw ICMP socket needs the super-user";
+  LoggedEnv env({});
+  ASSERT_TRUE(env.started());
+  std::string log = logged_by([] { EXPECT_EQ(is_alive("127.0.0.1"), -1); });
+  EXPECT_TRUE(has(log, "Host 127.0.0.1 is alive")) << log;
+}
