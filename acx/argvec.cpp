@@ -1,0 +1,1046 @@
+// Argument vectors: encoding, acx_snd, and the resumable receiver acx_rcv.
+#include "acx/argvec.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "nlp/connection.h"
+#include "nlp/packet.h"
+#include "nlp/reqcodes.h"
+#include "runtime/log.h"
+#include "runtime/memory.h"
+#include "runtime/plist.h"
+#include "runtime/xmldoc.h"
+
+static constexpr int ARGV_MODULE = 4303;
+
+// Value packets carry this parameter; receivers do not look at it.
+static constexpr int VALUE_PARAM = 4;
+// Room in front of a packet built in its own block, for the header rwrite1 writes.
+static constexpr int HDR_ROOM = NLP_HDR_LEN;
+// A binary value's first block: what the type map announces, up to this much; the
+// block then grows with the bytes that really arrive.
+static constexpr int BIN_FIRST_BLOCK = 4 << 20;
+
+// The payload of the packet being decoded (one process-wide buffer, used within
+// one call only).
+static char rcvbuf[ACX_RCVBUF_SIZE];
+
+static const char *yesno(int v) { return v ? "OUI" : "NON"; }
+
+static bool in_replay(const pacx *acx) { return acx && acx->pconn && acx->pconn->replay; }
+
+static void clear_errors() { acx_errno = nlp_errno = acx_serv_errno = 0; }
+
+// Sets the error and answers 0.
+static int fail(int code) {
+  acx_errno = code;
+  return 0;
+}
+
+// A write the transport refused: 18, or 8 when the peer closed.
+static int write_failed(std::uint16_t err) {
+  nlp_errno = err;
+  if (err == NLE_PEERCLOSED) {
+    acx_errno = ACX_PEERCLOSED;
+    OKU_LOG(60, ARGV_MODULE, 10, "Connection closed by peer");
+  } else {
+    acx_errno = ACX_WRITE;
+    OKU_LOG(10, ARGV_MODULE, 20, "Bad end: %s", acx_errstr(acx_errno));
+  }
+  return 0;
+}
+
+// Hands a block (HDR_ROOM spare bytes, then len payload bytes) to the transport,
+// which owns it from then on.
+static int send_block(pacx *acx, int code, int param, char *block, int len) {
+  std::uint16_t err = 0;
+  int n = len;
+  if (rwrite1(acx->pconn, code, param, block, &n, block, xmfree, &err) == 1) return -1;
+  return write_failed(err);
+}
+
+// A new block with the spare header room and room for len payload bytes.
+static char *new_block(int len) {
+  return static_cast<char *>(oku_malloc(static_cast<unsigned>(HDR_ROOM + len)));
+}
+
+static void put_be32(unsigned char *p, std::uint32_t v) {
+  p[0] = static_cast<unsigned char>(v >> 24);
+  p[1] = static_cast<unsigned char>(v >> 16);
+  p[2] = static_cast<unsigned char>(v >> 8);
+  p[3] = static_cast<unsigned char>(v);
+}
+
+static std::int32_t get_be32(const unsigned char *p) {
+  return static_cast<std::int32_t>((std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
+                                   (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]});
+}
+
+// ---------------------------------------------------------------------------
+// Sending values
+
+int snd_str(pacx *acx, int code, const char *text) {
+  OKU_LOG(60, ARGV_MODULE, 30, "Entering (code=%s, str=%s)", nr_code_str(code),
+          text ? text : "<Null string>");
+  // A null text goes as two zero bytes and arrives as the empty text.
+  int len = text ? static_cast<int>(std::strlen(text)) + 1 : 2;
+  char *block = new_block(len);
+  if (!block) return fail(ACX_NOMEM);
+  if (text)
+    std::memcpy(block + HDR_ROOM, text, static_cast<size_t>(len));
+  else
+    std::memset(block + HDR_ROOM, 0, 2);
+  int r = send_block(acx, code, VALUE_PARAM, block, len);
+  if (r) OKU_LOG(60, ARGV_MODULE, 40, "Normal end");
+  return r;
+}
+
+int snd_int4(pacx *acx, const std::int32_t *value) {
+  OKU_LOG(60, ARGV_MODULE, 50, "Entering (int4=%ld)", value ? static_cast<long>(*value) : 0L);
+  char *block = new_block(4);
+  if (!block) return fail(ACX_NOMEM);
+  put_be32(reinterpret_cast<unsigned char *>(block + HDR_ROOM),
+           value ? static_cast<std::uint32_t>(*value) : 0u);
+  int r = send_block(acx, NR_INT4, VALUE_PARAM, block, 4);
+  if (r) OKU_LOG(60, ARGV_MODULE, 60, "Normal end");
+  return r;
+}
+
+int snd_shm(pacx *acx, const std::int32_t *words) {
+  if (!words) return fail(ACX_BADPARAM);
+  OKU_LOG(60, ARGV_MODULE, 70, "Entering (shmid=%d)", words[0]);
+  char *block = new_block(12);
+  if (!block) return fail(ACX_NOMEM);
+  for (int i = 0; i < 3; ++i)
+    put_be32(reinterpret_cast<unsigned char *>(block + HDR_ROOM + 4 * i),
+             static_cast<std::uint32_t>(words[i]));
+  int r = send_block(acx, NR_SHM, VALUE_PARAM, block, 12);
+  if (r) OKU_LOG(60, ARGV_MODULE, 80, "Normal end");
+  return r;
+}
+
+int snd_not_an_arg(pacx *acx) {
+  OKU_LOG(60, ARGV_MODULE, 90, "Entering");
+  char *block = new_block(0);
+  if (!block) return fail(ACX_NOMEM);
+  int r = send_block(acx, NR_NOT_AN_ARG, VALUE_PARAM, block, 0);
+  if (r) OKU_LOG(60, ARGV_MODULE, 100, "Normal end");
+  return r;
+}
+
+int snd_xml(pacx *acx, okuml_doc *doc) {
+  OKU_LOG(60, ARGV_MODULE, 110, "Entering");
+  char *text = okuml_dump(doc);
+  if (!text) return fail(ACX_BADPARAM);
+  int len = static_cast<int>(std::strlen(text)) + 1;
+  char *block = new_block(len);
+  if (!block) {
+    xmfree(text);
+    return fail(ACX_NOMEM);
+  }
+  std::memcpy(block + HDR_ROOM, text, static_cast<size_t>(len));
+  xmfree(text);
+  int r = send_block(acx, NR_XML, VALUE_PARAM, block, len);
+  if (r) OKU_LOG(60, ARGV_MODULE, 120, "Normal end");
+  return r;
+}
+
+// ---- Chunk chains of lists and elements ----
+
+// Builds the chunk chain of a list or an element: entries are appended to the
+// current block, which is sent and replaced when the next entry would end past
+// ACX_CHUNK_LIMIT.
+namespace {
+struct ChunkWriter {
+  pacx *acx;
+  int (*send)(pacx *, char *, int, int, int);
+  char *block = nullptr;
+  int pos = HDR_ROOM;
+  int first = 1;
+
+  bool open() {
+    block = static_cast<char *>(oku_malloc(ACX_CHUNK_SIZE));
+    pos = HDR_ROOM;
+    if (!block) acx_errno = ACX_NOMEM;
+    return block != nullptr;
+  }
+  // Makes room for an entry that ends at pos + size: closes the chunk with 'N' and
+  // opens the next one when needed. An entry too large for an empty chunk is refused.
+  bool room(int size) {
+    if (size > ACX_CHUNK_LIMIT - HDR_ROOM) {
+      acx_errno = ACX_BADPARAM;
+      OKU_LOG(10, ARGV_MODULE, 130, "Entry of %d bytes cannot fit a chunk", size);
+      return false;
+    }
+    if (pos + size <= ACX_CHUNK_LIMIT) return true;
+    char *b = block;
+    block = nullptr;
+    if (!send(acx, b, pos, first, 0)) return false;
+    first = 0;
+    return open();
+  }
+  void put(char c) { block[pos++] = c; }
+  void put(const char *s, size_t n) {
+    std::memcpy(block + pos, s, n);
+    pos += static_cast<int>(n);
+    block[pos++] = '\0';
+  }
+  // A tagged name/value entry; a null value goes as an empty one.
+  bool entry(char tag, const char *name, const char *value) {
+    size_t nl = std::strlen(name);
+    size_t vl = value ? std::strlen(value) : 0;
+    // The end the chain has always been cut by: one byte more for a null value.
+    long long size = static_cast<long long>(nl) + static_cast<long long>(vl) + (value ? 3 : 4);
+    if (!room(size > INT_MAX ? INT_MAX : static_cast<int>(size))) return false;
+    put(tag);
+    put(name, nl);
+    put(value ? value : "", vl);
+    return true;
+  }
+  bool props(char tag, plist_prop *p) {
+    for (; p; p = p->next)
+      if (p->name && !entry(tag, p->name, p->value)) return false;
+    return true;
+  }
+  bool element(plist_elem *e) {
+    if (!room(1)) return false;
+    put('T');
+    return !e || props('P', e->props);
+  }
+  int finish() {
+    char *b = block;
+    block = nullptr;
+    return send(acx, b, pos, first, 1);
+  }
+  ~ChunkWriter() {
+    if (block) xmfree(block);
+  }
+};
+}  // namespace
+
+// Sends one chunk of a chain: the end byte at pos, payload from HDR_ROOM through it.
+static int send_chunk(pacx *acx, char *block, int pos, int first, int the_end, int first_code,
+                      int next_code) {
+  block[pos] = the_end ? 'E' : 'N';
+  int code = first ? first_code : next_code;
+  int param = first ? VALUE_PARAM : (the_end ? 0 : 1);
+  return send_block(acx, code, param, block, pos + 1 - HDR_ROOM);
+}
+
+int snd_list_data(pacx *acx, char *block, int pos, int first, int the_end) {
+  OKU_LOG(60, ARGV_MODULE, 140, "Entering");
+  int r = send_chunk(acx, block, pos, first, the_end, NR_LIST, NR_LIST_NEXT);
+  if (r) OKU_LOG(60, ARGV_MODULE, 150, "Normal end");
+  return r;
+}
+
+int snd_elem_data(pacx *acx, char *block, int pos, int first, int the_end) {
+  OKU_LOG(60, ARGV_MODULE, 160, "Entering");
+  int r = send_chunk(acx, block, pos, first, the_end, NR_ELEM, NR_ELEM_NEXT);
+  if (r) OKU_LOG(60, ARGV_MODULE, 170, "Normal end");
+  return r;
+}
+
+int snd_list(pacx *acx, plist *list) {
+  OKU_LOG(60, ARGV_MODULE, 180, "Entering");
+  ChunkWriter w{acx, snd_list_data};
+  if (!w.open()) return 0;
+  const char *name = list && list->name ? list->name : "";
+  size_t nl = std::strlen(name);
+  if (!w.room(static_cast<int>(nl > INT_MAX - 2 ? INT_MAX : nl + 2))) return 0;
+  w.put('L');
+  w.put(name, nl);
+  if (list) {
+    if (!w.props('I', list->props)) return 0;
+    for (plist_elem *e = list->elems; e && !plist_is_end_marker(e); e = e->next)
+      if (!w.element(e)) return 0;
+  }
+  if (!w.finish()) return 0;
+  OKU_LOG(60, ARGV_MODULE, 190, "Normal end");
+  return -1;
+}
+
+int snd_elem(pacx *acx, plist_elem *elem) {
+  OKU_LOG(60, ARGV_MODULE, 200, "Entering");
+  ChunkWriter w{acx, snd_elem_data};
+  if (!w.open() || !w.element(elem) || !w.finish()) return 0;
+  OKU_LOG(60, ARGV_MODULE, 210, "Normal end");
+  return -1;
+}
+
+// ---- Binary values ----
+
+int snd_binary2(pacx *acx, int code, void *block, int length, int header_mode) {
+  OKU_LOG(60, ARGV_MODULE, 220, "Entering (len=%d, header_mode=%d)", length, header_mode);
+  auto *data = static_cast<unsigned char *>(block) + (header_mode ? HDR_ROOM : 0);
+  acx_bin_free_fn release = acx->bin_free;
+  int sent = 0;
+  do {
+    int n = length - sent > ACX_BIN_CHUNK ? ACX_BIN_CHUNK : length - sent;
+    bool last = sent + n >= length;
+    void *buf = last ? block : nullptr;
+    nlp_release_fn fn = last ? release : nullptr;
+    std::uint16_t err = 0;
+    int r;
+    if (sent == 0 && header_mode)
+      r = rwrite1(acx->pconn, code, VALUE_PARAM, block, &n, buf, fn, &err);
+    else
+      r = rwrite(acx->pconn, sent == 0 ? code : NR_BINARY_NEXT, VALUE_PARAM, data + sent, &n, buf,
+                 fn, &err);
+    if (r != 1) {
+      // The transport releases only the last chunk's block; before it the block is
+      // still here and is released once by the layer.
+      if (!last && release) release(block);
+      return write_failed(err);
+    }
+    sent += n;
+  } while (sent < length);
+  OKU_LOG(60, ARGV_MODULE, 230, "Normal end");
+  return -1;
+}
+
+int snd_binary(pacx *acx, int code, void *block, int length) {
+  return snd_binary2(acx, code, block, length, 0);
+}
+
+// ---------------------------------------------------------------------------
+// acx_snd
+
+// True for a code acx_snd can send with a usable value.
+static bool sendable(int type, void *value) {
+  if (type < 0) return type != INT_MIN && value != nullptr;
+  switch (type) {
+    case DTS_ASCIIZ:
+    case DTS_DSP_MESSAGE:
+    case DTS_ELEM:
+    case DTS_INT4:
+    case DTS_LIST:
+    case DTS_MESSAGE:
+    case DTS_NOT_AN_ARG:
+      return true;
+    case DTS_SHM:
+    case DTS_XML:
+      return value != nullptr;
+    default:
+      return false;
+  }
+}
+
+static int send_value(pacx *acx, int type, void *v) {
+  switch (type) {
+    case DTS_ASCIIZ:
+      return snd_str(acx, NR_ASCIIZ, static_cast<char *>(v));
+    case DTS_DSP_MESSAGE:
+      return snd_str(acx, NR_DSP_MESSAGE, static_cast<char *>(v));
+    case DTS_MESSAGE:
+      return snd_str(acx, NR_MESSAGE, static_cast<char *>(v));
+    case DTS_INT4:
+      return snd_int4(acx, static_cast<std::int32_t *>(v));
+    case DTS_NOT_AN_ARG:
+      return snd_not_an_arg(acx);
+    case DTS_SHM:
+      return snd_shm(acx, static_cast<std::int32_t *>(v));
+    case DTS_XML:
+      return snd_xml(acx, static_cast<okuml_doc *>(v));
+    case DTS_LIST:
+      return snd_list(acx, static_cast<plist *>(v));
+    case DTS_ELEM:
+      return snd_elem(acx, static_cast<plist_elem *>(v));
+    default:
+      return snd_binary2(acx, NR_BINARY, v, -type, acx->bin_header_mode);
+  }
+}
+
+// Binary values from index `from` on that the layer owns and will not send.
+static void release_binaries(pacx *acx, int from, int argc, void **values, int *types) {
+  if (!acx->bin_free || !values || !types) return;
+  for (int i = from; i < argc; ++i)
+    if (types[i] < 0 && values[i]) acx->bin_free(values[i]);
+}
+
+// The head's type map: "%d:%d," for every index.
+static std::string type_map(int argc, const int *types) {
+  std::string map;
+  map.reserve(static_cast<size_t>(argc) * 6);
+  char entry[32];
+  for (int i = 0; i < argc; ++i) {
+    int n = std::snprintf(entry, sizeof entry, "%d:%d,", i, types[i]);
+    map.append(entry, static_cast<size_t>(n));
+  }
+  return map;
+}
+
+// Checks what acx_snd can refuse before anything goes out; 0 with the error set.
+static int check_vector(pacx *acx, int argc, void **values, int *types) {
+  if (acx->status == ACX_NOT_CONNECTED) return fail(ACX_NOTCONNECTED);
+  if (argc < 0 || (argc > 0 && (!values || !types))) return fail(ACX_BADPARAM);
+  for (int i = 0; i < argc; ++i)
+    if (!sendable(types[i], values[i])) {
+      OKU_LOG(10, ARGV_MODULE, 260, "Argument %d has type %d that cannot be sent", i, types[i]);
+      return fail(ACX_BADPARAM);
+    }
+  return -1;
+}
+
+// A head the transport would not write: 8 when the peer had closed, else 18.
+static int head_failed(pacx *acx) {
+  const pconn *c = acx->pconn;
+  if (c && c->sockfd < 0 && (c->flags & PCONN_NOCLOSE)) {
+    nlp_errno = NLE_PEERCLOSED;
+    return fail(ACX_PEERCLOSED);
+  }
+  nlp_errno = NLE_SOCKET;
+  return fail(ACX_WRITE);
+}
+
+int acx_snd(pacx *acx, int argc, void **values, int *types, int last, int blocking) {
+  OKU_LOG(60, ARGV_MODULE, 240, "Entering (trans_num=%ld, argc=%d, last=%s, blocking=%s)",
+          acx ? static_cast<long>(acx->transnum) : 0L, argc, yesno(last), yesno(blocking));
+  if (in_replay(acx)) {
+    dts_display(stdout, argc, values, types, last);
+    release_binaries(acx, 0, argc, values, types);
+    return -1;
+  }
+  clear_errors();
+  if (!acx_valid(acx)) {
+    fail(ACX_BADID);
+    OKU_LOG(10, ARGV_MODULE, 250, "Bad end: %s", acx_errstr(acx_errno));
+    return 0;
+  }
+  int sent = 0;  // arguments handed to the transport
+  if (check_vector(acx, argc, values, types)) {
+    char count[16], lastflag[2] = {last ? '1' : '0', '\0'}, transnum[16];
+    std::snprintf(count, sizeof count, "%d", argc);
+    std::snprintf(transnum, sizeof transnum, "%u", acx->transnum);
+    std::string map = type_map(argc, types);
+    if (!rwrargs(acx->pconn, NR_DCX_ARGV, VALUE_PARAM, count, lastflag, transnum, map.c_str(),
+                 static_cast<char *>(nullptr))) {
+      head_failed(acx);
+    } else {
+      for (; sent < argc; ++sent)
+        if (!send_value(acx, types[sent], values[sent])) {
+          ++sent;  // a failed value was released by its sender
+          break;
+        }
+      if (sent == argc && acx_errno == 0) {
+        OKU_LOG(60, ARGV_MODULE, 270, "Normal end");
+        return -1;
+      }
+    }
+  }
+  release_binaries(acx, sent, argc, values, types);
+  OKU_LOG(10, ARGV_MODULE, 280, "Bad end: %s", acx_errstr(acx_errno));
+  return 0;
+}
+
+int acx_snd_dspmsg(pacx *acx, const char *text) {
+  OKU_LOG(60, ARGV_MODULE, 300, "Entering string %s", text ? text : "<Null string>");
+  void *values[1] = {const_cast<char *>(text)};
+  int types[1] = {DTS_DSP_MESSAGE};
+  return acx_snd(acx, 1, values, types, 0, 1);
+}
+
+int acx_set_binary_buf(pacx *acx, void *buf, int size) {
+  OKU_LOG(80, ARGV_MODULE, 310, "bufsize='%d'", size);
+  if (acx) {
+    acx->bin_buf = buf;
+    acx->bin_bufsize = size;
+  }
+  return -1;
+}
+
+int acx_set_binary_header_mode(pacx *acx, int mode) {
+  OKU_LOG(80, ARGV_MODULE, 320, "mode='%d'", mode);
+  if (acx) acx->bin_header_mode = mode;
+  return -1;
+}
+
+const char *dts_state_str(int state) {
+  switch (state) {
+    case DTS_INCOMPLETE:
+      return "DTS_INCOMPLETE";
+    case DTS_READ_BINARY:
+      return "DTS_READ_BINARY";
+    case DTS_READ_ELEM:
+      return "DTS_READ_ELEM";
+    case DTS_READ_LIST:
+      return "DTS_READ_LIST";
+    case DTS_WAIT:
+      return "DTS_WAIT";
+    default:
+      return "??";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Receiving
+
+// A header read failure: 8 when the peer closed with NR_CLOSE, else 16.
+static int header_failed(int r, std::uint16_t param) {
+  if (r == -2) {
+    nlp_errno = NLE_PEERCLOSED;
+    return fail(ACX_PEERCLOSED);
+  }
+  nlp_errno = param;
+  return fail(ACX_READ);
+}
+
+// Reads the next header; -1 with its code and payload length, else 0 (error set).
+static int read_header(pacx *acx, std::uint16_t *code, int *len) {
+  std::uint16_t param = 0;
+  *len = 0;
+  int r = rrdhdr(acx->pconn, code, &param, len);
+  if (r == -1) return -1;
+  return header_failed(r, param);
+}
+
+// Reads len payload bytes of the current packet into buf.
+static int read_payload(pacx *acx, void *buf, int len) {
+  if (len <= 0) return -1;
+  int n = len;
+  if (rrdbuf(acx->pconn, buf, &n) == 1 && n == len) return -1;
+  nlp_errno = NLE_READCOMM;
+  return fail(ACX_READ);
+}
+
+// Reads the next packet whole into rcvbuf: -1, or 0 (error set).
+static int read_packet(pacx *acx, std::uint16_t *code, int *len) {
+  if (!read_header(acx, code, len)) return 0;
+  return read_payload(acx, rcvbuf, *len);
+}
+
+// Reads a NUL-terminated text of at most max bytes from [*p, end): its start, with
+// *p moved past the NUL; null when the NUL is missing or the text too long.
+static const char *take_text(const char **p, const char *end, int max) {
+  const char *s = *p;
+  size_t room = static_cast<size_t>(end - s);
+  const void *nul = std::memchr(s, '\0', room < static_cast<size_t>(max) + 1 ? room : max + 1);
+  if (!nul) return nullptr;
+  *p = static_cast<const char *>(nul) + 1;
+  return s;
+}
+
+// A pool copy of n bytes and a NUL.
+static char *copy_text(const char *s, size_t n) {
+  char *c = static_cast<char *>(oku_malloc(static_cast<unsigned>(n + 1)));
+  if (c) {
+    std::memcpy(c, s, n);
+    c[n] = '\0';
+  }
+  return c;
+}
+
+// A name/value entry of a chunk; false (error 15) when either text is malformed.
+static bool take_entry(const char **p, const char *end, const char **name, const char **value,
+                       size_t *vlen) {
+  *name = take_text(p, end, ACX_NAME_MAX);
+  if (!*name) return false;
+  *value = take_text(p, end, ACX_NAME_MAX);
+  if (!*value) return false;
+  *vlen = static_cast<size_t>(*p - *value - 1);
+  return true;
+}
+
+// Decodes the entries of one list chunk. -1 'E', -2 'N', 0 failure.
+static int list_entries(plist *list, plist_elem **cur, const char *p, const char *end) {
+  bool in_elems = false;
+  while (p < end) {
+    char tag = *p++;
+    const char *name, *value;
+    size_t vlen;
+    switch (tag) {
+      case 'I': {
+        if (in_elems || !take_entry(&p, end, &name, &value, &vlen)) return fail(ACX_PROTOCOL);
+        char *v = copy_text(value, vlen);
+        if (!v) return fail(ACX_NOMEM);
+        if (!xlputprop(list, name, v)) {
+          xmfree(v);
+          OKU_LOG(60, ARGV_MODULE, 330, "Can't put local prop '%s'='%s' in plist=0x%04x", name,
+                  value, static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(list)));
+          return fail(ACX_OLDLAYER);
+        }
+        break;
+      }
+      case 'T': {
+        in_elems = true;
+        plist_elem *e = *cur ? xpielem(*cur, list) : xaddelem(list);
+        if (!e) return fail(ACX_OLDLAYER);
+        *cur = e;
+        break;
+      }
+      case 'P': {
+        in_elems = true;
+        if (!*cur || !take_entry(&p, end, &name, &value, &vlen)) return fail(ACX_PROTOCOL);
+        char *v = copy_text(value, vlen);
+        if (!v) return fail(ACX_NOMEM);
+        if (!xputprop(*cur, name, v)) {
+          xmfree(v);
+          return fail(ACX_OLDLAYER);
+        }
+        break;
+      }
+      case 'E':
+        return -1;
+      case 'N':
+        return -2;
+      default:
+        return fail(ACX_PROTOCOL);
+    }
+  }
+  return fail(ACX_PROTOCOL);  // no end byte
+}
+
+int rcv_list(pacx *acx, int index, const char *chunk, int len, int blocking) {
+  OKU_LOG(60, ARGV_MODULE, 340, "Entering (the_index=%d, dts_state=%s, blocking=%s)", index,
+          dts_state_str(acx->dts_state), blocking == ACX_BREAK ? "BREAK" : yesno(blocking));
+  plist *list;
+  plist_elem *cur = nullptr;
+  const char *p = chunk, *end = chunk + (len > 0 ? len : 0);
+  if (acx->dts_state != DTS_READ_LIST) {
+    if (p >= end || *p != 'L') return fail(ACX_PROTOCOL);
+    ++p;
+    const char *name = take_text(&p, end, ACX_NAME_MAX);
+    if (!name) return fail(ACX_PROTOCOL);
+    list = newlist();
+    if (!list) return fail(ACX_NOMEM);
+    char *copy = copy_text(name, std::strlen(name));
+    if (!copy) {
+      freelist(list);
+      return fail(ACX_NOMEM);
+    }
+    xmfree(list->name);
+    list->name = copy;
+    acx->values[index] = list;
+    acx->types[index] = DTS_LIST;
+    acx->dts_state = DTS_READ_LIST;
+  } else {
+    list = static_cast<plist *>(acx->values[index]);
+    cur = xlastelm(list);
+    std::uint16_t code;
+    int n;
+    if (!read_packet(acx, &code, &n)) return 0;
+    if (code != NR_LIST_NEXT) return fail(ACX_PROTOCOL);
+    p = rcvbuf;
+    end = rcvbuf + n;
+  }
+  for (;;) {
+    int r = list_entries(list, &cur, p, end);
+    if (r != -2) return r;
+    acx->dts_state = DTS_READ_LIST;
+    if (blocking == ACX_BREAK) {
+      OKU_LOG(60, ARGV_MODULE, 350, "Incomplete LIST");
+      return -2;
+    }
+    std::uint16_t code;
+    int n;
+    if (!read_packet(acx, &code, &n)) return 0;
+    if (code != NR_LIST_NEXT) return fail(ACX_PROTOCOL);
+    p = rcvbuf;
+    end = rcvbuf + n;
+  }
+}
+
+int rcv_elem(pacx *acx, int index, const char *chunk, int len, int blocking) {
+  OKU_LOG(60, ARGV_MODULE, 360, "Entering (the_index=%d, dts_state=%s, blocking=%s)", index,
+          dts_state_str(acx->dts_state), blocking == ACX_BREAK ? "BREAK" : yesno(blocking));
+  plist_elem *elem;
+  const char *p = chunk, *end = chunk + (len > 0 ? len : 0);
+  if (acx->dts_state != DTS_READ_ELEM) {
+    if (p >= end || *p != 'T') return fail(ACX_PROTOCOL);
+    ++p;
+    // An element of its own, from the allocator the list layer uses for elements.
+    elem = static_cast<plist_elem *>(pgetnfn ? pgetnfn(sizeof(plist_elem))
+                                             : oku_malloc(sizeof(plist_elem)));
+    if (!elem) return fail(ACX_NOMEM);
+    std::memset(elem, 0, sizeof(plist_elem));
+    acx->values[index] = elem;
+    acx->types[index] = DTS_ELEM;
+    acx->dts_state = DTS_READ_ELEM;
+  } else {
+    elem = static_cast<plist_elem *>(acx->values[index]);
+    std::uint16_t code;
+    int n;
+    if (!read_packet(acx, &code, &n)) return 0;
+    if (code != NR_ELEM_NEXT) return fail(ACX_PROTOCOL);
+    p = rcvbuf;
+    end = rcvbuf + n;
+  }
+  for (;;) {
+    while (p < end && *p == 'P') {
+      ++p;
+      const char *name, *value;
+      size_t vlen;
+      if (!take_entry(&p, end, &name, &value, &vlen)) return fail(ACX_PROTOCOL);
+      char *v = copy_text(value, vlen);
+      if (!v) return fail(ACX_NOMEM);
+      if (!xputprop(elem, name, v)) {
+        xmfree(v);
+        return fail(ACX_OLDLAYER);
+      }
+    }
+    if (p >= end) return fail(ACX_PROTOCOL);
+    if (*p == 'E') return -1;
+    if (*p != 'N') return fail(ACX_PROTOCOL);
+    if (blocking == ACX_BREAK) {
+      OKU_LOG(60, ARGV_MODULE, 370, "Incomplete ELEM");
+      return -2;
+    }
+    std::uint16_t code;
+    int n;
+    if (!read_packet(acx, &code, &n)) return 0;
+    if (code != NR_ELEM_NEXT) return fail(ACX_PROTOCOL);
+    p = rcvbuf;
+    end = rcvbuf + n;
+  }
+}
+
+// Makes the binary block of value index hold at least `need` bytes (never more than
+// the announced size), keeping what it holds.
+static bool bin_room(pacx *acx, int index, int need, int total) {
+  if (need <= acx->bin_capacity) return true;
+  long long cap = 2LL * acx->bin_capacity;
+  if (cap < need) cap = need;
+  if (cap > total) cap = total;
+  auto *block = static_cast<char *>(oku_malloc(static_cast<unsigned>(cap)));
+  if (!block) return false;
+  if (acx->values[index]) {
+    std::memcpy(block, acx->values[index], static_cast<size_t>(acx->bin_received));
+    xmfree(acx->values[index]);
+  }
+  acx->values[index] = block;
+  acx->bin_capacity = static_cast<int>(cap);
+  return true;
+}
+
+// Reads the pending bytes of the current chunk: into the caller's buffer (as many as
+// it holds, at its start) or appended to the value's block.
+static int bin_piece(pacx *acx, int index, char *buffer, int size, int total) {
+  int n = acx->bin_pending;
+  char *dest;
+  if (buffer && size > 0) {
+    if (n > size) n = size;
+    dest = buffer;
+  } else {
+    if (!bin_room(acx, index, acx->bin_received + n, total)) return fail(ACX_NOMEM);
+    dest = static_cast<char *>(acx->values[index]) + acx->bin_received;
+  }
+  if (!read_payload(acx, dest, n)) return 0;
+  acx->bin_received += n;
+  acx->bin_delivered += n;
+  acx->bin_pending -= n;
+  return -1;
+}
+
+int rcv_binary(pacx *acx, int index, char *buffer, int size, int blocking) {
+  OKU_LOG(60, ARGV_MODULE, 380, "Entering (the_index=%d, dts_state=%s, blocking=%s)", index,
+          dts_state_str(acx->dts_state), blocking == ACX_BREAK ? "BREAK" : yesno(blocking));
+  const int total = acx->types[index] < 0 && acx->types[index] != INT_MIN ? -acx->types[index] : 0;
+  bool next = acx->dts_state == DTS_READ_BINARY;
+  if (!next) {
+    // The size announced in the type map bounds everything that follows.
+    if (total == 0 || acx->bin_pending > total) {
+      read_payload(acx, rcvbuf, acx->bin_pending);  // keeps the stream in step
+      return fail(ACX_PROTOCOL);
+    }
+    acx->bin_received = 0;
+    acx->bin_capacity = 0;
+    if (!(buffer && size > 0) &&
+        !bin_room(acx, index, total < BIN_FIRST_BLOCK ? total : BIN_FIRST_BLOCK, total))
+      return fail(ACX_NOMEM);
+    acx->dts_state = DTS_READ_BINARY;
+    if (!bin_piece(acx, index, buffer, size, total)) return 0;
+  }
+  for (;;) {
+    if (next) {
+      if (acx->bin_pending == 0) {
+        std::uint16_t code;
+        int n;
+        if (!read_header(acx, &code, &n)) return 0;
+        if (code != NR_BINARY_NEXT) {
+          if (n > 0) read_payload(acx, rcvbuf, n);
+          return fail(ACX_PROTOCOL);
+        }
+        if (n > total - acx->bin_received) {
+          read_payload(acx, rcvbuf, n);
+          return fail(ACX_PROTOCOL);
+        }
+        acx->bin_pending = n;
+      }
+      if (!bin_piece(acx, index, buffer, size, total)) return 0;
+    }
+    next = true;
+    if (acx->bin_received == total) return -1;
+    if (acx->bin_received > total) return fail(ACX_PROTOCOL);
+    if (blocking == ACX_BREAK) {
+      OKU_LOG(60, ARGV_MODULE, 390, "Incomplete BINARY");
+      return -2;
+    }
+  }
+}
+
+// Parses a decimal number that fills the whole text; false otherwise.
+static bool whole_number(const char *s, long long *out) {
+  if (!*s) return false;
+  errno = 0;
+  char *end;
+  long long v = std::strtoll(s, &end, 10);
+  if (*end || errno) return false;
+  *out = v;
+  return true;
+}
+
+// Fills the type array from the head's type map, which must give the type of every
+// index exactly once ("%d:%d," entries). False on any other form.
+static bool parse_type_map(const char *map, int argc, int *types, unsigned char *seen) {
+  const char *p = map;
+  int entries = 0;
+  while (*p) {
+    char *end;
+    errno = 0;
+    long idx = std::strtol(p, &end, 10);
+    if (end == p || *end != ':' || errno || idx < 0 || idx >= argc || seen[idx]) return false;
+    p = end + 1;
+    long type = std::strtol(p, &end, 10);
+    if (end == p || *end != ',' || errno || type < INT_MIN || type > INT_MAX) return false;
+    p = end + 1;
+    seen[idx] = 1;
+    types[idx] = static_cast<int>(type);
+    ++entries;
+  }
+  return entries == argc;
+}
+
+// Reads a new head and sets up the vector under way. -1 with a vector (or argc 0:
+// *empty set), 0 failure.
+static int read_head(pacx *acx, bool *empty) {
+  char count[ACX_HEADSTR_SIZE] = "", lastflag[ACX_HEADSTR_SIZE] = "", transnum[ACX_HEADSTR_SIZE] = "";
+  rcvbuf[0] = '\0';
+  std::uint16_t code = 0, param = 0;
+  int r = rrdargs(acx->pconn, &code, &param, count, ACX_HEADSTR_SIZE, lastflag, ACX_HEADSTR_SIZE,
+                  transnum, ACX_HEADSTR_SIZE, rcvbuf, ACX_RCVBUF_SIZE, static_cast<char *>(nullptr));
+  if (r < 0) {
+    nlp_errno = param == NLE_PEERCLOSED ? NLE_PEERCLOSED : NLE_READCOMM;
+    return fail(ACX_READ);
+  }
+  if (code == NR_CLOSE) {
+    nlp_errno = NLE_PEERCLOSED;
+    return fail(ACX_PEERCLOSED);
+  }
+  if (code != NR_DCX_ARGV) return fail(ACX_PROTOCOL);
+  long long argc = 0, num;
+  bool count_ok = whole_number(count, &argc);
+  acx->last = std::atoi(lastflag) ? -1 : 0;
+  if (!whole_number(transnum, &num) || num != static_cast<long long>(acx->transnum)) {
+    OKU_LOG(10, ARGV_MODULE, 400, "Received transaction number %ld instead of %ld",
+            static_cast<long>(std::atoll(transnum)), static_cast<long>(acx->transnum));
+    return fail(ACX_BADTRANSNUM);
+  }
+  // Every entry of the type map takes at least four bytes ("0:1,"): a count the map
+  // cannot describe is refused before anything is allocated for it.
+  size_t maplen = std::strlen(rcvbuf);
+  if (!count_ok || argc < 0 || static_cast<size_t>(argc) > maplen / 4) return fail(ACX_PROTOCOL);
+  acx->argc = static_cast<int>(argc);
+  acx->the_index = 0;
+  acx->dts_state = 0;
+  if (argc == 0) {
+    *empty = true;
+    return -1;
+  }
+  size_t n = static_cast<size_t>(argc);
+  acx->values = static_cast<void **>(oku_malloc(static_cast<unsigned>(n * sizeof(void *))));
+  acx->types = static_cast<int *>(oku_malloc(static_cast<unsigned>(n * sizeof(int))));
+  auto *seen = static_cast<unsigned char *>(oku_malloc(static_cast<unsigned>(n)));
+  if (!acx->values || !acx->types || !seen) {
+    if (seen) xmfree(seen);
+    return fail(ACX_NOMEM);
+  }
+  std::memset(acx->values, 0, n * sizeof(void *));
+  std::memset(acx->types, 0, n * sizeof(int));
+  std::memset(seen, 0, n);
+  bool ok = parse_type_map(rcvbuf, acx->argc, acx->types, seen);
+  xmfree(seen);
+  return ok ? -1 : fail(ACX_PROTOCOL);
+}
+
+// Receives the argument at the_index, starting with its first packet. -1 complete,
+// -2 more chunks to come, 0 failure.
+static int rcv_argument(pacx *acx, int blocking) {
+  const int i = acx->the_index;
+  std::uint16_t code;
+  int len;
+  if (!read_header(acx, &code, &len)) return 0;
+  if (code == NR_BINARY) {
+    acx->bin_pending = len;
+    return rcv_binary(acx, i, static_cast<char *>(acx->bin_buf), acx->bin_buf ? acx->bin_bufsize : 0,
+                      blocking);
+  }
+  if (!read_payload(acx, rcvbuf, len)) return 0;
+  int type = 0;
+  switch (code) {
+    case NR_ASCIIZ:
+      type = DTS_ASCIIZ;
+      break;
+    case NR_DSP_MESSAGE:
+      type = DTS_DSP_MESSAGE;
+      break;
+    case NR_MESSAGE:
+      type = DTS_MESSAGE;
+      break;
+    case NR_INT4: {
+      if (len < 4) return fail(ACX_PROTOCOL);
+      auto *v = static_cast<std::int32_t *>(oku_malloc(4));
+      if (!v) return fail(ACX_NOMEM);
+      *v = get_be32(reinterpret_cast<unsigned char *>(rcvbuf));
+      acx->values[i] = v;
+      acx->types[i] = DTS_INT4;
+      return -1;
+    }
+    case NR_NOT_AN_ARG:
+      acx->values[i] = nullptr;
+      acx->types[i] = DTS_NOT_AN_ARG;
+      return -1;
+    case NR_SHM: {
+      if (len < 12) return fail(ACX_PROTOCOL);
+      auto *v = static_cast<std::int32_t *>(oku_malloc(12));
+      if (!v) return fail(ACX_NOMEM);
+      for (int k = 0; k < 3; ++k) v[k] = get_be32(reinterpret_cast<unsigned char *>(rcvbuf + 4 * k));
+      acx->values[i] = v;
+      acx->types[i] = DTS_SHM;
+      return -1;
+    }
+    case NR_XML: {
+      if (len <= 0 || !std::memchr(rcvbuf, '\0', static_cast<size_t>(len))) return fail(ACX_PROTOCOL);
+      okuml_doc *doc = new_okuml();
+      if (!doc) return fail(ACX_NOMEM);
+      acx->values[i] = doc;
+      acx->types[i] = DTS_XML;
+      int pr = okuml_read_memory(doc, rcvbuf);
+      if (pr != 0) {
+        if (pr == 2) OKU_LOG(60, ARGV_MODULE, 410, "XML_SYNTAX_ERROR");
+        return fail(ACX_PARSE);
+      }
+      return -1;
+    }
+    case NR_LIST:
+      return rcv_list(acx, i, rcvbuf, len, blocking);
+    case NR_ELEM:
+      return rcv_elem(acx, i, rcvbuf, len, blocking);
+    default:
+      return fail(ACX_PROTOCOL);
+  }
+  // A text: it must end inside the payload.
+  const void *nul = len > 0 ? std::memchr(rcvbuf, '\0', static_cast<size_t>(len)) : nullptr;
+  if (!nul) return fail(ACX_PROTOCOL);
+  char *text = copy_text(rcvbuf, static_cast<size_t>(static_cast<const char *>(nul) - rcvbuf));
+  if (!text) return fail(ACX_NOMEM);
+  acx->values[i] = text;
+  acx->types[i] = type;
+  return -1;
+}
+
+// Clears the caller's four slots.
+static void clear_slots(int *argc, void ***values, int **types, int *last) {
+  if (argc) *argc = 0;
+  if (values) *values = nullptr;
+  if (types) *types = nullptr;
+  if (last) *last = 0;
+}
+
+// Forgets the vector under way, releasing it.
+static void drop_vector(pacx *acx) {
+  if (acx->values) dts_free(acx->argc, acx->values, acx->types, 1);
+  else if (acx->types) xmfree(acx->types);
+  acx->values = nullptr;
+  acx->types = nullptr;
+  acx->argc = 0;
+  acx->the_index = 0;
+  acx->bin_pending = 0;
+}
+
+int acx_rcv(pacx *acx, int *argc, void ***values, int **types, int *last, int blocking) {
+  OKU_LOG(60, ARGV_MODULE, 420, "Entering (blocking=%s)",
+          blocking == ACX_BREAK ? "BREAK" : yesno(blocking));
+  if (acx) acx->bin_delivered = 0;
+  if (in_replay(acx)) return -1;
+  if (!argc || !values || !types || !last) {
+    assert_error("acxrcv", __LINE__);
+    acx_errno = ACX_BADPARAM;
+    clear_slots(argc, values, types, last);
+    return 0;
+  }
+  clear_errors();
+  int r = 0;
+  if (!acx_valid(acx)) {
+    fail(ACX_BADID);
+  } else if (acx->status == ACX_NOT_CONNECTED) {
+    fail(ACX_NOTCONNECTED);
+  } else {
+    bool empty = false;
+    if (acx->values) {
+      // Resume the argument under way.
+      switch (acx->dts_state) {
+        case DTS_INCOMPLETE:
+          r = -1;
+          break;
+        case DTS_READ_BINARY:
+          r = rcv_binary(acx, acx->the_index, static_cast<char *>(acx->bin_buf),
+                         acx->bin_buf ? acx->bin_bufsize : 0, blocking);
+          break;
+        case DTS_READ_ELEM:
+          r = rcv_elem(acx, acx->the_index, nullptr, 0, blocking);
+          break;
+        case DTS_READ_LIST:
+          r = rcv_list(acx, acx->the_index, nullptr, 0, blocking);
+          break;
+        default:
+          r = fail(ACX_PROTOCOL);
+          break;
+      }
+      if (r == -1 && acx->dts_state != DTS_INCOMPLETE) {
+        ++acx->the_index;
+        acx->dts_state = DTS_INCOMPLETE;
+        if (blocking == ACX_BREAK && acx->the_index < acx->argc) r = -2;
+      }
+    } else {
+      r = read_head(acx, &empty);
+    }
+    // The argument loop: -1 after each complete argument, -2 to come back later.
+    while (r == -1 && !empty && acx->the_index < acx->argc) {
+      r = rcv_argument(acx, blocking);
+      if (r == -1) {
+        ++acx->the_index;
+        acx->dts_state = DTS_INCOMPLETE;
+        if (blocking == ACX_BREAK && acx->the_index < acx->argc) r = -2;
+      }
+    }
+    if (r == -2) {
+      clear_slots(argc, values, types, last);
+      OKU_LOG(60, ARGV_MODULE, 430, "Incomplete DTS");
+      return -2;
+    }
+    if (r == -1) {
+      *argc = acx->argc;
+      *values = acx->values;
+      *types = acx->types;
+      *last = acx->last;
+      acx->values = nullptr;
+      acx->types = nullptr;
+      acx->argc = 0;
+      acx->the_index = 0;
+      acx->dts_state = DTS_WAIT;
+      if (*last) acx->status = ACX_SESSION_OPEN;
+      acx->last = 0;
+      OKU_LOG(60, ARGV_MODULE, 440, "Normal end (argc=%d, last=%s)", *argc, yesno(*last));
+      return -1;
+    }
+    drop_vector(acx);
+  }
+  OKU_LOG(10, ARGV_MODULE, 450, "Bad end: %s", acx_errstr(acx_errno));
+  clear_slots(argc, values, types, last);
+  return 0;
+}

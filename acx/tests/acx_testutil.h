@@ -1,0 +1,102 @@
+// Session objects over socket pairs for the transaction layer's tests: one session
+// whose peer the test plays with raw bytes (nlptest::Wire), or two sessions talking
+// to each other, plus small builders for property lists and captured streams.
+#pragma once
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "acx/session.h"
+#include "nlp/connection.h"
+#include "nlp/tests/wire_testutil.h"
+#include "runtime/memory.h"
+#include "runtime/plist.h"
+
+namespace acxtest {
+
+// A session object (status 2, session open) over a connection record.
+inline pacx *open_session(pconn *conn) {
+  pacx *acx = acx_alloc(conn);
+  init_pacx(acx, conn);
+  acx->status = ACX_SESSION_OPEN;
+  return acx;
+}
+
+// A session over a socket pair whose other end the test reads and writes.
+struct WireSession {
+  nlptest::Wire wire;
+  pacx *acx;
+  WireSession() : acx(open_session(wire.conn)) {}
+  ~WireSession() {
+    // The Wire frees the connection; the object only goes.
+    acx->pconn = nullptr;
+    acx_close(acx);
+  }
+  WireSession(const WireSession &) = delete;
+  WireSession &operator=(const WireSession &) = delete;
+};
+
+// Two sessions, one at each end of a socket pair.
+struct SessionPair {
+  pacx *a = nullptr;
+  pacx *b = nullptr;
+  SessionPair() {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) std::abort();
+    a = open_session(make_conn(sv[0]));
+    b = open_session(make_conn(sv[1]));
+  }
+  ~SessionPair() {
+    for (pacx *s : {a, b}) {
+      if (!acx_valid(s)) continue;
+      // No NR_CLOSE into a peer that may be gone.
+      s->pconn->flags |= PCONN_NOCLOSE;
+      acx_close(s);
+    }
+  }
+  SessionPair(const SessionPair &) = delete;
+  SessionPair &operator=(const SessionPair &) = delete;
+
+ private:
+  static pconn *make_conn(int fd) {
+    pconn *c = alloc_pconn();
+    c->sockfd = fd;
+    return c;
+  }
+};
+
+// A pool copy of a text, as list values must be.
+inline char *pool_text(const std::string &s) {
+  char *p = static_cast<char *>(oku_malloc(static_cast<unsigned>(s.size() + 1)));
+  std::memcpy(p, s.c_str(), s.size() + 1);
+  return p;
+}
+
+// Name/value pairs of a property chain, in chain order.
+using Props = std::vector<std::pair<std::string, std::string>>;
+inline Props chain(plist_prop *p) {
+  Props out;
+  for (; p; p = p->next) out.emplace_back(p->name, p->value ? p->value : "(null)");
+  return out;
+}
+
+// What a function writes on a stream.
+template <typename F>
+std::string captured(F &&write) {
+  FILE *f = std::tmpfile();
+  write(f);
+  std::fflush(f);
+  std::rewind(f);
+  std::string out;
+  for (int c; (c = std::fgetc(f)) != EOF;) out.push_back(static_cast<char>(c));
+  std::fclose(f);
+  return out;
+}
+
+}  // namespace acxtest
