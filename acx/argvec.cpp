@@ -514,6 +514,18 @@ static int read_packet(pacx *acx, std::uint16_t *code, int *len) {
   return read_payload(acx, rcvbuf, *len);
 }
 
+// Reads the next chunk of a chain, which must come as `code`: -1 with the chunk in
+// [*p, *end), else 0 (error set).
+static int next_chunk(pacx *acx, int code, const char **p, const char **end) {
+  std::uint16_t got;
+  int n;
+  if (!read_packet(acx, &got, &n)) return 0;
+  if (got != code) return fail(ACX_PROTOCOL);
+  *p = rcvbuf;
+  *end = rcvbuf + n;
+  return -1;
+}
+
 // Reads a NUL-terminated text of at most max bytes from [*p, end): its start, with
 // *p moved past the NUL; null when the NUL is missing or the text too long.
 static const char *take_text(const char **p, const char *end, int max) {
@@ -546,6 +558,20 @@ static bool take_entry(const char **p, const char *end, const char **name, const
   return true;
 }
 
+// Adds the name/value entry at *p to the element: -1, or 0 (error set).
+static int put_entry(plist_elem *elem, const char **p, const char *end) {
+  const char *name, *value;
+  size_t vlen;
+  if (!elem || !take_entry(p, end, &name, &value, &vlen)) return fail(ACX_PROTOCOL);
+  char *v = copy_text(value, vlen);
+  if (!v) return fail(ACX_NOMEM);
+  if (!xputprop(elem, name, v)) {
+    xmfree(v);
+    return fail(ACX_OLDLAYER);
+  }
+  return -1;
+}
+
 // Decodes the entries of one list chunk. -1 'E', -2 'N', 0 failure.
 static int list_entries(plist *list, plist_elem **cur, const char *p, const char *end) {
   bool in_elems = false;
@@ -573,17 +599,10 @@ static int list_entries(plist *list, plist_elem **cur, const char *p, const char
         *cur = e;
         break;
       }
-      case 'P': {
+      case 'P':
         in_elems = true;
-        if (!*cur || !take_entry(&p, end, &name, &value, &vlen)) return fail(ACX_PROTOCOL);
-        char *v = copy_text(value, vlen);
-        if (!v) return fail(ACX_NOMEM);
-        if (!xputprop(*cur, name, v)) {
-          xmfree(v);
-          return fail(ACX_OLDLAYER);
-        }
+        if (!put_entry(*cur, &p, end)) return 0;
         break;
-      }
       case 'E':
         return -1;
       case 'N':
@@ -621,12 +640,7 @@ int rcv_list(pacx *acx, int index, const char *chunk, int len, int blocking) {
   } else {
     list = static_cast<plist *>(acx->values[index]);
     cur = xlastelm(list);
-    std::uint16_t code;
-    int n;
-    if (!read_packet(acx, &code, &n)) return 0;
-    if (code != NR_LIST_NEXT) return fail(ACX_PROTOCOL);
-    p = rcvbuf;
-    end = rcvbuf + n;
+    if (!next_chunk(acx, NR_LIST_NEXT, &p, &end)) return 0;
   }
   for (;;) {
     int r = list_entries(list, &cur, p, end);
@@ -636,12 +650,7 @@ int rcv_list(pacx *acx, int index, const char *chunk, int len, int blocking) {
       OKU_LOG(60, ARGV_MODULE, 350, "Incomplete LIST");
       return -2;
     }
-    std::uint16_t code;
-    int n;
-    if (!read_packet(acx, &code, &n)) return 0;
-    if (code != NR_LIST_NEXT) return fail(ACX_PROTOCOL);
-    p = rcvbuf;
-    end = rcvbuf + n;
+    if (!next_chunk(acx, NR_LIST_NEXT, &p, &end)) return 0;
   }
 }
 
@@ -663,25 +672,12 @@ int rcv_elem(pacx *acx, int index, const char *chunk, int len, int blocking) {
     acx->dts_state = DTS_READ_ELEM;
   } else {
     elem = static_cast<plist_elem *>(acx->values[index]);
-    std::uint16_t code;
-    int n;
-    if (!read_packet(acx, &code, &n)) return 0;
-    if (code != NR_ELEM_NEXT) return fail(ACX_PROTOCOL);
-    p = rcvbuf;
-    end = rcvbuf + n;
+    if (!next_chunk(acx, NR_ELEM_NEXT, &p, &end)) return 0;
   }
   for (;;) {
     while (p < end && *p == 'P') {
       ++p;
-      const char *name, *value;
-      size_t vlen;
-      if (!take_entry(&p, end, &name, &value, &vlen)) return fail(ACX_PROTOCOL);
-      char *v = copy_text(value, vlen);
-      if (!v) return fail(ACX_NOMEM);
-      if (!xputprop(elem, name, v)) {
-        xmfree(v);
-        return fail(ACX_OLDLAYER);
-      }
+      if (!put_entry(elem, &p, end)) return 0;
     }
     if (p >= end) return fail(ACX_PROTOCOL);
     if (*p == 'E') return -1;
@@ -690,12 +686,7 @@ int rcv_elem(pacx *acx, int index, const char *chunk, int len, int blocking) {
       OKU_LOG(60, ARGV_MODULE, 370, "Incomplete ELEM");
       return -2;
     }
-    std::uint16_t code;
-    int n;
-    if (!read_packet(acx, &code, &n)) return 0;
-    if (code != NR_ELEM_NEXT) return fail(ACX_PROTOCOL);
-    p = rcvbuf;
-    end = rcvbuf + n;
+    if (!next_chunk(acx, NR_ELEM_NEXT, &p, &end)) return 0;
   }
 }
 
