@@ -22,9 +22,10 @@ static constexpr int ARGV_MODULE = 4303;
 static constexpr int VALUE_PARAM = 4;
 // Room in front of a packet built in its own block, for the header rwrite1 writes.
 static constexpr int HDR_ROOM = NLP_HDR_LEN;
-// A binary value's first block: what the type map announces, up to this much; the
-// block then grows with the bytes that really arrive.
-static constexpr int BIN_FIRST_BLOCK = 4 << 20;
+// A binary value's first block: what the type map announces, up to this much; a
+// larger value's block then grows (doubling) with the bytes that really arrive, so
+// that a peer announcing more than it sends cannot make the receiver allocate it.
+static constexpr int BIN_FIRST_BLOCK = 16 << 20;
 
 // The payload of the packet being decoded (one process-wide buffer, used within
 // one call only).

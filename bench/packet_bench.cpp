@@ -19,10 +19,16 @@
 #include <thread>
 #include <vector>
 
+#include "bench/loopback_pair.h"
 #include "nlp/connection.h"
 #include "nlp/packet.h"
 
 namespace {
+using benchsupport::Pair;
+using benchsupport::timed;
+using benchsupport::unwrap;
+using benchsupport::wrap;
+
 constexpr long long kStreamBytes = 256LL << 20;
 constexpr int kChunk = 65535;
 constexpr int kRoundTrips = 20000;
@@ -30,51 +36,6 @@ constexpr int kRoundTrips = 20000;
 // Per comparison, the ratio packets/plain of each paired run: the two sides of a
 // pair run back to back, so a machine busy with other work weighs on both alike.
 std::map<std::string, std::vector<double>> ratios;
-
-// A connected loopback TCP pair, both ends with the transport's buffer sizes.
-struct Pair {
-  int a = -1, b = -1;
-  Pair() {
-    int ls = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (bind(ls, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(ls, 1) != 0 ||
-        getsockname(ls, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
-      std::abort();
-    a = socket(AF_INET, SOCK_STREAM, 0);
-    if (connect(a, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) std::abort();
-    b = accept(ls, nullptr, nullptr);
-    close(ls);
-    if (b < 0) std::abort();
-    setconnbufs(a);
-    setconnbufs(b);
-  }
-  ~Pair() {
-    close(a);
-    close(b);
-  }
-};
-
-pconn *wrap(int fd) {
-  pconn *c = alloc_pconn();
-  c->sockfd = fd;
-  return c;
-}
-void unwrap(pconn *c) {
-  c->sockfd = -1;
-  free_pconn(c);
-}
-
-template <typename Send, typename Receive>
-double timed(Send send, Receive receive) {
-  auto start = std::chrono::steady_clock::now();
-  std::thread r(receive);
-  send();
-  r.join();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 double packet_stream(Pair &p) {
   pconn *w = wrap(p.a), *r = wrap(p.b);

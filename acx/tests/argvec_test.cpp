@@ -513,6 +513,21 @@ TEST(AcxRcv, BinaryOfTwoChunksIntoABlock) {
   EXPECT_EQ(std::memcmp(r.values[0], data.data(), data.size()), 0);
 }
 
+TEST(AcxRcv, BinaryLargerThanTheFirstBlock) {
+  SessionPair p;
+  const int size = (16 << 20) + 70000;
+  std::vector<unsigned char> data(size);
+  for (int i = 0; i < size; ++i) data[i] = static_cast<unsigned char>(i % 253);
+  void *values[] = {data.data(), const_cast<char *>("tail")};
+  int types[] = {-size, DTS_ASCIIZ};
+  std::thread sender([&] { EXPECT_EQ(acx_snd(p.a, 2, values, types, 1, 1), -1); });
+  Received r(p.b);
+  sender.join();
+  ASSERT_EQ(r.result, -1);
+  EXPECT_EQ(std::memcmp(r.values[0], data.data(), data.size()), 0);
+  EXPECT_EQ(r.text(1), "tail");
+}
+
 TEST(AcxRcv, ResumableReceiveOfThreeStrings) {
   WireSession s;
   s.wire.feed(cat({head("3", "1", "0", "0:1,1:1,2:1,"), value(100, text0("one")), value(100, text0("two")),
