@@ -1,9 +1,11 @@
 // What the packet layer costs over loopback TCP, against plain socket calls on
-// sockets set up the same way, in the same run: (a) a 256 MiB stream in 65535-byte
-// packets written with rwrite1 and read with rrdhdr/rrdbuf, against a write/read
-// loop moving the same bytes (one write per packet's header and payload); (b) header-only packet ping-pong
-// (rwrhdr/rrdhdr) against a plain 8-byte ping-pong. Each run pairs the two; the median ratio of the pairs is printed at
-// the end.
+// sockets set up the same way (the transport's buffer sizes), in the same run:
+// (a) a 256 MiB stream in 65535-byte packets written with rwrite1 and read with
+// rrdhdr/rrdbuf, against a write/read loop moving the same bytes (one write per
+// packet's header and payload), and against plain reads split as the packet
+// readers split them; (b) header-only packet ping-pong (rwrhdr/rrdhdr) against a
+// plain 8-byte ping-pong. Each run pairs the two sides; the median ratio of the
+// pairs is printed at the end.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -91,6 +93,41 @@ double plain_stream(Pair &p) {
   return s;
 }
 
+// The same bytes again, read the way the packet readers must (they may not read
+// past a packet): the 8-byte header, then exactly its payload. This shows what the
+// packet layer itself adds, apart from the cost of the split read.
+double plain_split_stream(Pair &p) {
+  std::vector<unsigned char> out(8 + kChunk, 0x5A), in(kChunk);
+  auto exact = [](int fd, unsigned char *buf, size_t n) {
+    for (size_t pos = 0; pos < n;) {
+      ssize_t r = read(fd, buf + pos, n - pos);
+      if (r <= 0) std::abort();
+      pos += static_cast<size_t>(r);
+    }
+  };
+  double s = timed(
+      [&] {
+        for (long long sent = 0; sent < kStreamBytes;) {
+          size_t len = 8 + static_cast<size_t>(std::min<long long>(kChunk, kStreamBytes - sent));
+          for (size_t pos = 0; pos < len;) {
+            ssize_t n = write(p.a, out.data() + pos, len - pos);
+            if (n <= 0) std::abort();
+            pos += static_cast<size_t>(n);
+          }
+          sent += static_cast<long long>(len - 8);
+        }
+      },
+      [&] {
+        for (long long got = 0; got < kStreamBytes;) {
+          size_t len = static_cast<size_t>(std::min<long long>(kChunk, kStreamBytes - got));
+          exact(p.b, in.data(), 8);
+          exact(p.b, in.data(), len);
+          got += static_cast<long long>(len);
+        }
+      });
+  return s;
+}
+
 double packet_pingpong(Pair &p) {
   pconn *client = wrap(p.a), *server = wrap(p.b);
   double s = timed(
@@ -160,6 +197,11 @@ BENCHMARK_CAPTURE(BM_Paired, stream_MiB, "stream", kStreamBytes / double(1 << 20
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(9);
+BENCHMARK_CAPTURE(BM_Paired, stream_split_reads_MiB, "split", kStreamBytes / double(1 << 20), packet_stream,
+                  plain_split_stream)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
 BENCHMARK_CAPTURE(BM_Paired, pingpong_round_trips, "pingpong", double(kRoundTrips), packet_pingpong, plain_pingpong)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -171,6 +213,8 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks();
   std::printf("256 MiB stream in 65535-byte packets (rwrite1, rrdhdr/rrdbuf) against write/read: ratio %.3f\n",
               median(ratios["stream"]));
+  std::printf("  the same stream against plain reads split as the packet readers split them: ratio %.3f\n",
+              median(ratios["split"]));
   std::printf("header-only ping-pong (rwrhdr/rrdhdr) against plain 8-byte ping-pong: ratio %.3f\n",
               median(ratios["pingpong"]));
   std::printf("(ratio: packet-layer rate / plain-socket rate, median of %zu paired runs)\n", ratios["stream"].size());
