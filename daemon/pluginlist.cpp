@@ -8,6 +8,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "acx/argvec.h"
+#include "acx/session.h"
 #include "nlp/nlpsettings.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
@@ -162,6 +164,30 @@ int loadpluginlist() {
 okuml_doc *oku_getpluginlist() {
   if (!pluginlist && !loadpluginlist()) return nullptr;
   return pluginlist;
+}
+
+int oku_pluginlist(pacx *acx, int, void **, int *, int, const char *, int) {
+  const char *host = acx && acx->remotehost ? acx->remotehost : "<unknown>";
+  OKU_LOG(50, kModule, 140, "Request to send plugin list to host `%s'", host);
+  bool have = pluginlist || loadpluginlist();
+  std::int32_t cannot = 1;
+  void *values[1];
+  int types[1];
+  if (have) {
+    values[0] = pluginlist;
+    types[0] = DTS_XML;
+  } else {
+    OKU_LOG(10, kModule, 150, "Impossible to get plugin list");
+    values[0] = &cannot;
+    types[0] = DTS_INT4;
+  }
+  if (!acx_snd(acx, 1, values, types, 1, 0)) {
+    OKU_LOG(40, kModule, 160, "Warning - error transmitting response to host %s", host);
+    return 0;
+  }
+  if (!have) return 0;  // the error answer went out, but the request failed
+  OKU_LOG(50, kModule, 170, "Request to send list succeeds");
+  return -1;
 }
 
 int build_full_path(char *result, const char *path, int size) {

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "acx/tests/acx_testutil.h"
 #include "nlp/nlpsettings.h"
+#include "nlp/reqcodes.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
 #include "runtime/progenv.h"
@@ -243,6 +245,56 @@ TEST_F(PluginList, SearchFailsWhenTheProgramPathDoesNotFit) {
   EXPECT_EQ(std::string(out.data()), std::string(dirvusk) + "/bin/okurel");
   EXPECT_EQ(search_plugin("ABS", out.data(), 10), -1);
   EXPECT_STREQ(out.data(), "/bin/absd");
+}
+
+// The answer of OKU_PLUGINLIST: one last vector of one value, the list's text or the
+// integer 1, on the wire as the vector head and the value packet.
+TEST_F(PluginList, AnswerCarriesTheListOrTheCode1) {
+  using nlptest::B;
+  using nlptest::cat;
+  using nlptest::hdr;
+  using nlptest::zeros;
+  auto head = [](const char *typemap) {  // "1" value, last, transaction 7, the type map
+    nlptest::Bytes strings = cat({B("1"), B({0}), B("1"), B({0}), B("7"), B({0}), B(typemap), B({0})});
+    return cat({hdr(NR_DCX_ARGV, 4, 0, static_cast<int>(strings.size()) + 10), strings, zeros(10)});
+  };
+  plugin("p", "<okuml:plugin SERVER=\"S\" BIN=\"s\" NAME=\"n\" TYPE=\"t\"/>");
+  {
+    acxtest::WireSession s;
+    s.acx->transnum = 7;
+    s.acx->remotehost = merge_str("adminhost", nullptr);
+    ASSERT_NE(oku_pluginlist(s.acx, 0, nullptr, nullptr, 1, "OKU_PLUGINLIST", 1), 0);
+    const std::string xml =
+        "<?xml?><okuml:plugin SERVER=\"S\" BIN=\"s\" NAME=\"n\" VERSION=\"&lt; v5.2\" LNAME=\"\" "
+        "TYPE=\"t\"/>";
+    EXPECT_EQ(s.wire.sent(), cat({head("0:10,"), hdr(NR_XML, 4, 0, static_cast<int>(xml.size()) + 1),
+                                  B(xml), B({0})}));
+    EXPECT_TRUE(logged("Request to send plugin list to host `adminhost'"));
+    EXPECT_TRUE(logged("Request to send list succeeds"));
+  }
+  {  // a list that cannot be made: the code 1, and the request counts as failed
+    xmfree(dirnlp);
+    dirnlp = merge_str((tree.root() + "/" + std::string(1020, 'd')).c_str(), nullptr);
+    ASSERT_EQ(loadpluginlist(), 0);
+    delete_okuml(pluginlist);
+    pluginlist = nullptr;
+    acxtest::WireSession s;
+    s.acx->transnum = 7;
+    EXPECT_EQ(oku_pluginlist(s.acx, 0, nullptr, nullptr, 1, "OKU_PLUGINLIST", 1), 0);
+    EXPECT_EQ(s.wire.sent(), cat({head("0:5,"), hdr(NR_INT4, 4, 0, 4), B({0, 0, 0, 1})}));
+    EXPECT_TRUE(logged("Impossible to get plugin list"));
+    // The empty list the failed load left is what later requests send.
+    EXPECT_NE(oku_pluginlist(s.acx, 0, nullptr, nullptr, 1, "OKU_PLUGINLIST", 1), 0);
+    EXPECT_EQ(s.wire.sent(), cat({head("0:10,"), hdr(NR_XML, 4, 0, 8), B("<?xml?>"), B({0})}));
+  }
+}
+
+TEST_F(PluginList, AnswerThatCannotBeSentFails) {
+  acxtest::WireSession s;
+  s.acx->remotehost = merge_str("adminhost", nullptr);
+  s.wire.close_peer();
+  EXPECT_EQ(oku_pluginlist(s.acx, 0, nullptr, nullptr, 1, "OKU_PLUGINLIST", 1), 0);
+  EXPECT_TRUE(logged("Warning - error transmitting response to host adminhost"));
 }
 
 TEST_F(PluginList, BuildFullPath) {
