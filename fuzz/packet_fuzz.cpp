@@ -191,11 +191,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size) {
   stop = true;
   feeder.join();
   close(sv[1]);
-  while (read_pkt *r = c->read_stack) {  // what the readers did not take
-    c->read_stack = r->next;
-    if (r->data) xmfree(r->data);
-    xmfree(r);
-  }
   if (c->sockfd >= 0) close(c->sockfd);
   c->sockfd = -1;
   free_pconn(c);
