@@ -213,24 +213,32 @@ int loadnlplist(FILE *f) {
   return result;
 }
 
-int loadnlpvars(const char * /*prefix*/) {
-  if (const char *v = setting("PORT_NUMBER")) nlpportnum = decimal(v);
-  servliname[0] = '\0';
-  if (const char *v = setting("ADMINSERVER")) {
-    if (std::strlen(v) > 255) return bad_end(113);
-    std::strcpy(servliname, v);
+int nlp_adminserver(plist *settings, const char *dir, char *name, int *port) {
+  name[0] = '\0';
+  char **v = settings ? xlgetprop(settings, "ADMINSERVER") : nullptr;
+  if (v && *v) {
+    if (std::strlen(*v) > 255) return bad_end(113);
+    std::strcpy(name, *v);
   }
-  const char *dir = dirnlp ? dirnlp : "";
+  if (!dir) dir = "";
   if (std::strlen(dir) + 14 > kPathMax - 1) return bad_end(129);
   std::string word;
   if (first_word(std::string(dir) + "/admin.cfg", kPathMax, word)) {
     size_t colon = word.find(':');
-    std::string name = word.substr(0, colon);
-    servliport = colon == std::string::npos ? 0 : decimal(word.c_str() + colon + 1);
-    if (name.size() > 254) return bad_end(139);
-    std::strcpy(servliname, name.c_str());
+    std::string admin = word.substr(0, colon);
+    if (port) *port = colon == std::string::npos ? 0 : decimal(word.c_str() + colon + 1);
+    if (admin.size() > 254) return bad_end(139);
+    std::strcpy(name, admin.c_str());
   }
-  if (!servliname[0]) std::strcpy(servliname, "localhost");
+  if (!name[0]) std::strcpy(name, "localhost");
+  return -1;
+}
+
+int loadnlpvars(const char * /*prefix*/) {
+  if (const char *v = setting("PORT_NUMBER")) nlpportnum = decimal(v);
+  if (!nlp_adminserver(pnlplist, dirnlp, servliname, &servliport)) return 0;
+  const char *dir = dirnlp ? dirnlp : "";
+  std::string word;
   if (std::strlen(dir) + 15 > kPathMax - 1) return bad_end(150);
   if (first_word(std::string(dir) + "/portnum.cfg", kPathMax, word)) nlpportnum = decimal(word.c_str());
   if (const char *v = setting("NLP_NODAEMON")) nlpnodaemon = decimal(v);

@@ -66,6 +66,12 @@ int loadnlplist(FILE *f);
 // Applies the daemon settings: PORT_NUMBER, ADMINSERVER, "admin.cfg", "portnum.cfg",
 // NLP_NODAEMON (the environment wins) and VIRTUAL_HOSTNAME. -1, or 0 on failure.
 int loadnlpvars(const char *prefix);
+// The admin server the daemon settings name, into name (256 bytes): the first
+// ADMINSERVER of the settings list, overridden by the first word of "<dir>/admin.cfg"
+// up to a ":" (the number after it goes to *port when port is given and the file is
+// read), "localhost" when neither names one. -1, or 0 for a name too long or a
+// directory path too long ("Bad end" logged; name then holds what was found so far).
+int nlp_adminserver(plist *settings, const char *dir, char *name, int *port);
 // Finds the local and the server addresses and whether this host is the server.
 // -1 when both are known, else 0 (the globals keep what was found).
 int init_inaddr();

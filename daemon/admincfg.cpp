@@ -1,0 +1,213 @@
+// Rewrite of the daemon settings for a new admin server.
+#include "daemon/admincfg.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "nlp/nlpsettings.h"
+#include "nlp/reqcodes.h"
+#include "runtime/log.h"
+#include "runtime/memory.h"
+#include "runtime/plist.h"
+#include "runtime/prefs.h"
+#include "runtime/xregex.h"
+
+static constexpr int ADMIN_MODULE = 4410;
+
+namespace {
+
+constexpr int PATH_SIZE = 1024;
+// Longest line the pattern is matched against; the capture buffers hold one more byte.
+constexpr size_t LINE_MAX_MATCHED = 1023;
+
+// A settings line: optional blanks, the name (optionally in double quotes), blanks,
+// then the value in double quotes. Name to buffer 0, value to buffer 1.
+constexpr const char *SETTING_PATTERN = "^[ \t]*\"*([^# \"]+)$0\"*[ \t]+\"([^\"]+)$1\"";
+
+struct File {
+  FILE *f = nullptr;
+  ~File() {
+    if (f) std::fclose(f);
+  }
+  // Closes the stream; true when everything written reached the file.
+  bool close() {
+    if (!f) return true;
+    bool ok = !std::ferror(f);
+    ok = std::fclose(f) == 0 && ok;
+    f = nullptr;
+    return ok;
+  }
+};
+
+// True when the line sets ADMINSERVER to a double-quoted value.
+bool is_adminserver_line(xregexp *re, const std::string &line) {
+  if (line.size() > LINE_MAX_MATCHED) return false;
+  char name[LINE_MAX_MATCHED + 1], value[LINE_MAX_MATCHED + 1];
+  return xregex(re, line.c_str(), name, value) && std::strcmp(name, "ADMINSERVER") == 0;
+}
+
+// Copies the settings into out, replacing every ADMINSERVER line. Answers the number
+// of lines replaced.
+int copy_settings(FILE *in, FILE *out, xregexp *re, const char *server) {
+  int replaced = 0;
+  std::string line;
+  for (int c; (c = std::getc(in)) != EOF || !line.empty();) {
+    if (c != EOF && c != '\n') {
+      line.push_back(static_cast<char>(c));
+      continue;
+    }
+    if (is_adminserver_line(re, line)) {
+      std::fprintf(out, "ADMINSERVER\t\"%s\"\t\t# Modified dynamically\n", server);
+      ++replaced;
+    } else {
+      std::fwrite(line.data(), 1, line.size(), out);
+      std::fputc('\n', out);
+    }
+    line.clear();
+    if (c == EOF) break;
+  }
+  return replaced;
+}
+
+// The admin server that the settings file at path and "admin.cfg" give together, as
+// the transport reads them at start-up; "" when they cannot be read.
+std::string effective_server(const char *path) {
+  char name[256] = "";
+  FILE *f = std::fopen(path, "re");
+  if (!f) return "";
+  plist *saved = pnlplist;
+  pnlplist = newlist();
+  loadnlplist(f);
+  std::fclose(f);
+  if (!pnlplist || !nlp_adminserver(pnlplist, dirnlp, name, nullptr)) name[0] = '\0';
+  if (pnlplist) freelist(pnlplist);
+  pnlplist = saved;
+  return name;
+}
+
+// Writes the name and a line feed into an existing "admin.cfg". True when written.
+bool write_admin_cfg(const char *path, const char *server) {
+  File check{std::fopen(path, "re")};
+  if (!check.f) {
+    OKU_LOG(10, ADMIN_MODULE, 60, "admin.cfg is not present");
+    return false;
+  }
+  File out{std::fopen(path, "we")};
+  if (!out.f) return false;
+  std::fprintf(out.f, "%s\n", server);
+  return out.close();
+}
+
+}  // namespace
+
+int valid_server_name(const char *name) {
+  if (!name || !*name || std::strlen(name) > ADMIN_NAME_MAX) return 0;
+  for (const char *p = name; *p; ++p) {
+    char c = *p;
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    if (!ok) return 0;
+  }
+  return -1;
+}
+
+int cfg_tmpname(const char *path, char *out, int size) {
+  std::string tmp = path;
+  size_t dot = tmp.rfind('.');
+  if (dot != std::string::npos) tmp.erase(dot);
+  tmp += ".tmp";
+  if (tmp.size() + 1 > static_cast<size_t>(size)) return 0;
+  std::memcpy(out, tmp.c_str(), tmp.size() + 1);
+  return -1;
+}
+
+int rewritecfg(const char *name, std::uint16_t *err) {
+  OKU_LOG(40, ADMIN_MODULE, 10, "rewritecfg(%s)", name ? name : "");
+  if (!valid_server_name(name)) {
+    OKU_LOG(10, ADMIN_MODULE, 15, "Refused server name: only letters, digits, '.' and '-' are allowed");
+    return 0;
+  }
+  xregexp *re = xregcmp(SETTING_PATTERN);
+  if (!re) {
+    OKU_LOG(10, ADMIN_MODULE, 20, "Bad regular expression");
+    *err = NLE_PROTOCOL;
+    return 0;
+  }
+  OKU_LOG(40, ADMIN_MODULE, 25, "regular exp OK");
+  struct Owned {
+    xregexp *re;
+    ~Owned() { xmfree(re); }
+  } owned{re};
+
+  char tmpname[PATH_SIZE];
+  if (!cfg_tmpname(nlpconffile, tmpname, sizeof tmpname)) {
+    OKU_LOG(10, ADMIN_MODULE, 30, "Cannot open temporaray configuration file `%s.tmp'", nlpconffile);
+    *err = NLE_WRITECOMM;
+    return 0;
+  }
+  OKU_LOG(40, ADMIN_MODULE, 35, "tmpfile=%s", tmpname);
+
+  File in{std::fopen(nlpconffile, "re")};
+  if (!in.f) {
+    OKU_LOG(10, ADMIN_MODULE, 40, "Cannot open configuration file `%s'", nlpconffile);
+    *err = NLE_OPENFILE;
+    return 0;
+  }
+  int fd = open(tmpname, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  File out{fd >= 0 ? fdopen(fd, "w") : nullptr};
+  if (!out.f) {
+    if (fd >= 0) close(fd);
+    OKU_LOG(10, ADMIN_MODULE, 45, "Cannot open temporaray configuration file `%s'", tmpname);
+    *err = NLE_WRITECOMM;
+    return 0;
+  }
+  // From here on every failure takes the temporary file away.
+  auto give_up = [&](std::uint16_t code) {
+    out.close();
+    in.close();
+    unlink(tmpname);
+    if (code) *err = code;
+    return 0;
+  };
+
+  if (copy_settings(in.f, out.f, re, name) == 0) {
+    char adminpath[PATH_SIZE];
+    const char *dir = dirnlp ? dirnlp : "";
+    int n = std::snprintf(adminpath, sizeof adminpath, "%s%cadmin.cfg", dir, '/');
+    if (n < 0 || n >= static_cast<int>(sizeof adminpath)) {
+      OKU_LOG(10, ADMIN_MODULE, 50, "Path of admin.cfg too long in `%s'", dir);
+      return give_up(0);
+    }
+    if (write_admin_cfg(adminpath, name)) {
+      std::snprintf(servliname, sizeof servliname, "%s", name);
+    } else {
+      std::fprintf(out.f, "ADMINSERVER\t\"%s\"\t\t# Added dynamically\n", name);
+    }
+  }
+  if (!out.close()) {
+    OKU_LOG(10, ADMIN_MODULE, 55, "Cannot write temporaray configuration file `%s'", tmpname);
+    return give_up(NLE_WRITECOMM);
+  }
+  in.close();
+
+  std::string now = effective_server(tmpname);
+  if (now != name) {
+    OKU_LOG(10, ADMIN_MODULE, 65,
+            "The settings would still name admin server `%s' instead of `%s': `%s' left unchanged", now.c_str(),
+            name, nlpconffile);
+    return give_up(0);
+  }
+  // rename replaces the settings in one step: there is never a moment without them.
+  if (rename(tmpname, nlpconffile) != 0) {
+    OKU_LOG(10, ADMIN_MODULE, 70, "Cannot recreate configuration file `%s'", nlpconffile);
+    return give_up(NLE_WRITECOMM);
+  }
+  if (chmod(nlpconffile, 0644) != 0)
+    OKU_LOG(10, ADMIN_MODULE, 75, "Warning : could not change mode of file `%s' to 0644", nlpconffile);
+  return -1;
+}
