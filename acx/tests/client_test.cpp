@@ -370,6 +370,22 @@ TEST_F(TwoProcesses, UnknownTransactionLeavesTheSessionUsable) {
   EXPECT_EQ(wait_exit(server), SERVED_TO_CLOSE);
 }
 
+TEST_F(TwoProcesses, HostListGivesAddressAndPort) {
+  Listener l;
+  pid_t server = fork_server(l, 0);
+  plist *hosts = newlist();
+  plist_elem *e = xaddelem(hosts);
+  xputprop(e, "PORT", merge_str(std::to_string(l.port).c_str(), nullptr));
+  xputprop(e, "VNAME", merge_str("service.virtual", nullptr));
+  xputprop(e, "NOM", merge_str("127.0.0.1", nullptr));
+  pacx *acx = acx_connect_hostlist("bob", "h", 3, "service.virtual", "O3SERVER", "EN", hosts);
+  ASSERT_NE(acx, nullptr) << acx_errmsg(acx_errno, nlp_errno);
+  EXPECT_STREQ(acx_remotehost(acx), "127.0.0.1");
+  acx_close(acx);
+  freelist(hosts);
+  EXPECT_EQ(wait_exit(server), SERVED_TO_CLOSE);
+}
+
 TEST_F(TwoProcesses, PasswordRefused) {
   Listener l;
   pid_t server = fork_server(l, 0, true);
