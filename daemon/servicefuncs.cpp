@@ -287,7 +287,10 @@ int rsimpersonnate(pconn *conn) {
   std::uint16_t err = 0;
   if (!nlp_impersonnate(&err, service, host_of(conn), user, resv)) {
     OKU_LOG(10, SF_MODULE, 280, "Error in impersonnate of user %s from host %s", user, host_of(conn));
-    return rwrargs(conn, NR_NOTOK, err, "Error in impersonnate", static_cast<char *>(nullptr)) ? -1 : 0;
+    bool sent = rwrargs(conn, NR_NOTOK, err, "Error in impersonnate", static_cast<char *>(nullptr));
+    // A switch that failed half-way may have left the process between two users:
+    // the session ends here.
+    return sent && err != NLE_ACCESS ? -1 : 0;
   }
   return rwrhdr(conn, NR_OK, err, 0) ? -1 : 0;
 }

@@ -74,7 +74,8 @@ int rscmdexec(pconn *conn);
 // and switches the process to the user the access rules map the caller to. The host
 // and the reserved-port flag are the connection's own: the peer cannot claim more
 // than it is. Answers NR_OK with 67 as parameter, or NR_NOTOK "Error in impersonnate"
-// (the switch's error code as parameter) or "Cannot read arguments".
+// (the switch's error code as parameter; after a switch that failed half-way, code
+// 23, the function fails so that the loop ends) or "Cannot read arguments".
 int rsimpersonnate(pconn *conn);
 // RGETTIME: answers NR_OK, parameter 0, with the clock in seconds as "%ld".
 int rsgettime(pconn *conn);
