@@ -1,0 +1,28 @@
+// The daemon's own transactions, reached through the service "OKUMEND", one per
+// connection, and who may call them. Read-only ones are open to every caller; those
+// that act on processes or change the daemon's state are served only to callers the
+// system's trust model accepts: a peer on a reserved source port (the super-user of
+// its host) or, for some, a peer on this host. A refused call gets the transaction's
+// failure answer and a log line.
+#pragma once
+
+struct pacx;
+
+// Who may call a transaction.
+enum daemon_trans_access : int {
+  TRANS_OPEN = 0,          // anyone
+  TRANS_RESERVED,          // a peer on a reserved source port
+  TRANS_LOCAL,             // a peer on this host
+  TRANS_LOCAL_OR_RESERVED, // either
+};
+
+// Declares the 13 transactions (version 1) in their order. A failed declaration
+// stops the declaring (logged); the daemon runs with the ones declared so far.
+void declare_transactions();
+
+// True when the session's peer connected from this host (a loopback address, or the
+// very address it reached this host at).
+int peer_is_local(pacx *acx);
+// True when the session's peer connected from a source port below 1024, which only
+// the super-user of its host can bind.
+int peer_is_reserved(pacx *acx);

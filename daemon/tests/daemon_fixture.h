@@ -1,0 +1,390 @@
+// A real okumend in a temporary product tree, for the daemon's end-to-end tests: the
+// tree (settings file on a free port, services file naming the test service, access
+// and user-mapping files), the daemon started in the foreground as a process and
+// stopped by its pid, and clients: the transaction layer in this process, a raw
+// socket speaking the packet protocol, and programs run as processes.
+#pragma once
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "acx/argvec.h"
+#include "acx/client.h"
+#include "acx/session.h"
+#include "nlp/nlpsettings.h"
+#include "runtime/log.h"
+#include "runtime/progenv.h"
+#include "runtime/xmldoc.h"
+#include "testsupport/product_tree.h"
+
+namespace daemontest {
+
+using clock_type = std::chrono::steady_clock;
+
+// Calls pred every 20 ms until it holds or `seconds` have passed.
+inline bool wait_until(const std::function<bool()> &pred, int seconds = 20) {
+  auto deadline = clock_type::now() + std::chrono::seconds(seconds);
+  while (!pred()) {
+    if (clock_type::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// True when a TCP socket can be bound to the port on all local addresses.
+inline bool port_free(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  bool ok = bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+  close(fd);
+  return ok;
+}
+
+// A port the system gives as free, above the daemon's listening range.
+inline int free_port() {
+  for (int i = 0; i < 50; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    socklen_t len = sizeof a;
+    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    close(fd);
+    int port = ntohs(a.sin_port);
+    if (port > 32000 && port_free(port)) return port;
+  }
+  return 0;
+}
+
+// Exit status of a process (signal n gives 128 + n), or -1 when it did not end within
+// `seconds`.
+inline int wait_exit(pid_t pid, int seconds) {
+  int status = 0;
+  bool done = wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
+  if (!done) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Drops the super-user's rights for good (to "nobody"); true when done.
+inline bool become_nobody() {
+  const passwd *pw = getpwnam("nobody");
+  if (!pw) return false;
+  return setgroups(1, &pw->pw_gid) == 0 && setgid(pw->pw_gid) == 0 && setuid(pw->pw_uid) == 0;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs a program (as "nobody" when asked and running as the super-user), its output
+// collected; killed after `seconds`.
+inline Outcome run(std::vector<std::string> args, bool as_nobody = false, int seconds = 30) {
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(out[0]);
+    close(err[0]);
+    if (as_nobody && geteuid() == 0 && !become_nobody()) _exit(126);
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  Outcome r;
+  auto deadline = clock_type::now() + std::chrono::seconds(seconds);
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  for (int open_fds = 2; open_fds > 0 && clock_type::now() < deadline;) {
+    if (poll(fds, 2, 200) <= 0) continue;
+    for (auto &f : fds) {
+      if (f.fd < 0 || !(f.revents & (POLLIN | POLLHUP))) continue;
+      char buf[4096];
+      ssize_t n = read(f.fd, buf, sizeof buf);
+      if (n > 0) {
+        (&f == &fds[0] ? r.out : r.err).append(buf, static_cast<size_t>(n));
+      } else {
+        close(f.fd);
+        f.fd = -1;
+        --open_fds;
+      }
+    }
+  }
+  for (auto &f : fds)
+    if (f.fd >= 0) close(f.fd);
+  r.status = wait_exit(pid, 1);
+  if (r.status < 0) {
+    kill(pid, SIGKILL);
+    wait_exit(pid, 5);
+  }
+  return r;
+}
+
+// The answer of one transaction, flattened: per value its type, and its text (texts,
+// integers in decimal, documents as the XML writer writes them).
+struct Reply {
+  bool ok = false;  // the session opened, the transaction ran and a last vector came
+  int acx_err = 0;
+  std::vector<int> types;
+  std::vector<std::string> values;
+  std::string dump() const {
+    std::string s = ok ? "ok" : "failed(" + std::to_string(acx_err) + ")";
+    for (size_t i = 0; i < types.size(); ++i) s += " " + std::to_string(types[i]) + ":" + values[i];
+    return s;
+  }
+};
+
+// Arguments of a request: integers and texts.
+struct Arg {
+  int type;
+  std::int32_t number;
+  std::string text;
+  Arg(std::int32_t n) : type(DTS_INT4), number(n) {}
+  Arg(const char *t) : type(DTS_ASCIIZ), number(0), text(t) {}
+};
+
+inline std::string xml_text(okuml_doc *doc) {
+  char *text = nullptr;
+  size_t size = 0;
+  FILE *f = open_memstream(&text, &size);
+  okuml_write(doc, f);
+  std::fclose(f);
+  std::string s(text, size);
+  std::free(text);
+  return s;
+}
+
+// One session with the service of the daemon on this host, one transaction, its
+// last answer vector.
+inline Reply call(const char *service, const char *trans, std::vector<Arg> args = {}) {
+  Reply r;
+  pacx *acx = acx_connect("", "", 1, "127.0.0.1", service, nullptr);
+  if (!acx) {
+    r.acx_err = acx_errno;
+    return r;
+  }
+  std::vector<void *> values;
+  std::vector<int> types;
+  for (auto &a : args) {
+    values.push_back(a.type == DTS_INT4 ? static_cast<void *>(&a.number) : a.text.data());
+    types.push_back(a.type);
+  }
+  if (acx_rexec(acx, trans, acx_newid(), 1) == -1 &&
+      acx_snd(acx, static_cast<int>(args.size()), values.data(), types.data(), -1, 1)) {
+    for (int last = 0; !last;) {
+      int n = 0;
+      void **v = nullptr;
+      int *t = nullptr;
+      if (!acx_rcv(acx, &n, &v, &t, &last, 1)) break;
+      if (last) {
+        r.ok = true;
+        for (int i = 0; i < n; ++i) {
+          r.types.push_back(t[i]);
+          if (t[i] == DTS_INT4)
+            r.values.push_back(std::to_string(*static_cast<std::int32_t *>(v[i])));
+          else if (t[i] == DTS_XML)
+            r.values.push_back(xml_text(static_cast<okuml_doc *>(v[i])));
+          else if (t[i] == DTS_ASCIIZ || t[i] == DTS_DSP_MESSAGE)
+            r.values.push_back(static_cast<char *>(v[i]));
+          else
+            r.values.push_back("");
+        }
+      }
+      dts_free(n, v, t, 1);
+    }
+  }
+  r.acx_err = acx_errno;
+  acx_close(acx);
+  return r;
+}
+
+// call() from a child process that runs as "nobody" (so that its source port is not
+// reserved when this process is the super-user's); the reply comes back flattened.
+inline Reply call_as_nobody(const char *service, const char *trans, std::vector<Arg> args = {}) {
+  int p[2];
+  if (pipe(p) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(p[0]);
+    if (geteuid() == 0 && !become_nobody()) _exit(126);
+    Reply r = call(service, trans, args);
+    std::string s = r.dump();
+    ssize_t n = write(p[1], s.data(), s.size());
+    _exit(n == static_cast<ssize_t>(s.size()) ? 0 : 1);
+  }
+  close(p[1]);
+  std::string s;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(p[0], buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
+  close(p[0]);
+  wait_exit(pid, 30);
+  Reply r;
+  r.ok = s.rfind("ok", 0) == 0;
+  r.values.push_back(s);  // the whole flattened form; compare with dump() texts
+  return r;
+}
+
+// A raw TCP connection to the daemon port of 127.0.0.1 (from an ordinary port).
+inline int raw_connect(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  timeval tv{20, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  return fd;
+}
+
+inline bool send_all(int fd, const std::string &bytes) {
+  return send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+// Reads exactly n bytes (less when the peer closes or 20 seconds pass).
+inline std::string recv_n(int fd, size_t n) {
+  std::string s;
+  char buf[4096];
+  while (s.size() < n) {
+    ssize_t got = recv(fd, buf, std::min(sizeof buf, n - s.size()), 0);
+    if (got <= 0) break;
+    s.append(buf, static_cast<size_t>(got));
+  }
+  return s;
+}
+
+// Header of the packet protocol: code, parameter, packet number, length, big-endian.
+inline std::string header(int code, int param, int len, int pktnum = 0) {
+  std::string h(8, '\0');
+  for (int i = 0, v[4] = {code, param, pktnum, len}; i < 4; ++i) {
+    h[2 * i] = static_cast<char>((v[i] >> 8) & 0xFF);
+    h[2 * i + 1] = static_cast<char>(v[i] & 0xFF);
+  }
+  return h;
+}
+
+// An NR_FORK request for the service as the named user and group.
+inline std::string fork_request(const std::string &service, const std::string &user = "root",
+                                const std::string &group = "root") {
+  std::string payload(76, '\0');
+  payload += service + '\0' + user + '\0' + group + '\0' + '\0' + '\0' + "4.3.0-1" + '\0' + std::string(10, '\0');
+  return header(65, 0, static_cast<int>(payload.size())) + payload;
+}
+
+// The product tree and the daemon. The settings file names a free port, keeps the
+// daemon in the foreground and never lets it scan the process table; the backup
+// server is another host (127.0.0.2).
+class Daemon : public ::testing::Test {
+ protected:
+  testsupport::ProductTree tree;
+  int port = 0;
+  pid_t pid = -1;
+
+  void SetUp() override {
+    port = free_port();
+    ASSERT_GT(port, 0);
+    // Services started as "nobody" must reach their programs and the test files.
+    chmod(tree.root().c_str(), 0755);
+    chmod(tree.path("bin").c_str(), 0755);
+    chmod(tree.path("tmp").c_str(), 01777);
+    symlink(OKUMEND_BIN, tree.path("bin/okumend").c_str());
+    symlink(OKUTESTSVC_BIN, tree.path("bin/okutestsvc").c_str());
+    write_settings("");
+    tree.write("etc/services",
+               "# service program words\n"
+               "TESTSVC okutestsvc okutestsvc -x\n");
+    tree.write("etc/auth.cfg", "* x ALLOW * *\n");
+    tree.write("etc/proxy.cfg", "*, * *\n");
+    static char *no_env[] = {nullptr};
+    myenviron = no_env;
+    ASSERT_EQ(nlp_inienv2("OKUTEST", "okutest", "okutest", nullptr), -1);
+    ASSERT_EQ(nlpportnum, port);
+  }
+
+  void TearDown() override {
+    if (pid > 0) stop();
+  }
+
+  void write_settings(const std::string &extra) {
+    tree.write("etc/okumend.cfg", "PORT_NUMBER \"" + std::to_string(port) +
+                                      "\"\nNLP_NODAEMON \"1\"\nDONT_USE_PS \"1\"\nADMINSERVER \"127.0.0.2\"\n" +
+                                      extra);
+  }
+
+  // Starts okumend with the words given (its output in tmp/okumend.out and .err).
+  pid_t spawn(std::vector<std::string> words) {
+    std::vector<std::string> args = {tree.path("bin/okumend")};
+    args.insert(args.end(), words.begin(), words.end());
+    std::string out = tree.path("tmp/okumend.out"), err = tree.path("tmp/okumend.err");
+    pid_t p = fork();
+    if (p == 0) {
+      FILE *o = std::freopen(out.c_str(), "a", stdout);
+      FILE *e = std::freopen(err.c_str(), "a", stderr);
+      if (!o || !e) _exit(127);
+      std::vector<char *> argv;
+      for (auto &a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    return p;
+  }
+
+  // Starts the daemon (mode start) and waits until its port is taken.
+  void start(std::vector<std::string> words = {"start"}) {
+    pid = spawn(words);
+    int status = 0;
+    bool up = wait_until([&] { return !port_free(port) || waitpid(pid, &status, WNOHANG) == pid; });
+    ASSERT_TRUE(up && !port_free(port)) << err();
+  }
+
+  // Stops the daemon by its pid: SIGTERM, then SIGKILL. Its exit status.
+  int stop() {
+    kill(pid, SIGTERM);
+    int status = wait_exit(pid, 10);
+    if (status < 0) {
+      kill(pid, SIGKILL);
+      status = wait_exit(pid, 10);
+    }
+    pid = -1;
+    return status;
+  }
+
+  std::string out() { return tree.read("tmp/okumend.out"); }
+  std::string err() { return tree.read("tmp/okumend.err"); }
+  // The daemon's log: in the product directory for the super-user, else in the home.
+  std::string log() { return tree.read("log/okumend.lg1") + tree.read("home/.okumend/log/okumend.lg1"); }
+  bool logged(const std::string &text) { return log().find(text) != std::string::npos; }
+};
+
+}  // namespace daemontest

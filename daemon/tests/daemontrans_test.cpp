@@ -1,0 +1,55 @@
+// Who may call the daemon's own transactions: the read-only ones are open to anyone;
+// those that act on processes or change state answer their failure code (and log
+// the refusal) to a caller that is not on a reserved source port or this host.
+#include "daemon/daemontrans.h"
+
+#include "daemon/tests/daemon_fixture.h"
+
+namespace {
+using namespace daemontest;
+
+using DaemonTrans = Daemon;
+
+// A call from an ordinary source port: from this process, or as "nobody" when this
+// process is the super-user's (whose connections come from reserved ports).
+std::string ordinary_call(const char *trans, std::vector<Arg> args = {}) {
+  if (geteuid() == 0) return call_as_nobody("OKUMEND", trans, args).values[0];
+  return call("OKUMEND", trans, args).dump();
+}
+
+TEST_F(DaemonTrans, OpenTransactionsAnswerAnyone) {
+  tree.write("etc/plugin/p1/plugin.cfg",
+             "<?xml version=\"1.0\"?>\n<okuml:plugin SERVER=\"PLUGSVC\" BIN=\"/bin/true\" NAME=\"p1\" TYPE=\"t\"/>\n");
+  start();
+  EXPECT_EQ(ordinary_call("OKU_GETSERVER"), "ok 1:127.0.0.2");
+  EXPECT_EQ(ordinary_call("OKU_PROCALIVE", {static_cast<std::int32_t>(pid)}), "ok 5:2");
+  EXPECT_EQ(ordinary_call("OKU_PLUGINLIST"),
+            "ok 10:<?xml?>\n<okuml:plugin SERVER=\"PLUGSVC\" BIN=\"/bin/true\" NAME=\"p1\" VERSION=\"&lt; v5.2\" "
+            "LNAME=\"\" TYPE=\"t\"/>\n");
+}
+
+struct Guarded {
+  const char *trans;
+  std::vector<Arg> args;
+  const char *refusal;
+};
+
+TEST_F(DaemonTrans, GuardedTransactionsRefuseAnOrdinaryPort) {
+  start();
+  const Guarded cases[] = {
+      {"ACX_STOP", {}, "ok 5:1"},
+      {"OKU_KILLPROC", {static_cast<std::int32_t>(pid)}, "ok 5:2"},
+      {"OKU_NEWHOST", {997, "h", "127.0.0.9", "v", 617, "", ""}, "ok 5:1"},
+      {"OKU_NEWHOSTNAME_APPLIED", {"id"}, "ok 5:1"},
+      {"OKU_DELHOST", {"h"}, "ok 5:1"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(ordinary_call(c.trans, c.args), c.refusal) << c.trans;
+    EXPECT_TRUE(wait_until([&] { return logged(std::string("Refused ") + c.trans + " from host"); })) << c.trans;
+  }
+  // Still running, and a caller on this host may register a process.
+  EXPECT_EQ(ordinary_call("OKU_NEWPROCESS", {"srv", 4242, "id1", 9999}), "ok 5:0");
+  EXPECT_EQ(ordinary_call("OKU_NEWPROCESS", {"srv"}), "ok 5:1");
+}
+
+}  // namespace

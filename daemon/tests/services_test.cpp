@@ -1,0 +1,185 @@
+// NR_FORK end to end: a real okumend forks the test service for a client, with exactly
+// the daemon's arguments; the plug-in fallback; the refusals on the wire; the option
+// exchange; and, as the super-user, the identity the child runs under.
+#include "daemon/services.h"
+
+#include "daemon/tests/daemon_fixture.h"
+#include "nlp/openconn.h"
+
+namespace {
+using namespace daemontest;
+
+class Services : public Daemon {
+ protected:
+  // The command line the test service wrote, one word a line.
+  std::string argv_of(const std::string &service, const std::string &file, bool as_nobody = false) {
+    std::string path = tree.path("tmp/" + file);
+    Reply r = as_nobody ? call_as_nobody(service.c_str(), "WRITEARGV", {path.c_str()})
+                        : call(service.c_str(), "WRITEARGV", {path.c_str()});
+    EXPECT_TRUE(r.ok) << r.dump();
+    return tree.read("tmp/" + file);
+  }
+  static std::string words(std::initializer_list<std::string> list) {
+    std::string s;
+    for (const auto &w : list) s += w + "\n";
+    return s;
+  }
+};
+
+TEST_F(Services, ForkedServiceAnswersATransaction) {
+  start();
+  Reply r = call("TESTSVC", "ECHO", {"hello", 7});
+  ASSERT_TRUE(r.ok) << r.dump();
+  EXPECT_EQ(r.dump(), "ok 1:hello 5:7");
+}
+
+// The words of the services line (a longer name on an earlier line does not match),
+// then -S 3 -h <host> -u <user as sent> -s <service>, and -R for a reserved port.
+TEST_F(Services, ChildGetsExactlyTheDaemonsArguments) {
+  tree.write("etc/services",
+             "TESTSVCLONG okutestsvc wrong-line\n"
+             "  # a comment\n"
+             "\n"
+             "TESTSVC\tokutestsvc  okutestsvc -x # the rest is a comment\n");
+  start();
+  std::string user = nlp_get_user();
+  bool root = geteuid() == 0;
+  std::string expected = words({"okutestsvc", "-x", "-S", "3", "-h", "localhost", "-u", user, "-s", "TESTSVC"});
+  EXPECT_EQ(argv_of("TESTSVC", "argv1"), expected + (root ? "-R\n" : ""));
+  if (root) {
+    // From an ordinary port, as "nobody" (mapped to itself): no "-R".
+    EXPECT_EQ(argv_of("TESTSVC", "argv2", true),
+              words({"okutestsvc", "-x", "-S", "3", "-h", "localhost", "-u", "nobody", "-s", "TESTSVC"}));
+  }
+}
+
+TEST_F(Services, PluginServiceRunsItsProgramAlone) {
+  tree.write("etc/plugin/p1/plugin.cfg",
+             "<?xml version=\"1.0\"?>\n"
+             "<okuml:plugin SERVER=\"PLUGSVC\" BIN=\"okutestsvc\" NAME=\"p1\" TYPE=\"t\"/>\n");
+  start();
+  std::string user = nlp_get_user();
+  EXPECT_EQ(argv_of("PLUGSVC", "argv3"),
+            words({tree.path("bin/okutestsvc"), "-S", "3", "-h", "localhost", "-u", user, "-s", "PLUGSVC"}) +
+                (geteuid() == 0 ? "-R\n" : ""));
+}
+
+// Every refusal on the wire: NR_NOTGRANTED with the error code as parameter and its
+// text as the one string, then (after the client's NR_ACK) NR_CLOSE.
+struct RefusalCase {
+  const char *service;
+  int code;
+  const char *text;
+};
+void PrintTo(const RefusalCase &c, std::ostream *os) { *os << c.service; }
+
+class Refusals : public Services, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(Refusals, AnsweredWithCodeAndText) {
+  tree.write("etc/services",
+             "DENIED okutestsvc okutestsvc\n"
+             "BADUSER okutestsvc okutestsvc\n"
+             "NOEXEC noexec noexec\n");
+  tree.write("etc/auth_DENIED.cfg", "* x DENY * *\n");
+  tree.write("etc/proxy_BADUSER.cfg", "*, * nosuchuser_okutest\n");
+  tree.write("bin/noexec", "#!/bin/sh\n", 0644);
+  start();
+  const RefusalCase &c = GetParam();
+  int fd = raw_connect(port);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(send_all(fd, fork_request(c.service)));
+  std::string text = std::string(c.text) + '\0' + std::string(10, '\0');
+  std::string expected = header(85, c.code, static_cast<int>(text.size())) + text;
+  EXPECT_EQ(recv_n(fd, expected.size()), expected);
+  ASSERT_TRUE(send_all(fd, header(2, 0, 0)));
+  EXPECT_EQ(recv_n(fd, 9), header(5, 0, 0));  // NR_CLOSE, then the end of the connection
+  close(fd);
+  EXPECT_TRUE(wait_until([&] {
+    return logged("Trouble forking child process for service " + std::string(c.service) + " (" + c.text + ")");
+  }));
+  EXPECT_FALSE(logged("did not receive ack"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, Refusals,
+                         ::testing::Values(RefusalCase{"NOSUCH", 5, "Server does not exist"},
+                                           RefusalCase{"DENIED", 4, "Authorization failure"},
+                                           RefusalCase{"BADUSER", 8, "Specified user does not exist"},
+                                           RefusalCase{"NOEXEC", 7, "Cannot execute program"}),
+                         [](const auto &info) { return std::string(info.param.service); });
+
+TEST_F(Services, RefusedClientThatClosesIsLogged) {
+  start();
+  int fd = raw_connect(port);
+  ASSERT_TRUE(send_all(fd, fork_request("NOSUCH")));
+  EXPECT_EQ(recv_n(fd, 2), std::string("\0\x55", 2));
+  close(fd);
+  EXPECT_TRUE(wait_until([&] { return logged("Warning! did not receive ack from host"); }));
+  EXPECT_TRUE(logged("after failure to fork service NOSUCH"));
+  EXPECT_TRUE(call("OKUMEND", "OKU_PROCALIVE", {1}).ok);  // the daemon serves on
+}
+
+// A request with an option mask: the daemon answers NR_SERV_OPTIONS with the mask and
+// waits; after NR_OK the service's first packet (NR_SSTARTED) follows; after NR_CLOSE
+// nothing is started and no refusal is sent.
+TEST_F(Services, OptionExchange) {
+  start();
+  std::string request = fork_request("TESTSVC");
+  request[3] = 8;  // parameter: option mask 8
+  int fd = raw_connect(port);
+  ASSERT_TRUE(send_all(fd, request));
+  EXPECT_EQ(recv_n(fd, 8), header(16, 8, 0));
+  ASSERT_TRUE(send_all(fd, header(67, 0, 0)));
+  EXPECT_EQ(recv_n(fd, 4), std::string("\0\x60\0\x04", 4));  // NR_SSTARTED, protocol 4
+  close(fd);
+
+  fd = raw_connect(port);
+  ASSERT_TRUE(send_all(fd, request));
+  EXPECT_EQ(recv_n(fd, 8), header(16, 8, 0));
+  ASSERT_TRUE(send_all(fd, header(5, 0, 0)));
+  EXPECT_EQ(recv_n(fd, 1), "");  // closed without a refusal
+  close(fd);
+  EXPECT_TRUE(wait_until([&] { return logged("receive NR_CLOSE"); }));
+}
+
+// The child runs as the mapped user with exactly that user's groups.
+TEST_F(Services, ChildTakesTheMappedIdentity) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the super-user (run in CI)";
+  const passwd *pw = getpwnam("nobody");
+  ASSERT_NE(pw, nullptr);
+  tree.write("etc/services", "IDSVC idsvc idsvc\n");
+  tree.write("etc/proxy_IDSVC.cfg", "*, * nobody\n");
+  // Its identity, then which of the descriptors 0 and 3 to 9 it holds and what they are.
+  tree.write("bin/idsvc",
+             "#!/bin/sh\n"
+             "{ id -u; id -g; id -G; for fd in 0 3 4 5 6 7 8 9; do\n"
+             "  [ -e /proc/$$/fd/$fd ] && echo \"$fd $(readlink /proc/$$/fd/$fd | cut -c1-7)\"; done; echo end\n"
+             "} > \"$OKUMEN_DIR/tmp/id.txt\"\n",
+             0755);
+  start();
+  call("IDSVC", "ANY");  // the script does not speak the protocol
+  ASSERT_TRUE(wait_until([&] { return tree.read("tmp/id.txt").find("end\n") != std::string::npos; }));
+  int ngroups = 64;
+  gid_t groups[64];
+  getgrouplist("nobody", pw->pw_gid, groups, &ngroups);
+  std::string group_list;
+  for (int i = 0; i < ngroups; ++i) group_list += (i ? " " : "") + std::to_string(groups[i]);
+  std::string ids = std::to_string(pw->pw_uid) + "\n" + std::to_string(pw->pw_gid) + "\n" + group_list + "\n";
+  std::string got = tree.read("tmp/id.txt");
+  // Standard input on /dev/null, the connection on 3, nothing else of the daemon's.
+  EXPECT_EQ(got, ids + "0 /dev/nu\n3 socket:\nend\n");
+}
+
+TEST(Canexec, ModeBitsByUser) {
+  testsupport::ProductTree tree;
+  std::string file = tree.write("prog", "x", 0010);
+  struct stat st;
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_NE(canexec(file.c_str(), 0, 0), 0);                                   // any execute bit
+  EXPECT_EQ(canexec(file.c_str(), static_cast<int>(st.st_uid) + 1000, 4242), 0);  // others: none
+  EXPECT_NE(canexec(file.c_str(), static_cast<int>(st.st_uid) + 1000, static_cast<int>(st.st_gid)), 0);
+  chmod(file.c_str(), 0644);
+  EXPECT_EQ(canexec(file.c_str(), 0, 0), 0);
+  EXPECT_EQ(canexec(tree.path("missing").c_str(), 0, 0), 0);
+}
+
+}  // namespace
