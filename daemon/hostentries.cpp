@@ -46,11 +46,9 @@ bool set(plist_elem *e, const char *name, const char *text) { return xmodprop(e,
 std::string inetnum(std::uint32_t naddr) { return std::to_string(ntohl(naddr)); }
 
 std::string dotted(std::uint32_t naddr) {
-  char text[INET_ADDRSTRLEN] = "";
   in_addr a{};
   a.s_addr = naddr;
-  inet_ntop(AF_INET, &a, text, sizeof text);
-  return text;
+  return inet_ntoa(a);
 }
 
 // The path of "rhost.lst" into path (1024 bytes); false when it does not fit.

@@ -22,6 +22,7 @@
 #include "daemon/daemontrans.h"
 #include "daemon/hostcheck.h"
 #include "daemon/hostlist.h"
+#include "daemon/launch.h"
 #include "daemon/okuper.h"
 #include "daemon/processlist.h"
 #include "daemon/services.h"

@@ -1,20 +1,66 @@
-// Launched servers and the process list. This daemon keeps no process list and
-// launches no server: the purge has nothing to do, OKU_NEWPROCESS records nothing,
-// and NR_LAUNCH is closed without an answer.
+// The daemon's list of launched multi-connection servers ("process.lst" in the
+// directory "okumend" of the product directory): one element per server with its
+// program's base name, identifier, listening port and process id. A session holds
+// the file open and write-locked; a listed server counts as alive only when its process
+// exists, holds its port and answers ACX_WHO_AM_I with its identifier.
 #pragma once
-#include <cstdint>
+#include <sys/types.h>
 
+#include <cstdio>
+#include <ctime>
+
+struct okuml_doc;
+struct okuml_node;
 struct pacx;
-struct pconn;
 
-// Removes the servers that are gone from the process list: nothing to remove, -1.
+// Attributes of a listed server, in the order they are set.
+#define PROC_NAME "NAME"
+#define PROC_ID "ID"
+#define PROC_PORT "PORT"
+#define PROC_PID "PID"
+
+// The list document in memory; null before the first session.
+extern okuml_doc *processlist;
+// Clock time (seconds) of the last load or write of the file.
+extern std::time_t last_load;
+// Set when the list in memory differs from the file.
+extern int savetodisk;
+// The file opened by the current session: its descriptor (-1 when none) and stream.
+extern int fd_;
+extern FILE *handle;
+
+// The path of the process list (built once), or null when the product directory's
+// name is too long (logged; the next call tries again).
+char *processfilename();
+// Opens (creating it, mode 0600) and write-locks the file, waiting up to 20 seconds,
+// and loads it unless the list in memory is still current; an unreadable or empty file
+// gives an empty list to be written at the stop. -1, or 0 (logged, nothing held).
+int process_session_start();
+// Writes the list back when it changed (mode 0600), unlocks and closes. -1, or 0 when
+// no session was open or the list could not be written (it stays marked changed).
+int process_session_stop();
+// True when the file's modification time is not earlier than last_load; 0 when the
+// file cannot be examined.
+int processfilechanged();
+
+// The first element whose NAME and ID are these (decoded values compared), or null.
+okuml_node *search_process(const char *name, const char *id);
+// The server's port when it is alive, else 0.
+int still_there(okuml_node *elem);
+// A new text (xmfree) with the identifier that the server on that port of the local
+// host answers to ACX_WHO_AM_I, or null (also for port 0).
+char *call_who_am_i(int port);
+// The port when the server is alive; else removes the element, sets savetodisk and
+// gives 0.
+int process_get_port(okuml_node *elem);
+// Removes every dead element in a session of its own. -1, or 0 when no session could
+// be started.
 int purge_processlist();
+// Appends an element (NAME, ID, PORT, PID) and sets savetodisk. -1, or 0 (logged).
+int add_process(const char *name, int pid, const char *id, int port);
 
-// OKU_NEWPROCESS: 1 for a request that is not (text, number, text, number), else 0
-// without recording anything (as when the process list cannot be opened). -1 when 0
-// was answered.
+// Handler of OKU_NEWPROCESS (program base name, pid, identifier, port): answers one
+// DTS_INT4, 0 recorded (or the list unavailable), 1 bad arguments or not a process of
+// this host that listens on that port, 2 a live server of that name and identifier is
+// listed. -1 when 0 was answered and sent, else 0.
 int oku_newprocess(pacx *acx, int argc, void **values, int *types, int last, const char *name, int version);
-
-// NR_LAUNCH: closes the connection without an answer and fails with error code 5
-// ("Server does not exist") in *param.
-int nrlaunch(pconn *conn, std::uint16_t *param);

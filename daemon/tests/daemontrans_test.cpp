@@ -47,8 +47,9 @@ TEST_F(DaemonTrans, GuardedTransactionsRefuseAnOrdinaryPort) {
     EXPECT_EQ(ordinary_call(c.trans, c.args), c.refusal) << c.trans;
     EXPECT_TRUE(wait_until([&] { return logged(std::string("Refused ") + c.trans + " from host"); })) << c.trans;
   }
-  // Still running, and a caller on this host may register a process.
-  EXPECT_EQ(ordinary_call("OKU_NEWPROCESS", {"srv", 4242, "id1", 9999}), "ok 5:0");
+  // Still running, and a caller on this host may register a process (one that listens
+  // on the port it names: here the daemon itself).
+  EXPECT_EQ(ordinary_call("OKU_NEWPROCESS", {"srv", static_cast<std::int32_t>(pid), "id1", port}), "ok 5:0");
   EXPECT_EQ(ordinary_call("OKU_NEWPROCESS", {"srv"}), "ok 5:1");
 }
 

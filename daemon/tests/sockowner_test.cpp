@@ -13,22 +13,28 @@
 
 namespace {
 
-// A TCP socket listening on 127.0.0.1 (or the IPv6 loopback) on a free port.
-int listener(int family, int *port) {
-  int fd = socket(family, SOCK_STREAM, 0);
-  sockaddr_storage ss{};
-  socklen_t len;
+// The loopback address of the family with the port; its length.
+socklen_t loopback(int family, int port, sockaddr_storage &ss) {
+  ss = {};
   if (family == AF_INET) {
     auto &a = reinterpret_cast<sockaddr_in &>(ss);
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    len = sizeof a;
-  } else {
-    auto &a = reinterpret_cast<sockaddr_in6 &>(ss);
-    a.sin6_family = AF_INET6;
-    a.sin6_addr = in6addr_loopback;
-    len = sizeof a;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    return sizeof a;
   }
+  auto &a = reinterpret_cast<sockaddr_in6 &>(ss);
+  a.sin6_family = AF_INET6;
+  a.sin6_addr = in6addr_loopback;
+  a.sin6_port = htons(static_cast<uint16_t>(port));
+  return sizeof a;
+}
+
+// A TCP socket listening on the loopback address of the family on a free port.
+int listener(int family, int *port) {
+  int fd = socket(family, SOCK_STREAM, 0);
+  sockaddr_storage ss;
+  socklen_t len = loopback(family, 0, ss);
   if (bind(fd, reinterpret_cast<sockaddr *>(&ss), len) != 0 || listen(fd, 4) != 0) {
     close(fd);
     return -1;
@@ -41,21 +47,8 @@ int listener(int family, int *port) {
 
 int connect_to(int family, int port) {
   int fd = socket(family, SOCK_STREAM, 0);
-  sockaddr_storage ss{};
-  socklen_t len;
-  if (family == AF_INET) {
-    auto &a = reinterpret_cast<sockaddr_in &>(ss);
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    len = sizeof a;
-  } else {
-    auto &a = reinterpret_cast<sockaddr_in6 &>(ss);
-    a.sin6_family = AF_INET6;
-    a.sin6_addr = in6addr_loopback;
-    a.sin6_port = htons(static_cast<uint16_t>(port));
-    len = sizeof a;
-  }
+  sockaddr_storage ss;
+  socklen_t len = loopback(family, port, ss);
   if (connect(fd, reinterpret_cast<sockaddr *>(&ss), len) != 0) {
     close(fd);
     return -1;

@@ -1,0 +1,326 @@
+// The host list end to end: two daemons on this machine, each with its own product tree
+// and port, told apart by loopback addresses through private hosts files: the backup
+// server "srvhost" (127.0.0.2) and the client "clihost" (127.0.0.3).
+#include "daemon/hostlist.h"
+
+#include <sys/stat.h>
+
+#include <regex>
+
+#include "acx/argvec.h"
+#include "acx/client.h"
+#include "acx/session.h"
+#include "daemon/hostentries.h"
+#include "daemon/listxfer.h"
+#include "daemon/tests/daemon_fixture.h"
+#include "nlp/connection.h"
+#include "nlp/packet.h"
+#include "nlp/reqcodes.h"
+#include "runtime/plist.h"
+#include "runtime/version.h"
+
+namespace {
+using daemontest::Arg;
+using daemontest::wait_until;
+
+// One daemon of the pair: its tree, port and process.
+struct Host {
+  testsupport::ProductTree tree;
+  int port = 0;
+  pid_t pid = -1;
+  std::string name, address, err_file;
+
+  void lay_out(const std::string &own, const std::string &addr, int other_port, const std::string &extra) {
+    name = own;
+    address = addr;
+    char sys[256] = "";
+    gethostname(sys, sizeof sys);
+    // The system's name is this tree's address, so that NLP_HOSTNAME takes. The file
+    // quotes its addresses.
+    auto line = [&](const char *a, const char *n) {
+      return "\"" + std::string(a) + "\" " + n + (n == own ? " " + std::string(sys) : "") + "\n";
+    };
+    tree.write("etc/hosts", line("127.0.0.1", "localhost") + line("127.0.0.2", "srvhost") + line("127.0.0.3", "clihost"));
+    settings(extra);
+    if (other_port) tree.write("etc/admin.cfg", "srvhost:" + std::to_string(other_port) + "\n");
+    tree.write("etc/auth.cfg", "* x ALLOW * *\n");
+    tree.write("etc/proxy.cfg", "*, * *\n");
+    symlink(OKUMEND_BIN, tree.path("bin/okumend").c_str());
+  }
+  void settings(const std::string &extra) {
+    tree.write("etc/okumend.cfg", "PORT_NUMBER \"" + std::to_string(port) +
+                                      "\"\nNLP_NODAEMON \"1\"\nDONT_USE_PS \"1\"\nADMINSERVER \"srvhost\"\n"
+                                      "NLP_HOSTFILE \"" + tree.path("etc/hosts") +
+                                      "\"\nNLP_ONLYHOSTFILE \"1\"\nNLP_HOSTNAME \"" + name +
+                                      "\"\nOKUMENDLOGLEVEL \"60\"\n" + extra);
+  }
+  // Starts the daemon with this tree's environment and waits for its port.
+  bool start() {
+    pid = fork();
+    if (pid == 0) {
+      setenv("OKUMEN_DIR", tree.root().c_str(), 1);
+      setenv("OKUMEND_DIR", tree.daemon_dir().c_str(), 1);
+      setenv("HOME", tree.home().c_str(), 1);
+      setenv("NLHOME", tree.home().c_str(), 1);
+      setenv("TMPDIR", tree.path("tmp").c_str(), 1);
+      if (!std::freopen(tree.path("tmp/okumend.err").c_str(), "a", stderr)) _exit(127);
+      execl(tree.path("bin/okumend").c_str(), "okumend", "start", static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    return wait_until([&] { return !daemontest::port_free(port); }, 20);
+  }
+  void stop() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    if (daemontest::wait_exit(pid, 10) < 0) {
+      kill(pid, SIGKILL);
+      daemontest::wait_exit(pid, 10);
+    }
+    pid = -1;
+  }
+  std::string log() { return tree.read("log/okumend.lg1"); }
+  size_t count(const std::string &text) {
+    std::string l = log();
+    size_t n = 0;
+    for (size_t at = l.find(text); at != std::string::npos; at = l.find(text, at + 1)) ++n;
+    return n;
+  }
+};
+
+// The answer of one transaction to a daemon: per value "type:text" (lists as
+// "6:NOM/INETADDR,..." of their elements).
+std::string transact(int port, const char *trans, std::vector<Arg> args = {}) {
+  pacx *acx = acx_connect_server_port("", "", 1, "127.0.0.1", "OKUMEND", nullptr, port);
+  if (!acx) return "no session";
+  std::vector<void *> values;
+  std::vector<int> types;
+  for (auto &a : args) {
+    values.push_back(a.type == DTS_INT4 ? static_cast<void *>(&a.number) : a.text.data());
+    types.push_back(a.type);
+  }
+  std::string s = "failed";
+  if (acx_rexec(acx, trans, acx_newid(), 1) == -1 &&
+      acx_snd(acx, static_cast<int>(args.size()), values.data(), types.data(), -1, 1)) {
+    int n = 0, last = 0;
+    void **v = nullptr;
+    int *t = nullptr;
+    if (acx_rcv(acx, &n, &v, &t, &last, 1) == -1) {
+      s.clear();
+      for (int i = 0; i < n; ++i) {
+        s += (i ? " " : "") + std::to_string(t[i]) + ":";
+        if (t[i] == DTS_INT4) s += std::to_string(*static_cast<std::int32_t *>(v[i]));
+        if (t[i] == DTS_ASCIIZ) s += static_cast<char *>(v[i]);
+        if (t[i] == DTS_LIST)
+          for (plist_elem *e = static_cast<plist *>(v[i])->elems; e; e = e->next) {
+            char **nom = xgetprop(e, HOST_NOM), **addr = xgetprop(e, HOST_INETADDR);
+            s += std::string(nom ? *nom : "") + "/" + (addr ? *addr : "") + (e->next ? "," : "");
+          }
+      }
+      dts_free(n, v, t, 1);
+    }
+  }
+  acx_close(acx);
+  return s;
+}
+
+std::string entry(const std::vector<std::pair<std::string, std::string>> &props) {
+  std::string s = "ITEM\t{\n";
+  for (auto &[k, v] : props) s += "\t\"" + k + "\"\t\"" + v + "\"\n";
+  return s + "}\n\n";
+}
+
+class HostPair : public ::testing::Test {
+ protected:
+  Host srv, cli;
+  void SetUp() override {
+    srv.port = daemontest::free_port();
+    do cli.port = daemontest::free_port();
+    while (cli.port == srv.port);
+    ASSERT_GT(srv.port, 0);
+    srv.lay_out("srvhost", "127.0.0.2", 0, "");
+    cli.lay_out("clihost", "127.0.0.3", srv.port, "");
+    static char *no_env[] = {nullptr};
+    myenviron = no_env;
+    ASSERT_EQ(nlp_inienv2("OKUTEST", "okutest", "okutest", nullptr), -1);
+  }
+  void TearDown() override {
+    cli.stop();
+    srv.stop();
+  }
+  std::string rhost() { return srv.tree.read("etc/rhost.lst"); }
+  std::string client_id() { return cli.tree.read("etc/nlp.id"); }
+  // The server's entry as the server enters itself.
+  std::string server_entry() {
+    return entry({{"INETADDR", "127.0.0.2"},
+                  {"INETNUM", "2130706434"},
+                  {"VERSION", oku_version},
+                  {"NUMPOINTS", "997"},
+                  {"ID", "N"},
+                  {"ISDIR", "h"},
+                  {"PORT", std::to_string(srv.port)},
+                  {"NOM", "srvhost"}});
+  }
+  std::vector<std::pair<std::string, std::string>> client_props(const std::string &id) {
+    return {{"INETADDR", "127.0.0.3"}, {"INETNUM", "2130706435"}, {"VERSION", oku_version}, {"NUMPOINTS", "997"},
+            {"ID", id},           {"ISDIR", "h"},           {"PORT", std::to_string(cli.port)}, {"NOM", "clihost"}};
+  }
+  // Starts both daemons; the client registers at its start.
+  void start_both() {
+    ASSERT_TRUE(srv.start()) << srv.tree.read("tmp/okumend.err");
+    ASSERT_TRUE(wait_until([&] { return rhost() == server_entry(); }, 20)) << rhost() << srv.log();
+    ASSERT_TRUE(cli.start());
+    ASSERT_TRUE(wait_until([&] { return !client_id().empty(); }, 30)) << cli.log() << srv.log();
+  }
+  // Restarts the client with other settings and waits for the server to have answered
+  // its registration.
+  void restart_client(const std::string &extra) {
+    size_t before = srv.count("Exiting oku_newhost  OK");
+    cli.stop();
+    cli.settings(extra);
+    ASSERT_TRUE(cli.start());
+    ASSERT_TRUE(wait_until([&] { return srv.count("Exiting oku_newhost  OK") > before; }, 30)) << srv.log();
+  }
+};
+
+TEST_F(HostPair, TheClientRegistersAtStartAndKeepsItsId) {
+  start_both();
+  const std::string id = client_id();
+  EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{16}"))) << id;
+  struct stat st {};
+  ASSERT_EQ(stat(cli.tree.path("etc/nlp.id").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(rhost(), entry(client_props(id)) + server_entry());
+  EXPECT_EQ(transact(srv.port, "OKU_HOSTLIST"), "6:clihost/127.0.0.3,srvhost/127.0.0.2");
+
+  // The client's daemon is not the backup server's.
+  EXPECT_EQ(transact(cli.port, "OKU_HOSTLIST"), "5:1");
+  EXPECT_EQ(transact(cli.port, "OKU_NEWHOST", {Arg(0), Arg("x"), Arg("1.2.3.4"), Arg("v"), Arg(1), Arg(""), Arg("")}),
+            "5:2");
+  EXPECT_EQ(transact(cli.port, "OKU_NEWHOSTNAME_APPLIED", {Arg(id.c_str())}), "5:2");
+  EXPECT_EQ(transact(cli.port, "OKU_DELHOST", {Arg("clihost")}), "5:2");
+
+  // Registering again with the same data writes nothing.
+  srv.tree.write("etc/rhost.lst", rhost() + "# untouched\n");
+  restart_client("");
+  EXPECT_EQ(client_id(), id);
+  EXPECT_EQ(rhost(), entry(client_props(id)) + server_entry() + "# untouched\n");
+}
+
+TEST_F(HostPair, ARenameAndABackRename) {
+  start_both();
+  const std::string id = client_id();
+  auto props = client_props(id);
+  // The client takes a virtual name: the former name is kept as OLDNAME.
+  restart_client("VIRTUAL_HOSTNAME \"virt1\"\n");
+  std::vector<std::pair<std::string, std::string>> renamed = {{"VNAME", "virt1"}, {"OLDNAME", "clihost"}};
+  renamed.insert(renamed.end(), props.begin(), props.end());
+  EXPECT_EQ(rhost(), entry(renamed) + server_entry());
+  EXPECT_EQ(client_id(), id);
+  // Back to its name: VNAME and OLDNAME go.
+  restart_client("");
+  EXPECT_EQ(rhost(), entry(props) + server_entry());
+  // Renamed again, and the host confirms it: OLDNAME goes.
+  restart_client("VIRTUAL_HOSTNAME \"virt2\"\n");
+  EXPECT_EQ(transact(srv.port, "OKU_NEWHOSTNAME_APPLIED", {Arg(id.c_str())}), "5:0");
+  std::vector<std::pair<std::string, std::string>> applied = {{"VNAME", "virt2"}};
+  applied.insert(applied.end(), props.begin(), props.end());
+  EXPECT_EQ(rhost(), entry(applied) + server_entry());
+  EXPECT_EQ(transact(srv.port, "OKU_NEWHOSTNAME_APPLIED", {Arg("feedfeed")}), "5:3");
+  EXPECT_EQ(transact(srv.port, "OKU_NEWHOSTNAME_APPLIED", {Arg(1)}), "5:1");
+}
+
+TEST_F(HostPair, RegistrationsSentDirectly) {
+  ASSERT_TRUE(srv.start());
+  ASSERT_TRUE(wait_until([&] { return rhost() == server_entry(); }, 20));
+  // An address that does not parse, port 0, points 0, an id of its own.
+  EXPECT_EQ(transact(srv.port, "OKU_NEWHOST",
+                     {Arg(0), Arg("odd"), Arg("not-an-address"), Arg("V9"), Arg(0), Arg("0123456789abcdefXX"), Arg("")}),
+            "1:0123456789abcdef");
+  EXPECT_EQ(rhost(), entry({{"INETADDR", "255.255.255.255"},
+                            {"INETNUM", "4294967295"},
+                            {"VERSION", "V9"},
+                            {"NUMPOINTS", "1000"},
+                            {"ID", "0123456789abcdef"},
+                            {"ISDIR", "h"},
+                            {"NOM", "odd"}}) +
+                         server_entry());
+  // Bad arguments: a wrong type, a missing value, a name the list could not read back.
+  const std::string longname(1024, 'n');
+  EXPECT_EQ(transact(srv.port, "OKU_NEWHOST", {Arg(0), Arg("x"), Arg("1.2.3.4"), Arg("v"), Arg("1"), Arg(""), Arg("")}),
+            "5:1");
+  EXPECT_EQ(transact(srv.port, "OKU_NEWHOST", {Arg(0), Arg("x"), Arg("1.2.3.4"), Arg("v"), Arg(1), Arg("")}), "5:1");
+  EXPECT_EQ(transact(srv.port, "OKU_NEWHOST",
+                     {Arg(0), Arg(longname.c_str()), Arg("1.2.3.4"), Arg("v"), Arg(1), Arg(""), Arg("")}),
+            "5:1");
+  EXPECT_TRUE(srv.log().find("Warning - received addhost request from host") != std::string::npos);
+}
+
+TEST_F(HostPair, HostsAreDeletedByNameOrByNameAndId) {
+  ASSERT_TRUE(srv.start());
+  ASSERT_TRUE(wait_until([&] { return rhost() == server_entry(); }, 20));
+  auto add = [&](const char *name, const char *vname, const char *id) {
+    return transact(srv.port, "OKU_NEWHOST",
+                    {Arg(997), Arg(name), Arg("10.0.0.1"), Arg("V"), Arg(0), Arg(id), Arg(vname)});
+  };
+  ASSERT_EQ(add("dup", "", "aa"), "1:aa");
+  ASSERT_EQ(add("other", "dup", "bb"), "1:bb");  // newer, so first in the list
+  ASSERT_EQ(add("dup", "", "cc"), "1:cc");
+  // By name: the entry whose VNAME matches wins over one whose NOM matches.
+  EXPECT_EQ(transact(srv.port, "OKU_DELHOST", {Arg("dup")}), "5:0");
+  EXPECT_EQ(transact(srv.port, "OKU_HOSTLIST"), "6:dup/10.0.0.1,dup/10.0.0.1,srvhost/127.0.0.2");
+  // By name and id.
+  EXPECT_EQ(transact(srv.port, "OKU_DELHOST", {Arg("dup"), Arg("aa")}), "5:0");
+  EXPECT_EQ(rhost().find("\"aa\""), std::string::npos);
+  EXPECT_NE(rhost().find("\"cc\""), std::string::npos);
+  EXPECT_EQ(transact(srv.port, "OKU_DELHOST", {Arg("dup"), Arg("zz")}), "5:3");
+  EXPECT_EQ(transact(srv.port, "OKU_DELHOST", {Arg("nosuch")}), "5:3");
+  EXPECT_EQ(transact(srv.port, "OKU_DELHOST", {Arg(1)}), "5:1");
+  EXPECT_EQ(transact(srv.port, "OKU_HOSTLIST"), "6:dup/10.0.0.1,srvhost/127.0.0.2");
+}
+
+// A connection of the packet protocol to a daemon.
+pconn *packet_conn(int port) {
+  int fd = daemontest::raw_connect(port);
+  return fd >= 0 ? connline(fd) : nullptr;
+}
+
+TEST_F(HostPair, OldRequestCodes) {
+  start_both();
+  // 74 on the server: the host entered as one of the old protocol.
+  int fd = daemontest::raw_connect(srv.port);
+  std::string payload = std::string("oldhost") + '\0' + "10.9.8.7" + '\0' + "3.1" + '\0' + std::string(10, '\0');
+  ASSERT_TRUE(daemontest::send_all(fd, daemontest::header(74, 12, static_cast<int>(payload.size())) + payload));
+  EXPECT_EQ(daemontest::recv_n(fd, 8), daemontest::header(67, 0, 0));
+  close(fd);
+  ASSERT_TRUE(wait_until([&] { return rhost().find("oldhost") != std::string::npos; }, 10));
+  EXPECT_EQ(rhost().substr(0, rhost().find("}\n\n") + 3), entry({{"VERSION", "3.1"},
+                                                                  {"NUMPOINTS", "12"},
+                                                                  {"ISDIR", "h"},
+                                                                  {"NOM", "oldhost"},
+                                                                  {"INETADDR", "10.9.8.7"},
+                                                                  {"INETNUM", "168364039"}}));
+  // 9 on the server: NR_OK, then the list in the old form.
+  pconn *conn = packet_conn(srv.port);
+  ASSERT_NE(conn, nullptr);
+  ASSERT_TRUE(rwrhdr(conn, NR_HOSTLIST, 0, 0));
+  std::uint16_t code = 0, param = 0, err = 0;
+  ASSERT_EQ(rrdhdr(conn, &code, &param, nullptr), -1);
+  EXPECT_EQ(code, NR_OK);
+  plist *list = newlist();
+  ASSERT_EQ(rreadlist(conn, &code, &param, list, &err), -1);
+  std::string noms;
+  for (plist_elem *e = list->elems; e; e = e->next) noms += std::string(*xgetprop(e, HOST_NOM)) + " ";
+  EXPECT_EQ(noms, "oldhost clihost srvhost ");
+  freelist(list);
+  closeconn(conn);
+  // Both on the client: NR_NOTOK with parameter 14.
+  fd = daemontest::raw_connect(cli.port);
+  ASSERT_TRUE(daemontest::send_all(fd, daemontest::header(9, 0, 0)));
+  EXPECT_EQ(daemontest::recv_n(fd, 8), daemontest::header(66, 14, 0));
+  close(fd);
+  fd = daemontest::raw_connect(cli.port);
+  ASSERT_TRUE(daemontest::send_all(fd, daemontest::header(74, 0, static_cast<int>(payload.size())) + payload));
+  EXPECT_EQ(daemontest::recv_n(fd, 8), daemontest::header(66, 14, 0));
+  close(fd);
+}
+}  // namespace
