@@ -363,6 +363,10 @@ int refork_okumend() {
 
 int okumend_restart(pacx *acx, int, void **, int *, int, const char *, int) {
   acx_snd(acx, 0, nullptr, nullptr, -1, 1);
+  restart_okumend(acx);
+}
+
+void restart_okumend(pacx *acx) {
   acx_close(acx);
   close_okumend_socket();
   refork_okumend();

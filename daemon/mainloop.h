@@ -51,5 +51,8 @@ void sig_child(int sig);
 // listening socket and restarts the daemon; when no new daemon can be started the
 // process ends with status 1.
 int okumend_restart(pacx *acx, int argc, void **values, int *types, int last, const char *name, int version);
+// Ends the session, closes the listening socket and restarts the daemon; when no new
+// daemon can be started the process ends with status 1. Never returns.
+[[noreturn]] void restart_okumend(pacx *acx);
 // The daemon's pfacx_stop: the exit path with status 0.
 void pfacx_stop_okumend();

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -299,6 +300,16 @@ inline std::string fork_request(const std::string &service, const std::string &u
   std::string payload(76, '\0');
   payload += service + '\0' + user + '\0' + group + '\0' + '\0' + '\0' + "4.3.0-1" + '\0' + std::string(10, '\0');
   return header(65, 0, static_cast<int>(payload.size())) + payload;
+}
+
+// The pid in the pid file once it differs from `old` and its daemon answers.
+inline pid_t new_daemon(testsupport::ProductTree &tree, pid_t old) {
+  pid_t now = -1;
+  wait_until([&] {
+    now = std::atoi(tree.read("etc/okumend.pid").c_str());
+    return now > 0 && now != old && call("OKUMEND", "OKU_PROCALIVE", {static_cast<std::int32_t>(now)}).ok;
+  });
+  return now;
 }
 
 // The product tree and the daemon. The settings file names a free port, keeps the

@@ -84,16 +84,6 @@ TEST_F(Mainloop, UnknownRequestCodeClosesOnlyThatConnection) {
   EXPECT_EQ(r.dump(), "ok 5:2");
 }
 
-// The pid in the pid file once it differs from `old` and its daemon answers.
-static pid_t new_daemon(testsupport::ProductTree &tree, pid_t old) {
-  pid_t now = -1;
-  wait_until([&] {
-    now = std::atoi(tree.read("etc/okumend.pid").c_str());
-    return now > 0 && now != old && call("OKUMEND", "OKU_PROCALIVE", {static_cast<std::int32_t>(now)}).ok;
-  });
-  return now;
-}
-
 // SIGUSR1 and OKU_RESTART (from this host) both start a new daemon with the same
 // command line; the old one ends with status 0.
 TEST_F(Mainloop, RestartBySignalAndByTransaction) {

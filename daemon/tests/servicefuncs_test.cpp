@@ -33,20 +33,11 @@ using nlptest::B;
 using nlptest::Bytes;
 using nlptest::cat;
 using nlptest::hdr;
+using nlptest::string_pkt;
 using nlptest::zeros;
 using testsupport::ProductTree;
 
-// A string packet as it travels: the texts with their NULs, then 10 zero bytes.
-Bytes strpkt(int code, int param, std::initializer_list<std::string> texts) {
-  Bytes payload;
-  for (const auto &t : texts) {
-    payload.insert(payload.end(), t.begin(), t.end());
-    payload.push_back(0);
-  }
-  payload.resize(payload.size() + 10, 0);
-  return cat({hdr(code, param, 0, static_cast<int>(payload.size())), payload});
-}
-Bytes execute(const std::string &name) { return strpkt(NR_EXECUTE, 0, {name}); }
+Bytes execute(const std::string &name) { return string_pkt(NR_EXECUTE, 0, {name}); }
 const Bytes kClose = hdr(NR_CLOSE, 0, 0, 0);
 
 // A daemon directory with access files, a private log, and a connection from host
@@ -99,7 +90,7 @@ int count_calls(pconn *conn) {
 int failing_function(pconn *) { return 0; }
 
 TEST_F(ServiceFuncs, RequestsAndTheirAnswers) {
-  const Bytes unknown = strpkt(NR_NOTGRANTED, 5, {"Unknown service"});
+  const Bytes unknown = string_pkt(NR_NOTGRANTED, 5, {"Unknown service"});
   struct Case {
     const char *what;
     Bytes requests;
@@ -110,12 +101,12 @@ TEST_F(ServiceFuncs, RequestsAndTheirAnswers) {
       {"restart", hdr(NR_RESTART, 0, 0, 0), NR_RESTART, {}},
       {"unknown function", execute("NOPE"), NR_NOTGRANTED, unknown},
       {"REXEC is not registered without the setting", cat({execute("REXEC"), kClose}), NR_NOTGRANTED, unknown},
-      {"unexpected code", strpkt(NR_ASCIIZ, 0, {"x"}), NR_NOTGRANTED, strpkt(NR_NOTGRANTED, 10, {"Bad code"})},
-      {"function fails", execute("FAILS"), NR_NOTOK, strpkt(NR_NOTOK, 20, {"Service execution fails"})},
+      {"unexpected code", string_pkt(NR_ASCIIZ, 0, {"x"}), NR_NOTGRANTED, string_pkt(NR_NOTGRANTED, 10, {"Bad code"})},
+      {"function fails", execute("FAILS"), NR_NOTOK, string_pkt(NR_NOTOK, 20, {"Service execution fails"})},
       {"NR_EXECUTE without a name", hdr(NR_EXECUTE, 0, 0, 0), NR_ERROR, {}},
       {"peer gone", {}, NR_ERROR, {}},
       {"name cut at 31 characters", cat({execute(std::string(31, 'L') + "tail"), kClose}), NR_CLOSE,
-       strpkt(NR_OK, 0, {"long"})},
+       string_pkt(NR_OK, 0, {"long"})},
   };
   ASSERT_EQ(raddmfunc(failing_function, "FAILS"), -1);
   static const std::string longname(31, 'L');
@@ -167,7 +158,7 @@ TEST_F(ServiceFuncs, RefusedAccessIsAnsweredAndTheFunctionNotCalled) {
   allow("svc.x DENY h1 *\n");
   ASSERT_EQ(raddmfunc(count_calls, "COUNT"), -1);
   EXPECT_EQ(serve(cat({execute("COUNT"), kClose})), NR_NOTGRANTED);
-  EXPECT_EQ(wire.sent(), strpkt(NR_NOTGRANTED, 4, {"Authorization failure"}));
+  EXPECT_EQ(wire.sent(), string_pkt(NR_NOTGRANTED, 4, {"Authorization failure"}));
   EXPECT_EQ(gettime_calls, 0);
   EXPECT_NE(logged().find("Access to service COUNT refused to user root on host h1"), std::string::npos);
 }
@@ -213,14 +204,14 @@ TEST_F(ServiceFuncs, RexecNeedsTheSettingInARootOwnedFile) {
     nlptest::Wire w;
     w.conn->rhost = merge_str("h1", nullptr);
     w.conn->service = merge_str("svc", nullptr);
-    w.feed(cat({execute("REXEC"), strpkt(NR_ASCIIZ, 0, {"exit 3"}), kClose}));
+    w.feed(cat({execute("REXEC"), string_pkt(NR_ASCIIZ, 0, {"exit 3"}), kClose}));
     int result = mainserv(w.conn);
     if (c.registered) {
       EXPECT_EQ(result, NR_CLOSE);
       EXPECT_EQ(w.sent(), hdr(NR_OK, 3, 0, 0));
     } else {
       EXPECT_EQ(result, NR_NOTGRANTED);
-      EXPECT_EQ(w.sent(), strpkt(NR_NOTGRANTED, 5, {"Unknown service"}));
+      EXPECT_EQ(w.sent(), string_pkt(NR_NOTGRANTED, 5, {"Unknown service"}));
     }
   }
   EXPECT_NE(logged().find("Warning ! NLP_ALLOW_REXEC ignored"), std::string::npos);
@@ -229,20 +220,20 @@ TEST_F(ServiceFuncs, RexecNeedsTheSettingInARootOwnedFile) {
 TEST_F(ServiceFuncs, RexecAnswersWhenNoCommandArrives) {
   ASSERT_EQ(raddmfunc(rscmdexec, "REXEC"), -1);
   EXPECT_EQ(serve(cat({execute("REXEC"), hdr(NR_ASCIIZ, 0, 0, 0), kClose})), NR_CLOSE);
-  EXPECT_EQ(wire.sent(), strpkt(NR_NOTOK, 29, {"Cannot read command"}));
+  EXPECT_EQ(wire.sent(), string_pkt(NR_NOTOK, 29, {"Cannot read command"}));
 }
 
 TEST_F(ServiceFuncs, ImpersonationUsesTheConnectionsOwnHostAndPort) {
   tree.write("etc/proxy.cfg", "[,1]trusted, * root\nh1, * no_such_user_q7\n");
-  Bytes claim = strpkt(NR_ASCIIZ, 0, {"svc", "trusted", "root", "1"});
+  Bytes claim = string_pkt(NR_ASCIIZ, 0, {"svc", "trusted", "root", "1"});
   EXPECT_EQ(serve(cat({execute("RIMPERSONNATE"), claim, kClose})), NR_CLOSE);
   // First the go-ahead, then the refusal: h1 maps to an unknown user.
-  EXPECT_EQ(wire.sent(), cat({hdr(NR_OK, 0, 0, 0), strpkt(NR_NOTOK, 8, {"Error in impersonnate"})}));
+  EXPECT_EQ(wire.sent(), cat({hdr(NR_OK, 0, 0, 0), string_pkt(NR_NOTOK, 8, {"Error in impersonnate"})}));
 }
 
 TEST_F(ServiceFuncs, ImpersonationWithoutArguments) {
   EXPECT_EQ(serve(cat({execute("RIMPERSONNATE"), hdr(NR_ASCIIZ, 0, 0, 0), kClose})), NR_CLOSE);
-  EXPECT_EQ(wire.sent(), cat({hdr(NR_OK, 0, 0, 0), strpkt(NR_NOTOK, 29, {"Cannot read arguments"})}));
+  EXPECT_EQ(wire.sent(), cat({hdr(NR_OK, 0, 0, 0), string_pkt(NR_NOTOK, 29, {"Cannot read arguments"})}));
 }
 
 TEST_F(ServiceFuncs, ImpersonationSwitchesTheServingProcess) {
@@ -251,7 +242,7 @@ TEST_F(ServiceFuncs, ImpersonationSwitchesTheServingProcess) {
   ASSERT_NE(pw, nullptr);
   uid_t nobody = pw->pw_uid;
   tree.write("etc/proxy.cfg", "h1, root nobody\n");
-  wire.feed(cat({execute("RIMPERSONNATE"), strpkt(NR_ASCIIZ, 0, {"svc", "h1", "root", "0"}), kClose}));
+  wire.feed(cat({execute("RIMPERSONNATE"), string_pkt(NR_ASCIIZ, 0, {"svc", "h1", "root", "0"}), kClose}));
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {

@@ -38,6 +38,16 @@ inline Bytes zeros(size_t n) { return Bytes(n, 0); }
 inline Bytes hdr(int code, int param, int num, int len) {
   return B({code >> 8, code & 0xff, param >> 8, param & 0xff, num >> 8, num & 0xff, len >> 8, len & 0xff});
 }
+// A string packet (packet number 0): the header, each text with its NUL, 10 zero bytes.
+inline Bytes string_pkt(int code, int param, const std::vector<std::string> &texts) {
+  Bytes payload;
+  for (const auto &t : texts) {
+    payload.insert(payload.end(), t.begin(), t.end());
+    payload.push_back(0);
+  }
+  payload.resize(payload.size() + 10, 0);
+  return cat({hdr(code, param, 0, static_cast<int>(payload.size())), payload});
+}
 
 class Wire {
  public:
