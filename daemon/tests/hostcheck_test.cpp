@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "daemon/hostentries.h"
@@ -286,12 +287,16 @@ class CheckDaemon : public daemontest::Daemon {
   void SetUp() override {
     Daemon::SetUp();
     if (HasFatalFailure()) return;
+    configure();
+    start();
+  }
+  void configure() {
     char sysname[256] = "";
     gethostname(sysname, sizeof sysname);
     std::string hosts = tree.write("etc/hosts.nlp", "\"127.0.0.1\" daemonhost localhost " + std::string(sysname) +
-                                                        "\n\"127.0.0.5\" caller\n\"127.0.0.6\" other\n");
+                                                        "\n\"127.0.0.5\" caller\n\"127.0.0.6\" other renamed\n"
+                                                        "\"127.0.0.8\" newname\n");
     write_settings("NLP_HOSTFILE \"" + hosts + "\"\nNLP_ONLYHOSTFILE \"1\"\nNLP_HOSTNAME \"daemonhost\"\n");
-    start();
   }
   // Request 77 from an ordinary port: everything the daemon wrote until it closed.
   std::string old_check(const std::vector<std::string> &values) {
@@ -412,5 +417,47 @@ TEST_F(CheckDaemon, PingIsAnsweredByAChild) {
   EXPECT_TRUE(daemontest::wait_until([&] { return logged("nlp_ping: Host ghost is unknown"); }));
   EXPECT_FALSE(logged("okumend (" + std::to_string(pid) + ") nlp_ping"));
   EXPECT_EQ(call("OKUMEND", "OKU_PROCALIVE", {static_cast<std::int32_t>(pid)}).dump(), "ok 5:2");
+}
+// The same daemon as the backup server ("admin.cfg" names itself), whose host list
+// knows "renamed" at another address and 127.0.0.8 under another name.
+class BackupCheckDaemon : public CheckDaemon {
+ protected:
+  void SetUp() override {
+    Daemon::SetUp();
+    if (HasFatalFailure()) return;
+    configure();
+    tree.write("etc/admin.cfg", "daemonhost\n");
+    std::string items;
+    for (auto [id, name, dotted, number] : {std::tuple{"r1", "renamed", "127.0.0.7", "2130706439"},
+                                            std::tuple{"o1", "oldname", "127.0.0.8", "2130706440"}})
+      items += std::string("ITEM\t{\n\t\"INETADDR\"\t\"") + dotted + "\"\n\t\"INETNUM\"\t\"" + number +
+               "\"\n\t\"VERSION\"\t\"V1\"\n\t\"NUMPOINTS\"\t\"997\"\n\t\"ID\"\t\"" + id +
+               "\"\n\t\"ISDIR\"\t\"h\"\n\t\"NOM\"\t\"" + name + "\"\n}\n\n";
+    tree.write("etc/rhost.lst", items);
+    start();
+  }
+};
+
+TEST_F(BackupCheckDaemon, OldCodesOfTheHostList) {
+  using V = std::vector<std::string>;
+  struct Case {
+    const char *what;
+    V values;
+    std::string answer;
+  } cases[] = {
+      {"71 the list has the name elsewhere",
+       V{"0", "daemonhost", "127.0.0.1", "renamed", "127.0.0.6", "0", "daemonhost", "127.0.0.1"},
+       packet(NR_NOTOK, 71, {"127.0.0.7"}) + kCloseHeader},
+      {"72 the list has the address under another name",
+       V{"0", "daemonhost", "127.0.0.1", "newname", "127.0.0.8", "0", "daemonhost", "127.0.0.1"},
+       packet(NR_NOTOK, 72, {"oldname"}) + kCloseHeader},
+      {"a caller the list does not know yet",
+       V{"0", "daemonhost", "127.0.0.1", "caller", "127.0.0.5", "0", "daemonhost", "127.0.0.1"},
+       packet(NR_OK, 0, {"    Host not yet declared in the host list", OKU_SYSNAME}) + kCloseHeader},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(old_check(c.values), c.answer);
+  }
 }
 }  // namespace
