@@ -2,6 +2,7 @@
 #include "daemon/mainloop.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -144,6 +145,11 @@ int servdinit() {
   // costs a pass of the loop.
   fcntl(sigfd, F_SETFL, fcntl(sigfd, F_GETFL) | O_NONBLOCK);
   fcntl(sigfd, F_SETFD, FD_CLOEXEC);
+  // The system's user and group look-ups load their modules at the first call: made
+  // here once, so that no forked child loads them again before its service starts.
+  gid_t groups[8];
+  int ngroups = 8;
+  getgrouplist("root", 0, groups, &ngroups);
   addselftohosts();
   declare_transactions();
   purge_processlist();

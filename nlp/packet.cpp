@@ -1,5 +1,7 @@
 #include "nlp/packet.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -943,5 +945,10 @@ void setconnbufs(int sockfd) {
     if (setsockopt(sockfd, SOL_SOCKET, b.option, &size, sizeof size) != 0)
       OKU_LOG(10, M_BUFS, 30, b.refused, sockfd, size);
   }
+  // A packet goes out as soon as it is written: the protocol writes runs of small
+  // packets (a vector's head, then its values) before the peer answers, and Nagle's
+  // delay would hold each run until the peer's delayed acknowledgement (40 ms).
+  int one = 1;
+  setsockopt(sockfd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 #pragma GCC diagnostic pop

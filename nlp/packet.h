@@ -150,7 +150,8 @@ int read_from_stack(pconn *conn, void *buf, int *len, int hdr);
 // ---- Others ----
 
 // Sets SO_RCVBUF and SO_SNDBUF of the socket from NLP_RCVBUFSIZE and NLP_SNDBUFSIZE
-// (65552 when absent or 0); a refusal is logged only.
+// (65552 when absent or 0); a refusal is logged only. Also switches Nagle's delay off
+// (TCP_NODELAY), so that each packet goes out when it is written.
 void setconnbufs(int sockfd);
 // errno, with would-block reported as NLP_WOULDBLOCK (35) whatever the system's number.
 int get_errno();

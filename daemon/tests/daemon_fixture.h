@@ -30,6 +30,7 @@
 #include "acx/client.h"
 #include "acx/session.h"
 #include "nlp/nlpsettings.h"
+#include "nlp/openconn.h"
 #include "runtime/log.h"
 #include "runtime/progenv.h"
 #include "runtime/xmldoc.h"
@@ -294,9 +295,9 @@ inline std::string header(int code, int param, int len, int pktnum = 0) {
   return h;
 }
 
-// An NR_FORK request for the service as the named user and group.
-inline std::string fork_request(const std::string &service, const std::string &user = "root",
-                                const std::string &group = "root") {
+// An NR_FORK request for the service as this process's user and group.
+inline std::string fork_request(const std::string &service) {
+  std::string user = nlp_get_user(), group = nlp_get_group();
   std::string payload(76, '\0');
   payload += service + '\0' + user + '\0' + group + '\0' + '\0' + '\0' + "4.3.0-1" + '\0' + std::string(10, '\0');
   return header(65, 0, static_cast<int>(payload.size())) + payload;
