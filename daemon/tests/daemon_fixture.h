@@ -88,6 +88,15 @@ inline int wait_exit(pid_t pid, int seconds) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// True when the process is gone, or has ended and waits to be reaped by a parent that
+// is not this process (a zombie).
+inline bool process_ended(pid_t pid) {
+  if (kill(pid, 0) != 0) return true;
+  std::string stat = testsupport::read_file("/proc/" + std::to_string(pid) + "/stat");
+  size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
+}
+
 // Drops the super-user's rights for good (to "nobody"); true when done.
 inline bool become_nobody() {
   const passwd *pw = getpwnam("nobody");
@@ -345,6 +354,14 @@ class Daemon : public ::testing::Test {
 
   void TearDown() override {
     if (pid > 0) stop();
+    // A daemon started by a restart is not this process's child: found by the pid
+    // file, and stopped only when it runs this tree's program.
+    pid_t other = std::atoi(tree.read("etc/okumend.pid").c_str());
+    std::string cmdline = testsupport::read_file("/proc/" + std::to_string(other) + "/cmdline");
+    if (other > 0 && cmdline.rfind(tree.path("bin/okumend"), 0) == 0) {
+      kill(other, SIGTERM);
+      if (!wait_until([&] { return process_ended(other); }, 10)) kill(other, SIGKILL);
+    }
   }
 
   void write_settings(const std::string &extra) {

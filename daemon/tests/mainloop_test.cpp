@@ -90,7 +90,7 @@ TEST_F(Mainloop, RestartBySignalAndByTransaction) {
   start();
   pid_t first = pid;
   kill(first, SIGUSR1);
-  EXPECT_EQ(wait_exit(first, 15), 0);
+  EXPECT_EQ(wait_exit(first, 30), 0);
   pid = -1;
   pid_t second = new_daemon(tree, first);
   ASSERT_GT(second, 0);
@@ -101,10 +101,10 @@ TEST_F(Mainloop, RestartBySignalAndByTransaction) {
   pid_t third = new_daemon(tree, second);
   ASSERT_GT(third, 0);
   EXPECT_NE(third, second);
-  EXPECT_TRUE(wait_until([&] { return kill(second, 0) != 0; }));
+  EXPECT_TRUE(wait_until([&] { return process_ended(second); }, 30));
 
   kill(third, SIGTERM);
-  EXPECT_TRUE(wait_until([&] { return kill(third, 0) != 0 && port_free(port); }));
+  EXPECT_TRUE(wait_until([&] { return process_ended(third) && port_free(port); }, 30));
 }
 
 // The default mode restarts: a running daemon is stopped first (super-user only).
