@@ -29,6 +29,9 @@ constexpr size_t LINE_MAX_MATCHED = 1023;
 // A settings line: optional blanks, the name (optionally in double quotes), blanks,
 // then the value in double quotes. Name to buffer 0, value to buffer 1.
 constexpr const char *SETTING_PATTERN = "^[ \t]*\"*([^# \"]+)$0\"*[ \t]+\"([^\"]+)$1\"";
+// Longest setting name or value that a line may have to be rewritten; a line with a
+// longer one is copied unchanged.
+constexpr size_t CAPTURE_MAX = 127;
 
 struct File {
   FILE *f = nullptr;
@@ -49,7 +52,8 @@ struct File {
 bool is_adminserver_line(xregexp *re, const std::string &line) {
   if (line.size() > LINE_MAX_MATCHED) return false;
   char name[LINE_MAX_MATCHED + 1], value[LINE_MAX_MATCHED + 1];
-  return xregex(re, line.c_str(), name, value) && std::strcmp(name, "ADMINSERVER") == 0;
+  return xregex(re, line.c_str(), name, value) && std::strcmp(name, "ADMINSERVER") == 0 &&
+         std::strlen(value) <= CAPTURE_MAX;
 }
 
 // Copies the settings into out, replacing every ADMINSERVER line. Answers the number
@@ -76,32 +80,44 @@ int copy_settings(FILE *in, FILE *out, xregexp *re, const char *server) {
 }
 
 // The admin server that the settings file at path and "admin.cfg" give together, as
-// the transport reads them at start-up; "" when they cannot be read.
+// the transport reads them at start-up; "" when they cannot be read. A settings file
+// that does not read whole gives none: the transport then reads neither its
+// ADMINSERVER nor "admin.cfg".
 std::string effective_server(const char *path) {
   char name[256] = "";
   FILE *f = std::fopen(path, "re");
   if (!f) return "";
   plist *saved = pnlplist;
   pnlplist = newlist();
-  loadnlplist(f);
+  int whole = loadnlplist(f);
   std::fclose(f);
-  if (!pnlplist || !nlp_adminserver(pnlplist, dirnlp, name, nullptr)) name[0] = '\0';
+  if (!whole || !pnlplist || !nlp_adminserver(pnlplist, dirnlp, name, nullptr)) name[0] = '\0';
   if (pnlplist) freelist(pnlplist);
   pnlplist = saved;
   return name;
 }
 
-// Writes the name and a line feed into an existing "admin.cfg". True when written.
-bool write_admin_cfg(const char *path, const char *server) {
+// Writes text into the file at path (made or emptied). True when written whole.
+bool write_file(const char *path, const std::string &text) {
+  File out{std::fopen(path, "we")};
+  if (!out.f) return false;
+  std::fwrite(text.data(), 1, text.size(), out.f);
+  return out.close();
+}
+
+// Writes the name and a line feed into an existing "admin.cfg"; what it held before
+// goes to *before. True when written.
+bool write_admin_cfg(const char *path, const char *server, std::string *before) {
   File check{std::fopen(path, "re")};
   if (!check.f) {
     OKU_LOG(10, ADMIN_MODULE, 60, "admin.cfg is not present");
     return false;
   }
-  File out{std::fopen(path, "we")};
-  if (!out.f) return false;
-  std::fprintf(out.f, "%s\n", server);
-  return out.close();
+  before->clear();
+  for (int c; (c = std::getc(check.f)) != EOF;) before->push_back(static_cast<char>(c));
+  if (write_file(path, std::string(server) + "\n")) return true;
+  write_file(path, *before);  // a write cut short: what it held goes back
+  return false;
 }
 
 }  // namespace
@@ -166,24 +182,33 @@ int rewritecfg(const char *name, std::uint16_t *err) {
     *err = NLE_WRITECOMM;
     return 0;
   }
-  // From here on every failure takes the temporary file away.
+  // From here on every failure takes the temporary file away, and puts back
+  // "admin.cfg" and servliname when they were changed.
+  char adminpath[PATH_SIZE] = "";
+  bool admin_written = false;
+  std::string admin_before, server_before = servliname;
   auto give_up = [&](std::uint16_t code) {
     out.close();
     in.close();
     unlink(tmpname);
+    if (admin_written) {
+      if (!write_file(adminpath, admin_before))
+        OKU_LOG(10, ADMIN_MODULE, 80, "Cannot restore `%s'", adminpath);
+      std::snprintf(servliname, sizeof servliname, "%s", server_before.c_str());
+    }
     if (code) *err = code;
     return 0;
   };
 
   if (copy_settings(in.f, out.f, re, name) == 0) {
-    char adminpath[PATH_SIZE];
     const char *dir = dirnlp ? dirnlp : "";
     int n = std::snprintf(adminpath, sizeof adminpath, "%s%cadmin.cfg", dir, '/');
     if (n < 0 || n >= static_cast<int>(sizeof adminpath)) {
       OKU_LOG(10, ADMIN_MODULE, 50, "Path of admin.cfg too long in `%s'", dir);
       return give_up(0);
     }
-    if (write_admin_cfg(adminpath, name)) {
+    if (write_admin_cfg(adminpath, name, &admin_before)) {
+      admin_written = true;
       std::snprintf(servliname, sizeof servliname, "%s", name);
     } else {
       std::fprintf(out.f, "ADMINSERVER\t\"%s\"\t\t# Added dynamically\n", name);

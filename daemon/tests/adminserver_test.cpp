@@ -23,6 +23,7 @@ class AdminServer : public Daemon {
     before = tree.read("etc/okumend.cfg");
     start();
   }
+  bool tmp_left() { return access(tree.path("etc/okumend.tmp").c_str(), F_OK) == 0; }
   bool same_daemon() { return call("OKUMEND", "OKU_PROCALIVE", {static_cast<std::int32_t>(pid)}).dump() == "ok 5:2"; }
 };
 
@@ -69,12 +70,21 @@ TEST_F(AdminServer, AccessRulesMustTrustTheCaller) {
 TEST_F(AdminServer, SetServerRewritesTheSettingsAndRestarts) {
   if (geteuid() != 0) GTEST_SKIP() << "a reserved source port needs the super-user";
   const std::string p = std::to_string(port);
-  ASSERT_EQ(before, "PORT_NUMBER \"" + p + "\"\nNLP_NODAEMON \"1\"\nDONT_USE_PS \"1\"\nADMINSERVER \"127.0.0.2\"\n");
+  // Comments, blank lines, indentation and a quoted name stay as they are; only the
+  // ADMINSERVER line changes.
+  const std::string head = "# okumend settings\n\n\"PORT_NUMBER\"\t\"" + p +
+                           "\"   # the daemon port\n  NLP_NODAEMON \"1\"\n\tDONT_USE_PS\t\"1\"\n";
+  stop();
+  tree.write("etc/okumend.cfg", head + "ADMINSERVER   \"127.0.0.2\"  # set at install\n# end\n", 0600);
+  start();
+  EXPECT_EQ(call("OKUMEND", "OKU_GETSERVER").dump(), "ok 1:127.0.0.2");
   EXPECT_EQ(call("OKUMEND", "OKU_SETSERVER", {"127.0.0.3"}).dump(), "ok 5:67");
-  EXPECT_EQ(tree.read("etc/okumend.cfg"), "PORT_NUMBER \"" + p +
-                                             "\"\nNLP_NODAEMON \"1\"\nDONT_USE_PS \"1\"\n"
-                                             "ADMINSERVER\t\"127.0.0.3\"\t\t# Modified dynamically\n");
+  EXPECT_EQ(tree.read("etc/okumend.cfg"), head + "ADMINSERVER\t\"127.0.0.3\"\t\t# Modified dynamically\n# end\n");
+  struct stat st;
+  ASSERT_EQ(stat(tree.path("etc/okumend.cfg").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
   EXPECT_EQ(tree.read("etc/admin.cfg"), "");
+  EXPECT_FALSE(tmp_left());
   // The old daemon ends; a new one on the same port names the new server.
   pid_t old = pid;
   EXPECT_EQ(wait_exit(old, 15), 0);
@@ -84,8 +94,33 @@ TEST_F(AdminServer, SetServerRewritesTheSettingsAndRestarts) {
   EXPECT_NE(now, old);
   EXPECT_NE(kill(old, 0), 0);
   EXPECT_EQ(call("OKUMEND", "OKU_GETSERVER").dump(), "ok 1:127.0.0.3");
+  // The new daemon turned to the new server to register (here this very daemon, on
+  // another loopback address, so it says so instead).
+  EXPECT_TRUE(logged("Backup server 127.0.0.3 is this daemon under another address; not registering"));
   kill(now, SIGTERM);
   EXPECT_TRUE(wait_until([&] { return kill(now, 0) != 0 && port_free(port); }));
+}
+
+// Settings whose ADMINSERVER pair the line rewrite does not recognise (quoted in
+// another way than with double quotes) would keep the old server after a restart:
+// refused, nothing changed, the same daemon serves on.
+TEST_F(AdminServer, SettingsThatWouldKeepTheOldServerAreLeftAlone) {
+  if (geteuid() != 0) GTEST_SKIP() << "a reserved source port needs the super-user";
+  const std::string p = std::to_string(port);
+  for (const char *pair : {"ADMINSERVER '127.0.0.2'\n", "'ADMINSERVER' `127.0.0.2`\n"}) {
+    SCOPED_TRACE(pair);
+    stop();
+    const std::string settings = "PORT_NUMBER \"" + p + "\"\nNLP_NODAEMON \"1\"\nDONT_USE_PS \"1\"\n" + pair;
+    tree.write("etc/okumend.cfg", settings);
+    start();
+    EXPECT_EQ(call("OKUMEND", "OKU_GETSERVER").dump(), "ok 1:127.0.0.2");
+    EXPECT_EQ(call("OKUMEND", "OKU_SETSERVER", {"127.0.0.3"}).dump(), "ok 5:66");
+    EXPECT_EQ(tree.read("etc/okumend.cfg"), settings);
+    EXPECT_FALSE(tmp_left());
+    EXPECT_TRUE(same_daemon());
+    EXPECT_EQ(call("OKUMEND", "OKU_GETSERVER").dump(), "ok 1:127.0.0.2");
+  }
+  EXPECT_TRUE(logged("Error rewriting configuration file"));
 }
 
 TEST_F(AdminServer, AdminCfgTakesTheNameWhenTheSettingsHaveNone) {

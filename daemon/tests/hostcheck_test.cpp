@@ -280,6 +280,12 @@ std::string packet(int code, int param, const std::vector<std::string> &texts) {
 }
 const std::string kCloseHeader = header(NR_CLOSE, 0, 0);
 
+// The eight values of a check request, in their OKU_CHECKHOST types.
+std::vector<Arg> req(int test, const char *tname, const char *taddr, const char *cname, const char *caddr,
+                     int master, const char *sname, const char *saddr) {
+  return std::vector<Arg>{test, tname, taddr, cname, caddr, master, sname, saddr};
+}
+
 // The daemon is "daemonhost" (127.0.0.1) and uses the admin server 127.0.0.2; the
 // caller is "caller" (127.0.0.5).
 class CheckDaemon : public daemontest::Daemon {
@@ -314,10 +320,6 @@ TEST_F(CheckDaemon, CheckhostScenarios) {
     const char *what;
     std::vector<Arg> values;
     std::string answer;
-  };
-  auto req = [](int test, const char *tname, const char *taddr, const char *cname, const char *caddr, int master,
-                const char *sname, const char *saddr) {
-    return std::vector<Arg>{test, tname, taddr, cname, caddr, master, sname, saddr};
   };
   const Case cases[] = {
       {"test flag", req(1, "x", "y", "z", "w", 1, "v", "u"), "ok 5:0 1:    Test OK"},
@@ -438,26 +440,75 @@ class BackupCheckDaemon : public CheckDaemon {
   }
 };
 
-TEST_F(BackupCheckDaemon, OldCodesOfTheHostList) {
-  using V = std::vector<std::string>;
+// Every code the daemon can answer, in both forms: OKU_CHECKHOST's code and text, and
+// the answer of request 77 with the same values as texts (code 1 has no request-77
+// form: a request 77 without strings is closed unanswered). Code 12 needs the daemon's
+// memory to run out and is not reached here.
+TEST_F(BackupCheckDaemon, EveryCodeInBothForms) {
   struct Case {
     const char *what;
-    V values;
-    std::string answer;
-  } cases[] = {
-      {"71 the list has the name elsewhere",
-       V{"0", "daemonhost", "127.0.0.1", "renamed", "127.0.0.6", "0", "daemonhost", "127.0.0.1"},
-       packet(NR_NOTOK, 71, {"127.0.0.7"}) + kCloseHeader},
-      {"72 the list has the address under another name",
-       V{"0", "daemonhost", "127.0.0.1", "newname", "127.0.0.8", "0", "daemonhost", "127.0.0.1"},
-       packet(NR_NOTOK, 72, {"oldname"}) + kCloseHeader},
-      {"a caller the list does not know yet",
-       V{"0", "daemonhost", "127.0.0.1", "caller", "127.0.0.5", "0", "daemonhost", "127.0.0.1"},
-       packet(NR_OK, 0, {"    Host not yet declared in the host list", OKU_SYSNAME}) + kCloseHeader},
+    std::vector<Arg> values;
+    std::string answer;      // OKU_CHECKHOST
+    std::string old_answer;  // request 77
+  };
+  auto notok = [](int old, const char *text) { return packet(NR_NOTOK, old, {text}) + kCloseHeader; };
+  auto ok = [](const char *text) { return packet(NR_OK, 0, {text, OKU_SYSNAME}) + kCloseHeader; };
+  const char *in_list = "    Host already declared in the host list";
+  const char *not_in_list = "    Host not yet declared in the host list";
+  const Case cases[] = {
+      {"0 test flag", req(1, "x", "y", "z", "w", 1, "v", "u"), "ok 5:0 1:    Test OK", ok("    Test OK")},
+      {"0 the caller is in the host list",
+       req(0, "daemonhost", "127.0.0.1", "daemonhost", "127.0.0.1", 0, "daemonhost", "127.0.0.1"),
+       std::string("ok 5:0 1:") + in_list, ok(in_list)},
+      {"0 a caller the list does not know yet",
+       req(0, "daemonhost", "127.0.0.1", "caller", "127.0.0.5", 0, "DAEMONHOST", "127.0.0.1"),
+       std::string("ok 5:0 1:") + not_in_list, ok(not_in_list)},
+      {"0 backup server caller",
+       req(0, "DaemonHost", "127.0.0.1", "caller", "127.0.0.5", 1, "daemonhost", "127.0.0.1"),
+       std::string("ok 5:0 1:") + not_in_list, ok(not_in_list)},
+      {"1 seven values", {0, "daemonhost", "127.0.0.1", "caller", "127.0.0.5", 0, "daemonhost"},
+       "ok 5:1 1:    No Message", kCloseHeader},
+      {"2 admin server name", req(0, "daemonhost", "127.0.0.1", "caller", "127.0.0.5", 0, "srv", "127.0.0.1"),
+       "ok 5:2 1:daemonhost", notok(65, "daemonhost")},
+      {"3 admin server address",
+       req(0, "daemonhost", "127.0.0.1", "caller", "127.0.0.5", 0, "daemonhost", "127.0.0.3"),
+       "ok 5:3 1:127.0.0.1", notok(67, "127.0.0.1")},
+      {"4 caller unresolvable", req(0, "daemonhost", "127.0.0.1", "ghost", "127.0.0.5", 0, "daemonhost", "127.0.0.1"),
+       "ok 5:4 1:ghost", notok(69, "ghost")},
+      {"5 caller address", req(0, "daemonhost", "127.0.0.1", "caller", "127.0.0.6", 0, "daemonhost", "127.0.0.1"),
+       "ok 5:5 1:127.0.0.5", notok(70, "127.0.0.5")},
+      {"6 the list has the name elsewhere",
+       req(0, "daemonhost", "127.0.0.1", "renamed", "127.0.0.6", 0, "daemonhost", "127.0.0.1"),
+       "ok 5:6 1:127.0.0.7", notok(71, "127.0.0.7")},
+      {"7 the list has the address under another name",
+       req(0, "daemonhost", "127.0.0.1", "newname", "127.0.0.8", 0, "daemonhost", "127.0.0.1"),
+       "ok 5:7 1:oldname", notok(72, "oldname")},
+      {"8 backup server caller unresolvable",
+       req(0, "daemonhost", "127.0.0.1", "ghost", "127.0.0.5", 1, "daemonhost", "127.0.0.1"), "ok 5:8 1:ghost",
+       notok(73, "ghost")},
+      {"9 backup server caller address",
+       req(0, "daemonhost", "127.0.0.1", "caller", "127.0.0.6", 1, "daemonhost", "127.0.0.1"),
+       "ok 5:9 1:127.0.0.5", notok(74, "127.0.0.5")},
+      {"10 target name", req(0, "elsewhere", "127.0.0.1", "caller", "127.0.0.5", 1, "daemonhost", "127.0.0.1"),
+       "ok 5:10 1:daemonhost", notok(75, "daemonhost")},
+      {"11 target address", req(0, "daemonhost", "127.0.0.9", "caller", "127.0.0.5", 1, "daemonhost", "127.0.0.1"),
+       "ok 5:11 1:127.0.0.1", notok(76, "127.0.0.1")},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(old_check(c.values), c.answer);
+    EXPECT_EQ(call("OKUMEND", "OKU_CHECKHOST", c.values).dump(), c.answer);
+    if (c.values.size() != 8) {
+      int fd = raw_connect(port);
+      ASSERT_GE(fd, 0);
+      ASSERT_TRUE(send_all(fd, header(NR_CHECKHOST, 0, 0)));
+      EXPECT_EQ(recv_n(fd, 4096), c.old_answer);
+      close(fd);
+      continue;
+    }
+    std::vector<std::string> texts;
+    for (const Arg &a : c.values) texts.push_back(a.type == DTS_INT4 ? std::to_string(a.number) : a.text);
+    EXPECT_EQ(old_check(texts), c.old_answer);
   }
+  EXPECT_EQ(call("OKUMEND", "OKU_PROCALIVE", {static_cast<std::int32_t>(pid)}).dump(), "ok 5:2");
 }
 }  // namespace
