@@ -101,6 +101,42 @@ TEST_F(AdminServer, SetServerRewritesTheSettingsAndRestarts) {
   EXPECT_TRUE(wait_until([&] { return kill(now, 0) != 0 && port_free(port); }));
 }
 
+// The name in use already: nothing is rewritten; the daemon restarts all the same,
+// unless that name is this host and this daemon already serves as the backup server.
+TEST_F(AdminServer, TheNameInUseIsNotRewritten) {
+  if (geteuid() != 0) GTEST_SKIP() << "a reserved source port needs the super-user";
+  const std::string p = std::to_string(port);
+  struct Case {
+    const char *server;
+    bool restarts;
+  } cases[] = {{"localhost", false}, {"127.0.0.2", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.server);
+    if (pid > 0) stop();
+    const std::string settings = "PORT_NUMBER \"" + p + "\"\nNLP_NODAEMON \"1\"\nDONT_USE_PS \"1\"\nADMINSERVER \"" +
+                                 c.server + "\"\n";
+    tree.write("etc/okumend.cfg", settings, 0600);
+    start();
+    EXPECT_EQ(call("OKUMEND", "OKU_SETSERVER", {c.server}).dump(), "ok 5:67");
+    EXPECT_EQ(tree.read("etc/okumend.cfg"), settings);
+    struct stat st;
+    ASSERT_EQ(stat(tree.path("etc/okumend.cfg").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);  // the file was not rewritten
+    if (!c.restarts) {
+      EXPECT_TRUE(same_daemon());
+      continue;
+    }
+    pid_t old = pid;
+    EXPECT_EQ(wait_exit(old, 15), 0);
+    pid = -1;
+    pid_t now = new_daemon(tree, old);
+    ASSERT_GT(now, 0);
+    EXPECT_EQ(call("OKUMEND", "OKU_GETSERVER").dump(), std::string("ok 1:") + c.server);
+    kill(now, SIGTERM);
+    EXPECT_TRUE(wait_until([&] { return kill(now, 0) != 0 && port_free(port); }));
+  }
+}
+
 // Settings whose ADMINSERVER pair the line rewrite does not recognise (quoted in
 // another way than with double quotes) would keep the old server after a restart:
 // refused, nothing changed, the same daemon serves on.
@@ -146,7 +182,7 @@ TEST_F(AdminServer, AdminCfgTakesTheNameWhenTheSettingsHaveNone) {
 
 // The old-protocol forms over a socket pair, the request packet already read.
 namespace {
-TEST(OldAdminServer, GetAndRefusedSet) {
+TEST(OldAdminServer, GetAndSet) {
   testsupport::ProductTree tree;
   static char *none[] = {nullptr};
   myenviron = none;
@@ -163,18 +199,24 @@ TEST(OldAdminServer, GetAndRefusedSet) {
     EXPECT_EQ(getserver(w.conn, &param), -1);
     EXPECT_EQ(w.sent(), cat({hdr(NR_OK, 0, 0, 14), nlptest::B(std::string("old\0", 4)), nlptest::zeros(10)}));
   }
+  const std::string before = "ADMINSERVER \"old\"\n";
+  hslinaddr = 0;  // no server to register with
   struct Case {
     const char *what;
     int resvport;
     std::string name;
     nlptest::Bytes answer;
-    int param;
+    int result, param;
+    std::string after;
   } cases[] = {
-      {"ordinary port", 0, "new", hdr(NR_NOTOK, 4, 0, 0), 4},
-      {"a quote", -1, "new\"x", hdr(NR_NOTOK, 66, 0, 0), 66},
+      {"ordinary port", 0, "new", hdr(NR_NOTOK, 4, 0, 0), 0, 4, before},
+      {"a quote", -1, "new\"x", hdr(NR_NOTOK, 66, 0, 0), 0, 66, before},
+      {"the name it has", -1, "old", hdr(NR_OK, 0, 0, 0), -1, 0, before},
+      {"a new name", -1, "new", hdr(NR_OK, 0, 0, 0), -1, 0, "ADMINSERVER\t\"new\"\t\t# Modified dynamically\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
+    tree.write("etc/okumend.cfg", before);
     nlptest::Wire w;
     w.conn->rhost = merge_str("h1", nullptr);
     w.conn->resvport = c.resvport;
@@ -182,10 +224,10 @@ TEST(OldAdminServer, GetAndRefusedSet) {
     w.feed(cat({hdr(NR_SETSERVER, 0, 0, static_cast<int>(payload.size())), nlptest::B(payload)}));
     std::uint16_t code = 0, p = 0, param = 0;
     ASSERT_GE(rrdargs(w.conn, &code, &p, static_cast<char *>(nullptr)), 0);
-    EXPECT_EQ(setserver(w.conn, &param), 0);
+    EXPECT_EQ(setserver(w.conn, &param), c.result);
     EXPECT_EQ(param, c.param);
     EXPECT_EQ(w.sent(), c.answer);
-    EXPECT_EQ(tree.read("etc/okumend.cfg"), "ADMINSERVER \"old\"\n");
+    EXPECT_EQ(tree.read("etc/okumend.cfg"), c.after);
   }
 }
 }  // namespace
