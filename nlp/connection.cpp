@@ -226,8 +226,11 @@ int set_remote_pconn(pconn *c) {
     char name[256] = "";
     int resv = 0;
     const char *use = "unknown";
-    if (getpeerhost(name, c->sockfd, &resv)) {
-      c->resvport = resv ? -1 : 0;
+    int found = getpeerhost(name, c->sockfd, &resv);
+    // The flag comes from the peer's source port alone: a peer whose name cannot
+    // be found still connected from where it connected.
+    c->resvport = resv ? -1 : 0;
+    if (found) {
       use = name;
       OKU_LOG(60, M_ALLOC, 40, "Successful return from getpeerhost, remotehost = %s", name);
     } else {

@@ -94,7 +94,9 @@ pconn *nlp_init_server(int argc, char **argv);
 // caller's).
 pconn *connline(int sockfd);
 // Names the peer from the socket when the record has no remote host ("unknown" when
-// that fails) and sets the socket buffer sizes. -1, or 0 when memory is exhausted.
+// that fails), setting the reserved-port flag from the peer's source port whether
+// or not its name is found, and sets the socket buffer sizes. -1, or 0 when memory
+// is exhausted.
 int set_remote_pconn(pconn *conn);
 // Closes (ll_closeconn) and frees the record. -1 done; 0 the close failed and the
 // record is left alive.

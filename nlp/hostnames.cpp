@@ -180,6 +180,26 @@ bool read_whole(const char *path, std::string &out, int *point) {
   return true;
 }
 
+bool line_blank(char c) { return static_cast<signed char>(c) <= 32; }
+
+// The next word of a line being lexed from `line` into `word`; false at the end.
+// The lexer ends a word that starts with a digit at its first other character;
+// in this file an unquoted word runs to the next blank, so that a dotted address
+// ("127.0.0.1") or a name starting with a digit ("3d.site.test") stays one word.
+bool next_line_word(const char *line, std::string &word) {
+  int code = nlsgetmot(NLS_MEMSTREAM);
+  if (code == MOT_END) return false;
+  word = nlsmotlu;
+  // The lexer keeps the first character after the digits and the blanks that
+  // follow them as its look-ahead: when no blank came between, the word goes on
+  // from that character.
+  if (code != MOT_NUMBER || !nlscarlu || thenlspc - 2 < line || line_blank(thenlspc[-2])) return true;
+  --thenlspc;
+  nlscarlu = 0;
+  while (thenlspc < nlslimit && !line_blank(*thenlspc)) word.push_back(*thenlspc++);
+  return true;
+}
+
 // Reads the words of one line (already ended by a NUL at `end`) with the lexer.
 // False when the line is to be skipped (fewer than two words or over the limits).
 bool read_line_words(char *line, char *end, HostLine &words) {
@@ -188,12 +208,12 @@ bool read_line_words(char *line, char *end, HostLine &words) {
   nlscarlu = 0;
   words.addr.clear();
   words.names.clear();
-  if (nlsgetmot(NLS_MEMSTREAM) == MOT_END) return false;
-  words.addr = nlsmotlu;
+  std::string word;
+  if (!next_line_word(line, words.addr)) return false;
   if (words.addr.size() > kMaxAddrText) return false;
-  while (nlsgetmot(NLS_MEMSTREAM) != MOT_END) {
-    if (std::strlen(nlsmotlu) > kMaxName) return false;
-    if (words.names.size() < kMaxNames) words.names.emplace_back(nlsmotlu);
+  while (next_line_word(line, word)) {
+    if (word.size() > kMaxName) return false;
+    if (words.names.size() < kMaxNames) words.names.push_back(word);
   }
   return !words.names.empty();
 }

@@ -2,7 +2,9 @@
 // address back to name, the local host's own name and domain, the name of an
 // accepted connection's peer, and whether a name designates this host. A private
 // hosts file (NLP_HOSTFILE) is searched before the system resolver, which
-// NLP_ONLYHOSTFILE keeps out altogether. Addresses are IPv4 only.
+// NLP_ONLYHOSTFILE keeps out altogether. A line of that file is an address and its
+// names, separated by blanks, each word quoted or not; "#" starts a comment.
+// Addresses are IPv4 only.
 #pragma once
 #include <netdb.h>
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "nlp/packet.h"
+#include "nlp/tests/sockets_testutil.h"
 #include "nlp/tests/wire_testutil.h"
 #include "runtime/memory.h"
 #include "testsupport/private_env.h"
@@ -179,6 +180,57 @@ TEST(Connection, AcceptedSocketGetsItsPeersNameAndBufferSizes) {
   EXPECT_EQ(closeconn(c), -1);
   close(cs);
   close(ls);
+}
+
+// An accepted socket whose peer connected from 127.0.0.1 and a source port of
+// the range [low, high] (0, 0: any port the system picks); -1 when no port of the
+// range could be bound. The listener and the peer's end go into fds.
+int accepted_from_port(int low, int high, std::vector<int> &fds) {
+  int port = 0;
+  int ls = nlptest::listener(1, &port);
+  fds.push_back(ls);
+  int cs = socket(AF_INET, SOCK_STREAM, 0);
+  fds.push_back(cs);
+  bool bound = false;
+  for (int p = high; p >= low && !bound; --p) {
+    sockaddr_in from = nlptest::loopback(p);
+    bound = bind(cs, reinterpret_cast<sockaddr *>(&from), sizeof from) == 0;
+  }
+  sockaddr_in to = nlptest::loopback(port);
+  if (ls < 0 || !bound || connect(cs, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) return -1;
+  return accept(ls, nullptr, nullptr);
+}
+
+// The reserved-port flag follows the peer's source port only: a peer the hosts
+// file does not know keeps it, under the name "unknown".
+TEST(Connection, ReservedPortFlagDoesNotDependOnThePeersName) {
+  if (geteuid() != 0) GTEST_SKIP() << "binding a reserved port needs the super-user";
+  const struct {
+    const char *hosts;
+    int low, high;  // source ports
+    const char *rhost;
+    int resvport;
+  } cases[] = {
+      {"\"127.0.0.1\" peerbox\n", 600, 1000, "peerbox", -1},
+      {"\"127.0.0.9\" elsewhere\n", 600, 1000, "unknown", -1},
+      {"\"127.0.0.9\" elsewhere\n", 0, 0, "unknown", 0},
+  };
+  // The look-up settings are read once per process: one file, rewritten per case.
+  testsupport::ProductTree tree;
+  testsupport::PrivateEnv env({"NLP_HOSTFILE=" + tree.path("etc/hosts"), "NLP_ONLYHOSTFILE=1"});
+  for (const auto &k : cases) {
+    SCOPED_TRACE(std::string(k.hosts) + " from port " + std::to_string(k.high));
+    tree.write("etc/hosts", k.hosts);
+    std::vector<int> fds;
+    int s = accepted_from_port(k.low, k.high, fds);
+    ASSERT_GE(s, 0);
+    pconn *c = connline(s);
+    ASSERT_NE(c, nullptr);
+    EXPECT_STREQ(c->rhost, k.rhost);
+    EXPECT_EQ(c->resvport, k.resvport);
+    EXPECT_EQ(closeconn(c), -1);
+    for (int fd : fds) close(fd);
+  }
 }
 
 // ---- Closing ----

@@ -94,13 +94,40 @@ TEST_F(HostNames, QuotedAddressWithNameAndAliases) {
   EXPECT_EQ(addr_text(e), "127.0.0.4");
 }
 
-TEST_F(HostNames, UnquotedAddressIsCutAtItsFirstDot) {
-  hosts("127.0.0.3 alpha\n");
-  // "127" is the address text and ".0.0.3" the official name.
-  struct hostent *e = mygethostbyname("alpha");
+// Quotes are optional: an unquoted word, digits first or not, runs to the next
+// blank; only a blank (or a comment) separates words.
+TEST_F(HostNames, UnquotedWordsRunToTheNextBlank) {
+  const struct {
+    const char *file;
+    const char *name;      // looked up
+    const char *official;  // answered
+    std::vector<std::string> aliases;
+    const char *addr;
+  } cases[] = {
+      {"127.0.0.3 alpha\n", "alpha", "alpha", {}, "127.0.0.3"},
+      {"127.0.0.3\talpha.site.test al2 # main server\n", "al2", "alpha.site.test", {"al2"}, "127.0.0.3"},
+      {"  127.0.0.4   beta", "beta", "beta", {}, "127.0.0.4"},  // no final line feed
+      {"\"127.0.0.5\" 3d.site.test 3d\n", "3d", "3d.site.test", {"3d"}, "127.0.0.5"},
+      {"127.0.0.6 4th 5th.site.test\n", "5th.site.test", "4th", {"5th.site.test"}, "127.0.0.6"},
+      {"2130706439 gamma\n", "gamma", "gamma", {}, "127.0.0.7"},  // one decimal number
+      {"127 .0.0.8 delta\n", "delta", ".0.0.8", {"delta"}, "0.0.0.127"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.file);
+    hosts(c.file);
+    struct hostent *e = mygethostbyname(c.name);
+    ASSERT_NE(e, nullptr);
+    EXPECT_STREQ(e->h_name, c.official);
+    EXPECT_EQ(aliases(e), c.aliases);
+    EXPECT_EQ(addr_text(e), c.addr);
+  }
+  // The unquoted address text is found by the reverse look-up as well.
+  hosts("127.0.0.3 alpha\n\"127.0.0.4\" beta\n");
+  in_addr a{};
+  inet_aton("127.0.0.3", &a);
+  struct hostent *e = mygethostbyaddr(&a, 4, AF_INET);
   ASSERT_NE(e, nullptr);
-  EXPECT_STREQ(e->h_name, ".0.0.3");
-  EXPECT_EQ(addr_text(e), "0.0.0.127");
+  EXPECT_STREQ(e->h_name, "alpha");
 }
 
 TEST_F(HostNames, LineWithOnlyAnAddressNeverMatches) {
