@@ -150,7 +150,7 @@ pid_t launchserv(int port, const char *id, const char *program, char **args, int
   std::snprintf(port_text, sizeof port_text, "%d", port);
   char *argv[LAUNCH_MAX_ARGV];
   int n = 0;
-  for (int i = 0; i < nargs && n < LAUNCH_MAX_ARGV - 5; ++i) argv[n++] = args[i];
+  for (int i = 0; i < nargs && n < LAUNCH_MAX_WORDS; ++i) argv[n++] = args[i];
   argv[n++] = const_cast<char *>("-p");
   argv[n++] = port_text;
   argv[n++] = const_cast<char *>("-i");
@@ -210,7 +210,7 @@ int nrlaunch(pconn *conn, std::uint16_t *param) {
   }
   char program[SERVICE_PATH_SIZE];
   char *args[LAUNCH_MAX_ARGV];
-  int nargs = rgetserv(service, program, args);
+  int nargs = rgetserv(service, program, args, LAUNCH_MAX_WORDS);
   if (nargs < 0) return fail(NLE_NOSERVER, 162);
   OKU_LOG(40, LAUNCH_MODULE, 130, "located service %s, pathname %s, numargs %d", service, program, nargs);
   if (rrdnxtarg(conn, user, static_cast<int>(sizeof user), group, static_cast<int>(sizeof group), nullptr) < 1 ||

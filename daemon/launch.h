@@ -14,6 +14,9 @@ struct pconn;
 constexpr int LAUNCH_CALLBACK_TIMEOUT = 15;
 // Room of the launched server's argument vector (end mark included).
 constexpr int LAUNCH_MAX_ARGV = 20;
+// Argument words a services line may give a launched server: the daemon adds "-p"
+// <port> "-i" <id> and the end mark.
+constexpr int LAUNCH_MAX_WORDS = LAUNCH_MAX_ARGV - 5;
 
 // Handler of NR_LAUNCH (the request packet already read). -1 when the port was
 // answered (or a stop request found no server to stop); 0 on failure, with the

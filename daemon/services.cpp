@@ -48,7 +48,7 @@ static int rgetserv_failed(const char *service, int line) {
   return -1;
 }
 
-int rgetserv(const char *service, char *program, char **args) {
+int rgetserv(const char *service, char *program, char **args, int max_words) {
   OKU_LOG(80, RGETSERV_MODULE, 540, "Entering");
   if (!service || !program || !args || !dirnlp) return rgetserv_failed(service ? service : "", 69);
   char path[LINE_SIZE];
@@ -85,7 +85,7 @@ int rgetserv(const char *service, char *program, char **args) {
       for (;;) {
         while (blank(*p)) ++p;
         if (!*p || *p == '#') break;
-        if (nargs == SERVICE_MAX_WORDS) {
+        if (nargs == max_words) {
           ok = false;
           break;
         }

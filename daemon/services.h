@@ -30,10 +30,11 @@ int nrfork(pconn *conn, std::uint16_t *param);
 // Looks the service up in the daemon directory's "services" file: the program path
 // (under the product's "bin" directory when relative) into program (1024 bytes) and
 // the argument words of the line into args (pointers into a buffer of this module,
-// rewritten by the next look-up). The number of words, or -1 when the service is
-// not there, the file cannot be read or the line is malformed (more than
-// SERVICE_MAX_WORDS words counts as malformed).
-int rgetserv(const char *service, char *program, char **args);
+// rewritten by the next look-up; args has room for max_words + 1 pointers). The
+// number of words, or -1 when the service is not there, the file cannot be read or
+// the line is malformed (more than max_words words counts as malformed: a forked
+// service takes at most SERVICE_MAX_WORDS, a launched server more).
+int rgetserv(const char *service, char *program, char **args, int max_words = SERVICE_MAX_WORDS);
 
 // Forks the child that runs the program for the connection: the child takes the
 // mapped user and group, keeps the socket as descriptor 3 and nothing else of the

@@ -263,6 +263,28 @@ TEST_F(Launch, UnknownServiceIsClosedWithoutAnswer) {
   EXPECT_TRUE(logged("Trouble forking child process for service NOSUCH (Server does not exist)"));
 }
 
+// A services line may give a launched server up to 15 argument words (the daemon adds
+// "-p" <port> "-i" <id>); a line with more is bad syntax and nothing is started.
+TEST_F(Launch, FifteenArgumentWordsAtMost) {
+  std::string fifteen = "okutestmcs";
+  for (int i = 2; i <= 15; ++i) fifteen += " w" + std::to_string(i);
+  tree.write("etc/services", "MCS15 okutestmcs " + fifteen + "\nMCS16 okutestmcs " + fifteen + " w16\n");
+  start();
+  Launched a = launch_kept("MCS15", "A");
+  ASSERT_TRUE(a.ok);
+  std::string cmdline = testsupport::read_file("/proc/" + std::to_string(a.pid) + "/cmdline");
+  std::string expected = std::string("okutestmcs") + '\0';
+  for (int i = 2; i <= 15; ++i) expected += "w" + std::to_string(i) + '\0';
+  EXPECT_EQ(cmdline.substr(0, expected.size()), expected);
+  EXPECT_EQ(cmdline.substr(expected.size(), 3), std::string("-p\0", 3));
+  EXPECT_EQ(cmdline.substr(cmdline.size() - 5), std::string("-i\0A\0", 5));
+
+  Launched b = launch_kept("MCS16", "B");
+  EXPECT_FALSE(b.ok);
+  EXPECT_TRUE(logged("Bad syntax for service MCS16 in file " + tree.path("etc/services")));
+  EXPECT_TRUE(logged("Trouble forking child process for service MCS16 (Server does not exist)"));
+}
+
 TEST_F(Launch, ACallBackFromAnotherProcessIsNotServed) {
   start();
   Launched slow;

@@ -53,6 +53,29 @@ TEST_F(Services, ChildGetsExactlyTheDaemonsArguments) {
   }
 }
 
+// A services line may give a forked service up to 10 argument words; a line with
+// more is bad syntax, and the request is refused as for a service that is not there.
+TEST_F(Services, TenArgumentWordsAtMost) {
+  std::string ten = "okutestsvc", eleven;
+  for (int i = 2; i <= 10; ++i) ten += " w" + std::to_string(i);
+  eleven = ten + " w11";
+  tree.write("etc/services", "TEN okutestsvc " + ten + "\nELEVEN okutestsvc " + eleven + "\n");
+  start();
+  std::string user = nlp_get_user();
+  std::string expected = "okutestsvc\n";
+  for (int i = 2; i <= 10; ++i) expected += "w" + std::to_string(i) + "\n";
+  expected += words({"-S", "3", "-h", "localhost", "-u", user, "-s", "TEN"}) + (geteuid() == 0 ? "-R\n" : "");
+  EXPECT_EQ(argv_of("TEN", "argv10"), expected);
+
+  int fd = raw_connect(port);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(send_all(fd, fork_request("ELEVEN")));
+  std::string text = std::string("Server does not exist") + '\0' + std::string(10, '\0');
+  EXPECT_EQ(recv_n(fd, 8 + text.size()), header(85, 5, static_cast<int>(text.size())) + text);
+  close(fd);
+  EXPECT_TRUE(wait_until([&] { return logged("Bad syntax for service ELEVEN in file " + tree.path("etc/services")); }));
+}
+
 TEST_F(Services, PluginServiceRunsItsProgramAlone) {
   tree.write("etc/plugin/p1/plugin.cfg",
              "<?xml version=\"1.0\"?>\n"
