@@ -13,7 +13,10 @@ using Mainloop = Daemon;
 
 TEST_F(Mainloop, BootEntryPidFileAndSecondStart) {
   const std::string p = std::to_string(port);
+  umask(0);  // the daemon sets its own
   start({"start", "-p", p});
+  EXPECT_NE(testsupport::read_file("/proc/" + std::to_string(pid) + "/status").find("\nUmask:\t0022\n"),
+            std::string::npos);
   const std::string bin = tree.path("bin/okumend");
   const std::string boot = "<?xml?>\n<okuml:boottable>\n\t<okuml:bootentry id=\"" + p +
                            "\" owner=\"okumend\" startprio=\"-1000\" stopprio=\"1000\" startcmd=\"" + bin + " -p " +

@@ -192,6 +192,48 @@ TEST_F(Services, ChildTakesTheMappedIdentity) {
   EXPECT_EQ(got, ids + "0 /dev/nu\n3 socket:\nend\n");
 }
 
+// NLP_ALLOW_INTERNAL_STACK runs every service as the super-user without the access
+// rules, so it is honoured only from a settings file of the super-user's that no one
+// else may write, with a warning at each start; from a file that others may write or
+// from the environment it is ignored and the rules still refuse.
+TEST_F(Services, InternalStackOnlyFromAProtectedSettingsFile) {
+  struct Case {
+    const char *name;
+    bool in_file;
+    int mode;
+    bool honoured;
+  };
+  const Case cases[] = {
+      {"protected settings file", true, 0644, true},
+      {"group-writable settings file", true, 0664, false},
+      {"environment only", false, 0644, false},
+  };
+  tree.write("etc/services", "DENIED okutestsvc okutestsvc\n");
+  tree.write("etc/auth_DENIED.cfg", "* x DENY * *\n");
+  for (const auto &c : cases) {
+    // Only the super-user can own a file as the super-user.
+    if (c.honoured && geteuid() != 0) continue;
+    write_settings(c.in_file ? "NLP_ALLOW_INTERNAL_STACK \"1\"\n" : "");
+    chmod(tree.path("etc/okumend.cfg").c_str(), static_cast<mode_t>(c.mode));
+    if (c.in_file)
+      unsetenv("NLP_ALLOW_INTERNAL_STACK");
+    else
+      setenv("NLP_ALLOW_INTERNAL_STACK", "1", 1);
+    tree.write("log/okumend.lg1", "");
+    tree.write("home/.okumend/log/okumend.lg1", "");
+    start();
+    Reply r = call("DENIED", "ECHO", {"x"});
+    EXPECT_EQ(r.ok, c.honoured) << c.name << ": " << r.dump();
+    EXPECT_EQ(logged("Warning ! NLP_ALLOW_INTERNAL_STACK is on: services run as root without any access check"),
+              c.honoured)
+        << c.name;
+    EXPECT_EQ(logged("Trouble forking child process for service DENIED (Authorization failure)"), !c.honoured)
+        << c.name;
+    EXPECT_EQ(logged("NLP_ALLOW_INTERNAL_STACK ignored"), c.in_file && !c.honoured) << c.name;
+    stop();
+  }
+}
+
 TEST(Canexec, ModeBitsByUser) {
   testsupport::ProductTree tree;
   std::string file = tree.write("prog", "x", 0010);

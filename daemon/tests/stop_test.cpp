@@ -2,6 +2,8 @@
 // OKU_PROCALIVE and OKU_KILLPROC, end to end; the port test in this process.
 #include "daemon/stop.h"
 
+#include <fcntl.h>
+
 #include <atomic>
 
 #include "daemon/tests/daemon_fixture.h"
@@ -122,6 +124,33 @@ TEST_F(Stop, KillProcFromReservedPort) {
     EXPECT_EQ(call("OKUMEND", "OKU_KILLPROC", {p}).dump(), "ok 5:3") << p;
   EXPECT_EQ(call("OKUMEND", "OKU_KILLPROC", {"12"}).dump(), "ok 5:1");
   EXPECT_EQ(call("OKUMEND", "OKU_PROCALIVE", {static_cast<std::int32_t>(pid)}).dump(), "ok 5:2");
+}
+
+// A SIGTERM that comes while OKU_KILLPROC waits for its target to end takes effect at
+// once: the daemon ends (status 2) before the wait is over, so the target, which
+// survives SIGTERM, is never sent SIGKILL.
+TEST_F(Stop, SigtermEndsTheDaemonDuringAKillProcWait) {
+  if (!root()) GTEST_SKIP() << "a reserved source port needs the super-user (run in CI)";
+  start();
+  const std::string marker = tree.path("tmp/got-sigterm");
+  pid_t target = fork();
+  if (target == 0) {
+    static const char *path;
+    path = marker.c_str();
+    struct sigaction sa {};
+    sa.sa_handler = [](int) { close(open(path, O_WRONLY | O_CREAT, 0644)); };
+    sigaction(SIGTERM, &sa, nullptr);
+    for (;;) pause();
+  }
+  std::thread client([&] { call("OKUMEND", "OKU_KILLPROC", {static_cast<std::int32_t>(target)}); });
+  EXPECT_TRUE(wait_until([&] { return access(marker.c_str(), F_OK) == 0; }));
+  kill(pid, SIGTERM);
+  EXPECT_EQ(wait_exit(pid, 20), 2);
+  pid = -1;
+  client.join();
+  EXPECT_EQ(waitpid(target, nullptr, WNOHANG), 0);  // still running
+  kill(target, SIGKILL);
+  wait_exit(target, 10);
 }
 
 TEST(PortUsed, FreeTakenByListener) {
