@@ -323,4 +323,22 @@ TEST_F(HostPair, OldRequestCodes) {
   EXPECT_EQ(daemontest::recv_n(fd, 8), daemontest::header(66, 14, 0));
   close(fd);
 }
+// Old request code 9 as the bytes go out: a header-only NR_OK, then one NR_OK packet
+// with the element mark, the entry's pairs in their order and the end byte.
+TEST_F(HostPair, TheHostListGoesOutInTheOldFormByteForByte) {
+  ASSERT_TRUE(srv.start());
+  ASSERT_TRUE(wait_until([&] { return rhost() == server_entry(); }, 20));
+  const std::string port_text = std::to_string(srv.port);
+  std::string data;
+  for (const char *s : {"u_nwelm", "INETADDR", "127.0.0.2", "INETNUM", "2130706434", "VERSION", oku_version,
+                        "NUMPOINTS", "997", "ID", "N", "ISDIR", "h", "PORT", port_text.c_str(), "NOM", "srvhost", ""})
+    data += std::string(s) + '\0';
+  int fd = daemontest::raw_connect(srv.port);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(daemontest::send_all(fd, daemontest::header(9, 0, 0)));
+  const std::string want = daemontest::header(67, 0, 0) + daemontest::header(67, 0, static_cast<int>(data.size())) + data;
+  // The daemon then closes the connection with NR_CLOSE.
+  EXPECT_EQ(daemontest::recv_n(fd, want.size() + 9), want + daemontest::header(5, 0, 0));
+  close(fd);
+}
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "runtime/log.h"
 #include "runtime/progenv.h"
 #include "testsupport/private_env.h"
 #include "testsupport/product_tree.h"
@@ -56,6 +57,23 @@ TEST(Okuper, StartedWithTheScheduledTimeAndNothingOfTheDaemon) {
     while (waitpid(-1, nullptr, 0) > 0) {
     }
   }
+}
+
+// A program that cannot be executed: the child logs it in the daemon's shared log and
+// ends with status 1.
+TEST(Okuper, AProgramThatCannotRunIsLoggedByTheChild) {
+  testsupport::ProductTree tree;
+  testsupport::PrivateEnv env({"OKUMEN_DIR=" + tree.root(), "OKUMENDLOGLEVEL=60"});
+  ASSERT_EQ(set_dirvusk(), -1);
+  std::snprintf(dirlog, sizeof dirlog, "%s", tree.root().c_str());
+  ASSERT_EQ(log_init2(1, "okumend", "OKUMEND", "okumend", 0, nullptr), 0);
+  ASSERT_EQ(fork_okuper(1700000100), -1);
+  int status = 0;
+  ASSERT_GT(waitpid(-1, &status, 0), 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  const std::string log = tree.read("log/okumend.lg1");
+  EXPECT_NE(log.find("Entering fork_okuper(), start_time = 1700000100"), std::string::npos) << log;
+  EXPECT_NE(log.find("Return from exec after program " + tree.path("bin/okuper")), std::string::npos) << log;
 }
 
 }  // namespace

@@ -210,6 +210,21 @@ TEST_F(NewProcess, AServerStartedByHandIsRecordedOnce) {
   EXPECT_EQ(file(), listed);
 }
 
+// A listed server of the same name and id whose process is gone is replaced.
+TEST_F(NewProcess, ADeadServerOfTheSameIdIsReplaced) {
+  start();
+  tree.write("okumend/process.lst", kHead + entry("okutestmcs", "R", 7001, 999999) + kTail, 0600);
+  pid_t live = by_hand("R");
+  const std::string pid_attr = "PID=\"" + std::to_string(live) + "\"";
+  ASSERT_TRUE(wait_until([&] { return file().find(pid_attr) != std::string::npos; }, 10)) << file() << log();
+  const std::string listed = file();
+  const size_t port_at = listed.find("PORT=\"") + 6;
+  const int lport = std::atoi(listed.c_str() + port_at);
+  EXPECT_EQ(listed, kHead + entry("okutestmcs", "R", lport, live) + kTail);
+  EXPECT_TRUE(wait_until([&] { return logged("Exiting oku_newprocess  OK"); }, 10)) << log();
+  EXPECT_FALSE(logged("clone attempt rejected"));
+}
+
 TEST_F(NewProcess, OnlyAProcessListeningOnThePortIsRecorded) {
   start();
   int lport = 0;
