@@ -312,6 +312,16 @@ inline std::string fork_request(const std::string &service) {
   return header(65, 0, static_cast<int>(payload.size())) + payload;
 }
 
+// Settings that put the listening ports a daemon and its servers bind (call-back
+// sockets, launched servers) in a band of 1000 ports chosen by the daemon port, away
+// from the bottom of the range: there the source ports of short connections made by
+// other programs of this machine linger in TIME-WAIT and make such binds fail.
+inline std::string listen_band(int port) {
+  const int low = 20000 + (port % 10) * 1000;
+  return "NLP_LISTEN_MIN_PORT \"" + std::to_string(low) + "\"\nNLP_LISTEN_MAX_PORT \"" + std::to_string(low + 999) +
+         "\"\n";
+}
+
 // The pid in the pid file once it differs from `old` and its daemon answers.
 inline pid_t new_daemon(testsupport::ProductTree &tree, pid_t old) {
   pid_t now = -1;

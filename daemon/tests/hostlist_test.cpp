@@ -52,7 +52,7 @@ struct Host {
                                       "\"\nNLP_NODAEMON \"1\"\nDONT_USE_PS \"1\"\nADMINSERVER \"srvhost\"\n"
                                       "NLP_HOSTFILE \"" + tree.path("etc/hosts") +
                                       "\"\nNLP_ONLYHOSTFILE \"1\"\nNLP_HOSTNAME \"" + name +
-                                      "\"\nOKUMENDLOGLEVEL \"60\"\n" + extra);
+                                      "\"\nOKUMENDLOGLEVEL \"60\"\n" + daemontest::listen_band(port) + extra);
   }
   // Starts the daemon with this tree's environment and waits for its port.
   bool start() {

@@ -146,7 +146,7 @@ class Launch : public daemontest::Daemon {
                "MCSSLOW okutestmcs okutestmcs -delay 3\n"
                "MCSBOOT okutestmcs okutestmcs -boot\n");
     tree.write("etc/admin.cfg", "nosuchserver.invalid\n");
-    write_settings("OKUMENDLOGLEVEL \"60\"\n");
+    write_settings("OKUMENDLOGLEVEL \"60\"\n" + daemontest::listen_band(port));
   }
   void TearDown() override {
     for (int p : servers)
@@ -183,7 +183,7 @@ TEST_F(Launch, ASecondLaunchOfTheSameIdAnswersTheSameServer) {
 
   // Another id is another server.
   Launched b = launch_kept("MCS", "B");
-  ASSERT_TRUE(b.ok);
+  ASSERT_TRUE(b.ok) << log();
   EXPECT_NE(b.pid, a.pid);
   EXPECT_EQ(process_list(), kListHead + list_entry("A", a.port, a.pid) + list_entry("B", b.port, b.pid) + kListTail);
 }
@@ -191,11 +191,11 @@ TEST_F(Launch, ASecondLaunchOfTheSameIdAnswersTheSameServer) {
 TEST_F(Launch, AServerThatDiedIsLaunchedAgain) {
   start();
   Launched a = launch_kept("MCS", "A");
-  ASSERT_TRUE(a.ok);
+  ASSERT_TRUE(a.ok) << log();
   kill(a.pid, SIGKILL);
   ASSERT_TRUE(wait_until([&] { return !alive(a.pid); }, 10));
   Launched b = launch_kept("MCS", "A");
-  ASSERT_TRUE(b.ok);
+  ASSERT_TRUE(b.ok) << log();
   EXPECT_NE(b.pid, a.pid);
   EXPECT_EQ(process_list(), kListHead + list_entry("A", b.port, b.pid) + kListTail);
 }
@@ -203,11 +203,11 @@ TEST_F(Launch, AServerThatDiedIsLaunchedAgain) {
 TEST_F(Launch, AListedPidThatAnswersAnotherIdIsDropped) {
   start();
   Launched b = launch_kept("MCS", "B");
-  ASSERT_TRUE(b.ok);
+  ASSERT_TRUE(b.ok) << log();
   // The entry now claims that B's process is the server "A": B answers "B".
   tree.write("okumend/process.lst", kListHead + list_entry("A", b.port, b.pid) + kListTail, 0600);
   Launched a = launch_kept("MCS", "A");
-  ASSERT_TRUE(a.ok);
+  ASSERT_TRUE(a.ok) << log();
   EXPECT_NE(a.pid, b.pid);
   EXPECT_EQ(process_list(), kListHead + list_entry("A", a.port, a.pid) + kListTail);
 }
@@ -227,7 +227,7 @@ TEST_F(Launch, AListedPidOfAnUnrelatedProgramIsDropped) {
       << process_list();
   tree.write("okumend/process.lst", kListHead + list_entry("A", port, sleeper) + kListTail, 0600);
   Launched a = launch_kept("MCS", "A");
-  ASSERT_TRUE(a.ok);
+  ASSERT_TRUE(a.ok) << log();
   EXPECT_NE(a.pid, sleeper);
   EXPECT_EQ(process_list(), kListHead + list_entry("A", a.port, a.pid) + kListTail);
 }
@@ -241,7 +241,7 @@ TEST_F(Launch, StopRequests) {
   EXPECT_EQ(process_list(), "<?xml version=\"1.0\"?>\n<okuml:list/>\n");
   // A running server: its port is answered, so the client can stop it.
   Launched a = launch_kept("MCS", "A");
-  ASSERT_TRUE(a.ok);
+  ASSERT_TRUE(a.ok) << log();
   Launched stop_it = launch_kept("MCS", "A", {Val::nil()});
   ASSERT_TRUE(stop_it.ok);
   EXPECT_EQ(stop_it.pid, a.pid);
@@ -271,7 +271,7 @@ TEST_F(Launch, FifteenArgumentWordsAtMost) {
   tree.write("etc/services", "MCS15 okutestmcs " + fifteen + "\nMCS16 okutestmcs " + fifteen + " w16\n");
   start();
   Launched a = launch_kept("MCS15", "A");
-  ASSERT_TRUE(a.ok);
+  ASSERT_TRUE(a.ok) << log();
   std::string cmdline = testsupport::read_file("/proc/" + std::to_string(a.pid) + "/cmdline");
   std::string expected = std::string("okutestmcs") + '\0';
   for (int i = 2; i <= 15; ++i) expected += "w" + std::to_string(i) + '\0';

@@ -174,7 +174,7 @@ class NewProcess : public daemontest::Daemon {
     Daemon::SetUp();
     symlink(OKUTESTMCS_BIN, tree.path("bin/okutestmcs").c_str());
     tree.write("etc/admin.cfg", "nosuchserver.invalid\n");
-    write_settings("OKUMENDLOGLEVEL \"60\"\n");
+    write_settings("OKUMENDLOGLEVEL \"60\"\n" + daemontest::listen_band(port));
   }
   void TearDown() override {
     for (pid_t p : servers) {
