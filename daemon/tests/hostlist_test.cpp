@@ -206,6 +206,18 @@ TEST_F(HostPair, TheClientRegistersAtStartAndKeepsItsId) {
   EXPECT_EQ(rhost(), entry(client_props(id)) + server_entry() + "# untouched\n");
 }
 
+// The registered client removed by its name and id: the file holds the server alone.
+TEST_F(HostPair, TheRegisteredClientIsDeleted) {
+  start_both();
+  const std::string id = client_id();
+  EXPECT_EQ(transact(srv.port, "OKU_DELHOST", {Arg("clihost"), Arg("0")}), "5:3");
+  EXPECT_EQ(rhost(), entry(client_props(id)) + server_entry());
+  EXPECT_EQ(transact(srv.port, "OKU_DELHOST", {Arg("clihost"), Arg(id.c_str())}), "5:0");
+  EXPECT_EQ(rhost(), server_entry());
+  EXPECT_EQ(transact(srv.port, "OKU_HOSTLIST"), "6:srvhost/127.0.0.2");
+  EXPECT_EQ(transact(srv.port, "OKU_DELHOST", {Arg("clihost")}), "5:3");
+}
+
 TEST_F(HostPair, ARenameAndABackRename) {
   start_both();
   const std::string id = client_id();
