@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -22,22 +24,46 @@ testsupport::ProductTree *tree;
 pid_t daemon_pid = -1;
 std::map<std::string, double> best_rate;  // benchmark -> iterations per second
 
-void BM_ForkExecTrue(benchmark::State &state) {
-  for (auto _ : state) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      execl("/bin/true", "true", static_cast<char *>(nullptr));
-      _exit(127);
-    }
-    waitpid(pid, nullptr, 0);
+void fork_exec_true() {
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/true", "true", static_cast<char *>(nullptr));
+    _exit(127);
   }
+  waitpid(pid, nullptr, 0);
+}
+
+bool service_round_trip() { return call("TESTSVC", "ECHO", {"x"}).ok; }
+
+void BM_ForkExecTrue(benchmark::State &state) {
+  for (auto _ : state) fork_exec_true();
 }
 
 void BM_ServiceRoundTrip(benchmark::State &state) {
-  for (auto _ : state) {
-    Reply r = call("TESTSVC", "ECHO", {"x"});
-    if (!r.ok) state.SkipWithError("the service did not answer");
+  for (auto _ : state)
+    if (!service_round_trip()) state.SkipWithError("the service did not answer");
+}
+
+// Seconds that n runs of fn take.
+template <class Fn>
+double seconds_of(int n, Fn fn) {
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < n; ++i) fn();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The ratio measured in alternating short rounds, so that a change of the machine's
+// load during the run weighs on both sides alike: the median of the rounds' ratios.
+double interleaved_ratio() {
+  std::vector<double> ratios;
+  for (int round = 0; round < 15; ++round) {
+    double fork_exec = seconds_of(20, fork_exec_true);
+    double service = seconds_of(20, service_round_trip);
+    if (service > 0) ratios.push_back(fork_exec / service);
   }
+  if (ratios.empty()) return 0;
+  std::sort(ratios.begin(), ratios.end());
+  return ratios[ratios.size() / 2];
 }
 
 void BM_OkumendTransaction(benchmark::State &state) {
@@ -92,6 +118,7 @@ int run_benchmarks(int argc, char **argv) {
   std::printf("fork+exec of /bin/true: %.0f/s; NR_FORK round trips: %.0f/s; OKUMEND transactions: %.0f/s\n",
               fork_exec, service, own);
   if (fork_exec > 0) std::printf("ratio NR_FORK round trips / fork+exec: %.2f (goal 0.5)\n", service / fork_exec);
+  std::printf("ratio in alternating rounds (median of 15): %.2f (goal 0.5)\n", interleaved_ratio());
   return 0;
 }
 }  // namespace

@@ -9,13 +9,35 @@
 
 #include <csignal>
 #include <climits>
+#include <cstdio>
 
 #include "runtime/log.h"
 
-int child_take_identity(uid_t uid, gid_t gid) {
+void child_prepare_identity(child_identity *id, uid_t uid, gid_t gid) {
+  id->uid = uid;
+  id->gid = gid;
+  id->name[0] = '\0';
+  id->groups[0] = gid;
+  id->ngroups = 1;
+  if (geteuid() != 0) return;
+  // A user without an entry gets the group alone.
+  const passwd *pw = getpwuid(uid);
+  if (!pw) return;
+  int n = static_cast<int>(sizeof id->groups / sizeof id->groups[0]);
+  if (getgrouplist(pw->pw_name, gid, id->groups, &n) >= 0) {
+    id->ngroups = n;
+    return;
+  }
+  id->ngroups = -1;
+  std::snprintf(id->name, sizeof id->name, "%s", pw->pw_name);
+}
+
+int child_take_identity(const child_identity *id) {
+  const uid_t uid = id->uid;
+  const gid_t gid = id->gid;
   if (geteuid() == 0) {
-    const passwd *pw = getpwuid(uid);
-    int groups_set = pw ? initgroups(pw->pw_name, gid) : setgroups(1, &gid);
+    int groups_set = id->ngroups >= 0 ? setgroups(static_cast<size_t>(id->ngroups), id->groups)
+                                      : initgroups(id->name, gid);
     if (groups_set != 0) return 0;
     if (setgid(gid) != 0) return 0;
     if (setuid(uid) != 0) return 0;

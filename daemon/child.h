@@ -4,11 +4,28 @@
 #pragma once
 #include <sys/types.h>
 
-// Switches the process to the user and group: when running as the super-user, the
-// user's supplementary groups (those of its entry, plus the group), then the group,
-// then the user; otherwise only a change to the ids it already may take. -1 done,
-// 0 when any step failed (the caller ends the process then, running nothing).
-int child_take_identity(uid_t uid, gid_t gid);
+// The identity a child is to take, looked up by the daemon before it forks, so that
+// the child reads no user or group file and changes as little of the memory it
+// shares with the daemon as it can before it runs its program.
+struct child_identity {
+  uid_t uid;
+  gid_t gid;
+  // The supplementary groups (those of the user's entry, plus the group); -1 when
+  // they did not fit here, and the child looks them up by the user's name itself.
+  int ngroups;
+  gid_t groups[256];
+  char name[256];
+};
+
+// Fills the identity of the user and group (the groups only when running as the
+// super-user, who alone can set them). Always succeeds.
+void child_prepare_identity(child_identity *id, uid_t uid, gid_t gid);
+
+// Switches the process to the identity: when running as the super-user, the
+// supplementary groups, then the group, then the user; otherwise only a change to the
+// ids it already may take. -1 done, 0 when any step failed (the caller ends the
+// process then, running nothing).
+int child_take_identity(const child_identity *id);
 
 // Closes every descriptor from `from` on, and forgets the log's lock descriptor when
 // it was among them (the log opens it again at its next line).

@@ -156,6 +156,8 @@ pid_t launchserv(int port, const char *id, const char *program, char **args, int
   argv[n++] = const_cast<char *>("-i");
   argv[n++] = const_cast<char *>(id);
   argv[n] = nullptr;
+  child_identity identity;
+  child_prepare_identity(&identity, uid, gid);
   pid_t pid = fork();
   if (pid < 0) {
     nl_line = 56;
@@ -171,7 +173,7 @@ pid_t launchserv(int port, const char *id, const char *program, char **args, int
   log_init2(1, "okumend", "OKUMEND", "okumend", log_debug, nullptr);
   OKU_LOG(40, FORK_MODULE, 30, "Process forked: pid: %d, gid: %d, uid: %d", static_cast<int>(getpid()),
           static_cast<int>(gid), static_cast<int>(uid));
-  if (!child_take_identity(uid, gid)) {
+  if (!child_take_identity(&identity)) {
     OKU_LOG(10, FORK_MODULE, 60, "Process %d could not set uid to %d", static_cast<int>(getpid()),
             static_cast<int>(uid));
     _exit(1);

@@ -154,6 +154,8 @@ int internal_stack_init() {
 
 int forkserv(pconn *conn, int sockfd, const char *program, char **args, int nargs, const char *user, uid_t uid,
              gid_t gid) {
+  child_identity identity;
+  child_prepare_identity(&identity, uid, gid);
   pid_t pid = fork();
   if (pid < 0) {
     nl_line = 180;
@@ -170,7 +172,7 @@ int forkserv(pconn *conn, int sockfd, const char *program, char **args, int narg
   log_init2(1, "okumend", "OKUMEND", "okumend", log_debug, nullptr);
   OKU_LOG(40, FORK_MODULE, 130, "Process forked: id: %d, gid: %d, pid: %d", static_cast<int>(getpid()),
           static_cast<int>(getegid()), static_cast<int>(geteuid()));
-  if (!child_take_identity(uid, gid)) {
+  if (!child_take_identity(&identity)) {
     OKU_LOG(10, FORK_MODULE, 160, "Process %d could not set uid to %d", static_cast<int>(getpid()),
             static_cast<int>(uid));
     _exit(1);

@@ -40,6 +40,8 @@ static int writeargv_trans(pacx *acx, int argc, void **values, int *types, int, 
 }
 
 int main(int argc, char **argv, char **envp) {
+  // The environment the daemon hands over names the product and daemon directories.
+  myenviron = envp;
   nlargs(argc, argv, oku_version, "okutestsvc: a service for tests (ECHO, WRITEARGV)");
   saved_argc = argc;
   saved_argv = argv;
