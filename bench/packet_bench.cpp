@@ -39,6 +39,28 @@ constexpr int kRoundTrips = 20000;
 // pair run back to back, so a machine busy with other work weighs on both alike.
 std::map<std::string, std::vector<double>> ratios;
 
+// Moves exactly n bytes with plain writes (out) or reads; false when the socket
+// fails or closes first.
+bool exact(int fd, unsigned char *buf, size_t n, bool out) {
+  for (size_t pos = 0; pos < n;) {
+    ssize_t r = out ? write(fd, buf + pos, n - pos) : read(fd, buf + pos, n - pos);
+    if (r <= 0) return false;
+    pos += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+// The plain sender of the stream comparisons: the bytes the packet stream puts on
+// the wire, each packet's 8-byte header and payload in one write loop. packet must
+// hold 8 + kChunk bytes.
+void plain_send(int fd, unsigned char *packet) {
+  for (long long sent = 0; sent < kStreamBytes;) {
+    size_t len = 8 + static_cast<size_t>(std::min<long long>(kChunk, kStreamBytes - sent));
+    if (!exact(fd, packet, len, true)) std::abort();
+    sent += static_cast<long long>(len - 8);
+  }
+}
+
 double packet_stream(Pair &p) {
   pconn *w = wrap(p.a), *r = wrap(p.b);
   std::vector<unsigned char> out(8 + kChunk, 0x5A), in(kChunk);
@@ -72,17 +94,7 @@ double plain_stream(Pair &p) {
   for (long long sent = 0; sent < kStreamBytes; sent += kChunk)
     wire += 8 + std::min<long long>(kChunk, kStreamBytes - sent);
   double s = timed(
-      [&] {
-        for (long long sent = 0; sent < kStreamBytes;) {
-          size_t len = 8 + static_cast<size_t>(std::min<long long>(kChunk, kStreamBytes - sent));
-          for (size_t pos = 0; pos < len;) {
-            ssize_t n = write(p.a, out.data() + pos, len - pos);
-            if (n <= 0) std::abort();
-            pos += static_cast<size_t>(n);
-          }
-          sent += static_cast<long long>(len - 8);
-        }
-      },
+      [&] { plain_send(p.a, out.data()); },
       [&] {
         for (long long got = 0; got < wire;) {
           ssize_t n = read(p.b, in.data(), in.size());
@@ -98,30 +110,12 @@ double plain_stream(Pair &p) {
 // packet layer itself adds, apart from the cost of the split read.
 double plain_split_stream(Pair &p) {
   std::vector<unsigned char> out(8 + kChunk, 0x5A), in(kChunk);
-  auto exact = [](int fd, unsigned char *buf, size_t n) {
-    for (size_t pos = 0; pos < n;) {
-      ssize_t r = read(fd, buf + pos, n - pos);
-      if (r <= 0) std::abort();
-      pos += static_cast<size_t>(r);
-    }
-  };
   double s = timed(
-      [&] {
-        for (long long sent = 0; sent < kStreamBytes;) {
-          size_t len = 8 + static_cast<size_t>(std::min<long long>(kChunk, kStreamBytes - sent));
-          for (size_t pos = 0; pos < len;) {
-            ssize_t n = write(p.a, out.data() + pos, len - pos);
-            if (n <= 0) std::abort();
-            pos += static_cast<size_t>(n);
-          }
-          sent += static_cast<long long>(len - 8);
-        }
-      },
+      [&] { plain_send(p.a, out.data()); },
       [&] {
         for (long long got = 0; got < kStreamBytes;) {
           size_t len = static_cast<size_t>(std::min<long long>(kChunk, kStreamBytes - got));
-          exact(p.b, in.data(), 8);
-          exact(p.b, in.data(), len);
+          if (!exact(p.b, in.data(), 8, false) || !exact(p.b, in.data(), len, false)) std::abort();
           got += static_cast<long long>(len);
         }
       });
@@ -150,26 +144,17 @@ double packet_pingpong(Pair &p) {
   return s;
 }
 
-bool exact(int fd, unsigned char *buf, bool out) {
-  for (size_t pos = 0; pos < 8;) {
-    ssize_t n = out ? write(fd, buf + pos, 8 - pos) : read(fd, buf + pos, 8 - pos);
-    if (n <= 0) return false;
-    pos += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 double plain_pingpong(Pair &p) {
   double s = timed(
       [&] {
         unsigned char m[8] = {0, 67, 0, 0, 0, 0, 0, 0};
         for (int i = 0; i < kRoundTrips; ++i)
-          if (!exact(p.a, m, true) || !exact(p.a, m, false)) std::abort();
+          if (!exact(p.a, m, 8, true) || !exact(p.a, m, 8, false)) std::abort();
       },
       [&] {
         unsigned char m[8];
         for (int i = 0; i < kRoundTrips; ++i)
-          if (!exact(p.b, m, false) || !exact(p.b, m, true)) std::abort();
+          if (!exact(p.b, m, 8, false) || !exact(p.b, m, 8, true)) std::abort();
       });
   return s;
 }

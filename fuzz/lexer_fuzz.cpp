@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_check.h"
 #include "runtime/langtab.h"
 #include "runtime/lexer.h"
 #include "runtime/memory.h"
@@ -21,12 +22,7 @@
 
 namespace {
 
-void check(bool ok, const char *what) {
-  if (!ok) {
-    std::fprintf(stderr, "lexer_fuzz: %s\n", what);
-    std::abort();
-  }
-}
+void check(bool ok, const char *what) { fuzzsupport::check(ok, "lexer_fuzz", what); }
 
 struct Tok {
   int code;

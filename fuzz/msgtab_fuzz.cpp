@@ -13,18 +13,14 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/fuzz_check.h"
 #include "runtime/memory.h"
 #include "runtime/msgtab.h"
 #include "runtime/progenv.h"
 
 namespace {
 
-void check(bool ok, const char *what) {
-  if (!ok) {
-    std::fprintf(stderr, "msgtab_fuzz: %s\n", what);
-    std::abort();
-  }
-}
+void check(bool ok, const char *what) { fuzzsupport::check(ok, "msgtab_fuzz", what); }
 
 std::string root;
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "fuzz/fuzz_check.h"
 #include "nlp/connection.h"
 #include "nlp/nlpsettings.h"
 #include "nlp/packet.h"
@@ -23,12 +24,7 @@
 
 namespace {
 
-void check(bool ok, const char *what) {
-  if (!ok) {
-    std::fprintf(stderr, "packet_fuzz: %s\n", what);
-    std::abort();
-  }
-}
+void check(bool ok, const char *what) { fuzzsupport::check(ok, "packet_fuzz", what); }
 
 struct Rng {
   std::uint32_t s;

@@ -11,28 +11,17 @@
 
 #include "runtime/lexer.h"
 #include "runtime/plistfile.h"
+#include "testsupport/stream_text.h"
 #include "testsupport/test_hooks.h"
 
 namespace {
 
 std::string save(plist *l) {
-  char *buf = nullptr;
-  size_t size = 0;
-  FILE *fp = open_memstream(&buf, &size);
-  gsavelist(fp, l);
-  std::fclose(fp);
-  std::string out(buf, size);
-  std::free(buf);
-  return out;
+  return testsupport::written_by([&](FILE *fp) { gsavelist(fp, l); });
 }
 
 int load(int (*reader)(FILE *, plist *), const std::string &text, plist *l) {
-  std::string copy = text;
-  FILE *fp = fmemopen(copy.data(), copy.size(), "r");
-  if (!fp) return -1;
-  int n = reader(fp, l);
-  std::fclose(fp);
-  return n;
+  return testsupport::read_from(text, [&](FILE *fp) { return reader(fp, l); });
 }
 
 // Names that the file format cannot carry back as what they are.

@@ -12,18 +12,15 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/fuzz_check.h"
 #include "runtime/memory.h"
 #include "runtime/xmldoc.h"
 #include "runtime/xmlsax.h"
+#include "testsupport/stream_text.h"
 
 namespace {
 
-void check(bool ok, const char *what) {
-  if (!ok) {
-    std::fprintf(stderr, "xmlsax_fuzz: %s\n", what);
-    std::abort();
-  }
-}
+void check(bool ok, const char *what) { fuzzsupport::check(ok, "xmlsax_fuzz", what); }
 
 // Every event as a tag letter, the lengths and the texts, so that no two event
 // streams print alike.
@@ -155,13 +152,8 @@ std::string rewrite(const std::string &text, bool *ok) {
   okuml_set_version(doc, nullptr);
   okuml_set_encoding(doc, nullptr);
   okuml_set_standalone(doc, nullptr);
-  char *buf = nullptr;
-  size_t size = 0;
-  FILE *f = open_memstream(&buf, &size);
-  int written = okuml_write(doc, f);
-  std::fclose(f);
-  std::string out(buf, size);
-  std::free(buf);
+  int written = 0;
+  std::string out = testsupport::written_by([&](FILE *f) { written = okuml_write(doc, f); });
   check((written == -1) == (status == 0), "written although the read failed, or not written");
   // Queries and sorting must not break the tree that is freed next.
   for (const char *expr : {"//*", "*|..", "/*[@a]/@*", "*[x|@y='1'] = z"}) {

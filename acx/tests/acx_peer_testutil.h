@@ -1,15 +1,13 @@
 // Playing the peer of a session in tests: string packets written out byte for byte,
 // and a listening socket of 127.0.0.1 on a free port for tests with two processes.
 #pragma once
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "nlp/tests/sockets_testutil.h"
 #include "nlp/tests/wire_testutil.h"
 
 namespace acxtest {
@@ -31,14 +29,8 @@ struct Listener {
   int fd = -1;
   int port = 0;
   Listener() {
-    fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(fd, 4) != 0) std::abort();
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    port = ntohs(a.sin_port);
+    fd = nlptest::listener(4, &port);
+    if (fd < 0) std::abort();
   }
   ~Listener() {
     if (fd >= 0) close(fd);

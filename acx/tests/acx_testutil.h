@@ -1,6 +1,6 @@
 // Session objects over socket pairs for the transaction layer's tests: one session
 // whose peer the test plays with raw bytes (nlptest::Wire), or two sessions talking
-// to each other, plus small builders for property lists and captured streams.
+// to each other, plus a small builder for property lists.
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -40,6 +40,14 @@ struct WireSession {
   }
   WireSession(const WireSession &) = delete;
   WireSession &operator=(const WireSession &) = delete;
+};
+
+// A test with an open session whose peer it plays through w.
+class OnWire : public ::testing::Test {
+ protected:
+  WireSession s;
+  nlptest::Wire &w = s.wire;
+  pacx *acx = s.acx;
 };
 
 // Two sessions, one at each end of a socket pair.
@@ -83,19 +91,6 @@ using Props = std::vector<std::pair<std::string, std::string>>;
 inline Props chain(plist_prop *p) {
   Props out;
   for (; p; p = p->next) out.emplace_back(p->name, p->value ? p->value : "(null)");
-  return out;
-}
-
-// What a function writes on a stream.
-template <typename F>
-std::string captured(F &&write) {
-  FILE *f = std::tmpfile();
-  write(f);
-  std::fflush(f);
-  std::rewind(f);
-  std::string out;
-  for (int c; (c = std::fgetc(f)) != EOF;) out.push_back(static_cast<char>(c));
-  std::fclose(f);
   return out;
 }
 

@@ -126,12 +126,7 @@ TEST(ClientDial, Refusals) {
 // ---- Transaction start ----
 
 // An open session whose server the test plays.
-class Started : public ::testing::Test {
- protected:
-  acxtest::WireSession s;
-  nlptest::Wire &w = s.wire;
-  pacx *acx = s.acx;
-};
+using Started = acxtest::OnWire;
 
 TEST_F(Started, AnswersOfTheServer) {
   struct Case {

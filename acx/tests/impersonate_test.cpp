@@ -209,12 +209,7 @@ Bytes status_vector(int status, const std::string &msg, bool last) {
 }
 
 // An open session whose service the test plays.
-class Client : public ::testing::Test {
- protected:
-  acxtest::WireSession s;
-  nlptest::Wire &w = s.wire;
-  pacx *acx = s.acx;
-};
+using Client = acxtest::OnWire;
 
 TEST_F(Client, StatusZeroAfterOtherVectors) {
   w.feed(cat({hdr(NR_OK, 0, 0, 0), status_vector(7, "busy", false), status_vector(0, "ok", true)}));

@@ -33,6 +33,7 @@
 #include "runtime/log.h"
 #include "runtime/memory.h"
 #include "runtime/progenv.h"
+#include "nlp/tests/sockets_testutil.h"
 #include "testsupport/product_tree.h"
 
 namespace {
@@ -121,15 +122,6 @@ class ServerLoop : public ::testing::Test {
   std::string log() { return tree.read("log/okutest.lg1") + tree.read("home/.okutest/log/okutest.lg1"); }
 };
 
-int raw_connect(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 ? fd : -1;
-}
-
 // One ECHO of a text on an open session: the text back, or "" on failure.
 std::string echo(pacx *acx, const char *text) {
   void *values[1] = {const_cast<char *>(text)};
@@ -187,7 +179,7 @@ TEST_F(ServerLoop, FullTableWaitsForAFreeSlot) {
   ASSERT_GT(port, 0);
   pacx *first = acx_connect_port("", "", 1, "127.0.0.1", port, nullptr);
   ASSERT_NE(first, nullptr);
-  int second = raw_connect(port);
+  int second = nlptest::connect_to(port);
   ASSERT_GE(second, 0);
   EXPECT_FALSE(readable(second, 300));
   acx_close(first);
@@ -220,7 +212,7 @@ TEST_F(ServerLoop, ConnectionWithoutAFreeSlotIsClosed) {
   ASSERT_NE(first, nullptr);
   ASSERT_EQ(acx_rexec(first, "KEEP", acx_newid(), 1), -1);
   ASSERT_TRUE(acx_snd(first, 0, nullptr, nullptr, -1, 1));
-  int second = raw_connect(port);
+  int second = nlptest::connect_to(port);
   ASSERT_TRUE(readable(second));
   char c;
   EXPECT_EQ(recv(second, &c, 1, 0), 0);  // closed without a handshake

@@ -11,9 +11,10 @@
 #include "runtime/memory.h"
 #include "runtime/plist.h"
 #include "runtime/xmldoc.h"
+#include "testsupport/stream_text.h"
 
 namespace {
-using acxtest::captured;
+using testsupport::written_by;
 using acxtest::pool_text;
 using nlptest::B;
 
@@ -203,7 +204,7 @@ TEST(DtsDisplay, WholeVectorText) {
                     oku_malloc(10)};
   int types[] = {DTS_ASCIIZ, DTS_INT4, DTS_NOT_AN_ARG, DTS_LIST, DTS_ELEM, DTS_MESSAGE, DTS_DSP_MESSAGE,
                  -10};
-  std::string out = captured([&](FILE *f) { EXPECT_EQ(dts_display(f, 8, values, types, 1), 0); });
+  std::string out = written_by([&](FILE *f) { EXPECT_EQ(dts_display(f, 8, values, types, 1), 0); });
   EXPECT_EQ(out,
             "VECTOR {\n"
             "\tNB_ARGS\t\"8\"\n"
@@ -251,8 +252,8 @@ TEST(DtsDisplay, ListWithoutElementPropertiesAndOtherCodes) {
   int shm[3] = {1, 2, 3};
   void *values[] = {list, shm, nullptr, doc};
   int types[] = {DTS_LIST, DTS_SHM, 4, DTS_XML};
-  std::string xml = captured([&](FILE *f) { okuml_write(doc, f); });
-  std::string out = captured([&](FILE *f) { dts_display(f, 4, values, types, 0); });
+  std::string xml = written_by([&](FILE *f) { okuml_write(doc, f); });
+  std::string out = written_by([&](FILE *f) { dts_display(f, 4, values, types, 0); });
   EXPECT_EQ(out, "VECTOR {\n\tNB_ARGS\t\"4\"\n\n\tLIST {\n\t}\n\tXML tree:\n" + xml +
                      "\n\tNOT_LAST\n}\n");
   EXPECT_NE(xml.find("<r>"), std::string::npos);
@@ -264,7 +265,7 @@ TEST(DtsDisplay, LongTextsAreWrittenWhole) {
   std::string text(3000, '"');
   void *values[] = {text.data()};
   int types[] = {DTS_ASCIIZ};
-  std::string out = captured([&](FILE *f) { dts_display(f, 1, values, types, 1); });
+  std::string out = written_by([&](FILE *f) { dts_display(f, 1, values, types, 1); });
   std::string escaped;
   for (int i = 0; i < 3000; ++i) escaped += "\\\"";
   EXPECT_NE(out.find("\tASCIIZ\t\"" + escaped + "\"\n"), std::string::npos);

@@ -17,6 +17,7 @@
 #include "runtime/lexer.h"
 #include "runtime/memstream.h"
 #include "runtime/progenv.h"
+#include "nlp/tests/sockets_testutil.h"
 #include "testsupport/product_tree.h"
 
 namespace {
@@ -350,15 +351,11 @@ class Peer : public HostNames {
     for (int fd : fds) close(fd);
   }
   int accepted_from(const char *from, int from_port = 0) {
-    int lfd = socket(AF_INET, SOCK_STREAM, 0);
+    int port = 0;
+    int lfd = nlptest::listener(1, &port);
     fds.push_back(lfd);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(bind(lfd, reinterpret_cast<sockaddr *>(&sa), sizeof sa), 0);
-    EXPECT_EQ(listen(lfd, 1), 0);
-    socklen_t sl = sizeof sa;
-    getsockname(lfd, reinterpret_cast<sockaddr *>(&sa), &sl);
+    EXPECT_GE(lfd, 0);
+    sockaddr_in sa = nlptest::loopback(port);
     int cfd = socket(AF_INET, SOCK_STREAM, 0);
     fds.push_back(cfd);
     int one = 1;

@@ -29,7 +29,10 @@
 #include "testsupport/product_tree.h"
 
 namespace {
+using nlptest::alarm_calls;
+using nlptest::alarm_pending;
 using nlptest::drain;
+using nlptest::fake_alarm;
 using nlptest::listener;
 using testsupport::PrivateEnv;
 using testsupport::ProductTree;
@@ -181,16 +184,6 @@ TEST_F(OpenConn, ReservedSourcePortAsRootOrdinaryOtherwise) {
 
 // ---- Tries and their alarms ----
 
-// The alarm as the library sees it: every call recorded, the pending seconds kept,
-// nothing armed for real.
-std::vector<unsigned> g_alarms;
-unsigned g_pending = 0;
-unsigned fake_alarm(unsigned s) {
-  g_alarms.push_back(s);
-  unsigned old = g_pending;
-  g_pending = s;
-  return old;
-}
 void callers_handler(int) {}
 
 TEST_F(OpenConn, TriesAndTheAlarmOfEachTry) {
@@ -218,14 +211,14 @@ TEST_F(OpenConn, TriesAndTheAlarmOfEachTry) {
     PrivateEnv penv(env);
     size_t before = logged().size();
     pfn_signal(SIGALRM, callers_handler);
-    g_alarms.clear();
-    g_pending = 42;
+    alarm_calls.clear();
+    alarm_pending = 42;
     std::uint16_t err = 0;
     EXPECT_EQ(nlp_new_server_portnum("no.such.host", "ADMINSRV", 617, &err), nullptr);
     EXPECT_EQ(err, 15);
     EXPECT_EQ(nl_line, 0);  // logged and reset
-    EXPECT_EQ(g_alarms, k.alarms);
-    EXPECT_EQ(g_pending, 42u);
+    EXPECT_EQ(alarm_calls, k.alarms);
+    EXPECT_EQ(alarm_pending, 42u);
     struct sigaction sa {};
     sigaction(SIGALRM, nullptr, &sa);
     EXPECT_EQ(sa.sa_handler, callers_handler);

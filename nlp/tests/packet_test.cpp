@@ -19,6 +19,7 @@
 #include "nlp/nlpsettings.h"
 #include "nlp/pkttrace.h"
 #include "nlp/reqcodes.h"
+#include "nlp/tests/sockets_testutil.h"
 #include "nlp/tests/wire_testutil.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
@@ -726,12 +727,8 @@ int count_lines(const std::string &text, const std::string &prefix) {
 int peer_main(int port) {
   alarm(60);  // a lost peer must not outlive the test
   if (init_pkt_trace("e2epeer") != -1) return 2;
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) return 3;
+  int s = nlptest::connect_to(port);
+  if (s < 0) return 3;
   pconn *c = alloc_pconn();
   c->sockfd = s;
   for (int i = 0; i < kStrings; ++i) {
@@ -767,15 +764,9 @@ TEST(PacketEndToEnd, StringsAndAMegabyteOverLoopbackWithTrace) {
   testsupport::PrivateEnv env({"NLP_PKT_DEBUG=1"});
   ASSERT_EQ(set_dirvusk(), -1);
 
-  int ls = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(ls, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-  ASSERT_EQ(listen(ls, 1), 0);
-  socklen_t al = sizeof a;
-  ASSERT_EQ(getsockname(ls, reinterpret_cast<sockaddr *>(&a), &al), 0);
-  int port = ntohs(a.sin_port);
+  int port = 0;
+  int ls = nlptest::listener(1, &port);
+  ASSERT_GE(ls, 0);
 
   pid_t pid = fork();
   ASSERT_GE(pid, 0);

@@ -1,7 +1,7 @@
 // Test support for the transport's socket tests: a temporary product tree with a
 // private environment holding a case's settings and the log on the error stream at
-// level 60, so that a case can check the lines it expects; and plain sockets on
-// 127.0.0.1 for the tests to play the other side.
+// level 60, so that a case can check the lines it expects; an alarm hook that only
+// records; and plain sockets on 127.0.0.1 for the tests to play the other side.
 #pragma once
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -42,6 +42,18 @@ std::string logged_by(Body body) {
   testing::internal::CaptureStderr();
   body();
   return testing::internal::GetCapturedStderr();
+}
+
+// The alarm hook as the library sees it (pfn_alarm = fake_alarm): every call
+// recorded in alarm_calls, the pending seconds kept in alarm_pending and answered
+// as what was left, nothing armed for real.
+inline std::vector<unsigned> alarm_calls;
+inline unsigned alarm_pending = 0;
+inline unsigned fake_alarm(unsigned s) {
+  alarm_calls.push_back(s);
+  unsigned left = alarm_pending;
+  alarm_pending = s;
+  return left;
 }
 
 inline bool has(const std::string &log, const std::string &fragment) {

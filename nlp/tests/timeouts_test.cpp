@@ -16,7 +16,10 @@
 #include "runtime/platform.h"
 
 namespace {
+using nlptest::alarm_calls;
+using nlptest::alarm_pending;
 using nlptest::connect_to;
+using nlptest::fake_alarm;
 using nlptest::listener;
 using nlptest::loopback;
 using nlptest::SilentPort;
@@ -28,16 +31,6 @@ oku_sighandler current_alarm_handler() {
   struct sigaction now {};
   sigaction(SIGALRM, nullptr, &now);
   return now.sa_handler;
-}
-
-// Every call of the alarm hook, for cases that check the save and re-arm order.
-std::vector<unsigned> alarm_calls;
-unsigned pending_left = 0;
-unsigned fake_alarm(unsigned s) {
-  alarm_calls.push_back(s);
-  unsigned left = pending_left;
-  pending_left = s;
-  return left;
 }
 }  // namespace
 
@@ -123,7 +116,7 @@ TEST(Timeouts, OuterAlarmStillFiresAfterAWrappedTimeout) {
 
 TEST(Timeouts, AlarmIsSuspendedArmedAndRearmedInThatOrder) {
   pfn_alarm = fake_alarm;
-  pending_left = 42;  // the caller's alarm
+  alarm_pending = 42;  // the caller's alarm
   int port = 0;
   int lfd = listener(4, &port);
   ASSERT_GE(lfd, 0);
@@ -142,7 +135,7 @@ TEST(Timeouts, AlarmIsSuspendedArmedAndRearmedInThatOrder) {
 
   // No caller's alarm: nothing is re-armed afterwards.
   alarm_calls.clear();
-  pending_left = 0;
+  alarm_pending = 0;
   ASSERT_EQ(write(client, "x", 1), 1);
   char c;
   int flag = 7;

@@ -15,33 +15,18 @@
 #include "runtime/memstream.h"
 #include "runtime/tests/plist_testutil.h"
 #include "testsupport/product_tree.h"
+#include "testsupport/stream_text.h"
 #include "testsupport/test_hooks.h"
 
 namespace {
 using plisttest::chain;
 using plisttest::elems;
 using plisttest::V;
-
-// Runs a writer into memory and answers the bytes written.
-template <typename Fn>
-std::string written(Fn fn) {
-  char *buf = nullptr;
-  size_t size = 0;
-  FILE *fp = open_memstream(&buf, &size);
-  fn(fp);
-  std::fclose(fp);
-  std::string out(buf, size);
-  std::free(buf);
-  return out;
-}
+using testsupport::written_by;
 
 // Runs a reader over the text.
 int readtext(int (*reader)(FILE *, plist *), const std::string &text, plist *l) {
-  std::string copy = text;
-  FILE *fp = fmemopen(copy.data(), copy.size(), "r");
-  int n = reader(fp, l);
-  std::fclose(fp);
-  return n;
+  return testsupport::read_from(text, [&](FILE *fp) { return reader(fp, l); });
 }
 
 struct PlistFileTest : ::testing::Test {
@@ -69,10 +54,10 @@ TEST_F(PlistFileTest, NsavelistWritesBlocksByteForByte) {
   plist *l = nom_id_list();
   xlputprop(l, "LIST", V("not written"));
   int n = -2;
-  EXPECT_EQ(written([&](FILE *fp) { n = nsavelist(fp, l); }), NOM_ID_BLOCK);
+  EXPECT_EQ(written_by([&](FILE *fp) { n = nsavelist(fp, l); }), NOM_ID_BLOCK);
   EXPECT_EQ(n, 1);
   plist *empty = newlist();
-  EXPECT_EQ(written([&](FILE *fp) { n = nsavelist(fp, empty); }), "");
+  EXPECT_EQ(written_by([&](FILE *fp) { n = nsavelist(fp, empty); }), "");
   EXPECT_EQ(n, 0);
   freelist(l);
   freelist(empty);
@@ -250,12 +235,12 @@ TEST_F(PlistFileTest, GsavelistWritesEveryKindOfLine) {
   xaddprop(e, NLS_EMPTYLINE, V("1"));
   xaddprop(e, "Z", nullptr);
   int n = -2;
-  EXPECT_EQ(written([&](FILE *fp) { n = gsavelist(fp, l); }),
+  EXPECT_EQ(written_by([&](FILE *fp) { n = gsavelist(fp, l); }),
             "A\t\"\"\n# top\n\nB\t\"x\\\\y\"\n"
             "ITEM\t{\n\t\"NOM\"\t\"n\"\n\t# in \\\"q\\\"\n\n\t\"Z\"\t\"\"\n}\n\n");
   EXPECT_EQ(n, 1);
   // nsavelist knows nothing of pseudo-properties: they are pairs to it.
-  EXPECT_EQ(written([&](FILE *fp) { nsavelist(fp, l); }),
+  EXPECT_EQ(written_by([&](FILE *fp) { nsavelist(fp, l); }),
             "ITEM\t{\n\t\"NOM\"\t\"n\"\n\t\"NLS_COMMENT\"\t\"# in \\\"q\\\"\"\n"
             "\t\"NLS_EMPTYLINE\"\t\"1\"\n\t\"Z\"\t\"\"\n}\n\n");
   freelist(l);
@@ -269,7 +254,7 @@ TEST_F(PlistFileTest, NamesThatAreNotPlainWordsAreQuoted) {
   xlputprop(l, "12", V("v"));
   xlputprop(l, "-x", V("v"));
   xputprop(xaddelem(l), "a\"b\\c", V("1"));
-  std::string text = written([&](FILE *fp) { gsavelist(fp, l); });
+  std::string text = written_by([&](FILE *fp) { gsavelist(fp, l); });
   EXPECT_EQ(text,
             "-x\t\"v\"\n12\t\"v\"\na\\b\t\"v\"\n\"--7x\"\t\"v\"\n\"-\"\t\"v\"\n\"1a\"\t\"v\"\n"
             "\"#c\"\t\"v\"\n\"\\\"q\"\t\"v\"\n\"two words\"\t\"v\"\n"
@@ -287,7 +272,7 @@ TEST_F(PlistFileTest, LongValuesAreWrittenWhole) {
   std::string value(3000, 'v');
   value[10] = '"';
   xputprop(xaddelem(l), "K", V(value.c_str()));
-  std::string text = written([&](FILE *fp) { nsavelist(fp, l); });
+  std::string text = written_by([&](FILE *fp) { nsavelist(fp, l); });
   std::string quoted = value;
   quoted.replace(10, 1, "\\\"");
   EXPECT_EQ(text, "ITEM\t{\n\t\"K\"\t\"" + quoted + "\"\n}\n\n");
@@ -335,7 +320,7 @@ TEST_F(PlistFileTest, JsavelistWritesAnEmptyLineForAMissingValue) {
   e = xpielem(e, l);
   xputprop(e, "L", V("c"));
   int n = -2;
-  EXPECT_EQ(written([&](FILE *fp) { n = jsavelist(fp, l, "L"); }), "a b\n\nc\n");
+  EXPECT_EQ(written_by([&](FILE *fp) { n = jsavelist(fp, l, "L"); }), "a b\n\nc\n");
   EXPECT_EQ(n, 3);
   freelist(l);
 }

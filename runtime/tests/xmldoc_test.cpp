@@ -10,20 +10,16 @@
 
 #include "runtime/memory.h"
 #include "testsupport/product_tree.h"
+#include "testsupport/stream_text.h"
 
 namespace {
 
 // What okuml_write puts on a stream ("" when it writes nothing).
 std::string written(okuml_doc *doc, int *result = nullptr) {
-  FILE *f = std::tmpfile();
-  int r = okuml_write(doc, f);
-  if (result) *result = r;
-  std::fflush(f);
-  std::rewind(f);
-  std::string out;
-  for (int c; (c = std::fgetc(f)) != EOF;) out.push_back(static_cast<char>(c));
-  std::fclose(f);
-  return out;
+  return testsupport::written_by([&](FILE *f) {
+    int r = okuml_write(doc, f);
+    if (result) *result = r;
+  });
 }
 
 std::string dumped(okuml_doc *doc) {
