@@ -112,17 +112,17 @@ Vector binary() {
 
 double acx_run(Pair &p, Vector &v) {
   pacx *snd = session(p.a), *rcv = session(p.b);
-  int argc = 0, last = 0, *types = nullptr;
-  void **values = nullptr;
   double s = timed(
       [&] {
         if (acx_snd(snd, static_cast<int>(v.values.size()), v.values.data(), v.types.data(), 1, 1) != -1)
           std::abort();
       },
       [&] {
+        int argc = 0, last = 0, *types = nullptr;
+        void **values = nullptr;
         if (acx_rcv(rcv, &argc, &values, &types, &last, 1) != -1) std::abort();
+        dts_free(argc, values, types, 1);
       });
-  dts_free(argc, values, types, 1);
   end_session(snd);
   end_session(rcv);
   return s;

@@ -6,11 +6,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "nlp/connection.h"
 #include "nlp/packet.h"
@@ -56,13 +56,29 @@ inline void unwrap(pconn *c) {
   free_pconn(c);
 }
 
-// Seconds from the start of both until the sender and the receiver are done.
+// Seconds from the start of both until the sender and the receiver are done. The
+// receiver runs in a child forked before the clock starts; it ends the child with
+// status 0 when it returns (a failing receiver aborts, and so does this).
 template <typename Send, typename Receive>
 double timed(Send send, Receive receive) {
+  int go[2];
+  if (pipe(go) != 0) std::abort();
+  pid_t child = fork();
+  if (child < 0) std::abort();
+  if (child == 0) {
+    close(go[1]);
+    char c;
+    if (read(go[0], &c, 1) != 1) _exit(1);
+    receive();
+    _exit(0);
+  }
+  close(go[0]);
   auto start = std::chrono::steady_clock::now();
-  std::thread r(receive);
+  if (write(go[1], "g", 1) != 1) std::abort();
+  close(go[1]);
   send();
-  r.join();
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
