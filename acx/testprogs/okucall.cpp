@@ -38,7 +38,10 @@ static int failed(const char *what) {
   return 1;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv, char **envp) {
+  // The product and daemon directories (and so the daemon's port) come from the
+  // environment.
+  myenviron = envp;
   nlargs(argc, argv, oku_version, "okucall: runs one transaction of a service and prints its answers");
   const char *host = "localhost", *service = "OKUMEND", *login = "", *passwd = "", *lang = nullptr;
   int port = 0, version = 1;

@@ -28,6 +28,15 @@ TEST_F(DaemonTrans, OpenTransactionsAnswerAnyone) {
             "LNAME=\"\" TYPE=\"t\"/>\n");
 }
 
+// The caller tool finds the daemon's port in the settings of the daemon directory
+// that its environment names.
+TEST_F(DaemonTrans, CallerToolReachesTheDaemonOnThePortOfItsSettings) {
+  start();
+  Outcome r = run({OKUCALL_BIN, "-H", "127.0.0.1", "OKU_PROCALIVE", "int:" + std::to_string(pid)});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "VECTOR {\n\tNB_ARGS\t\"1\"\n\n\tINT4\t\"2\"\n\n\tLAST\n}\n");
+}
+
 struct Guarded {
   const char *trans;
   std::vector<Arg> args;
