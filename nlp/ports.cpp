@@ -78,6 +78,7 @@ int (*const source_binders[2])(int *) = {mynormalport, myrresvport};
 
 portrange resv, norm, list;
 int special_connect_timeout = 0;
+int nlp_hostunreachable = 0;
 
 void init_rangeport() {
   resv = {kResvMin - 1, kResvMin, kResvMax, 0};
@@ -301,6 +302,7 @@ int connect_within(const char *host, const struct sockaddr_in &to, int (*binder)
     if (total > 5) sleep(1);
     if (first && try_ping && is_alive(host) == 0) {
       OKU_LOG(10, kRangeModule, 52, "Host '%s' is unreachable", host);
+      nlp_hostunreachable = 1;
       *point = 452;
       return -1;
     }
@@ -311,6 +313,7 @@ int connect_within(const char *host, const struct sockaddr_in &to, int (*binder)
 int tcp_newopen(const char *host, const char *serv, int port, int try_ping) {
   OKU_LOG(40, kRangeModule, 50, "tcp_newopen('%s',serv='%s',port=%d, nlp_to=%d, try_ping=%s", host,
           serv ? serv : "(null)", port, nlptimeout, try_ping ? "OUI" : "NON");
+  nlp_hostunreachable = 0;
   const int total =
       special_connect_timeout != 0 ? special_connect_timeout : nlp_intpref("NLP_CONNECT_TIMEOUT");
   const bool reserved = port < 0;

@@ -18,6 +18,9 @@ extern portrange resv, norm, list;
 
 // Seconds allowed for a whole tcp_newopen; 0: NLP_CONNECT_TIMEOUT applies.
 extern int special_connect_timeout;
+// Cleared by every tcp_newopen; non-zero when its connection could not be made
+// and the host did not answer the reachability test either.
+extern int nlp_hostunreachable;
 
 // Sets up the three ranges from the preferences NLP_RESV_MIN_PORT ...
 // NLP_LISTEN_MAX_PORT (which may only narrow them) and NLP_NB_BIND_TRY; a

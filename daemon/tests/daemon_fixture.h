@@ -110,16 +110,30 @@ struct Outcome {
 };
 
 // Runs a program (as "nobody" when asked and running as the super-user), its output
-// collected; killed after `seconds`.
-inline Outcome run(std::vector<std::string> args, bool as_nobody = false, int seconds = 30) {
-  int out[2], err[2];
+// collected; killed after `seconds`. With an input text, its standard input is a pipe
+// that holds the text and then ends; without, it shares this process's.
+inline Outcome run(std::vector<std::string> args, bool as_nobody = false, int seconds = 30,
+                   const char *input = nullptr) {
+  int out[2], err[2], in[2] = {-1, -1};
   if (pipe(out) != 0 || pipe(err) != 0) return {};
+  if (input) {
+    // Written before the program starts (the answers are short: the pipe holds them
+    // all), so that a program that ends without reading costs no broken pipe here.
+    if (pipe(in) != 0) return {};
+    ssize_t n = write(in[1], input, std::strlen(input));
+    close(in[1]);
+    if (n != static_cast<ssize_t>(std::strlen(input))) return {};
+  }
   pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], 1);
     dup2(err[1], 2);
     close(out[0]);
     close(err[0]);
+    if (input) {
+      dup2(in[0], 0);
+      close(in[0]);
+    }
     if (as_nobody && geteuid() == 0 && !become_nobody()) _exit(126);
     std::vector<char *> argv;
     for (auto &a : args) argv.push_back(a.data());
@@ -129,6 +143,7 @@ inline Outcome run(std::vector<std::string> args, bool as_nobody = false, int se
   }
   close(out[1]);
   close(err[1]);
+  if (input) close(in[0]);
   Outcome r;
   auto deadline = clock_type::now() + std::chrono::seconds(seconds);
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};

@@ -642,8 +642,12 @@ TEST(Reachability, OthersAskTheLocalDaemon) {
   }
   EXPECT_TRUE(has(log, "Host '127.0.0.1' is unreachable")) << log;
   EXPECT_TRUE(has(log, "[L452]")) << log;
+  EXPECT_NE(nlp_hostunreachable, 0);
   EXPECT_EQ(exit_status(daemon), 0);
   close(lfd);
+  // The next attempt starts with the mark cleared.
+  EXPECT_EQ(tcp_newopen("127.0.0.1", nullptr, 0, 1), -1);
+  EXPECT_EQ(nlp_hostunreachable, 0);
 
   // No daemon at all: cannot tell.
   if (root) {
