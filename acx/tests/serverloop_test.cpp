@@ -408,13 +408,18 @@ TEST_F(ServerLoop, RegisteredServerAndItsBootEntry) {
 TEST_F(ServerLoop, StopCommandLineOnlyAsksTheRunningServer) {
   setenv("NLP_CONNECT_TIMEOUT", "1", 1);
   setenv("NLP_REOPEN_NBTRY", "1", 1);
-  nlpportnum = 0;
-  close(mylistenport(&nlpportnum));  // a port nobody listens on
+  // A port nobody listens on: bound here without listening, so that no test running
+  // at the same time can take it while this one expects connections to it refused.
+  int idle = socket(AF_INET, SOCK_STREAM, 0);
+  struct sockaddr_in any = nlptest::loopback(0);
+  ASSERT_EQ(bind(idle, reinterpret_cast<sockaddr *>(&any), sizeof any), 0);
+  nlpportnum = nlptest::local_port(idle);
   EXPECT_EQ(complex({"srv", "-i", "id1", "-s", "p", "stop"}), -1);
   server_id = nullptr;
   EXPECT_EQ(init_count, 0);
   EXPECT_EQ(tree.read("okuboot/okuboot.cf"), "");
   EXPECT_EQ(complex({"srv"}), 0);  // too few words
+  close(idle);
 }
 
 }  // namespace
