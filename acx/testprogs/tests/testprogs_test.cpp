@@ -2,71 +2,24 @@
 // started on an accepted 127.0.0.1 connection the way a daemon starts a service,
 // and okutestsvc replays description files.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "acx/tests/acx_peer_testutil.h"
+#include "daemon/tests/run_program.h"
 #include "testsupport/product_tree.h"
 
 namespace {
 
-struct Result {
-  int status = -1;  // exit status, -1 when killed or not ended in time
-  std::string out, err;
-};
+using Result = daemontest::Outcome;
 
 // Runs a program with its output collected; killed after 20 seconds.
-Result run(std::vector<std::string> args) {
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) std::abort();
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    close(out[0]);
-    close(err[0]);
-    std::vector<char *> argv;
-    for (auto &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  Result r;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  int open_fds = 2;
-  while (open_fds > 0 && std::chrono::steady_clock::now() < deadline) {
-    if (poll(fds, 2, 200) <= 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-      char buf[4096];
-      ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
-      } else {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_fds;
-      }
-    }
-  }
-  int status = 0;
-  if (open_fds > 0) kill(pid, SIGKILL);
-  for (auto &f : fds)
-    if (f.fd >= 0) close(f.fd);
-  waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+Result run(std::vector<std::string> args) { return daemontest::run(std::move(args), false, 20); }
 
 // Starts okutestsvc the way the daemon does: on the connection accepted from a
 // listening socket of 127.0.0.1, as descriptor 3, with the daemon's arguments.
@@ -94,17 +47,12 @@ class Service {
       waitpid(pid_, nullptr, 0);
     }
   }
-  // Exit status of the service (-1 when it did not end within 20 seconds).
+  // Exit status of the service (signal n gives 128 + n), -1 when it did not end
+  // within 20 seconds.
   int wait() {
-    int status = 0;
-    for (int i = 0; i < 400; ++i) {
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      usleep(50000);
-    }
-    return -1;
+    int status = daemontest::wait_exit(pid_, 20);
+    if (status >= 0) pid_ = -1;
+    return status;
   }
 
  private:
