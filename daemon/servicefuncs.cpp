@@ -2,7 +2,6 @@
 #include "daemon/servicefuncs.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include <ctime>
 #include <vector>
 
+#include "daemon/services.h"
 #include "nlp/access.h"
 #include "nlp/connection.h"
 #include "nlp/nlpsettings.h"
@@ -21,7 +21,6 @@
 #include "runtime/hashtab.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
-#include "runtime/plist.h"
 #include "runtime/prefs.h"
 #include "runtime/progenv.h"
 #include "runtime/strutil.h"
@@ -51,15 +50,11 @@ const char *service_of(const pconn *conn) { return conn && conn->service ? conn-
 // True when "okumend.cfg" sets REXEC_SETTING with bit 1 and may be trusted with it:
 // a regular file of the super-user that no one else can write.
 bool rexec_allowed() {
-  char **value = pnlplist ? xlgetprop(pnlplist, REXEC_SETTING) : nullptr;
-  if (!value || !*value || !(std::atoi(*value) & 1)) return false;
-  struct stat st;
-  if (stat(nlpconffile, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0 || (st.st_mode & 022)) {
+  const root_setting state = root_setting_state(REXEC_SETTING);
+  if (state == SETTING_UNTRUSTED)
     OKU_LOG(10, SF_MODULE, 10, "Warning ! %s ignored: %s is not owned by root or is writable by others",
             REXEC_SETTING, nlpconffile);
-    return false;
-  }
-  return true;
+  return state == SETTING_ON;
 }
 
 int register_builtins() {

@@ -133,17 +133,23 @@ int canexec(const char *program, int uid, int gid) {
   return (st.st_mode & 01) != 0;
 }
 
+root_setting root_setting_state(const char *name) {
+  char **value = pnlplist ? xlgetprop(pnlplist, name) : nullptr;
+  if (!value || !*value || !(std::atoi(*value) & 1)) return SETTING_OFF;
+  struct stat st;
+  if (stat(nlpconffile, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0 || (st.st_mode & 022))
+    return SETTING_UNTRUSTED;
+  return SETTING_ON;
+}
+
 int internal_stack_init() {
   internal_stack_allowed = 0;
-  char **value = pnlplist ? xlgetprop(pnlplist, "NLP_ALLOW_INTERNAL_STACK") : nullptr;
-  if (!value || !*value || !(std::atoi(*value) & 1)) return 0;
-  struct stat st;
-  if (stat(nlpconffile, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0 || (st.st_mode & 022)) {
+  const root_setting state = root_setting_state("NLP_ALLOW_INTERNAL_STACK");
+  if (state == SETTING_UNTRUSTED)
     OKU_LOG(10, FORK_MODULE, 10,
             "Warning ! NLP_ALLOW_INTERNAL_STACK ignored: %s is not owned by root or is writable by others",
             nlpconffile);
-    return 0;
-  }
+  if (state != SETTING_ON) return 0;
   internal_stack_allowed = -1;
   OKU_LOG(10, FORK_MODULE, 20,
           "Warning ! NLP_ALLOW_INTERNAL_STACK is on: services run as root without any access check");

@@ -49,6 +49,13 @@ int forkserv(pconn *conn, int sockfd, const char *program, char **args, int narg
 // others' bit as the file's owner and group say.
 int canexec(const char *program, int uid, int gid);
 
+// How a setting of "okumend.cfg" that hands out the super-user's power stands:
+// SETTING_OFF when it is missing or its value lacks bit 1; SETTING_UNTRUSTED when it
+// is on but the settings file is not a regular file of the super-user that no one
+// else can write (the caller then keeps it off and warns); SETTING_ON otherwise.
+enum root_setting { SETTING_OFF, SETTING_UNTRUSTED, SETTING_ON };
+root_setting root_setting_state(const char *name);
+
 // True when services are started without the access rules and as the super-user:
 // NLP_ALLOW_INTERNAL_STACK with bit 1 in an "okumend.cfg" owned by the super-user
 // and writable by no one else. Decided once at start-up (internal_stack_init).
