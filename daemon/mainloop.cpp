@@ -105,10 +105,15 @@ void daemon_start(int catch_child) {
   if (catch_child) pfn_signal(SIGCHLD, sig_child);
 }
 
-int nlppidwrit() {
+int okumend_pidfile(char *out) {
   if (!dirnlp || !nomapplic || std::strlen(dirnlp) + std::strlen(nomapplic) + 9 >= 1024) return 0;
+  std::snprintf(out, 1024, "%s%c%s.pid", dirnlp, '/', nomapplic);
+  return -1;
+}
+
+int nlppidwrit() {
   char path[1024];
-  std::snprintf(path, sizeof path, "%s%c%s.pid", dirnlp, '/', nomapplic);
+  if (!okumend_pidfile(path)) return 0;
   int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return 0;
   fchmod(fd, 0644);

@@ -41,6 +41,9 @@ int accept_and_okuper();
 int refork_okumend();
 // Closes sigfd when it is open and sets it to -1.
 void close_okumend_socket();
+// The pid file's path, "<daemon dir>/<program name>.pid", into out (1024 bytes). -1,
+// or 0 when the directory or the name is not known or the path does not fit.
+int okumend_pidfile(char *out);
 // Writes the pid file "<daemon dir>/okumend.pid" ("%u\n", mode 0644). -1 or 0.
 int nlppidwrit();
 // Detaches from the terminal; a non-zero argument catches SIGCHLD (sig_child).

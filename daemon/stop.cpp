@@ -16,6 +16,7 @@
 
 #include "acx/argvec.h"
 #include "acx/serverloop.h"
+#include "daemon/mainloop.h"
 #include "daemon/signals.h"
 #include "nlp/nlpsettings.h"
 #include "runtime/log.h"
@@ -218,10 +219,8 @@ int stop_okumend(char *msg, int mode) {
     OKU_LOG(60, STOP_MODULE, 230, "Normal end");
     return -1;
   }
-  if (!dirnlp || !nomapplic || std::strlen(dirnlp) + std::strlen(nomapplic) + 9 > 1023)
-    return stop_failed(msg, STOP_MSG_FAILED, 303);
   char pidfile[1024];
-  std::snprintf(pidfile, sizeof pidfile, "%s%c%s.pid", dirnlp, '/', nomapplic);
+  if (!okumend_pidfile(pidfile)) return stop_failed(msg, STOP_MSG_FAILED, 303);
 
   bool freed = false;
   if (acx_call_stop(mode)) {
