@@ -7,6 +7,7 @@
 #include "acx/argvec.h"
 #include "acx/session.h"
 #include "daemon/admincfg.h"
+#include "daemon/daemontrans.h"
 #include "daemon/hostlist.h"
 #include "daemon/mainloop.h"
 #include "nlp/access.h"
@@ -65,9 +66,7 @@ const char *host_of(const pconn *conn) { return conn && conn->rhost ? conn->rhos
 }  // namespace
 
 int oku_getserver(pacx *acx, int, void **, int *, int, const char *, int) {
-  void *values[1] = {servliname};
-  int types[1] = {DTS_ASCIIZ};
-  return acx_snd(acx, 1, values, types, -1, 1) ? -1 : 0;
+  return answer_value(acx, servliname, DTS_ASCIIZ) ? -1 : 0;
 }
 
 int oku_setserver(pacx *acx, int argc, void **values, int *types, int, const char *, int) {
@@ -87,9 +86,7 @@ int oku_setserver(pacx *acx, int argc, void **values, int *types, int, const cha
     if (rewritten && !is_local_host(server)) addselftohosts();
     if (rewritten) OKU_LOG(40, ADMIN_MODULE, 150, "OK for rewritecfg");
   }
-  void *answer[1] = {&code};
-  int atypes[1] = {DTS_INT4};
-  if (!acx_snd(acx, 1, answer, atypes, -1, 1)) return 0;
+  if (!answer_value(acx, &code, DTS_INT4)) return 0;
   if (code != SET_DONE) return 0;
   if (is_local_host(server) && nlp_is_server) return -1;
   // The whole daemon starts again with the new settings and registers there.

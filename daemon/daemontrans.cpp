@@ -83,9 +83,7 @@ int guarded_trans(pacx *acx, int argc, void **values, int *types, int last, cons
   OKU_LOG(10, TRANS_MODULE, 330, "Refused %s from host %s: it needs a caller on %s", name,
           acx_remotehost(acx) ? acx_remotehost(acx) : "", access_text(t->access));
   std::int32_t code = t->refusal;
-  void *answer[1] = {&code};
-  int atypes[1] = {DTS_INT4};
-  acx_snd(acx, 1, answer, atypes, -1, 1);
+  answer_value(acx, &code, DTS_INT4);
   return 0;
 }
 
@@ -103,6 +101,12 @@ bool socket_address(pacx *acx, bool peer, sockaddr_in *out) {
   return true;
 }
 }  // namespace
+
+int answer_value(pacx *acx, void *value, int type) {
+  void *values[1] = {value};
+  int types[1] = {type};
+  return acx_snd(acx, 1, values, types, -1, 1);
+}
 
 int peer_is_local(pacx *acx) {
   sockaddr_in peer{}, own{};

@@ -20,6 +20,10 @@ enum daemon_trans_access : int {
 // stops the declaring (logged); the daemon runs with the ones declared so far.
 void declare_transactions();
 
+// Sends one value (its type a DTS_ code) as the session's last answer vector. -1, or
+// 0 when it could not be sent.
+int answer_value(pacx *acx, void *value, int type);
+
 // True when the session's peer connected from this host (a loopback address, or the
 // very address it reached this host at).
 int peer_is_local(pacx *acx);

@@ -13,6 +13,7 @@
 #include "acx/argvec.h"
 #include "acx/client.h"
 #include "acx/session.h"
+#include "daemon/daemontrans.h"
 #include "daemon/hostentries.h"
 #include "daemon/listxfer.h"
 #include "nlp/connection.h"
@@ -36,13 +37,6 @@ const char *remote(pacx *acx) {
 }
 
 const char *text(void *value) { return value ? static_cast<const char *>(value) : ""; }
-
-// Sends one value as the last vector. False when it could not be sent.
-bool answer_value(pacx *acx, void *value, int type) {
-  void *values[1] = {value};
-  int types[1] = {type};
-  return acx_snd(acx, 1, values, types, -1, 1) != 0;
-}
 
 // Sends the code; a failed send counts as code 1. -1 when code 0 went out, else 0.
 int answer_code(pacx *acx, std::int32_t code, const char *trans) {

@@ -15,6 +15,7 @@
 #include "acx/client.h"
 #include "acx/serverloop.h"
 #include "acx/session.h"
+#include "daemon/daemontrans.h"
 #include "daemon/okulist.h"
 #include "daemon/sockowner.h"
 #include "daemon/stop.h"
@@ -255,9 +256,7 @@ static int newprocess_code(int argc, void **values, int *types) {
 int oku_newprocess(pacx *acx, int argc, void **values, int *types, int, const char *, int) {
   OKU_LOG(50, PROCESS_MODULE, 60, "Entering oku_newprocess");
   std::int32_t code = newprocess_code(argc, values, types);
-  void *answer[1] = {&code};
-  int atypes[1] = {DTS_INT4};
-  if (!acx_snd(acx, 1, answer, atypes, -1, 1)) {
+  if (!answer_value(acx, &code, DTS_INT4)) {
     OKU_LOG(40, PROCESS_MODULE, 100, "Warning - error sending acknowledgement");
     code = 1;
   }

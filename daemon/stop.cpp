@@ -16,6 +16,7 @@
 
 #include "acx/argvec.h"
 #include "acx/serverloop.h"
+#include "daemon/daemontrans.h"
 #include "daemon/mainloop.h"
 #include "daemon/signals.h"
 #include "nlp/nlpsettings.h"
@@ -255,10 +256,8 @@ int stop_okumend(char *msg, int mode) {
 // Sends one DTS_INT4 as the last vector; logs the outcome with the handler's texts.
 static int answer_code(pacx *acx, int code, int msg_fail, int msg_notok, int msg_ok, const char *what) {
   std::int32_t value = code;
-  void *values[1] = {&value};
-  int types[1] = {DTS_INT4};
   errno = 0;
-  if (!acx_snd(acx, 1, values, types, -1, 1)) {
+  if (!answer_value(acx, &value, DTS_INT4)) {
     OKU_LOG(40, STOP_MODULE, msg_fail, "Warning - error sending answer to host %s", acx_remotehost(acx));
     OKU_LOG(50, STOP_MODULE, msg_notok, "Exiting %s NOT OK", what);
     return 0;
