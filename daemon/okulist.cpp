@@ -13,13 +13,6 @@ bool named(okuml_node *node, const char *name) {
   return n && std::strcmp(n, name) == 0;
 }
 
-// The root: the document's first element, when it is an "okuml:list".
-okuml_node *list_root(okuml_doc *doc) {
-  okuml_node *n = okuml_node_get_first_child(okuml_get_document(doc));
-  while (n && !okuml_node_is_element(n)) n = okuml_node_get_next(n);
-  return named(n, OKULIST_ROOT) ? n : nullptr;
-}
-
 // True when the element has the attribute, with that decoded value unless the value
 // is null.
 bool attr_matches(okuml_node *elem, const char *name, const char *value) {
@@ -42,8 +35,14 @@ okuml_doc *new_okulist() {
   return doc;
 }
 
+okuml_node *okulist_root(okuml_doc *doc) {
+  okuml_node *n = okuml_node_get_first_child(okuml_get_document(doc));
+  while (n && !okuml_node_is_element(n)) n = okuml_node_get_next(n);
+  return named(n, OKULIST_ROOT) ? n : nullptr;
+}
+
 okuml_node *okulist_addelem(okuml_doc *doc) {
-  okuml_node *root = list_root(doc);
+  okuml_node *root = okulist_root(doc);
   return root ? okuml_node_add_elem(root, OKULIST_ELEM) : nullptr;
 }
 
@@ -51,7 +50,7 @@ okuml_node *okulist_addprop(okuml_node *elem, const char *name, const char *valu
   return named(elem, OKULIST_ELEM) ? okuml_node_add_attr(elem, name, value) : nullptr;
 }
 
-okuml_node *okulist_getfirst(okuml_doc *doc) { return okuml_node_get_first_child(list_root(doc)); }
+okuml_node *okulist_getfirst(okuml_doc *doc) { return okuml_node_get_first_child(okulist_root(doc)); }
 
 ptr_vector okulist_getelemsfromprops(okuml_doc *doc, int count, const char *const *names,
                                      const char *const *values) {

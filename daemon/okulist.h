@@ -14,6 +14,8 @@ struct okuml_node;
 // A new document with version "1.0" and an empty root "okuml:list"; null when memory
 // ran out.
 okuml_doc *new_okulist();
+// The root: the document's first element when it is an "okuml:list", else null.
+okuml_node *okulist_root(okuml_doc *doc);
 // Appends an "okuml:list-elem" child to the root and returns it; null when the
 // document's first element is not "okuml:list" (or memory ran out).
 okuml_node *okulist_addelem(okuml_doc *doc);

@@ -51,12 +51,6 @@ long number_attr(okuml_node *elem, const char *name) {
   return ok ? n : -1;
 }
 
-bool has_list_root(okuml_doc *doc) {
-  okuml_node *n = okuml_node_get_first_child(okuml_get_document(doc));
-  while (n && !okuml_node_is_element(n)) n = okuml_node_get_next(n);
-  return n && std::strcmp(okuml_node_get_name(n), OKULIST_ROOT) == 0;
-}
-
 // Reads the file of the session into a new list; an unreadable file, or one without
 // a list, gives an empty list that the session's stop writes.
 void load_list() {
@@ -69,7 +63,7 @@ void load_list() {
   if (status != 0 && !empty) {
     OKU_LOG(40, PROCESS_MODULE, 40, "Warning - could not read XML process list; using empty tree");
   }
-  if (status != 0 || !has_list_root(processlist)) {
+  if (status != 0 || !okulist_root(processlist)) {
     if (processlist) delete_okuml(processlist);
     processlist = new_okulist();
     savetodisk = -1;
