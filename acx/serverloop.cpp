@@ -15,6 +15,7 @@
 
 #include "acx/argvec.h"
 #include "acx/client.h"
+#include "acx/owned_text.h"
 #include "acx/server.h"
 #include "nlp/connection.h"
 #include "nlp/nlpsettings.h"
@@ -62,22 +63,10 @@ static void acx_daemon_acx_free(pacx *acx) { acx->status = ACX_NOT_CONNECTED; }
 
 static void acx_init_nb_max_conn() { nb_max_conn = int_pref("O3SERVER_MAX_CONN", DEFAULT_MAX_CONN); }
 
-static void free_text(char *&text) {
-  if (!text) return;
-  *text = '\0';
-  xmfree(text);
-  text = nullptr;
-}
-
 // Releases what a slot still holds from a former session (texts and a kept vector)
 // and zeroes it, keeping its free hook.
 static void release_slot(pacx *slot) {
-  free_text(slot->remotehost);
-  free_text(slot->process);
-  free_text(slot->transname);
-  free_text(slot->login);
-  free_text(slot->passwd);
-  free_text(slot->lang);
+  acx_drop_texts(slot);
   if (slot->values) dts_free(slot->argc, slot->values, slot->types, 1);
   std::memset(slot, 0, sizeof *slot);
   slot->free_fn = acx_daemon_acx_free;
@@ -198,7 +187,7 @@ static int perform_trans(int k) {
   }
   if (!keep_pacx_active) {
     slot->transnum = 0;
-    free_text(slot->transname);
+    acx_drop_text(slot->transname);
     if (slot->status == ACX_IN_TRANSACTION) slot->status = ACX_SESSION_OPEN;
   } else if (slot->status == ACX_SESSION_OPEN) {
     // Receiving the request (its last vector) ended the transaction for the reader;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "acx/owned_text.h"
 #include "nlp/connection.h"
 #include "nlp/reqcodes.h"
 #include "runtime/log.h"
@@ -49,14 +50,6 @@ void init_pacx(pacx *acx, ::pconn *conn) {
   }
 }
 
-// Clears the first byte of an owned text, frees it and forgets it.
-static void drop_text(char *&text) {
-  if (!text) return;
-  text[0] = '\0';
-  xmfree(text);
-  text = nullptr;
-}
-
 void acx_close(pacx *acx) {
   OKU_LOG(80, SESSION_MODULE, 20, "Entering");
   if (!acx_valid(acx)) {
@@ -64,12 +57,7 @@ void acx_close(pacx *acx) {
     OKU_LOG(10, SESSION_MODULE, 30, "Bad end: %s", acx_errstr(acx_errno));
     return;
   }
-  drop_text(acx->remotehost);
-  drop_text(acx->process);
-  drop_text(acx->transname);
-  drop_text(acx->login);
-  drop_text(acx->passwd);
-  drop_text(acx->lang);
+  acx_drop_texts(acx);
   if (acx->pconn) closeconn(acx->pconn);
   if (acx->values) {
     dts_free(acx->argc, acx->values, acx->types, 1);
