@@ -35,8 +35,6 @@ static const char *yesno(int v) { return v ? "OUI" : "NON"; }
 
 static bool in_replay(const pacx *acx) { return acx && acx->pconn && acx->pconn->replay; }
 
-static void clear_errors() { acx_errno = nlp_errno = acx_serv_errno = 0; }
-
 // Sets the error and answers 0.
 static int fail(int code) {
   acx_errno = code;
@@ -407,7 +405,7 @@ int acx_snd(pacx *acx, int argc, void **values, int *types, int last, int blocki
     release_binaries(acx, 0, argc, values, types);
     return -1;
   }
-  clear_errors();
+  acx_clear_errors();
   if (!acx_valid(acx)) {
     fail(ACX_BADID);
     OKU_LOG(10, ARGV_MODULE, 250, "Bad end: %s", acx_errstr(acx_errno));
@@ -965,7 +963,7 @@ int acx_rcv(pacx *acx, int *argc, void ***values, int **types, int *last, int bl
     clear_slots(argc, values, types, last);
     return 0;
   }
-  clear_errors();
+  acx_clear_errors();
   int r = 0;
   if (!acx_valid(acx)) {
     fail(ACX_BADID);

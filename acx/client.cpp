@@ -32,8 +32,6 @@ int Greq_options = NLP_OPT_RECOVERY;
 void acx_set_recovery_mode() { Greq_options |= NLP_OPT_RECOVERY; }
 void acx_unset_recovery_mode() { Greq_options &= ~static_cast<int>(NLP_OPT_RECOVERY); }
 
-static void clear_errors() { acx_errno = nlp_errno = acx_serv_errno = 0; }
-
 static const char *or_null(const char *s) { return s ? s : "<null>"; }
 
 // ---- Handshake, client half ----
@@ -147,7 +145,7 @@ pacx *acx_connect_server_port(const char *login, const char *passwd, unsigned se
   // The password (a hash) is never written to the log.
   OKU_LOG(60, CLIENT_MODULE, 150, "Entering (login=%s, sessnum=%ld, host=%s, server=%s)", or_null(login),
           static_cast<long>(sessnum), or_null(host), or_null(service));
-  clear_errors();
+  acx_clear_errors();
   if (!service) service = "O3SERVER";
   if (!lang || !*lang) lang = "EN";
   std::uint16_t err = 0;
@@ -237,7 +235,7 @@ int acx_rexec(pacx *acx, const char *transname, unsigned transnum, int version) 
   if (acx && acx->pconn && acx->pconn->replay) return -1;
   OKU_LOG(60, CLIENT_MODULE, 190, "Entering (trans_name=%s, trans_num=%ld, trans_version=%d", or_null(transname),
           static_cast<long>(transnum), version);
-  clear_errors();
+  acx_clear_errors();
   int result = 0;
   if (!acx_valid(acx)) {
     acx_errno = ACX_BADID;
@@ -255,7 +253,7 @@ int acx_rexec(pacx *acx, const char *transname, unsigned transnum, int version) 
       nlp_errno = param;
       acx_errno = ACX_CONNECT;
     } else if (code == NR_OK) {
-      clear_errors();
+      acx_clear_errors();
       acx_set_text(acx->transname, transname);
       acx->transnum = transnum;
       acx->status = ACX_IN_TRANSACTION;
@@ -285,7 +283,7 @@ pacx *acx_complex_connect(const char *login, const char *passwd, unsigned sessnu
   OKU_LOG(60, CLIENT_MODULE, 250, "Entering (login=%s, sessnum=%ld, host=%s, server=%s)",
           login ? login : "(null)", static_cast<long>(sessnum), host ? host : "(null)",
           service ? service : "(null)");
-  clear_errors();
+  acx_clear_errors();
   if (!service || !server_id) {
     acx_errno = ACX_BADPARAM;
     return connect_failed(nullptr);

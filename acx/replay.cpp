@@ -569,7 +569,7 @@ static void report_failure() {
 }
 
 int acx_debug(int argc, char **argv, char **) {
-  acx_errno = acx_serv_errno = nlp_errno = 0;
+  acx_clear_errors();
   const char *path = argc >= 3 && argv && argv[2] ? argv[2] : "-";
   const bool from_stdin = std::strcmp(path, "-") == 0;
   FILE *f = from_stdin ? stdin : std::fopen(path, "r");

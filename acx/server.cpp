@@ -48,15 +48,13 @@ int keep_pacx_active = 0;
 int get_timeout() { return 0; }
 int timeout_expired(int seconds) { return seconds; }
 
-static void clear_errors() { acx_errno = nlp_errno = acx_serv_errno = 0; }
-
 static const char *or_null(const char *s) { return s ? s : "(null)"; }
 
 // ---- Transaction table ----
 
 int acx_add_trans(const char *name, acx_trans_fn handler, int version) {
   OKU_LOG(60, SERVER_MODULE, 10, "Adding transaction %s version %d to server", or_null(name), version);
-  clear_errors();
+  acx_clear_errors();
   if (!trans_htable) {
     trans_htable = hini(TRANS_TABLE_CELLS, -1, nullptr);
     if (!trans_htable) {
@@ -241,7 +239,7 @@ int acx_init_request(pacx *acx, ::pconn *conn, int server_version, int options) 
 
 pacx *acx_init_server(int argc, char **argv, char **envp, int server_version) {
   OKU_LOG(60, SERVER_MODULE, 220, "Entering (argc=%d, server_version=%d, options=%x)", argc, server_version, 0);
-  clear_errors();
+  acx_clear_errors();
   if (argc > 1 && argv && argv[1] && std::strcmp(argv[1], "-acxfile") == 0) {
     acx_debug(argc, argv, envp);
     return nullptr;
@@ -335,7 +333,7 @@ int trans_not_ok(pacx *acx) {
 
 int acx_activate(pacx *acx, const char *name, int version) {
   OKU_LOG(60, SERVER_MODULE, 320, "Entering (trans_version=%d)", version);
-  clear_errors();
+  acx_clear_errors();
   if (!acx_valid(acx)) {
     acx_errno = ACX_BADID;
     return 0;

@@ -25,7 +25,7 @@ static unsigned trans_counter = 0;
 // ---- Objects ----
 
 pacx *acx_alloc(::pconn *conn) {
-  acx_errno = nlp_errno = acx_serv_errno = 0;
+  acx_clear_errors();
   auto *acx = static_cast<pacx *>(oku_malloc(sizeof(pacx)));
   if (!acx) {
     acx_errno = ACX_NOMEM;

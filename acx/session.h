@@ -111,6 +111,9 @@ extern int acx_serv_errno;
 // Transport error code of the last failing transport call (texts: rerrmsg).
 extern int nlp_errno;
 
+// Clears the three error codes, as every operation of the layer does on entry.
+inline void acx_clear_errors() { acx_errno = nlp_errno = acx_serv_errno = 0; }
+
 // ---- Objects ----
 
 // A new object with every field 0 except pconn (set) and free_fn (acx_free); the
