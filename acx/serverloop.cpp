@@ -63,17 +63,23 @@ static void acx_daemon_acx_free(pacx *acx) { acx->status = ACX_NOT_CONNECTED; }
 
 static void acx_init_nb_max_conn() { nb_max_conn = int_pref("O3SERVER_MAX_CONN", DEFAULT_MAX_CONN); }
 
-// Releases what a slot still holds from a former session (texts and a kept vector)
-// and zeroes it, keeping its free hook.
-static void release_slot(pacx *slot) {
-  acx_drop_texts(slot);
-  if (slot->values) dts_free(slot->argc, slot->values, slot->types, 1);
+// Zeroes a slot and leaves it free, with the free hook.
+static void clear_slot(pacx *slot) {
   std::memset(slot, 0, sizeof *slot);
+  slot->status = ACX_NOT_CONNECTED;
   slot->free_fn = acx_daemon_acx_free;
 }
 
-// Makes the table anew (the old one released): every slot zeroed, free, with the
-// free hook. -1, or 0 when memory runs out.
+// Releases what a slot still holds from a former session (texts and a kept vector)
+// and clears it.
+static void release_slot(pacx *slot) {
+  acx_drop_texts(slot);
+  if (slot->values) dts_free(slot->argc, slot->values, slot->types, 1);
+  clear_slot(slot);
+}
+
+// Makes the table anew (the old one released): every slot cleared. -1, or 0 when
+// memory runs out.
 static int acx_init_acx_tab() {
   if (acx_tab) {
     for (int k = 0; k < tab_slots; ++k) release_slot(&acx_tab[k]);
@@ -83,11 +89,7 @@ static int acx_init_acx_tab() {
   }
   auto *tab = static_cast<pacx *>(oku_malloc(static_cast<unsigned>(nb_max_conn * sizeof(pacx))));
   if (!tab) return 0;
-  for (int k = 0; k < nb_max_conn; ++k) {
-    std::memset(&tab[k], 0, sizeof(pacx));
-    tab[k].status = ACX_NOT_CONNECTED;
-    tab[k].free_fn = acx_daemon_acx_free;
-  }
+  for (int k = 0; k < nb_max_conn; ++k) clear_slot(&tab[k]);
   acx_tab = tab;
   tab_slots = nb_max_conn;
   return -1;
@@ -126,6 +128,16 @@ static void acx_daemon_acx_error(int k) {
 
 // ---- Accepting and serving ----
 
+// Opens a session on a cleared slot over the connection. -1, or 0 with the slot free
+// again (a failed session request has closed the session and the connection).
+static int open_slot(pacx *slot, pconn *conn, int server_version, int options) {
+  slot->pconn = conn;
+  if (acx_init_request(slot, conn, server_version, options)) return -1;
+  slot->status = ACX_NOT_CONNECTED;
+  slot->pconn = nullptr;
+  return 0;
+}
+
 // Accepts a connection on the listening socket and opens a session on the first
 // free slot. -1, or 0 (a connection without a free slot is closed at once).
 static int connect_request(int main_fd, int server_version, int options) {
@@ -144,7 +156,6 @@ static int connect_request(int main_fd, int server_version, int options) {
   }
   pacx *slot = &acx_tab[k];
   release_slot(slot);
-  slot->status = ACX_NOT_CONNECTED;
   pconn *conn = connline(sock);
   if (!conn) {
     close(sock);
@@ -152,11 +163,7 @@ static int connect_request(int main_fd, int server_version, int options) {
     return 0;
   }
   if (!conn->service) conn->service = merge_str("O3SERVER", nullptr);
-  slot->pconn = conn;
-  // A failed session request has closed the slot's session and connection already.
-  if (!acx_init_request(slot, conn, server_version, options)) {
-    slot->status = ACX_NOT_CONNECTED;
-    slot->pconn = nullptr;
+  if (!open_slot(slot, conn, server_version, options)) {
     OKU_LOG(10, LOOP_MODULE, 80, "Bad end");
     return 0;
   }
@@ -693,10 +700,7 @@ int acx_handle_transaction(::pconn *conn) {
   }
   pacx *slot = &acx_tab[k];
   release_slot(slot);
-  slot->pconn = conn;
-  if (!acx_init_request(slot, conn, 0, 0)) {
-    slot->status = ACX_NOT_CONNECTED;
-    slot->pconn = nullptr;
+  if (!open_slot(slot, conn, 0, 0)) {
     OKU_LOG(10, LOOP_MODULE, 510, "Bad end");
     return 0;
   }
