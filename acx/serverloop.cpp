@@ -78,9 +78,12 @@ static void release_slot(pacx *slot) {
   clear_slot(slot);
 }
 
-// Makes the table anew (the old one released): every slot cleared. -1, or 0 when
+// Reads nb_max_conn and makes the table anew (the old one released): every slot
+// cleared. -1, or 0 when nb_max_conn is below 1 (the old table then stays) or
 // memory runs out.
 static int acx_init_acx_tab() {
+  acx_init_nb_max_conn();
+  if (nb_max_conn < 1) return 0;
   if (acx_tab) {
     for (int k = 0; k < tab_slots; ++k) release_slot(&acx_tab[k]);
     xmfree(acx_tab);
@@ -382,10 +385,9 @@ int acx_loop(int port, int server_version) {
   int timeout = pfacx_get_timeout ? pfacx_get_timeout() : 0;
   if (timeout < 0) timeout = 0;
 
-  acx_init_nb_max_conn();
   int result = 0;
   int *watched = nullptr;
-  if (nb_max_conn >= 1 && acx_init_acx_tab()) {
+  if (acx_init_acx_tab()) {
     watched = static_cast<int *>(oku_malloc(static_cast<unsigned>(nb_max_conn * sizeof(int))));
   }
   int select_errors = 0;
@@ -684,13 +686,10 @@ void acx_set_ready(pacx *acx) {
 
 int acx_handle_transaction(::pconn *conn) {
   OKU_LOG(40, LOOP_MODULE, 480, "Entering");
-  if (!acx_tab) {
-    acx_init_nb_max_conn();
-    if (nb_max_conn < 1 || !acx_init_acx_tab()) {
-      closeconn(conn);
-      OKU_LOG(10, LOOP_MODULE, 490, "Bad end");
-      return 0;
-    }
+  if (!acx_tab && !acx_init_acx_tab()) {
+    closeconn(conn);
+    OKU_LOG(10, LOOP_MODULE, 490, "Bad end");
+    return 0;
   }
   int k = free_slot_index();
   if (k < 0) {
