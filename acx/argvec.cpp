@@ -933,6 +933,14 @@ static int rcv_argument(pacx *acx, int blocking) {
   return -1;
 }
 
+// Moves past the argument just completed: -1, or -2 in resumable mode while
+// arguments remain.
+static int argument_done(pacx *acx, int blocking) {
+  ++acx->the_index;
+  acx->dts_state = DTS_INCOMPLETE;
+  return blocking == ACX_BREAK && acx->the_index < acx->argc ? -2 : -1;
+}
+
 // Clears the caller's four slots.
 static void clear_slots(int *argc, void ***values, int **types, int *last) {
   if (argc) *argc = 0;
@@ -991,22 +999,14 @@ int acx_rcv(pacx *acx, int *argc, void ***values, int **types, int *last, int bl
           r = fail(ACX_PROTOCOL);
           break;
       }
-      if (r == -1 && acx->dts_state != DTS_INCOMPLETE) {
-        ++acx->the_index;
-        acx->dts_state = DTS_INCOMPLETE;
-        if (blocking == ACX_BREAK && acx->the_index < acx->argc) r = -2;
-      }
+      if (r == -1 && acx->dts_state != DTS_INCOMPLETE) r = argument_done(acx, blocking);
     } else {
       r = read_head(acx, &empty);
     }
     // The argument loop: -1 after each complete argument, -2 to come back later.
     while (r == -1 && !empty && acx->the_index < acx->argc) {
       r = rcv_argument(acx, blocking);
-      if (r == -1) {
-        ++acx->the_index;
-        acx->dts_state = DTS_INCOMPLETE;
-        if (blocking == ACX_BREAK && acx->the_index < acx->argc) r = -2;
-      }
+      if (r == -1) r = argument_done(acx, blocking);
     }
     if (r == -2) {
       clear_slots(argc, values, types, last);
