@@ -33,6 +33,9 @@ static char rcvbuf[ACX_RCVBUF_SIZE];
 
 static const char *yesno(int v) { return v ? "OUI" : "NON"; }
 
+// The blocking argument of a receiver as the log shows it.
+static const char *blocking_str(int blocking) { return blocking == ACX_BREAK ? "BREAK" : yesno(blocking); }
+
 static bool in_replay(const pacx *acx) { return acx && acx->pconn && acx->pconn->replay; }
 
 // Sets the error and answers 0.
@@ -615,7 +618,7 @@ static int list_entries(plist *list, plist_elem **cur, const char *p, const char
 
 int rcv_list(pacx *acx, int index, const char *chunk, int len, int blocking) {
   OKU_LOG(60, ARGV_MODULE, 340, "Entering (the_index=%d, dts_state=%s, blocking=%s)", index,
-          dts_state_str(acx->dts_state), blocking == ACX_BREAK ? "BREAK" : yesno(blocking));
+          dts_state_str(acx->dts_state), blocking_str(blocking));
   plist *list;
   plist_elem *cur = nullptr;
   const char *p = chunk, *end = chunk + (len > 0 ? len : 0);
@@ -655,7 +658,7 @@ int rcv_list(pacx *acx, int index, const char *chunk, int len, int blocking) {
 
 int rcv_elem(pacx *acx, int index, const char *chunk, int len, int blocking) {
   OKU_LOG(60, ARGV_MODULE, 360, "Entering (the_index=%d, dts_state=%s, blocking=%s)", index,
-          dts_state_str(acx->dts_state), blocking == ACX_BREAK ? "BREAK" : yesno(blocking));
+          dts_state_str(acx->dts_state), blocking_str(blocking));
   plist_elem *elem;
   const char *p = chunk, *end = chunk + (len > 0 ? len : 0);
   if (acx->dts_state != DTS_READ_ELEM) {
@@ -728,7 +731,7 @@ static int bin_piece(pacx *acx, int index, char *buffer, int size, int total) {
 
 int rcv_binary(pacx *acx, int index, char *buffer, int size, int blocking) {
   OKU_LOG(60, ARGV_MODULE, 380, "Entering (the_index=%d, dts_state=%s, blocking=%s)", index,
-          dts_state_str(acx->dts_state), blocking == ACX_BREAK ? "BREAK" : yesno(blocking));
+          dts_state_str(acx->dts_state), blocking_str(blocking));
   const int total = acx->types[index] < 0 && acx->types[index] != INT_MIN ? -acx->types[index] : 0;
   bool next = acx->dts_state == DTS_READ_BINARY;
   if (!next) {
@@ -962,7 +965,7 @@ static void drop_vector(pacx *acx) {
 
 int acx_rcv(pacx *acx, int *argc, void ***values, int **types, int *last, int blocking) {
   OKU_LOG(60, ARGV_MODULE, 420, "Entering (blocking=%s)",
-          blocking == ACX_BREAK ? "BREAK" : yesno(blocking));
+          blocking_str(blocking));
   if (acx) acx->bin_delivered = 0;
   if (in_replay(acx)) return -1;
   if (!argc || !values || !types || !last) {
