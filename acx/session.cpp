@@ -144,31 +144,25 @@ int dts_free(int argc, void **values, int *types, int free_arg_content) {
         case DTS_MESSAGE:
           static_cast<char *>(v)[0] = '\0';
           xmfree(v);
-          values[i] = nullptr;
           break;
         case DTS_ELEM:
           freeelem(static_cast<plist_elem *>(v));
-          values[i] = nullptr;
           break;
         case DTS_LIST:
           freelist(static_cast<plist *>(v));
-          values[i] = nullptr;
           break;
         case DTS_XML:
           delete_okuml(static_cast<okuml_doc *>(v));
-          values[i] = nullptr;
           break;
         case DTS_SHM:  // the three-word block acx_rcv made
           xmfree(v);
-          values[i] = nullptr;
           break;
         default:
-          if (types[i] < 0) {
-            xmfree(v);
-            values[i] = nullptr;
-          }
+          if (types[i] >= 0) continue;  // a type without a value to release: left alone
+          xmfree(v);
           break;
       }
+      values[i] = nullptr;
     }
   }
   if (values) {
