@@ -860,6 +860,13 @@ static int read_head(pacx *acx, bool *empty) {
   return ok ? -1 : fail(ACX_PROTOCOL);
 }
 
+// Receives (more of) the binary value at the_index, into the session's binary buffer
+// when one is set (acx_set_binary_buf).
+static int rcv_binary_arg(pacx *acx, int blocking) {
+  return rcv_binary(acx, acx->the_index, static_cast<char *>(acx->bin_buf), acx->bin_buf ? acx->bin_bufsize : 0,
+                    blocking);
+}
+
 // Receives the argument at the_index, starting with its first packet. -1 complete,
 // -2 more chunks to come, 0 failure.
 static int rcv_argument(pacx *acx, int blocking) {
@@ -869,8 +876,7 @@ static int rcv_argument(pacx *acx, int blocking) {
   if (!read_header(acx, &code, &len)) return 0;
   if (code == NR_BINARY) {
     acx->bin_pending = len;
-    return rcv_binary(acx, i, static_cast<char *>(acx->bin_buf), acx->bin_buf ? acx->bin_bufsize : 0,
-                      blocking);
+    return rcv_binary_arg(acx, blocking);
   }
   if (!read_payload(acx, rcvbuf, len)) return 0;
   int type = 0;
@@ -989,8 +995,7 @@ int acx_rcv(pacx *acx, int *argc, void ***values, int **types, int *last, int bl
           r = -1;
           break;
         case DTS_READ_BINARY:
-          r = rcv_binary(acx, acx->the_index, static_cast<char *>(acx->bin_buf),
-                         acx->bin_buf ? acx->bin_bufsize : 0, blocking);
+          r = rcv_binary_arg(acx, blocking);
           break;
         case DTS_READ_ELEM:
           r = rcv_elem(acx, acx->the_index, nullptr, 0, blocking);
