@@ -17,3 +17,23 @@ function(oku_area_tests area label)
     gtest_discover_tests(${target} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
   endforeach()
 endfunction()
+
+# Gives a test program the built programs it runs as processes: for each program,
+# <PROGRAM>_BIN (its name in capitals) is the path of its file, and the program is
+# built before the test.
+function(oku_test_programs target)
+  foreach(prog IN LISTS ARGN)
+    string(TOUPPER ${prog} _var)
+    target_compile_definitions(${target} PRIVATE ${_var}_BIN="$<TARGET_FILE:${prog}>")
+  endforeach()
+  add_dependencies(${target} ${ARGN})
+endfunction()
+
+# A test program of one source that runs the programs named after the label as
+# processes (see oku_test_programs), labelled like an area's tests.
+function(oku_program_test target source label)
+  add_executable(${target} ${source})
+  target_link_libraries(${target} PRIVATE okucommon okutesthooks GTest::gtest GTest::gtest_main)
+  oku_test_programs(${target} ${ARGN})
+  gtest_discover_tests(${target} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+endfunction()
