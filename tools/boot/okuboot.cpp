@@ -62,27 +62,22 @@ static char *okuboot_bin_pathname(const char *cmd) {
   return out;
 }
 
+// Orders two entries by ascending priority as prio reads it.
+template <int (*prio)(boot_entry *)>
+static int sort_by_prio(const void *a, const void *b) {
+  int pa = prio(*static_cast<okuml_node *const *>(a)), pb = prio(*static_cast<okuml_node *const *>(b));
+  return (pa > pb) - (pa < pb);
+}
+
 // What differs between a start run and a stop run.
 struct BootRun {
   const char *word;  // "start" or "stop", as the log lines say it
-  int (*prio)(boot_entry *);
+  int (*cmp)(const void *, const void *);  // the order the entries run in
   char *(*command)(boot_entry *);
 };
 
-static const BootRun START_RUN = {"start", boot_get_start_prio, boot_get_start_cmd};
-static const BootRun STOP_RUN = {"stop", boot_get_stop_prio, boot_get_stop_cmd};
-
-static int compare_prio(int a, int b) { return (a > b) - (a < b); }
-
-static int sort_by_start_prio(const void *a, const void *b) {
-  return compare_prio(boot_get_start_prio(*static_cast<okuml_node *const *>(a)),
-                      boot_get_start_prio(*static_cast<okuml_node *const *>(b)));
-}
-
-static int sort_by_stop_prio(const void *a, const void *b) {
-  return compare_prio(boot_get_stop_prio(*static_cast<okuml_node *const *>(a)),
-                      boot_get_stop_prio(*static_cast<okuml_node *const *>(b)));
-}
+static const BootRun START_RUN = {"start", sort_by_prio<boot_get_start_prio>, boot_get_start_cmd};
+static const BootRun STOP_RUN = {"stop", sort_by_prio<boot_get_stop_prio>, boot_get_stop_cmd};
 
 // The table's commands run as the super-user, so its file must be the super-user's
 // and writable by nobody else. 1 when it may be used (or there is no file), else 0
@@ -123,7 +118,7 @@ static void run_entry(boot_entry *entry, const BootRun &run) {
 
 // One pass over the table: 0 when the commands were run, 1 when the table could not
 // be prepared, read or trusted (nothing runs then).
-static int okuboot_run(const BootRun &run, int (*cmp)(const void *, const void *)) {
+static int okuboot_run(const BootRun &run) {
   boot_session *s = boot_init();
   if (!s) {
     OKU_LOG(10, OKUBOOT_MODULE, 10, "couldn't init okuboot service");
@@ -142,7 +137,7 @@ static int okuboot_run(const BootRun &run, int (*cmp)(const void *, const void *
   boot_close_free_file(s);
 
   okuml_node *table = boot_get_xml_list(s);
-  okuml_node_sort(table, cmp);
+  okuml_node_sort(table, run.cmp);
   OKU_LOG(40, OKUBOOT_MODULE, 40, "okuboot will now %s services", run.word);
   // Only elements are entries: comments and text between them are not.
   for (okuml_node *e = okuml_node_get_first_child(table); e; e = okuml_node_get_next(e))
@@ -151,16 +146,13 @@ static int okuboot_run(const BootRun &run, int (*cmp)(const void *, const void *
   return 0;
 }
 
-static int okuboot_start() { return okuboot_run(START_RUN, sort_by_start_prio); }
-static int okuboot_stop() { return okuboot_run(STOP_RUN, sort_by_stop_prio); }
-
 // The accepted first words, each compared as a whole.
 static const struct {
   const char *word;
-  int (*run)();
+  const BootRun *run;
 } WORDS[] = {
-    {"start", okuboot_start}, {"-start", okuboot_start}, {"--start", okuboot_start},
-    {"stop", okuboot_stop},   {"-stop", okuboot_stop},   {"--stop", okuboot_stop},
+    {"start", &START_RUN}, {"-start", &START_RUN}, {"--start", &START_RUN},
+    {"stop", &STOP_RUN},   {"-stop", &STOP_RUN},   {"--stop", &STOP_RUN},
 };
 
 int main(int argc, char **argv, char **envp) {
@@ -174,7 +166,7 @@ int main(int argc, char **argv, char **envp) {
   inienv("OKUBOOT", "okuboot", "okuboot");
   if (argc >= 2)
     for (const auto &w : WORDS)
-      if (strcmp(argv[1], w.word) == 0) return w.run();
+      if (strcmp(argv[1], w.word) == 0) return okuboot_run(*w.run);
   fputs(USAGE_LINE, stdout);
   return 0;
 }
