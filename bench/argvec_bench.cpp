@@ -24,6 +24,7 @@
 #include "runtime/plist.h"
 
 namespace {
+using benchsupport::median;
 using benchsupport::Pair;
 using benchsupport::timed;
 using benchsupport::wrap;
@@ -167,11 +168,6 @@ void BM_Paired(benchmark::State &state, const char *kind, Vector (*make)()) {
     else
       xmfree(v.values[i]);
   }
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 BENCHMARK_CAPTURE(BM_Paired, texts_1000, "texts", texts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);

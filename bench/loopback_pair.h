@@ -1,7 +1,7 @@
 // Loopback TCP pairs for the benchmarks that measure the transport and the
 // transaction layer against plain socket calls: a connected pair with the
-// transport's buffer sizes, connection records around its ends, and the timing of
-// a sender and a receiver running at once.
+// transport's buffer sizes, connection records around its ends, the timing of a
+// sender and a receiver running at once, and the median of the paired runs' ratios.
 #pragma once
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <vector>
 
 #include "nlp/connection.h"
 #include "nlp/packet.h"
@@ -80,6 +82,12 @@ double timed(Send send, Receive receive) {
   int status = 0;
   if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The middle value (the upper one of an even count), 0 for none.
+inline double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 }  // namespace benchsupport

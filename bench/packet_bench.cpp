@@ -25,6 +25,7 @@
 #include "nlp/packet.h"
 
 namespace {
+using benchsupport::median;
 using benchsupport::Pair;
 using benchsupport::timed;
 using benchsupport::unwrap;
@@ -170,11 +171,6 @@ void BM_Paired(benchmark::State &state, const char *kind, double units, double (
     state.counters["plain/s"] = units / plain;
     ratios[kind].push_back(plain / packet);
   }
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 BENCHMARK_CAPTURE(BM_Paired, stream_MiB, "stream", kStreamBytes / double(1 << 20), packet_stream, plain_stream)
