@@ -36,16 +36,8 @@ constexpr int M_ALLOC = 2007;  // making and freeing records
 constexpr int M_SERV = 2016;   // nlp_init_server
 constexpr int M_CLOSE = 2006;  // closing
 
-constexpr int DEFAULT_RECOVER_TIMEOUT = 900;
-constexpr int DEFAULT_RESTART_TIMEOUT = 120;
-constexpr int DEFAULT_SNDBUFSIZE = 65552;
 constexpr int MIN_RETRY_SIZE = 65536;
 constexpr int CLOSE_DRAIN_CHUNK = 1024;
-
-int pref_int(const char *name, int dflt) {
-  const char *v = nlppref(name);
-  return v ? std::atoi(v) : dflt;
-}
 
 // SIGPIPE: note it for the writer and stay installed.
 void sigpipe_handler(int) {
@@ -105,19 +97,18 @@ pconn *alloc_pconn() {
   c->magic = PCONN_MAGIC;
   c->need_rcv_more = 0;
   c->ctime = std::time(nullptr);
-  c->recover_timeout = pref_int("RECOVER_TIMEOUT", DEFAULT_RECOVER_TIMEOUT);
-  c->restart_timeout = pref_int("RESTART_TIMEOUT", DEFAULT_RESTART_TIMEOUT);
+  c->recover_timeout = nlp_intpref("RECOVER_TIMEOUT");
+  c->restart_timeout = nlp_intpref("RESTART_TIMEOUT");
   pfn_signal(SIGPIPE, sigpipe_handler);
 
   if (const char *v = nlppref("NLP_RETRY_SIZE")) {
     nlp_retry_size = std::atoi(v);
   } else {
-    long three = 3L * pref_int("NLP_SNDBUFSIZE", DEFAULT_SNDBUFSIZE);
+    long three = 3L * nlp_intpref("NLP_SNDBUFSIZE");
     nlp_retry_size = three < MIN_RETRY_SIZE ? MIN_RETRY_SIZE : three > 0x7fffffff ? 0x7fffffff : static_cast<int>(three);
   }
-  const char *mh = nlppref("NLP_SUPPORT_MULTIHOMED");
-  support_multihomed = mh && std::atoi(mh) == 0 ? 0 : -1;
-  bypasstest = pref_int("NLP_ALLOW_INTERNAL_STACK", 0);
+  support_multihomed = nlp_intpref("NLP_SUPPORT_MULTIHOMED") == 0 ? 0 : -1;
+  bypasstest = nlp_intpref("NLP_ALLOW_INTERNAL_STACK");
   OKU_LOG(60, M_ALLOC, 20, "Using nlp_retry_size=%d", nlp_retry_size);
   return c;
 }
@@ -297,7 +288,7 @@ int new_closeconn(pconn *c) {
     close(c->sockfd);
     c->sockfd = -1;
   }
-  int wait = pref_int("RESTART_TIMEOUT", DEFAULT_RESTART_TIMEOUT);
+  int wait = nlp_intpref("RESTART_TIMEOUT");
   int pause = wait / 100 > 1 ? wait / 100 : 1;
   OKU_LOG(60, M_CLOSE, 100, "Setting up timeout to %d secondes (sleep_time=%d)", wait, pause);
   int sock = -1;

@@ -155,8 +155,7 @@ pconn *nlp_new_server_portnum(const char *host, const char *service, int port, s
 
   const char *timeout_pref = nlppref("NLP_REOPEN_TIMEOUT");
   const int fixed_alarm = timeout_pref ? std::atoi(timeout_pref) : -1;
-  const char *tries_pref = nlppref("NLP_REOPEN_NBTRY");
-  const int tries = tries_pref ? std::atoi(tries_pref) : 3;
+  const int tries = nlp_intpref("NLP_REOPEN_NBTRY");
   if (tries < 1) {
     *err = NLE_OPENFAIL;
     errstr = "No try allowed (NLP_REOPEN_NBTRY)";

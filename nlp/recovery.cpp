@@ -568,8 +568,7 @@ void mk_next_portnum(pconn *conn) {
   if (conn->rnxtsockfd >= 0) close(conn->rnxtsockfd);
   conn->rnxtsockfd = -1;
   conn->rnxtportnum = 0;
-  const char *first = nlppref("NLP_FIRST_RECOVER_PORT");
-  int port = first ? std::atoi(first) : 0;
+  int port = nlp_intpref("NLP_FIRST_RECOVER_PORT");
   int sock = mylistenport(&port);
   if (sock < 0) {
     NLP_BAD_END(M_RECO, 490, "Error openning socket");
