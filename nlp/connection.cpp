@@ -334,10 +334,11 @@ int check_nr_close(pconn *c) {
     unsigned char h[NLP_HDR_LEN] = {};
     int n = NLP_HDR_LEN;
     if (!check_read_data(c, h, &n)) break;
-    unsigned code = static_cast<unsigned>(h[0]) << 8 | h[1];
-    unsigned param = static_cast<unsigned>(h[2]) << 8 | h[3];
-    int num = h[4] << 8 | h[5];
-    int len = code < NR_FIRST_DATA_CODE ? 0 : h[6] << 8 | h[7];
+    const nlp_hdr_words w = get_hdr_words(h);
+    unsigned code = w.code;
+    unsigned param = w.param;
+    int num = static_cast<int>(w.pktnum);
+    int len = code < NR_FIRST_DATA_CODE ? 0 : static_cast<int>(w.lenfield);
     pkt_trace_hdr(PKT_UNREAD, num, static_cast<int>(code), static_cast<int>(param), len);
     OKU_LOG(60, M_CLOSE, 210, "Got unread pkt %d with code %s, parameter %s, length %d", num, nr_code_str(code),
             nr_param_str(param), len);

@@ -210,6 +210,15 @@ int extract_args(pconn *conn, va_list ap, int level) {
 
 }  // namespace
 
+void put_hdr_words(unsigned char *h, unsigned code, unsigned param, unsigned pktnum, unsigned lenfield) {
+  put16(h, code);
+  put16(h + 2, param);
+  put16(h + 4, pktnum);
+  put16(h + 6, lenfield);
+}
+
+nlp_hdr_words get_hdr_words(const unsigned char *h) { return {get16(h), get16(h + 2), get16(h + 4), get16(h + 6)}; }
+
 void free_nlp_pkt(nlp_pkt *pkt) {
   if (!pkt) return;
   if (pkt->hdr) xmfree(pkt->hdr);
@@ -240,10 +249,7 @@ int make_hdr(pconn *conn, int code, int param, int len, void *area) {
   else
     conn->nxtpktnum = 0;
   auto *h = static_cast<unsigned char *>(area);
-  put16(h, code);
-  put16(h + 2, param);
-  put16(h + 4, num);
-  put16(h + 6, static_cast<unsigned>(len));
+  put_hdr_words(h, code, param, num, static_cast<unsigned>(len));
   return num;
 }
 
@@ -620,10 +626,7 @@ int read_from_stack(pconn *conn, void *buf, int *len, int hdr) {
       return -1;
     }
     auto *h = static_cast<unsigned char *>(buf);
-    put16(h, r->w1 >> 16);
-    put16(h + 2, r->w1 & 0xffff);
-    put16(h + 4, r->w2 >> 16);
-    put16(h + 6, r->w2 & 0xffff);
+    put_hdr_words(h, r->w1 >> 16, r->w1 & 0xffff, r->w2 >> 16, r->w2 & 0xffff);
     *len = NLP_HDR_LEN;
     remove = r->len == 0;
   } else {
@@ -730,10 +733,11 @@ int rrdhdr(pconn *conn, std::uint16_t *code, std::uint16_t *param, int *len) {
       if (!read_saw_close) NLP_BAD_END(M_PKT, 350, rerrmsg(NLE_READCOMM));
       return 0;
     }
-    c = get16(h);
-    p = get16(h + 2);
-    num = get16(h + 4);
-    l = c < NR_FIRST_DATA_CODE ? 0 : get16(h + 6);
+    const nlp_hdr_words w = get_hdr_words(h);
+    c = w.code;
+    p = w.param;
+    num = w.pktnum;
+    l = c < NR_FIRST_DATA_CODE ? 0 : w.lenfield;
     if (c == NR_CLOSE) {
       OKU_LOG(60, M_PKT, 360, "Received NR_CLOSE");
       *code = NR_CLOSE;

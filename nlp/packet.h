@@ -23,6 +23,19 @@ struct nlp_hdr {
 };
 static_assert(sizeof(nlp_hdr) == NLP_HDR_LEN);
 
+// The four words of a header as numbers; the length field as it stands, also for a
+// control code (whose payload length is 0 whatever the field holds).
+struct nlp_hdr_words {
+  unsigned code;
+  unsigned param;
+  unsigned pktnum;
+  unsigned lenfield;
+};
+// Writes the low 16 bits of each word, big-endian, into the 8 bytes at h.
+void put_hdr_words(unsigned char *h, unsigned code, unsigned param, unsigned pktnum, unsigned lenfield);
+// The words of the 8 header bytes at h.
+nlp_hdr_words get_hdr_words(const unsigned char *h);
+
 // Release function of a packet's buffer (xmfree, rxmfree, or a caller's own).
 using nlp_release_fn = int (*)(void *);
 

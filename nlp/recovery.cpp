@@ -48,12 +48,6 @@ rx_node *rx_pool = nullptr;
 
 unsigned long addr_of(const void *p) { return reinterpret_cast<unsigned long>(p); }
 
-void put16(unsigned char *p, unsigned v) {
-  p[0] = static_cast<unsigned char>(v >> 8);
-  p[1] = static_cast<unsigned char>(v);
-}
-unsigned get16(const unsigned char *p) { return static_cast<unsigned>(p[0]) << 8 | p[1]; }
-
 // A journal line through the program's hook, when it set one.
 __attribute__((format(printf, 2, 3))) void reco_jrnl(char type, const char *fmt, ...) {
   if (!pfnjrnl_add) return;
@@ -131,10 +125,11 @@ bool read_raw_hdr(int sockfd, unsigned *code, unsigned *param, unsigned *num, un
   unsigned char h[NLP_HDR_LEN];
   int n = NLP_HDR_LEN;
   if (!reco_read_data(sockfd, h, &n)) return false;
-  *code = get16(h);
-  *param = get16(h + 2);
-  *num = get16(h + 4);
-  *len = get16(h + 6);
+  const nlp_hdr_words w = get_hdr_words(h);
+  *code = w.code;
+  *param = w.param;
+  *num = w.pktnum;
+  *len = w.lenfield;
   return true;
 }
 
@@ -242,10 +237,7 @@ int reco_read_data(int sockfd, void *buf, int *len) {
 
 int reco_write_hdr(int sockfd, int code, int param, int pktnum) {
   unsigned char h[NLP_HDR_LEN];
-  put16(h, static_cast<unsigned>(code) & 0xffff);
-  put16(h + 2, static_cast<unsigned>(param) & 0xffff);
-  put16(h + 4, static_cast<unsigned>(pktnum) & 0xffff);
-  put16(h + 6, 0);
+  put_hdr_words(h, static_cast<unsigned>(code), static_cast<unsigned>(param), static_cast<unsigned>(pktnum), 0);
   pkt_trace_hdr(PKT_SENDING, pktnum, code, param, 0);
   OKU_LOG(60, M_RECO, 100, "Sending pkt %d with code %s, parameter %s, length %d", pktnum, nr_code_str(code),
           nr_param_str(param), 0);
