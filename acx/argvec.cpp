@@ -14,6 +14,7 @@
 #include "runtime/log.h"
 #include "runtime/memory.h"
 #include "runtime/plist.h"
+#include "runtime/strutil.h"
 #include "runtime/xmldoc.h"
 
 static constexpr int ARGV_MODULE = 4303;
@@ -539,16 +540,6 @@ static const char *take_text(const char **p, const char *end, int max) {
   return s;
 }
 
-// A pool copy of n bytes and a NUL.
-static char *copy_text(const char *s, size_t n) {
-  char *c = static_cast<char *>(oku_malloc(static_cast<unsigned>(n + 1)));
-  if (c) {
-    std::memcpy(c, s, n);
-    c[n] = '\0';
-  }
-  return c;
-}
-
 // A name/value entry of a chunk; false (error 15) when either text is malformed.
 static bool take_entry(const char **p, const char *end, const char **name, const char **value,
                        size_t *vlen) {
@@ -565,7 +556,7 @@ static int put_entry(plist_elem *elem, const char **p, const char *end) {
   const char *name, *value;
   size_t vlen;
   if (!elem || !take_entry(p, end, &name, &value, &vlen)) return fail(ACX_PROTOCOL);
-  char *v = copy_text(value, vlen);
+  char *v = pool_copy(value, vlen);
   if (!v) return fail(ACX_NOMEM);
   if (!xputprop(elem, name, v)) {
     xmfree(v);
@@ -584,7 +575,7 @@ static int list_entries(plist *list, plist_elem **cur, const char *p, const char
     switch (tag) {
       case 'I': {
         if (in_elems || !take_entry(&p, end, &name, &value, &vlen)) return fail(ACX_PROTOCOL);
-        char *v = copy_text(value, vlen);
+        char *v = pool_copy(value, vlen);
         if (!v) return fail(ACX_NOMEM);
         if (!xlputprop(list, name, v)) {
           xmfree(v);
@@ -629,7 +620,7 @@ int rcv_list(pacx *acx, int index, const char *chunk, int len, int blocking) {
     if (!name) return fail(ACX_PROTOCOL);
     list = newlist();
     if (!list) return fail(ACX_NOMEM);
-    char *copy = copy_text(name, std::strlen(name));
+    char *copy = pool_copy(name, std::strlen(name));
     if (!copy) {
       freelist(list);
       return fail(ACX_NOMEM);
@@ -935,7 +926,7 @@ static int rcv_argument(pacx *acx, int blocking) {
   // A text: it must end inside the payload.
   const void *nul = len > 0 ? std::memchr(rcvbuf, '\0', static_cast<size_t>(len)) : nullptr;
   if (!nul) return fail(ACX_PROTOCOL);
-  char *text = copy_text(rcvbuf, static_cast<size_t>(static_cast<const char *>(nul) - rcvbuf));
+  char *text = pool_copy(rcvbuf, static_cast<size_t>(static_cast<const char *>(nul) - rcvbuf));
   if (!text) return fail(ACX_NOMEM);
   acx->values[i] = text;
   acx->types[i] = type;

@@ -20,20 +20,11 @@
 // ---------------------------------------------------------------------------
 
 namespace {
-// A pool copy of n characters of s, or null when memory is exhausted.
-char *copy_text(const char *s, size_t n) {
-  char *p = static_cast<char *>(oku_malloc(static_cast<unsigned int>(n + 1)));
-  if (!p) return nullptr;
-  std::memcpy(p, s, n);
-  p[n] = '\0';
-  return p;
-}
-
 // Points var at a copy of value; an equal text is kept as it is. The previous text
 // is not freed: callers may still hold it (nlsset(nlslangue) is a normal call).
 int set_text(char *&var, std::string_view value) {
   if (var && std::string_view(var) == value) return -1;
-  char *p = copy_text(value.data(), value.size());
+  char *p = pool_copy(value.data(), value.size());
   if (!p) return 0;
   var = p;
   return -1;
@@ -236,12 +227,12 @@ int nlstinit(const char *language) {
       for (int i = 0; i < count; ++i) {
         if (nlsgetmot(src.f) != 2) return 1;
         if (i >= list.size) continue;
-        if (char *name = copy_text(nlsmotlu, std::strlen(nlsmotlu))) list.names[i] = name;
+        if (char *name = pool_copy(nlsmotlu, std::strlen(nlsmotlu))) list.names[i] = name;
       }
     } else {
       if (nlsgetmot(src.f) != 2) return 1;
       nlstok *word = time_word(tok);
-      char *val = copy_text(nlsmotlu, std::strlen(nlsmotlu));
+      char *val = pool_copy(nlsmotlu, std::strlen(nlsmotlu));
       if (word && val) word->val = val;
     }
   }
@@ -320,12 +311,12 @@ char *mygetlogin() {
   }
   static char none[] = "xxxxxxx";
   if (!name || !*name) return none;
-  char *copy = copy_text(name, std::strlen(name));
+  char *copy = pool_copy(name, std::strlen(name));
   if (!copy) return none;
   thelogname = copy;
   if (!from_env) {
     std::string entry = std::string("LOGNAME=") + copy;
-    if (char *text = copy_text(entry.data(), entry.size())) myputenv(text);
+    if (char *text = pool_copy(entry.data(), entry.size())) myputenv(text);
   }
   return thelogname;
 }

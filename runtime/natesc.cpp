@@ -10,6 +10,7 @@
 #include "runtime/langtab.h"
 #include "runtime/memory.h"
 #include "runtime/progenv.h"
+#include "runtime/strutil.h"
 
 
 int flaggetlettr;
@@ -131,11 +132,7 @@ struct BuiltFor {
 
 // Hands the converted text over: into the caller's buffer, or a new pool block.
 static char *deliver(const std::string &s, char *out) {
-  if (!out) {
-    if (s.size() >= 0xFFFFFFFFu) return nullptr;
-    out = static_cast<char *>(oku_malloc(static_cast<unsigned int>(s.size() + 1)));
-    if (!out) return nullptr;
-  }
+  if (!out) return pool_copy(s.data(), s.size());
   std::memcpy(out, s.data(), s.size());
   out[s.size()] = '\0';
   return out;

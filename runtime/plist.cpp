@@ -9,6 +9,7 @@
 #include "runtime/hooks.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
+#include "runtime/strutil.h"
 
 void *(*pgetnfn)(unsigned int size) = nullptr;
 int (*pfrenfn)(void *rec) = nullptr;
@@ -39,13 +40,7 @@ static void freerec(void *p) {
 }
 
 // A pool copy of a text; null when the text is null or memory is exhausted.
-static char *copytext(const char *s) {
-  if (!s) return nullptr;
-  size_t n = std::strlen(s) + 1;
-  char *p = static_cast<char *>(oku_malloc(static_cast<unsigned int>(n)));
-  if (p) std::memcpy(p, s, n);
-  return p;
-}
+static char *copytext(const char *s) { return s ? pool_copy(s, std::strlen(s)) : nullptr; }
 
 static void freetext(char *s) {
   if (s) xmfree(s);

@@ -11,15 +11,16 @@
 
 #include "runtime/memory.h"
 
-// A new pool text holding the bytes of t; null when the pool has none.
-static char *pool_text(std::string_view t) {
-  if (t.size() >= UINT_MAX) return nullptr;
-  char *r = static_cast<char *>(oku_malloc(static_cast<unsigned int>(t.size() + 1)));
+char *pool_copy(const char *s, size_t n) {
+  if (n >= UINT_MAX) return nullptr;
+  char *r = static_cast<char *>(oku_malloc(static_cast<unsigned int>(n + 1)));
   if (!r) return nullptr;
-  std::memcpy(r, t.data(), t.size());
-  r[t.size()] = '\0';
+  if (n) std::memcpy(r, s, n);
+  r[n] = '\0';
   return r;
 }
+
+static char *pool_text(std::string_view t) { return pool_copy(t.data(), t.size()); }
 
 char *empty_string() { return pool_text(""); }
 

@@ -3,6 +3,7 @@
 // character/comparison tools. Every block comes from oku_malloc and goes back with
 // xmfree; building operations answer null on exhausted memory and report nothing.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -25,6 +26,9 @@ char *add_char(char *s, char c);
 // A new text holding a then b (either may be null: the result is a copy of the other);
 // both null give null. The inputs are left alone.
 char *merge_str(const char *a, const char *b);
+// A new text holding the n bytes at s (which need not end there) and a zero byte;
+// null when memory runs out.
+char *pool_copy(const char *s, size_t n);
 
 // ---- Binary data as text ----
 

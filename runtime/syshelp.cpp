@@ -20,6 +20,7 @@
 #include "runtime/memory.h"
 #include "runtime/platform.h"
 #include "runtime/progenv.h"
+#include "runtime/strutil.h"
 
 extern char **environ;
 
@@ -468,9 +469,7 @@ char *bin_pathname(const char *name) {
   if (!name || !*name) return nullptr;
   std::string r = std::strchr(name, '/') ? std::string(name)
                                           : std::string(dirvusk ? dirvusk : "") + "/bin/" + name;
-  char *p = static_cast<char *>(oku_malloc(r.size() + 1));
-  if (p) std::memcpy(p, r.c_str(), r.size() + 1);
-  return p;
+  return pool_copy(r.data(), r.size());
 }
 
 char *oku_basename_dirsep(char *path, int sep) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/memory.h"
+#include "runtime/strutil.h"
 #include "runtime/xmlsax.h"
 
 namespace {
@@ -29,14 +30,6 @@ bool is_static_name(const char *s) {
 }
 
 char *copy(const char *s) { return s ? merge_str(s, nullptr) : nullptr; }
-
-char *copy_range(const char *s, size_t n) {
-  char *q = static_cast<char *>(oku_malloc(static_cast<unsigned>(n + 1)));
-  if (!q) return nullptr;
-  std::memcpy(q, s, n);
-  q[n] = '\0';
-  return q;
-}
 
 okuml_node *new_node(int type, char *name) {
   auto *n = static_cast<okuml_node *>(oku_malloc(sizeof(okuml_node)));
@@ -328,7 +321,7 @@ void read_declaration(okuml_doc *doc, const char *data) {
     const char *q1 = eq ? std::strchr(eq, '"') : nullptr;
     const char *q2 = q1 ? std::strchr(q1 + 1, '"') : nullptr;
     if (!q2) continue;
-    if (char *value = copy_range(q1 + 1, static_cast<size_t>(q2 - q1 - 1))) {
+    if (char *value = pool_copy(q1 + 1, static_cast<size_t>(q2 - q1 - 1))) {
       if (doc->*f.field) xmfree(doc->*f.field);
       doc->*f.field = value;
     }
@@ -605,7 +598,7 @@ char *okuml_dump(okuml_doc *doc) {
   if (!good_doc(doc) || doc->status) return nullptr;
   TextSink sink;
   Writer<TextSink>(sink, true).document(doc);
-  return copy_range(sink.s.data(), sink.s.size());
+  return pool_copy(sink.s.data(), sink.s.size());
 }
 
 char *okuml_set_version(okuml_doc *doc, const char *text) {

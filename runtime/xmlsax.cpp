@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/memory.h"
+#include "runtime/strutil.h"
 
 namespace {
 
@@ -36,14 +37,7 @@ class Token {
     return p_;
   }
   // A pool copy of the text, or null when memory runs out.
-  char *pool_copy() {
-    if (n_ >= UINT_MAX) return nullptr;
-    char *q = static_cast<char *>(oku_malloc(static_cast<unsigned>(n_ + 1)));
-    if (!q) return nullptr;
-    if (n_) std::memcpy(q, p_, n_);
-    q[n_] = '\0';
-    return q;
-  }
+  char *pool_copy() { return ::pool_copy(p_, n_); }
 
  private:
   bool grow() {
