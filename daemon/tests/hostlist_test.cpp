@@ -168,8 +168,12 @@ class HostPair : public ::testing::Test {
   void start_both() {
     ASSERT_TRUE(srv.start()) << srv.tree.read("tmp/okumend.err");
     ASSERT_TRUE(wait_until([&] { return rhost() == server_entry(); }, 20)) << rhost() << srv.log();
+    size_t before = srv.count("Exiting oku_newhost  OK");
     ASSERT_TRUE(cli.start());
     ASSERT_TRUE(wait_until([&] { return !client_id().empty(); }, 30)) << cli.log() << srv.log();
+    // The server logs the registration after answering it: wait for that line too, so
+    // that a later count of such lines starts after this registration.
+    ASSERT_TRUE(wait_until([&] { return srv.count("Exiting oku_newhost  OK") > before; }, 30)) << srv.log();
   }
   // Restarts the client with other settings and waits for the server to have answered
   // its registration.

@@ -136,8 +136,9 @@ TEST_F(Services, RefusedClientThatClosesIsLogged) {
   ASSERT_TRUE(send_all(fd, fork_request("NOSUCH")));
   EXPECT_EQ(recv_n(fd, 2), std::string("\0\x55", 2));
   close(fd);
-  EXPECT_TRUE(wait_until([&] { return logged("Warning! did not receive ack from host"); }));
-  EXPECT_TRUE(logged("after failure to fork service NOSUCH"));
+  // The warning comes first, the line naming the service right after it.
+  EXPECT_TRUE(wait_until([&] { return logged("after failure to fork service NOSUCH"); }));
+  EXPECT_TRUE(logged("Warning! did not receive ack from host"));
   EXPECT_TRUE(call("OKUMEND", "OKU_PROCALIVE", {1}).ok);  // the daemon serves on
 }
 
