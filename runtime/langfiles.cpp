@@ -51,13 +51,6 @@ std::string_view next_word(std::string_view &rest) {
   return w;
 }
 
-int hexval(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The "lang" directory of the product directory.
 std::string product_langdir() { return std::string(dirvusk ? dirvusk : "") + "/lang"; }
 

@@ -12,6 +12,7 @@
 #include "runtime/memory.h"
 #include "runtime/memstream.h"
 #include "runtime/natesc.h"
+#include "runtime/strutil.h"
 
 char nlsmotlu[NLSMOTLU_SIZE];
 char nlscarlu;
@@ -262,10 +263,7 @@ static bool mot_blank(int c) { return c == '\t' || c == '\n' || c == '\r' || c =
 
 // Value of c as a digit of base, -1 when it is none.
 static int digit_value(int c, int base) {
-  int v = c >= '0' && c <= '9'   ? c - '0'
-          : c >= 'a' && c <= 'f' ? c - 'a' + 10
-          : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                 : -1;
+  int v = hexval(c);
   return v < base ? v : -1;
 }
 

@@ -59,7 +59,7 @@ int str2binsize(const char *s) {
   return static_cast<int>(std::strlen(s) / 3);
 }
 
-static int hexval(char c) {
+int hexval(int c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;

@@ -94,6 +94,8 @@ int nlstrcasecmp(const char *a, const char *b);
 int bytncmp(const void *a, const void *b, int n);
 // Copies n bytes.
 void bytncpy(void *dst, const void *src, int n);
+// Value of c as a hexadecimal digit (either case), -1 when it is none.
+int hexval(int c);
 // Value of the decimal digits at the start of s (no blanks or sign); 0 without a digit.
 uint32_t atou(const char *s);
 // Number of 16-bit units before the first zero unit.
