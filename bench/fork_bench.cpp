@@ -15,7 +15,7 @@
 #include <map>
 #include <string>
 
-#include "daemon/tests/daemon_fixture.h"
+#include "testsupport/daemon_fixture.h"
 
 namespace {
 using namespace daemontest;

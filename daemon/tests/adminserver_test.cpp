@@ -3,7 +3,7 @@
 // "SETSL", the settings rewritten byte for byte and the daemon restarted on its port.
 #include "daemon/adminserver.h"
 
-#include "daemon/tests/daemon_fixture.h"
+#include "testsupport/daemon_fixture.h"
 #include "nlp/packet.h"
 #include "nlp/reqcodes.h"
 #include "nlp/tests/wire_testutil.h"

@@ -3,7 +3,7 @@
 // the refusal) to a caller that is not on a reserved source port or this host.
 #include "daemon/daemontrans.h"
 
-#include "daemon/tests/daemon_fixture.h"
+#include "testsupport/daemon_fixture.h"
 
 namespace {
 using namespace daemontest;

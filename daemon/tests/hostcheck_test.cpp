@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "daemon/hostentries.h"
-#include "daemon/tests/daemon_fixture.h"
+#include "testsupport/daemon_fixture.h"
 #include "nlp/connection.h"
 #include "nlp/hostnames.h"
 #include "nlp/nlpsettings.h"

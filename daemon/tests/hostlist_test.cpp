@@ -12,7 +12,7 @@
 #include "acx/session.h"
 #include "daemon/hostentries.h"
 #include "daemon/listxfer.h"
-#include "daemon/tests/daemon_fixture.h"
+#include "testsupport/daemon_fixture.h"
 #include "nlp/connection.h"
 #include "nlp/packet.h"
 #include "nlp/reqcodes.h"

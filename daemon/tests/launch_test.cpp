@@ -16,7 +16,7 @@
 #include "acx/argvec.h"
 #include "acx/client.h"
 #include "acx/session.h"
-#include "daemon/tests/daemon_fixture.h"
+#include "testsupport/daemon_fixture.h"
 #include "runtime/boottab.h"
 #include "runtime/memory.h"
 

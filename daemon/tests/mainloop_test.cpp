@@ -3,7 +3,7 @@
 // outside the table.
 #include "daemon/mainloop.h"
 
-#include "daemon/tests/daemon_fixture.h"
+#include "testsupport/daemon_fixture.h"
 #include "runtime/version.h"
 
 namespace {

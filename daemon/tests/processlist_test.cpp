@@ -9,7 +9,7 @@
 
 #include "acx/serverloop.h"
 #include "daemon/okulist.h"
-#include "daemon/tests/daemon_fixture.h"
+#include "testsupport/daemon_fixture.h"
 #include "runtime/memory.h"
 #include "runtime/progenv.h"
 #include "runtime/xmldoc.h"

@@ -3,7 +3,7 @@
 // exchange; and, as the super-user, the identity the child runs under.
 #include "daemon/services.h"
 
-#include "daemon/tests/daemon_fixture.h"
+#include "testsupport/daemon_fixture.h"
 #include "nlp/openconn.h"
 
 namespace {

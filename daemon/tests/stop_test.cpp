@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "daemon/tests/daemon_fixture.h"
+#include "testsupport/daemon_fixture.h"
 
 namespace {
 using namespace daemontest;

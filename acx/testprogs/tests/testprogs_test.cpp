@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "acx/tests/acx_peer_testutil.h"
-#include "daemon/tests/run_program.h"
+#include "testsupport/run_program.h"
 #include "testsupport/product_tree.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "daemon/tests/daemon_fixture.h"
+#include "testsupport/daemon_fixture.h"
 #include "runtime/version.h"
 
 namespace {

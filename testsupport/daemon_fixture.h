@@ -1,8 +1,9 @@
-// A real okumend in a temporary product tree, for the daemon's end-to-end tests: the
-// tree (settings file on a free port, services file naming the test service, access
-// and user-mapping files), the daemon started in the foreground as a process and
-// stopped by its pid, and clients: the transaction layer in this process, a raw
-// socket speaking the packet protocol, and programs run as processes.
+// A real okumend in a temporary product tree, for the end-to-end tests of the daemon
+// and of the services it starts: the tree (settings file on a free port, services file
+// naming the test service, access and user-mapping files), the daemon started in the
+// foreground as a process and stopped by its pid, and clients: the transaction layer
+// in this process, a raw socket speaking the packet protocol, and programs run as
+// processes.
 #pragma once
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@
 #include "runtime/log.h"
 #include "runtime/progenv.h"
 #include "runtime/xmldoc.h"
-#include "daemon/tests/run_program.h"
+#include "testsupport/run_program.h"
 #include "testsupport/product_tree.h"
 
 namespace daemontest {
