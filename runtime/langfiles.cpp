@@ -287,7 +287,11 @@ int nlsset(const char *text) {
     nlsegetset(codeset.c_str(), dir.c_str(), nistab, nismain);
   }
   rddiac(dir.c_str());
-  return nlstinit(text) != 0 ? -1 : 0;
+  // The time words are those of the language an alias names, not of the alias;
+  // the rest of the text (its code set) is kept as it was given.
+  std::string timefile = lang;
+  if (dot != std::string_view::npos) timefile.append(whole.substr(dot));
+  return nlstinit(timefile.c_str()) != 0 ? -1 : 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -496,7 +496,8 @@ int log_init2(int mode, const char *procname, const char *prefix, const char *lo
       application = procname;
       if (extra && *extra) application.append(" ").append(extra);
     }
-    appendf(banner, "\n********* %s START OF APPLICATION \"%s\", LOGLEVEL=\"%d\"", line_date().c_str(),
+    // The date carries the blank that follows it in every line.
+    appendf(banner, "\n********* %sSTART OF APPLICATION \"%s\", LOGLEVEL=\"%d\"", line_date().c_str(),
             application.c_str(), nl_loglevel);
     if (nl_mask) appendf(banner, ", MASK=\"%d\"", nl_mask);
     banner += '\n';

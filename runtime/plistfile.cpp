@@ -91,11 +91,12 @@ class Reader {
       if (t == MOT_END) return count_;
       if (d_.keep_lines && (t == MOT_COMMENT || t == MOT_EMPTYLINE)) {
         // The empty line the writers put after each block belongs to the block:
-        // keeping it would add one more empty line at every load and save.
-        if (t == MOT_EMPTYLINE && after_block) {
-          after_block = false;
-          continue;
-        }
+        // keeping it would add one more empty line at every load and save. Only
+        // the line right after the "}" is that one; a blank line further down
+        // (after a comment, say) was put there by hand and stays.
+        bool separator = t == MOT_EMPTYLINE && after_block;
+        after_block = false;
+        if (separator) continue;
         if (!keepline(t)) return fail(F_ADD_LPROP);
         continue;
       }

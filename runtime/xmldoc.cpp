@@ -238,9 +238,11 @@ int on_open(okuml_sax *, const char *name, char **attrs, void *data) {
       xmfree(p[0]);
       xmfree(p[1]);
     } else if (is_xmlns(p[0])) {
-      add_decl(elem, p[0], p[1]);
+      // A declaration keeps the URI itself, whoever made it: the writer encodes it.
+      add_decl(elem, p[0], xmlentity2str(p[1]));
       doc->has_decls = 1;
       xmfree(p[0]);
+      xmfree(p[1]);
     } else if (okuml_node *a = new_node(OKUML_ATTRIBUTE_NODE, p[0])) {
       a->value = p[1];
       a->completed = 1;
@@ -421,14 +423,18 @@ class Writer {
   void start_tag(const okuml_node *n) {
     out_.put('<');
     text(n->name);
-    if (const okuml_ns *d = n->ns; d && d->elem == n) {
+    // Every declaration the element makes, used by itself or only below it: a
+    // reader that knows namespaces needs each of them.
+    for (const okuml_ns *d = n->first_decl; d; d = d->next) {
       text(" xmlns");
       if (d->prefix && *d->prefix) {
         out_.put(':');
         text(d->prefix);
       }
       out_.put('=');
-      quoted(d->uri);
+      char *uri = str2xmlentity(d->uri);
+      quoted(uri ? uri : d->uri);
+      if (uri) xmfree(uri);
     }
     for (const okuml_node *a = n->first_attr; a; a = a->next) {
       out_.put(' ');
@@ -451,9 +457,13 @@ class Writer {
         break;
       case OKUML_COMMENT_NODE:
         indent(level);
-        text("<!-- ");
+        // The text between the markers is the comment as read, blanks and all,
+        // so that a file rewritten again and again keeps its comments unchanged.
+        // A text ending in "-" would make "--->", which no reader accepts.
+        text("<!--");
         text(n->value);
-        text(" -->");
+        if (n->value && *n->value && n->value[std::strlen(n->value) - 1] == '-') out_.put(' ');
+        text("-->");
         break;
       case OKUML_PROCESS_INSTR_NODE:
         indent(level);
@@ -770,7 +780,7 @@ okuml_node *okuml_node_add_process_instr(okuml_node *parent, const char *target,
 okuml_node *okuml_node_add_attr(okuml_node *elem, const char *name, const char *value) {
   if (!is_type(elem, OKUML_ELEMENT_NODE) || !name) return nullptr;
   if (is_xmlns(name)) {
-    add_decl(elem, name, str2xmlentity(value ? value : ""));
+    add_decl(elem, name, copy(value ? value : ""));
     if (okuml_doc *doc = doc_of(elem)) doc->has_decls = 1;
     resolve_ns(elem);
     return nullptr;

@@ -30,7 +30,7 @@ struct okuml_doc;
 // A namespace declaration, owned by the element that makes it.
 struct okuml_ns {
   char *prefix;  // "" for a default declaration
-  char *uri;
+  char *uri;     // the URI itself, not entity-encoded
   okuml_node *elem;
   okuml_ns *prev;
   okuml_ns *next;

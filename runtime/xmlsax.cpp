@@ -340,13 +340,22 @@ int Parse<Source>::cdata() {
     if (src_.get() != static_cast<unsigned char>(*k)) return kSyntax;
   const bool keep = sax_->cdata != nullptr;
   body_.clear();
+  // Only "]]>" ends the section: a run of "]" is held back until the character
+  // after it shows whether its last two close the section.
+  size_t brackets = 0;
   for (;;) {
     int c = src_.get();
     if (c < 0) return kSyntax;
     if (c == ']') {
-      if (src_.get() != ']' || src_.get() != '>') return kSyntax;
-      break;
+      ++brackets;
+      continue;
     }
+    const bool end = c == '>' && brackets >= 2;
+    if (end) brackets -= 2;
+    if (keep)
+      for (; brackets > 0; --brackets) body_.push(']');
+    brackets = 0;
+    if (end) break;
     if (keep) body_.push(c);
   }
   if (sax_->cdata) sax_->cdata(sax_, body_.str(), sax_->cdata_data);

@@ -241,7 +241,13 @@ TEST_F(BootTable, CommentsAndTextInTheFileAreNotEntries) {
   okuml_node *table = boot_get_xml_list(s);
   EXPECT_STREQ(okuml_node_get_name(table), "okuml:boottable");
   EXPECT_NE(boot_search_entry(s, "o", "1"), nullptr);
+  // Written back, the comments come out as they went in.
+  ASSERT_EQ(boot_write_file(s), 1);
+  EXPECT_EQ(boot_close_free_file(s), 1);
   boot_free_session(s);
+  EXPECT_EQ(tree.read("okuboot/okuboot.cf"),
+            "<?xml?>\n<!-- boot table -->\n<okuml:boottable>\n\t<!-- a note -->\n"
+            "\t<okuml:bootentry id=\"1\" owner=\"o\"/>\n</okuml:boottable>\n");
 }
 
 TEST_F(BootTable, EmptyFileReadsAsAnEmptyTableAndIsWrittenInPlace) {

@@ -329,7 +329,7 @@ TEST_F(LangFiles, AliasGivesLanguageAndCodeSet) {
   tree.write("lang/alias.codeset", "latin1 ISO8859-1\n");
   tree.write("lang/nis.ISO8859-1", "0\tc9\t1\n1\te9\t1\n");
   tree.write("lang/codeset.nis", "e' 1\n");
-  EXPECT_EQ(nlsset("french"), -1);  // no "timeinfo.french"
+  EXPECT_EQ(nlsset("french"), -1);  // no "timeinfo.FR"
   EXPECT_STREQ(nlslangue, "FR");
   EXPECT_STREQ(nlscodeset, "ISO8859-1");
   EXPECT_EQ(nistab[0], 0xc9);
@@ -387,6 +387,20 @@ TEST_F(LangFiles, LanguageLoadsItsTimeWords) {
   EXPECT_EQ(nlsset(""), 0);
   EXPECT_EQ(nlsset(nullptr), 0);
   EXPECT_STREQ(nlslangue, "DE");
+}
+
+TEST_F(LangFiles, AliasLoadsTheTimeWordsOfTheLanguageItNames) {
+  tree.write("lang/alias.lang", "french FR\n");
+  tree.write("lang/timeinfo.french", "FULL_MONTH 3 \"wrong\" \"wrong\" \"wrong\"\n");
+  tree.write("lang/timeinfo.FR", "FULL_MONTH 3 \"janvier\" \"fevrier\" \"mars\"\n");
+  EXPECT_EQ(nlsset("french"), 0);
+  EXPECT_STREQ(nlslangue, "FR");
+  struct tm t = mar5();
+  EXPECT_STREQ(nlstime(&t, "%O"), "mars");
+  // A code set given with the alias stays part of the file's name, as without one.
+  tree.write("lang/timeinfo.FR.iso", "TIME 1 \"%Hh%M\"\n");
+  EXPECT_EQ(nlsset("french.iso"), 0);
+  EXPECT_STREQ(nlsgetval("TIME"), "%Hh%M");
 }
 
 TEST_F(LangFiles, SelectingTheCurrentLanguageAgain) {

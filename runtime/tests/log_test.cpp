@@ -181,7 +181,7 @@ TEST_F(Log, Banner) {
     ASSERT_GT(all.size(), 32u);
     EXPECT_EQ(all.substr(0, 11), "\n********* ");
     EXPECT_TRUE(std::regex_match(all.substr(11, 20), kDate)) << all;
-    EXPECT_EQ(all.substr(31), std::string(" ") + row.expected);
+    EXPECT_EQ(all.substr(31), row.expected);  // one blank after the date, as in a line
   }
 }
 

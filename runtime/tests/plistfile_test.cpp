@@ -223,6 +223,42 @@ TEST_F(PlistFileTest, BlockSeparatorIsNotKeptAsAnEmptyLine) {
   freelist(l);
 }
 
+TEST_F(PlistFileTest, OnlyTheEmptyLineRightAfterABlockIsDropped) {
+  // Hand-edited files: their blank lines survive a load and a save; only the
+  // separator the writers put after each "}" is not kept.
+  const struct {
+    const char *name, *text, *props, *saved;
+  } cases[] = {
+      {"separator", "ITEM\t{\n\t\"NOM\"\t\"x\"\n}\n\nK\t\"v\"\n", "K=v",
+       "K\t\"v\"\nITEM\t{\n\t\"NOM\"\t\"x\"\n}\n\n"},
+      {"after a comment", "ITEM\t{\n\t\"NOM\"\t\"x\"\n}\n# c\n\nK\t\"v\"\n",
+       "K=v,NLS_EMPTYLINE=1,NLS_COMMENT=# c",
+       "K\t\"v\"\n\n# c\nITEM\t{\n\t\"NOM\"\t\"x\"\n}\n\n"},
+      {"after the separator and a comment",
+       "ITEM\t{\n\t\"NOM\"\t\"x\"\n}\n\n# c\n\nK\t\"v\"\n",
+       "K=v,NLS_EMPTYLINE=1,NLS_COMMENT=# c",
+       "K\t\"v\"\n\n# c\nITEM\t{\n\t\"NOM\"\t\"x\"\n}\n\n"},
+      {"a second one", "ITEM\t{\n\t\"NOM\"\t\"x\"\n}\n\n\nK\t\"v\"\n",
+       "K=v,NLS_EMPTYLINE=1", "K\t\"v\"\n\nITEM\t{\n\t\"NOM\"\t\"x\"\n}\n\n"},
+      {"after a pair", "ITEM\t{\n\t\"NOM\"\t\"x\"\n}\nK\t\"v\"\n\n", "NLS_EMPTYLINE=1,K=v",
+       "\nK\t\"v\"\nITEM\t{\n\t\"NOM\"\t\"x\"\n}\n\n"},
+  };
+  nlsgetmotgetcomment = 1;
+  nlsgetmotgetemptyline = 1;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ProductTree tree;
+    std::string path = tree.write("h.lst", c.text);
+    plist *l = newlist();
+    ASSERT_EQ(load_plist(l, path.c_str()), -1);
+    EXPECT_EQ(elems(l), "{NOM=x}");
+    EXPECT_EQ(chain(l->props), c.props);
+    ASSERT_EQ(dump_plist(l, path.c_str()), -1);
+    EXPECT_EQ(tree.read("h.lst"), c.saved);
+    freelist(l);
+  }
+}
+
 TEST_F(PlistFileTest, GsavelistWritesEveryKindOfLine) {
   plist *l = newlist();
   xlputprop(l, "B", V("x\\y"));

@@ -68,10 +68,11 @@ TEST(XmlDoc, WriterOutputIsExact) {
   okuml_node_add_process_instr(root, "bare", nullptr);
   okuml_node *only_attrs = okuml_node_add_elem(root, "leaf");
   okuml_node_add_attr(only_attrs, "k", "v");
+  okuml_node_add_comment(root, " ends in -");
 
   EXPECT_EQ(written(doc),
             "<?xml version=\"1.0\" standalone=\"yes\"?>\n"
-            "<!-- top -->\n"
+            "<!--top-->\n"
             "<okuml:root id=\"a&lt;b\" q=\"&quot;&amp;&apos;&gt;\">\n"
             "\t<child>\n"
             "\t\tx &amp; y\n"
@@ -81,16 +82,18 @@ TEST(XmlDoc, WriterOutputIsExact) {
             "\t<?pi some data?>\n"
             "\t<?bare ?>\n"
             "\t<leaf k=\"v\"/>\n"
+            "\t<!-- ends in - -->\n"
             "</okuml:root>\n");
   EXPECT_EQ(dumped(doc),
             "<?xml version=\"1.0\" standalone=\"yes\"?>"
-            "<!-- top -->"
+            "<!--top-->"
             "<okuml:root id=\"a&lt;b\" q=\"&quot;&amp;&apos;&gt;\">"
             "<child>x &amp; y<empty/></child>"
             "<![CDATA[raw <&> text]]>"
             "<?pi some data ?>"
             "<?bare  ?>"
             "<leaf k=\"v\"/>"
+            "<!-- ends in - -->"
             "</okuml:root>");
   delete_okuml(doc);
 }
@@ -107,9 +110,14 @@ TEST(XmlDoc, ReadAndWriteSmallDocuments) {
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a/>\n"},
       {"<?xml version='1.0'?><a/>", "<?xml?>\n<a/>\n"},  // single quotes not recognised
       {"<a><![CDATA[ x<y ]]></a>", "<?xml?>\n<a>\n\t<![CDATA[ x<y ]]>\n</a>\n"},
-      {"<a><!--c--></a>", "<?xml?>\n<a>\n\t<!-- c -->\n</a>\n"},
+      {"<a><!--c--></a>", "<?xml?>\n<a>\n\t<!--c-->\n</a>\n"},
+      {"<!-- c  d\n-->", "<?xml?>\n<!-- c  d\n-->\n"},
       {"<a><?p d?><?q?></a>", "<?xml?>\n<a>\n\t<?p d?>\n\t<?q ?>\n</a>\n"},
-      {"<a>x<b/>y<!--c-->z</a>", "<?xml?>\n<a>\n\tx\n\t<b/>\n\ty\n\t<!-- c -->\n\tz\n</a>\n"},
+      {"<a>x<b/>y<!--c-->z</a>", "<?xml?>\n<a>\n\tx\n\t<b/>\n\ty\n\t<!--c-->\n\tz\n</a>\n"},
+      // Every declaration an element makes is written with it, the URI encoded.
+      {"<a xmlns:p='urn:p' k='1' xmlns:q=\"urn:q\"><p:b/><q:c/></a>",
+       "<?xml?>\n<a xmlns:p=\"urn:p\" xmlns:q=\"urn:q\" k=\"1\">\n\t<p:b/>\n\t<q:c/>\n</a>\n"},
+      {"<a xmlns='urn:a&amp;b' xmlns:x='y'/>", "<?xml?>\n<a xmlns=\"urn:a&amp;b\" xmlns:x=\"y\"/>\n"},
       {"t<a/>", "<?xml?>\nt\n<a/>\n"},
       {"<a>&amp;&#65;&bogus;</a>", "<?xml?>\n<a>\n\t&amp;&#65;&bogus;\n</a>\n"},
       {"<a k='x\"y'/>", "<?xml?>\n<a k=\"x&quot;y\"/>\n"},
@@ -129,7 +137,8 @@ TEST(XmlDoc, ReadWriteReadIsStable) {
       "  <okuml:bootentry id='d&amp;1' owner=\"o\" startcmd='a &lt; b'/>\n"
       "  <e>some   text\n more &quot;</e>\n"
       "  <f><![CDATA[<keep>]]><?pi data here ?><g x=\"1\" y=\"2\"><h/></g></f>\n"
-      "  <n xmlns:p=\"urn:x\"><p:m/></n>\n"
+      "  <n xmlns:p=\"urn:x\" xmlns:q='urn:y&amp;z'><p:m/><q:m/></n>\n"
+      "  <!-- note --><!--x-->\n"
       "</okuml:boottable>\n";
   std::string first = rewritten(source);
   std::string second = rewritten(first);
@@ -138,8 +147,8 @@ TEST(XmlDoc, ReadWriteReadIsStable) {
   EXPECT_NE(first.find("\t<okuml:bootentry id=\"d&amp;1\" owner=\"o\" startcmd=\"a &lt; b\"/>\n"),
             std::string::npos);
 
-  // A comment gains one blank at each end at every pass.
-  EXPECT_EQ(rewritten(rewritten("<!--c-->")), "<?xml?>\n<!--  c  -->\n");
+  EXPECT_NE(first.find("\t<n xmlns:p=\"urn:x\" xmlns:q=\"urn:y&amp;z\">\n"), std::string::npos);
+  EXPECT_NE(first.find("\t<!-- note -->\n\t<!--x-->\n"), std::string::npos);
 }
 
 TEST(XmlDoc, ReadStatusAndFailedDocuments) {
@@ -259,33 +268,34 @@ TEST(XmlDoc, NamespaceDeclarations) {
   EXPECT_STREQ(y->ns->prefix, "x");
   EXPECT_STREQ(y->ns->uri, "urn:x");
   EXPECT_EQ(okuml_node_add_elem(a, "z")->ns, nullptr);
-  // "a" does not use the prefix, so the declaration is written nowhere.
-  EXPECT_EQ(written(doc), "<?xml?>\n<a>\n\t<x:y/>\n\t<z/>\n</a>\n");
+  // Written where it was made, whether or not "a" uses the prefix.
+  EXPECT_EQ(written(doc), "<?xml?>\n<a xmlns:x=\"urn:x\">\n\t<x:y/>\n\t<z/>\n</a>\n");
 
   // A declaration made on the element that uses it is written with it; the
   // nearest declaration of a prefix wins.
   okuml_node *b = okuml_add_elem(doc, "p:b");
   okuml_node_add_attr(b, "k", "v");
-  okuml_node_add_attr(b, "xmlns:p", "urn:\"p\"");
+  okuml_node_add_attr(b, "xmlns:p", "urn:\"p\"&q");
+  EXPECT_STREQ(b->ns->uri, "urn:\"p\"&q");  // kept as given, encoded when written
   okuml_node *inner = okuml_node_add_elem(b, "p:c");
   okuml_node_add_attr(inner, "xmlns:p", "urn:q");
   okuml_node *d = okuml_add_elem(doc, "d");
   okuml_node_add_attr(d, "xmlns", "urn:default");
   EXPECT_EQ(inner->ns->elem, inner);
   std::string out = written(doc);
-  EXPECT_NE(out.find("<p:b xmlns:p=\"urn:&quot;p&quot;\" k=\"v\">\n"
+  EXPECT_NE(out.find("<p:b xmlns:p=\"urn:&quot;p&quot;&amp;q\" k=\"v\">\n"
                      "\t<p:c xmlns:p=\"urn:q\"/>\n</p:b>\n<d xmlns=\"urn:default\"/>\n"),
             std::string::npos);
   delete_okuml(doc);
 
   // Read declarations resolve the same way and are not attributes.
-  doc = read("<r xmlns:s='urn:s' k='1'><s:t/></r>");
+  doc = read("<r xmlns:s='urn:s&amp;t' k='1'><s:t/></r>");
   okuml_node *r = okuml_node_get_first_child(okuml_get_document(doc));
   EXPECT_EQ(okuml_node_get_nbr_attr(r), 1);
   okuml_node *t = okuml_node_get_first_child(r);
   ASSERT_NE(t->ns, nullptr);
   EXPECT_EQ(t->ns->elem, r);
-  EXPECT_STREQ(t->ns->uri, "urn:s");
+  EXPECT_STREQ(t->ns->uri, "urn:s&t");
   delete_okuml(doc);
 }
 
