@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/random.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -72,8 +73,24 @@ struct RangeBound {
   const char *kind;  // for the warning
 };
 
-// The binders tcp_newopen chooses from by the sign of the port.
-int (*const source_binders[2])(int *) = {mynormalport, myrresvport};
+// A number that differs from process to process, for where the cursors start: were
+// every process to start at the bottom of its range, each short-lived client would
+// try again the ports that the last minute's connections still hold in TIME_WAIT.
+unsigned int process_start_seed() {
+  unsigned int seed = 0;
+  if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed)) {
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    seed = static_cast<unsigned int>(getpid()) * 2654435761u ^ static_cast<unsigned int>(now.tv_nsec);
+  }
+  return seed;
+}
+
+// Whether a connect failed because its local address and port were taken for that
+// destination (a port shared with another socket, or a TIME_WAIT that could not be
+// reused): the next port of the range may do.
+bool address_taken(int err) { return err == EADDRNOTAVAIL || err == EADDRINUSE; }
+
 }  // namespace
 
 portrange resv, norm, list;
@@ -103,10 +120,13 @@ void init_rangeport() {
               b.is_min ? "minimum" : "maximum", port, b.is_min ? "SMALL" : "HIGH");
   }
   const int most = nlp_intpref("NLP_NB_BIND_TRY");
+  const unsigned int seed = process_start_seed();
   for (portrange *r : {&resv, &norm, &list}) {
-    r->tries = r->maximum - r->minimum + 1;
+    const int span = r->maximum - r->minimum + 1;
+    r->tries = span;
     if (r->tries > most) r->tries = most;
-    r->cursor = r->minimum - 1;
+    // The first port tried lies anywhere in the range; binds go on from there.
+    r->cursor = r->minimum - 1 + (span > 0 ? static_cast<int>(seed % static_cast<unsigned int>(span)) : 0);
   }
 }
 
@@ -117,6 +137,9 @@ int bind_in_range(int *port, portrange *range) {
     OKU_LOG(10, kRangeModule, 20, "bind_in_range : error");
     return -1;
   }
+  // A port whose only other user is a connection in TIME_WAIT may be bound again;
+  // connect reports the rare case where that connection's addresses are the same.
+  set_flag_from_pref(fd, SO_REUSEADDR, "SO_REUSEADDR", kRangeModule);
   ++range->cursor;
   for (int i = 0; i < range->tries; ++i) {
     if (range->cursor > range->maximum || range->cursor < range->minimum)
@@ -274,19 +297,22 @@ int destination(const char *host, const char *serv, int port, struct sockaddr_in
   return 0;
 }
 
-// Connects a socket from the binder to `to`, trying again until `total` seconds
-// have passed. The socket, or -1 with the failure point in *point.
-int connect_within(const char *host, const struct sockaddr_in &to, int (*binder)(int *), int total,
+// Connects a socket from a port of `range` to `to`, trying again until `total`
+// seconds have passed. A port that connect finds taken for this destination is no
+// try of the host: the next port is taken at once (at most the range's tries).
+// The socket, or -1 with the failure point in *point.
+int connect_within(const char *host, const struct sockaddr_in &to, portrange *range, int total,
                    int try_ping, int *point) {
   OKU_LOG(40, kRangeModule, 51, "tcp_open: Doing connect");
   const time_t deadline = time(nullptr) + total;
-  for (bool first = true;; first = false) {
+  int taken_ports = 0;
+  for (bool first = true;;) {
     const time_t now = time(nullptr);
     if (now > deadline) {
       *point = 421;
       return -1;
     }
-    int fd = binder(nullptr);
+    int fd = bind_in_range(nullptr, range);
     if (fd < 0) {
       *point = 424;
       return -1;
@@ -298,7 +324,13 @@ int connect_within(const char *host, const struct sockaddr_in &to, int (*binder)
       seconds = deadline - now > 0 ? static_cast<int>(deadline - now) : 1;
     if (toconnect(fd, reinterpret_cast<const struct sockaddr *>(&to), sizeof to, seconds) == 0)
       return fd;
+    const int err = errno;
     close(fd);
+    if (address_taken(err) && taken_ports < range->tries) {
+      ++taken_ports;
+      OKU_LOG(40, kRangeModule, 55, "tcp_open: local port taken for this destination, trying the next");
+      continue;
+    }
     if (total > 5) sleep(1);
     if (first && try_ping && is_alive(host) == 0) {
       OKU_LOG(10, kRangeModule, 52, "Host '%s' is unreachable", host);
@@ -306,6 +338,7 @@ int connect_within(const char *host, const struct sockaddr_in &to, int (*binder)
       *point = 452;
       return -1;
     }
+    first = false;
   }
 }
 }  // namespace
@@ -323,7 +356,7 @@ int tcp_newopen(const char *host, const char *serv, int port, int try_ping) {
   int point = destination(host, serv, port, &to);
   int fd =
       point ? -1
-            : connect_within(host, to, source_binders[reserved ? 1 : 0], total, try_ping, &point);
+            : connect_within(host, to, reserved ? &resv : &norm, total, try_ping, &point);
   if (fd < 0) {
     nl_line = point;
     OKU_LOG(10, kRangeModule, 54, "Error opening tcp connection for host='%s'", host);

@@ -30,6 +30,7 @@
 #include "acx/argvec.h"
 #include "acx/client.h"
 #include "acx/session.h"
+#include "nlp/connection.h"
 #include "nlp/nlpsettings.h"
 #include "nlp/openconn.h"
 #include "runtime/log.h"
@@ -83,6 +84,7 @@ inline bool process_ended(pid_t pid) {
 struct Reply {
   bool ok = false;  // the session opened, the transaction ran and a last vector came
   int acx_err = 0;
+  int recovery_port = 0;  // the port the service offered with recovery (mask 2), 0 none
   std::vector<int> types;
   std::vector<std::string> values;
   std::string dump() const {
@@ -121,6 +123,7 @@ inline Reply call(const char *service, const char *trans, std::vector<Arg> args 
     r.acx_err = acx_errno;
     return r;
   }
+  if (const ::pconn *conn = acx_pconn(acx); conn->options & NLP_OPT_RECOVERY) r.recovery_port = conn->rnxtportnum;
   std::vector<void *> values;
   std::vector<int> types;
   for (auto &a : args) {

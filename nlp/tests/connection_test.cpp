@@ -186,6 +186,9 @@ int accepted_from_port(int low, int high, std::vector<int> &fds) {
   fds.push_back(ls);
   int cs = socket(AF_INET, SOCK_STREAM, 0);
   fds.push_back(cs);
+  // Other tests' connections may hold these ports in TIME_WAIT.
+  int one = 1;
+  setsockopt(cs, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   bool bound = false;
   for (int p = high; p >= low && !bound; --p) {
     sockaddr_in from = nlptest::loopback(p);

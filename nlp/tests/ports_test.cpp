@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <string>
@@ -60,8 +61,15 @@ int count(const std::string &text, const std::string &fragment) {
   return n;
 }
 
-void expect_range(const portrange &r, int cursor, int min, int max, int tries) {
-  EXPECT_EQ(r.cursor, cursor);
+// The range's bounds and tries; its first port lies anywhere in it (where a process
+// starts is its own), and nowhere but at the minimum for an empty range.
+void expect_range(const portrange &r, int min, int max, int tries) {
+  if (max >= min) {
+    EXPECT_GE(r.cursor + 1, min);
+    EXPECT_LE(r.cursor + 1, max);
+  } else {
+    EXPECT_EQ(r.cursor, min - 1);
+  }
   EXPECT_EQ(r.minimum, min);
   EXPECT_EQ(r.maximum, max);
   EXPECT_EQ(r.tries, tries);
@@ -131,9 +139,9 @@ TEST(PortRanges, SettingsMayOnlyNarrowTheRanges) {
     LoggedEnv env(c.settings);
     ASSERT_TRUE(env.started());
     std::string log = logged_by([] { init_rangeport(); });
-    expect_range(resv, c.resv.min - 1, c.resv.min, c.resv.max, c.resv.tries);
-    expect_range(norm, c.norm.min - 1, c.norm.min, c.norm.max, c.norm.tries);
-    expect_range(list, c.list.min - 1, c.list.min, c.list.max, c.list.tries);
+    expect_range(resv, c.resv.min, c.resv.max, c.resv.tries);
+    expect_range(norm, c.norm.min, c.norm.max, c.norm.tries);
+    expect_range(list, c.list.min, c.list.max, c.list.tries);
     if (c.warning) {
       EXPECT_TRUE(has(log, c.warning)) << log;
     } else {
@@ -149,8 +157,40 @@ TEST(PortRanges, StartUpSetsThemFromTheDaemonSettings) {
   testsupport::PrivateEnv env({"NLP_HOSTFILE=" + hosts, "NLP_ONLYHOSTFILE=1"});
   list = {0, 0, 0, 0};
   ASSERT_EQ(nlp_inienv2("OKUT", "okut", "okut", nullptr), -1);
-  expect_range(list, 4999, 5000, 5009, 10);
-  expect_range(norm, 1023, 1024, 32000, 1024);
+  expect_range(list, 5000, 5009, 10);
+  expect_range(norm, 1024, 32000, 1024);
+}
+
+TEST(PortRanges, EachProcessStartsAtItsOwnPoint) {
+  // Were every process to start at the bottom of the range, each short-lived client
+  // would try again the ports that the last minute's connections hold in TIME_WAIT.
+  LoggedEnv env({});
+  ASSERT_TRUE(env.started());
+  std::vector<int> starts;
+  for (int i = 0; i < 6; ++i) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      init_rangeport();
+      int first[3] = {resv.cursor + 1, norm.cursor + 1, list.cursor + 1};
+      _exit(write(p[1], first, sizeof first) == sizeof first ? 0 : 1);
+    }
+    close(p[1]);
+    int first[3] = {};
+    EXPECT_EQ(read(p[0], first, sizeof first), static_cast<ssize_t>(sizeof first));
+    close(p[0]);
+    waitpid(pid, nullptr, 0);
+    EXPECT_GE(first[0], 512);
+    EXPECT_LE(first[0], 1023);
+    for (int port : {first[1], first[2]}) {
+      EXPECT_GE(port, 1024);
+      EXPECT_LE(port, 32000);
+    }
+    starts.push_back(first[1]);
+  }
+  std::sort(starts.begin(), starts.end());
+  EXPECT_GT(std::unique(starts.begin(), starts.end()) - starts.begin(), 1);
 }
 
 TEST(PortRanges, SuccessiveBindsWalkTheRangeWrapAndSkipBusyPorts) {
@@ -159,37 +199,81 @@ TEST(PortRanges, SuccessiveBindsWalkTheRangeWrapAndSkipBusyPorts) {
       {"NLP_NORMAL_MIN_PORT=" + std::to_string(b), "NLP_NORMAL_MAX_PORT=" + std::to_string(b + 2)});
   ASSERT_TRUE(env.started());
   init_rangeport();
+  norm.cursor = b - 1;  // wherever the process started, binds go on one after the other
 
-  int held[3];
-  for (int i = 0; i < 3; ++i) {
-    int port = -1;
-    held[i] = mynormalport(&port);
-    ASSERT_GE(held[i], 0);
-    EXPECT_EQ(port, b + i);
-    EXPECT_EQ(local_port(held[i]), b + i);
-  }
-  // Every port of the range is taken: nothing is bound.
+  // Two binds in a row give consecutive ports.
   int port = -1;
+  int fd1 = mynormalport(&port);
+  ASSERT_GE(fd1, 0);
+  EXPECT_EQ(port, b);
+  EXPECT_EQ(local_port(fd1), b);
+  int fd2 = mynormalport(&port);
+  ASSERT_GE(fd2, 0);
+  EXPECT_EQ(port, b + 1);
+  close(fd1);
+  close(fd2);
+
+  // A busy port is skipped, and the walk wraps within the range.
+  int busy = hold_port(b + 2);
+  ASSERT_GE(busy, 0);
+  int fd = mynormalport(&port);
+  EXPECT_EQ(port, b);
+  close(fd);
+
+  // Every port of the range is taken: nothing is bound.
+  int held[2] = {hold_port(b), hold_port(b + 1)};
+  ASSERT_GE(held[0], 0);
+  ASSERT_GE(held[1], 0);
+  port = -1;
   std::string log = logged_by([&] { EXPECT_EQ(mynormalport(&port), -1); });
   EXPECT_EQ(port, -1);
   EXPECT_TRUE(has(log, "Trouble in bind")) << log;
   EXPECT_TRUE(has(log, "bind_in_range : error")) << log;
 
-  // The range stays usable: after the wrap the one free port is found.
+  // The range stays usable: the one port freed is found.
   close(held[1]);
-  int fd = mynormalport(&port);
+  fd = mynormalport(&port);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(port, b + 1);
-  close(held[0]);
-  close(held[2]);
-  close(fd);
-  // The cursor goes on from where it stopped.
-  fd = mynormalport(nullptr);
-  EXPECT_EQ(local_port(fd), b + 2);
-  close(fd);
-  fd = mynormalport(nullptr);
+  for (int f : {fd, held[0], busy}) close(f);
+}
+
+TEST(PortRanges, PortInTimeWaitIsBoundAndConnectsAgain) {
+  const int b = own_base(2);
+  LoggedEnv env(
+      {"NLP_NORMAL_MIN_PORT=" + std::to_string(b), "NLP_NORMAL_MAX_PORT=" + std::to_string(b + 1)});
+  ASSERT_TRUE(env.started());
+  init_rangeport();
+  int lport = 0;
+  int lfd = listener(4, &lport);
+  ASSERT_GE(lfd, 0);
+  // A connection from b that this side closes first: b stays in TIME_WAIT.
+  norm.cursor = b - 1;
+  int fd = tcp_open("127.0.0.1", nullptr, lport);
+  ASSERT_GE(fd, 0);
   EXPECT_EQ(local_port(fd), b);
+  int served = accept(lfd, nullptr, nullptr);
+  ASSERT_GE(served, 0);
   close(fd);
+  char byte;
+  EXPECT_EQ(read(served, &byte, 1), 0);  // the FIN has arrived
+  close(served);
+
+  // The port is bound again, and a connection to the same destination is made from
+  // it or, where the kernel refuses that, from the next port of the range.
+  norm.cursor = b - 1;
+  int port = -1;
+  fd = mynormalport(&port);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(port, b);
+  close(fd);
+  norm.cursor = b - 1;
+  fd = tcp_open("127.0.0.1", nullptr, lport);
+  ASSERT_GE(fd, 0);
+  EXPECT_GE(local_port(fd), b);
+  EXPECT_LE(local_port(fd), b + 1);
+  close(fd);
+  close(lfd);
 }
 
 TEST(PortRanges, NoTriesBindNothing) {
@@ -238,11 +322,14 @@ TEST(PortRanges, ListenPortAskedForOrNextFree) {
       {"NLP_LISTEN_MIN_PORT=" + std::to_string(b), "NLP_LISTEN_MAX_PORT=" + std::to_string(b + 4)});
   ASSERT_TRUE(env.started());
   init_rangeport();
+  list.cursor = b - 1;
 
-  // A free port of the range is bound as asked; the cursor is not moved by it.
+  // A free port of the range is bound as asked; the cursor is not moved by it. The
+  // callers listen on what they get, which makes the port busy for later binds.
   int port = b + 3;
   int fd1 = mylistenport(&port);
   ASSERT_GE(fd1, 0);
+  ASSERT_EQ(listen(fd1, 1), 0);
   EXPECT_EQ(port, b + 3);
   EXPECT_EQ(list.cursor, b - 1);
 
@@ -252,6 +339,7 @@ TEST(PortRanges, ListenPortAskedForOrNextFree) {
   port = b + 1;
   int fd2 = mylistenport(&port);
   ASSERT_GE(fd2, 0);
+  ASSERT_EQ(listen(fd2, 1), 0);
   EXPECT_EQ(port, b + 2);
   EXPECT_EQ(local_port(fd2), b + 2);
   EXPECT_EQ(list.cursor, b - 1);
@@ -261,6 +349,7 @@ TEST(PortRanges, ListenPortAskedForOrNextFree) {
   int fd3 = -1;
   std::string log = logged_by([&] { fd3 = mylistenport(&port); });
   ASSERT_GE(fd3, 0);
+  ASSERT_EQ(listen(fd3, 1), 0);
   EXPECT_EQ(port, b);
   EXPECT_TRUE(has(log, "port 80 is not in allowed range; using allowed port between " +
                            std::to_string(b) + " and " + std::to_string(b + 4)))
@@ -270,6 +359,7 @@ TEST(PortRanges, ListenPortAskedForOrNextFree) {
   port = 0;
   int fd4 = mylistenport(&port);
   ASSERT_GE(fd4, 0);
+  ASSERT_EQ(listen(fd4, 1), 0);
   EXPECT_EQ(port, b + 4);
   EXPECT_EQ(mylistenport(nullptr), -1);  // the whole range is taken now
   for (int fd : {fd1, fd2, fd3, fd4, busy}) close(fd);
@@ -451,6 +541,7 @@ TEST(Connect, FromTheOrdinaryOrTheReservedRange) {
        "NLP_RESV_MIN_PORT=" + std::to_string(r), "NLP_RESV_MAX_PORT=" + std::to_string(r + 4)});
   ASSERT_TRUE(env.started());
   init_rangeport();
+  norm.cursor = b - 1;
   int port = 0;
   int lfd = listener(4, &port);
   ASSERT_GE(lfd, 0);
@@ -520,6 +611,7 @@ TEST(Connect, RefusedConnectionIsRetriedUntilTheDeadline) {
   int port = 0;
   int lfd = listener(1, &port);
   close(lfd);  // nobody listens there now
+  armed.clear();
   pfn_alarm = recording_alarm;
   std::string log = logged_by([&] { EXPECT_EQ(tcp_open("127.0.0.1", nullptr, port), -1); });
   pfn_alarm = alarm;
@@ -535,6 +627,7 @@ TEST(Connect, FirstTryHasItsOwnTimeOut) {
   SilentPort silent;
   ASSERT_GE(silent.fd, 0);
   const int port = silent.port;
+  armed.clear();
   pfn_alarm = recording_alarm;
   {
     LoggedEnv env({"NLP_FIRST_CONNECT_TIMEOUT=1", "NLP_CONNECT_TIMEOUT=2"});
