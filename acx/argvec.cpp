@@ -960,11 +960,27 @@ static void drop_vector(pacx *acx) {
   acx->bin_pending = 0;
 }
 
+namespace {
+// A vector received in one waiting call is one unit for the connection's read bound:
+// a peer cannot stretch it by sending each packet just in time.
+struct vector_deadline {
+  pconn *conn;
+  vector_deadline(pacx *acx, int blocking)
+      : conn(blocking != ACX_BREAK && acx_valid(acx) ? acx->pconn : nullptr) {
+    nlp_hold_deadline(conn, 1);
+  }
+  ~vector_deadline() { nlp_hold_deadline(conn, 0); }
+  vector_deadline(const vector_deadline &) = delete;
+  vector_deadline &operator=(const vector_deadline &) = delete;
+};
+}  // namespace
+
 int acx_rcv(pacx *acx, int *argc, void ***values, int **types, int *last, int blocking) {
   OKU_LOG(60, ARGV_MODULE, 420, "Entering (blocking=%s)",
           blocking_str(blocking));
   if (acx) acx->bin_delivered = 0;
   if (in_replay(acx)) return -1;
+  vector_deadline bound(acx, blocking);
   if (!argc || !values || !types || !last) {
     assert_error("acxrcv", __LINE__);
     acx_errno = ACX_BADPARAM;

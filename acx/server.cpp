@@ -137,7 +137,8 @@ int server_first_dial(::pconn *conn, int server_version, int options) {
   if (!conn->ruser) conn->ruser = merge_str("nobody", nullptr);
   if (!conn->service) conn->service = merge_str("unknown", nullptr);
   conn->calling = 0;
-  conn->options = static_cast<std::uint32_t>(options);
+  const bool no_recovery = (options & ACX_NO_RECOVERY) != 0;
+  conn->options = static_cast<std::uint32_t>(options & ~ACX_NO_RECOVERY);
   conn->flags &= ~PCONN_NOCLOSE;
   conn->servversion = server_version;
   if (!send_sstarted(conn)) return dial_failed();
@@ -153,7 +154,7 @@ int server_first_dial(::pconn *conn, int server_version, int options) {
   if (code == NR_SETOPTIONS) {
     long wanted = std::strtol(answer, nullptr, 10);
     OKU_LOG(60, SERVER_MODULE, 130, "Received NR_SETOPTIONS[0](%lx)", wanted);
-    if (wanted & NLP_OPT_RECOVERY) {
+    if ((wanted & NLP_OPT_RECOVERY) && !no_recovery) {
       mk_next_portnum(conn);
       // Without a recovery port the peer could never reconnect: offer no recovery.
       if (conn->rnxtportnum != 0) conn->options |= NLP_OPT_RECOVERY;

@@ -80,7 +80,10 @@ pacx *acx_init_server(int argc, char **argv, char **envp, int server_version);
 int acx_init_request(pacx *acx, ::pconn *conn, int server_version, int options);
 // Server half of the handshake: sends NR_SSTARTED, then takes NR_OK, or NR_SETOPTIONS
 // (bit 2 opens the recovery port) answered by a second NR_SSTARTED. -1 or 0.
+// With ACX_NO_RECOVERY among the options, the second NR_SSTARTED offers no recovery
+// (clients then go on without it); the bit itself is never sent.
 int server_first_dial(::pconn *conn, int server_version, int options);
+constexpr int ACX_NO_RECOVERY = 0x10000;
 // Waits for the next transaction start: -1 with transname, transnum, transversion
 // set and status 3; 0 when the client ended the session (acx_errno 8) or on failure.
 int acx_listen(pacx *acx);

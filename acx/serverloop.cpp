@@ -699,7 +699,7 @@ int acx_handle_transaction(::pconn *conn) {
   }
   pacx *slot = &acx_tab[k];
   release_slot(slot);
-  if (!open_slot(slot, conn, 0, 0)) {
+  if (!open_slot(slot, conn, 0, ACX_NO_RECOVERY)) {
     OKU_LOG(10, LOOP_MODULE, 510, "Bad end");
     return 0;
   }

@@ -43,8 +43,9 @@ int acx_loop(int port, int server_version);
 int acx_complex_loop(int argc, char **argv, int port, int server_version, acx_init_fn init, int boot);
 
 // Serves one session with one transaction on an accepted connection in the calling
-// process (the daemon's own service). -1 ok, 0 failure; the connection is closed (and
-// freed) either way.
+// process (the daemon's own service). No recovery is offered: the caller serves
+// others and must not wait minutes for a cut peer to come back. -1 ok, 0 failure;
+// the connection is closed (and freed) either way.
 int acx_handle_transaction(::pconn *conn);
 
 // Asks the running server of this program on the local host to stop (remove non-zero:

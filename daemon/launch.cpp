@@ -292,6 +292,8 @@ int nrlaunch(pconn *conn, std::uint16_t *param) {
     OKU_LOG(10, LAUNCH_MODULE, 260, "couldn't receive connection from forked server");
     return fail(NLE_TIMEDOUT, 272);
   }
+  // The server's report keeps the launch's own time-out, not the one of peers.
+  st.server->read_bound = LAUNCH_CALLBACK_TIMEOUT;
   st.server_acx = bare_session(st.server);
   if (!st.server_acx) {
     OKU_LOG(10, LAUNCH_MODULE, 280, "couldn't create server acx connection");

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,7 +44,13 @@ static constexpr int MAIN_MODULE = 4401;
 static constexpr int DETACH_MODULE = 2028;
 // okuper runs at every multiple of this many seconds of the clock.
 static constexpr int OKUPER_PERIOD = 300;
-static constexpr int LISTEN_BACKLOG = 5;
+// Clients that arrive while a request is served wait in the queue rather than being
+// refused and retried seconds later.
+static constexpr int LISTEN_BACKLOG = SOMAXCONN;
+// Seconds a peer gets for each of its messages to the main loop (the request, each
+// step of the daemon's own service, the acknowledgement of a refusal), unless
+// OKUMEND_PEER_TIMEOUT gives another positive number.
+static constexpr int PEER_TIMEOUT_DEFAULT = 10;
 static constexpr int BIND_TRIES = 3;
 
 int sigfd = -1;
@@ -123,6 +130,12 @@ int nlppidwrit() {
   return close(fd) == 0 && ok ? -1 : 0;
 }
 
+int okumend_peer_timeout() {
+  const char *v = nlppref("OKUMEND_PEER_TIMEOUT");
+  int seconds = v ? std::atoi(v) : 0;
+  return seconds > 0 ? seconds : PEER_TIMEOUT_DEFAULT;
+}
+
 int servdinit() {
   umask(022);
   okumend_signals_init();
@@ -155,6 +168,8 @@ int servdinit() {
   gid_t groups[8];
   int ngroups = 8;
   getgrouplist("root", 0, groups, &ngroups);
+  // From here on no peer holds the loop longer than the bound for one message.
+  nlp_read_bound = okumend_peer_timeout();
   addselftohosts();
   declare_transactions();
   purge_processlist();

@@ -28,6 +28,7 @@ volatile std::sig_atomic_t exitsig = 0;
 int nlp_retry_size = 0;
 int support_multihomed = -1;
 int bypasstest = 0;
+int nlp_read_bound = 0;
 
 namespace {
 
@@ -99,6 +100,7 @@ pconn *alloc_pconn() {
   c->ctime = std::time(nullptr);
   c->recover_timeout = nlp_intpref("RECOVER_TIMEOUT");
   c->restart_timeout = nlp_intpref("RESTART_TIMEOUT");
+  c->read_bound = nlp_read_bound;
   pfn_signal(SIGPIPE, sigpipe_handler);
 
   if (const char *v = nlppref("NLP_RETRY_SIZE")) {

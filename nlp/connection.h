@@ -55,6 +55,9 @@ struct pconn {
   nlp_pkt *wqueue_tail;         // last packet of the write queue
   std::uint16_t argcode;        // request code of the kept string packet (trace masking)
   int argindex;                 // strings extracted so far from it (trace masking)
+  int read_bound;               // seconds one packet (or a held span) may take to arrive; 0: no limit
+  std::int64_t read_deadline;   // steady-clock milliseconds by which the read in hand must end; 0: none
+  int deadline_held;            // non-zero: read_deadline spans several packets (nlp_hold_deadline)
 };
 
 // Set to -1 by the SIGPIPE action that alloc_pconn installs; the writers clear it
@@ -71,6 +74,10 @@ extern volatile std::sig_atomic_t exitsig;
 extern int nlp_retry_size;
 extern int support_multihomed;
 extern int bypasstest;
+// Seconds that each record made from now on gives a peer to deliver one packet (its
+// read_bound); 0, the default, waits without limit. A process that must not be held by
+// a slow peer (the daemon's main loop) sets it once.
+extern int nlp_read_bound;
 
 // True when the record is usable for I/O: non-null, alive, with a socket.
 inline bool pconn_valid(const pconn *c) { return c && c->magic == PCONN_MAGIC && c->sockfd >= 0; }

@@ -2,10 +2,12 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +44,8 @@ bool test_new_options = false;
 // Set by the last failed nlp_read_data when the peer had closed: the readers above
 // then report the close, not a failure.
 bool read_saw_close = false;
+// Set by the last failed nlp_read_data when the peer missed the read's deadline.
+bool read_timed_out = false;
 
 const char *yesno(bool b) { return b ? "OUI" : "NON"; }
 const char *host_or_null(const pconn *c) { return c && c->rhost ? c->rhost : "(null)"; }
@@ -570,17 +574,58 @@ int nlp_flush_writes(pconn *conn) {
 
 // ---- Readers ----
 
-int nlp_sock_read(int fd, void *buf, int *len) {
+std::int64_t nlp_now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void nlp_hold_deadline(pconn *conn, int hold) {
+  if (!conn || conn->read_bound <= 0) return;
+  if (hold) {
+    if (conn->deadline_held++ == 0) conn->read_deadline = nlp_now_ms() + conn->read_bound * 1000LL;
+  } else if (conn->deadline_held > 0 && --conn->deadline_held == 0) {
+    conn->read_deadline = 0;
+  }
+}
+
+// A fresh deadline for the packet about to be read, unless a held one spans it.
+static void arm_packet_deadline(pconn *conn) {
+  if (conn->read_bound > 0 && !conn->deadline_held) conn->read_deadline = nlp_now_ms() + conn->read_bound * 1000LL;
+}
+
+// Waits until the descriptor has data or the deadline passes. NLP_RD_DONE readable,
+// NLP_RD_TIMEOUT, NLP_RD_EXIT (a signal set exitsig).
+static int wait_readable(int fd, std::int64_t deadline) {
+  for (;;) {
+    std::int64_t left = deadline - nlp_now_ms();
+    if (left <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready > 0) return NLP_RD_DONE;
+    if (ready == 0) break;
+    if (errno != EINTR) return NLP_RD_DONE;  // the read itself reports the fault
+    if (exitsig) return NLP_RD_EXIT;
+  }
+  errno = ETIMEDOUT;
+  return NLP_RD_TIMEOUT;
+}
+
+int nlp_sock_read(int fd, void *buf, int *len, std::int64_t deadline) {
   auto *out = static_cast<unsigned char *>(buf);
   int want = *len;
   int pos = 0;
   int waits = 0;
   int outcome = NLP_RD_DONE;
   while (pos < want) {
+    if (deadline) {
+      outcome = wait_readable(fd, deadline);
+      if (outcome != NLP_RD_DONE) break;
+    }
     errno = 0;
     // MSG_WAITALL lets the kernel gather the whole rest in one call; a descriptor that
-    // is no socket gets a plain read.
-    ssize_t n = recv(fd, out + pos, static_cast<size_t>(want - pos), MSG_WAITALL);
+    // is no socket gets a plain read. Under a deadline only what is there is taken,
+    // so that a peer trickling bytes cannot hold the call past it.
+    ssize_t n = recv(fd, out + pos, static_cast<size_t>(want - pos), deadline ? MSG_DONTWAIT : MSG_WAITALL);
     if (n < 0 && errno == ENOTSOCK) n = read(fd, out + pos, static_cast<size_t>(want - pos));
     if (n > 0) {
       pos += static_cast<int>(n);
@@ -600,6 +645,7 @@ int nlp_sock_read(int fd, void *buf, int *len) {
       OKU_LOG(60, M_READ, 80, "Got EINTR");
       continue;
     }
+    if (e == NLP_WOULDBLOCK && deadline) continue;  // the wait above bounds it
     if (e == NLP_WOULDBLOCK && waits < NLP_MAX_EAGAIN) {
       OKU_LOG(10, M_READ, 90, "Got EAGAIN (%d)", waits);
       ++waits;
@@ -655,6 +701,7 @@ int read_from_stack(pconn *conn, void *buf, int *len, int hdr) {
 
 int nlp_read_data(pconn *conn, void *buf, int *len, int hdr) {
   read_saw_close = false;
+  read_timed_out = false;
   int want = *len;
   int pos = 0;
   bool closed = false;
@@ -678,8 +725,16 @@ int nlp_read_data(pconn *conn, void *buf, int *len, int hdr) {
       }
     }
     int n = want;
-    int outcome = nlp_sock_read(conn->sockfd, buf, &n);
+    int outcome = nlp_sock_read(conn->sockfd, buf, &n, conn->read_bound > 0 ? conn->read_deadline : 0);
     pos = n;
+    if (outcome == NLP_RD_TIMEOUT) {
+      *len = pos;
+      read_timed_out = true;
+      OKU_LOG(10, M_READ, 140, "Host %s did not send its data within %d seconds: connection dropped",
+              host_or_null(conn), conn->read_bound);
+      NLP_BAD_END(M_READ, 150, rerrmsg(NLE_TIMEDOUT));
+      return -1;
+    }
     if (outcome == NLP_RD_CLOSED) {
       closed = true;
       break;
@@ -726,10 +781,11 @@ int rrdhdr(pconn *conn, std::uint16_t *code, std::uint16_t *param, int *len) {
   }
   unsigned char h[NLP_HDR_LEN];
   unsigned c, p, num, l;
+  arm_packet_deadline(conn);
   for (;;) {
     int n = NLP_HDR_LEN;
     if (nlp_read_data(conn, h, &n, 1) != 1) {
-      *param = NLE_PEERCLOSED;
+      *param = read_timed_out ? NLE_TIMEDOUT : NLE_PEERCLOSED;
       if (!read_saw_close) NLP_BAD_END(M_PKT, 350, rerrmsg(NLE_READCOMM));
       return 0;
     }

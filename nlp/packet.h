@@ -114,6 +114,16 @@ int add_write_pkt(pconn *conn, nlp_pkt *pkt);
 int nlp_flush_writes(pconn *conn);
 
 // ---- Readers ----
+// On a record with a read_bound, each header read (with its payload, and the
+// keep-alives before it) must arrive within the bound; a peer that misses it is
+// logged with its host and the read fails (no recovery is tried: the peer is slow,
+// not cut off).
+
+// Arms one deadline of the record's read_bound for every read until the release
+// (hold 0), so that a unit of several packets (a whole argument vector) cannot be
+// stretched by a peer that sends each packet just in time. Without a bound nothing
+// changes.
+void nlp_hold_deadline(pconn *conn, int hold);
 
 // Reads the next header, skipping NR_KEEPALIVE. -1 read (code, parameter and, when
 // len is given, the payload length, 0 for a code below 64); -2 NR_CLOSE received
@@ -150,12 +160,16 @@ int rrdbufarg(pconn *conn, void *buf, int *len);
 // becomes the bytes read).
 int nlp_read_data(pconn *conn, void *buf, int *len, int hdr);
 // Outcomes of nlp_sock_read.
-enum : int { NLP_RD_DONE = 1, NLP_RD_CLOSED = 2, NLP_RD_EXIT = 3, NLP_RD_ERROR = 4 };
+enum : int { NLP_RD_DONE = 1, NLP_RD_CLOSED = 2, NLP_RD_EXIT = 3, NLP_RD_ERROR = 4, NLP_RD_TIMEOUT = 5 };
 // Reads exactly *len bytes from a socket, retrying after EINTR and waiting out
 // would-block (1-second sleeps, at most 30). *len becomes the bytes read. Returns
 // NLP_RD_DONE; NLP_RD_CLOSED when the peer closed (0 bytes, EPIPE); NLP_RD_EXIT for
-// an error while exitsig is set; NLP_RD_ERROR for another error (errno kept).
-int nlp_sock_read(int fd, void *buf, int *len);
+// an error while exitsig is set; NLP_RD_ERROR for another error (errno kept). With a
+// deadline (steady-clock milliseconds, 0: none) the bytes must all be there by then,
+// else NLP_RD_TIMEOUT (errno ETIMEDOUT).
+int nlp_sock_read(int fd, void *buf, int *len, std::int64_t deadline = 0);
+// The steady clock in milliseconds, the scale of deadlines.
+std::int64_t nlp_now_ms();
 // Serves a read from the head of the read stack. 1 served (*len the bytes given), -1
 // a header read with room for less than 8 bytes or an empty stack.
 int read_from_stack(pconn *conn, void *buf, int *len, int hdr);

@@ -875,3 +875,70 @@ TEST(PacketMisc, SocketReadOutcomes) {
   EXPECT_EQ(nlp_sock_read(p[0], buf, &len), NLP_RD_EXIT);
   exitsig = 0;
 }
+
+namespace {
+
+// Feeds bytes to the peer of a connection with a read bound.
+using nlptest::string_pkt;
+
+void put(int fd, const Bytes &b) { ASSERT_EQ(send(fd, b.data(), b.size(), MSG_NOSIGNAL), static_cast<ssize_t>(b.size())); }
+
+TEST(PacketDeadline, PacketWithinTheBoundIsReadAndAShortOneTimesOut) {
+  Wire w;
+  w.conn->read_bound = 1;
+  put(w.peer(), string_pkt(67, 0, {"ab"}));
+  std::uint16_t code = 0, param = 0;
+  char a[8] = "";
+  EXPECT_EQ(rrdargs(w.conn, &code, &param, a, 8, nullptr), 1);
+  EXPECT_STREQ(a, "ab");
+
+  // Five bytes of a header, then nothing: the read ends after about the bound with
+  // "Connection timed out", and no recovery is tried.
+  put(w.peer(), B({0x00, 0x43, 0x00, 0x00, 0x00}));
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(rrdhdr(w.conn, &code, &param, nullptr), 0);
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_EQ(param, 33);
+  EXPECT_GE(took, 0.9);
+  EXPECT_LT(took, 5.0);
+
+  // A payload announced whole and sent in part times out the same way.
+  Wire v;
+  v.conn->read_bound = 1;
+  put(v.peer(), cat({hdr(67, 0, 0, 100), zeros(20)}));
+  EXPECT_EQ(rrdargs(v.conn, &code, &param, a, 8, nullptr), -1);
+}
+
+// A held deadline spans several packets: each sent in time for a bound of its own,
+// together they miss it.
+TEST(PacketDeadline, HeldDeadlineSpansPackets) {
+  Wire w;
+  w.conn->read_bound = 1;
+  nlp_hold_deadline(w.conn, 1);
+  std::uint16_t code = 0, param = 0;
+  int got = 0;
+  std::thread peer([&] {
+    for (int i = 0; i < 4; ++i) {
+      if (send(w.peer(), "\0\x43\0\0\0\0\0\0", 8, MSG_NOSIGNAL) != 8) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+  });
+  while (rrdhdr(w.conn, &code, &param, nullptr) == -1) ++got;
+  peer.join();
+  nlp_hold_deadline(w.conn, 0);
+  EXPECT_GE(got, 1);
+  EXPECT_LT(got, 4);
+  EXPECT_EQ(param, 33);
+  EXPECT_EQ(w.conn->read_deadline, 0);
+}
+
+// Without a bound the reader waits as it always did (a record made with the process
+// default 0).
+TEST(PacketDeadline, NoBoundByDefault) {
+  Wire w;
+  EXPECT_EQ(w.conn->read_bound, 0);
+  nlp_hold_deadline(w.conn, 1);
+  EXPECT_EQ(w.conn->read_deadline, 0);
+}
+
+}  // namespace

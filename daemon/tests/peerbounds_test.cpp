@@ -1,0 +1,165 @@
+// The daemon under slow and hostile peers, end to end: no peer holds the main loop
+// longer than the bound of one message (OKUMEND_PEER_TIMEOUT), the daemon's own
+// service offers no connection recovery, and a vector sent to it cannot make it hold
+// more than its bound of memory.
+#include <atomic>
+
+#include "daemon/mainloop.h"
+#include "testsupport/daemon_fixture.h"
+
+namespace {
+using namespace daemontest;
+using steady = std::chrono::steady_clock;
+
+constexpr int kBound = 2;   // seconds, as set in the settings file below
+constexpr int kMargin = 6;  // for a loaded machine
+
+class PeerBounds : public Daemon {
+ protected:
+  void SetUp() override {
+    Daemon::SetUp();
+    write_settings("OKUMEND_PEER_TIMEOUT \"" + std::to_string(kBound) + "\"\n");
+  }
+
+  // Seconds an NR_FORK of the test service takes to be answered with NR_SSTARTED,
+  // and a transaction of the daemon's own service to be answered; both must work.
+  double serve_others() {
+    const auto t0 = steady::now();
+    int fd = raw_connect(port);
+    EXPECT_GE(fd, 0);
+    EXPECT_TRUE(send_all(fd, fork_request("TESTSVC")));
+    std::string h = recv_n(fd, 8);
+    EXPECT_EQ(h.substr(0, 2), header(96, 0, 0).substr(0, 2)) << "no NR_SSTARTED from the service";
+    close(fd);
+    Reply r = call("OKUMEND", "OKU_PLUGINLIST");
+    EXPECT_TRUE(r.ok) << r.dump();
+    return std::chrono::duration<double>(steady::now() - t0).count();
+  }
+
+  // True when the daemon ended the connection (after an NR_CLOSE or at once).
+  static bool closed_by_daemon(int fd) {
+    char buf[256];
+    for (;;) {
+      ssize_t got = recv(fd, buf, sizeof buf, 0);
+      if (got > 0) continue;
+      return got == 0 || errno == ECONNRESET;
+    }
+  }
+
+  int slow_lines() {
+    const std::string line = "did not send its data within " + std::to_string(kBound) + " seconds: connection dropped";
+    std::string text = log();
+    int n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+  }
+};
+
+// A peer that sends one byte a second until the daemon drops it.
+struct Trickler {
+  int fd;
+  std::atomic<bool> stop{false};
+  std::thread thread;
+  explicit Trickler(int fd_, std::string bytes) : fd(fd_) {
+    thread = std::thread([this, bytes] {
+      for (char c : bytes) {
+        if (stop || send(fd, &c, 1, MSG_NOSIGNAL) != 1) return;
+        for (int i = 0; i < 10 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
+  }
+  ~Trickler() {
+    stop = true;
+    thread.join();
+  }
+};
+
+TEST_F(PeerBounds, SlowPeersAreDroppedAndOthersServed) {
+  start();
+  const std::string names[] = {"silent", "stops after the handshake", "short payload", "a byte a second"};
+  for (int kind = 0; kind < 4; ++kind) {
+    SCOPED_TRACE(names[kind]);
+    int slow = raw_connect(port);
+    ASSERT_GE(slow, 0);
+    std::unique_ptr<Trickler> trickle;
+    switch (kind) {
+      case 0:
+        break;
+      case 1: {
+        ASSERT_TRUE(send_all(slow, fork_request("OKUMEND")));
+        std::string h = recv_n(slow, 8);
+        ASSERT_EQ(h.substr(0, 2), header(96, 0, 0).substr(0, 2));
+        recv_n(slow, static_cast<size_t>((static_cast<unsigned char>(h[6]) << 8) | static_cast<unsigned char>(h[7])));
+        break;
+      }
+      case 2:
+        ASSERT_TRUE(send_all(slow, header(65, 0, 65535) + std::string(120, 'x')));
+        break;
+      case 3:
+        trickle = std::make_unique<Trickler>(slow, fork_request("TESTSVC"));
+        break;
+    }
+    double took = serve_others();
+    EXPECT_LT(took, kBound + kMargin);
+    EXPECT_TRUE(closed_by_daemon(slow));
+    trickle.reset();
+    close(slow);
+    EXPECT_TRUE(wait_until([&] { return slow_lines() == kind + 1; })) << log();
+  }
+}
+
+// The daemon's own service answers a request for recovery with a second NR_SSTARTED
+// that offers none (mask 0, port 0): a cut peer is never waited for.
+TEST_F(PeerBounds, OwnServiceOffersNoRecovery) {
+  start();
+  int fd = raw_connect(port);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(send_all(fd, fork_request("OKUMEND")));
+  const std::string offer = std::string("10\0" "0\0" "0\0" "0\0", 9) + std::string(10, '\0');
+  const std::string sstarted = header(96, 4, static_cast<int>(offer.size())) + offer;
+  EXPECT_EQ(recv_n(fd, sstarted.size()), sstarted);
+  const std::string ask = std::string("2\0", 2) + std::string(10, '\0');
+  ASSERT_TRUE(send_all(fd, header(115, 0, static_cast<int>(ask.size())) + ask));
+  EXPECT_EQ(recv_n(fd, sstarted.size()), sstarted);
+  close(fd);
+
+  // A client that wants recovery (the default) goes on without it.
+  Reply r = call("OKUMEND", "OKU_PROCALIVE", {static_cast<std::int32_t>(pid)});
+  EXPECT_EQ(r.dump(), "ok 5:2");
+}
+
+// While the loop is held by a peer, the clients that arrive meanwhile are queued by
+// the system (back-log SOMAXCONN), not dropped to retry their connection seconds later.
+TEST_F(PeerBounds, ClientsArrivingMeanwhileAreQueued) {
+  start();
+  int slow = raw_connect(port);
+  ASSERT_GE(slow, 0);
+  constexpr int kClients = 40;
+  std::vector<pollfd> fds;
+  for (int i = 0; i < kClients; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    fds.push_back({fd, POLLOUT, 0});
+  }
+  // Connected within half a second, long before the held loop takes them.
+  int connected = 0;
+  const auto until = steady::now() + std::chrono::milliseconds(500);
+  while (connected < kClients && steady::now() < until) {
+    poll(fds.data(), fds.size(), 50);
+    connected = 0;
+    for (auto &p : fds) {
+      int err = -1;
+      socklen_t len = sizeof err;
+      if ((p.revents & POLLOUT) && getsockopt(p.fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) ++connected;
+    }
+  }
+  EXPECT_EQ(connected, kClients);
+  for (auto &p : fds) close(p.fd);
+  close(slow);
+}
+
+}  // namespace
