@@ -1,0 +1,768 @@
+// The archive stream's reader.
+#include "sysdbsvc/archive/okuar_restore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "acx/argvec.h"
+#include "runtime/log.h"
+#include "runtime/memory.h"
+#include "runtime/strutil.h"
+#include "sysdbsvc/archive/okuar_format.h"
+#include "sysdbsvc/archive/okuar_place.h"
+
+#define OKUAR_BAD_END(msgnum)                     \
+  do {                                            \
+    nl_line = __LINE__;                           \
+    OKU_LOG(10, OKUAR_MODULE, msgnum, "Bad end"); \
+  } while (0)
+
+// The token buffers of the reading, shared by every reader of the process: a name
+// and a value, the toggle says which one the next bytes go to.
+struct token_buffers {
+  char name[OKUAR_TOKEN_MAX + 1];
+  char value[OKUAR_TOKEN_MAX + 1];
+  int pos;
+  int in_value;
+};
+static token_buffers tokens;          // restoring
+static token_buffers extract_tokens;  // in-memory extraction
+// The head's digits after "b_00" and its NUL.
+static int digit_count;
+static char digits[6];
+
+static const char *prop(plist *list, const char *name) {
+  char **v = list ? xlgetprop(list, name) : nullptr;
+  return v ? *v : nullptr;
+}
+
+static long num_prop(plist *list, const char *name) {
+  const char *v = prop(list, name);
+  return v ? std::strtol(v, nullptr, 10) : 0;
+}
+
+static okuar_restore *make_reader(FILE *in, pacx *acx) {
+  auto *r = static_cast<okuar_restore *>(oku_malloc(sizeof(okuar_restore)));
+  if (!r) return nullptr;
+  std::memset(r, 0, sizeof *r);
+  r->in = in;
+  r->acx = in ? nullptr : acx;
+  r->block_last = -1;
+  r->basefd = r->dirfd = -1;
+  return r;
+}
+
+okuar_restore *new_okuar_restore(FILE *in, pacx *acx) { return make_reader(in, acx); }
+
+okuar_restore *new_okuar_restore_on_the_fly(FILE *in, pacx *acx, okuar_open_fn open_cb, okuar_byte_fn byte_cb,
+                                            okuar_close_fn close_cb, void *user) {
+  okuar_restore *r = make_reader(in, acx);
+  if (!r) return nullptr;
+  r->otf = static_cast<okuar_onthefly *>(oku_malloc(sizeof(okuar_onthefly)));
+  if (!r->otf) {
+    xmfree(r);
+    return nullptr;
+  }
+  *r->otf = okuar_onthefly{0, open_cb, byte_cb, close_cb, user};
+  r->onthefly = 1;
+  return r;
+}
+
+static void drop_block(okuar_restore *r) {
+  if (r->block && r->block_owned) xmfree(r->block);
+  r->block = nullptr;
+  r->block_pos = 0;
+  r->block_last = -1;
+  r->block_owned = 0;
+}
+
+static void close_output(okuar_restore *r) {
+  if (r->out) std::fclose(r->out);
+  r->out = nullptr;
+}
+
+void delete_okuar_restore(okuar_restore *r) {
+  if (!r) return;
+  close_output(r);
+  drop_block(r);
+  okuar_forget_places(r);
+  if (r->cosmetic) freelist(r->cosmetic);
+  if (r->entry) freelist(r->entry);
+  if (r->otf) xmfree(r->otf);
+  if (r->root) xmfree(r->root);
+  if (r->prefix) xmfree(r->prefix);
+  xmfree(r);
+}
+
+bool okuar_set_initial_pkts(okuar_restore *r, int argc, void **values, int *types) {
+  if (!r) return false;
+  r->ini_argc = values && types ? argc : 0;
+  r->ini_values = values;
+  r->ini_types = types;
+  r->index = 0;
+  return true;
+}
+
+bool okuar_set_initial_last(okuar_restore *r, int last) {
+  if (!r) return false;
+  r->ini_last = last != 0;
+  return true;
+}
+
+bool okuar_restore_set_quick(okuar_restore *r, int quick) {
+  if (!r) return false;
+  r->quick = quick;
+  return true;
+}
+
+bool okuar_restore_set_trusted_prefix(okuar_restore *r, const char *prefix) {
+  if (!r) return false;
+  if (r->prefix) xmfree(r->prefix);
+  r->prefix = prefix ? merge_str(prefix, nullptr) : nullptr;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Source
+
+// The stream cannot be read on: the reading ends and fails.
+static bool source_failed(okuar_restore *r, int msgnum, const char *why) {
+  OKU_LOG(10, OKUAR_MODULE, msgnum, "Archive stream broken: %s", why);
+  r->cut = 1;
+  return false;
+}
+
+// The next vector of the connection, whose only value must be binary.
+static bool receive_block(okuar_restore *r) {
+  int argc = 0, last = 0;
+  void **values = nullptr;
+  int *types = nullptr;
+  // The blocking receive: a value of several chunks arrives whole.
+  if (acx_rcv(r->acx, &argc, &values, &types, &last, 1) != -1)
+    return source_failed(r, 200, acx_errmsg(acx_errno, nlp_errno));
+  if (last) r->last = 1;
+  if (argc == 0 && last) {
+    dts_free(argc, values, types, -1);
+    return false;  // an empty last vector only ends the stream
+  }
+  if (argc < 1 || types[0] >= 0 || !values[0]) {
+    dts_free(argc, values, types, -1);
+    return source_failed(r, 210, "a stream value that is not binary");
+  }
+  r->block = static_cast<unsigned char *>(values[0]);
+  r->block_last = -types[0] - 1;
+  r->block_pos = 0;
+  r->block_owned = 1;
+  values[0] = nullptr;
+  dts_free(argc, values, types, -1);
+  return true;
+}
+
+bool _okuar_fill_buffer(okuar_restore *r) {
+  for (;;) {
+    if (r->block && r->block_pos <= r->block_last) return true;
+    drop_block(r);
+    switch (r->src_state) {
+      case 0:
+      case 1:
+        r->src_state = 2;
+        break;
+      case 2:
+        while (r->index < r->ini_argc - 1) {
+          ++r->index;
+          int t = r->ini_types[r->index];
+          if (t < 0 && r->ini_values[r->index]) {
+            r->block = static_cast<unsigned char *>(r->ini_values[r->index]);
+            r->block_pos = 0;
+            r->block_last = -t - 1;
+            r->block_owned = 0;
+            return true;
+          }
+        }
+        r->src_state = 3;
+        break;
+      case 3:
+        r->ini_argc = 0;
+        r->ini_values = nullptr;
+        r->ini_types = nullptr;
+        r->index = 0;
+        if (r->ini_last) r->last = 1;
+        r->src_state = 4;
+        break;
+      case 4:
+        if (r->in) {
+          if (std::ferror(r->in)) return source_failed(r, 220, "read error");
+          if (std::feof(r->in)) {
+            r->src_state = 5;
+            return false;
+          }
+          r->block = static_cast<unsigned char *>(oku_malloc(OKUAR_READ_BLOCK + 1));
+          if (!r->block) return source_failed(r, 230, "no memory");
+          r->block_owned = 1;
+          r->block_pos = 0;
+          r->block_last = static_cast<int>(std::fread(r->block, 1, OKUAR_READ_BLOCK, r->in)) - 1;
+          break;
+        }
+        if (r->acx && !r->last) {
+          if (receive_block(r)) return true;
+          r->src_state = 5;
+          return false;
+        }
+        r->src_state = 5;
+        return false;
+      default:
+        return false;
+    }
+  }
+}
+
+int _okuar_getc(okuar_restore *r) {
+  if ((!r->block || r->block_pos > r->block_last) && !_okuar_fill_buffer(r)) {
+    r->src_state = 5;
+    return -1;
+  }
+  int c = static_cast<signed char>(r->block[r->block_pos++]);
+  if (r->parse_state == 3) --r->outer;
+  if (r->body_state == 3) --r->inner;
+  r->prev = r->cur;
+  r->cur = c;
+  return c;
+}
+
+bool _okuar_ungetc(okuar_restore *r) {
+  if (r->src_state == 0 || r->src_state == 5 || !r->block || r->block_pos <= 0 || r->block_pos - 1 > r->block_last)
+    return false;
+  --r->block_pos;
+  r->block[r->block_pos] = static_cast<unsigned char>(r->cur);
+  if (r->parse_state == 3) ++r->outer;
+  if (r->body_state == 3) ++r->inner;
+  r->cur = r->prev;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Tokens and heads
+
+// Adds the current byte to the token under way; at its NUL, *done is set and the
+// token ended. False for a token longer than the buffers.
+static bool take_token_byte(okuar_restore *r, token_buffers &t, bool *done) {
+  char *buf = t.in_value ? t.value : t.name;
+  *done = false;
+  if (r->cur != 0) {
+    if (t.pos >= OKUAR_TOKEN_MAX) {
+      OKU_LOG(10, OKUAR_MODULE, 300, "A name or value of the stream is longer than %d bytes", OKUAR_TOKEN_MAX);
+      r->cut = 1;
+      return false;
+    }
+    buf[t.pos++] = static_cast<char>(r->cur);
+    return true;
+  }
+  buf[t.pos] = '\0';
+  t.pos = 0;
+  *done = true;
+  return true;
+}
+
+bool _okuar_read_cosmetic(okuar_restore *r) {
+  if (!(r->parse_state == 1 || (r->parse_state == 3 && r->body_state == 1))) {
+    OKUAR_BAD_END(310);
+    r->cut = 1;
+    return false;
+  }
+  bool done = false;
+  if (!take_token_byte(r, tokens, &done)) return false;
+  if (!done) return true;
+  if (!tokens.in_value && std::strcmp(tokens.name, OKUAR_MAGIC) == 0) {
+    if (r->parse_state == 1) {
+      r->parse_state = 2;
+    } else {
+      r->body_state = 2;
+      if (r->onthefly)
+        (void)_okuar_open_output_file_on_the_fly(r);
+      else
+        (void)_okuar_open_output_file(r);
+    }
+    return true;
+  }
+  if (tokens.in_value) {
+    plist *list = r->parse_state == 1 ? r->cosmetic : r->entry;
+    if (!xlmodprop(list, tokens.name, tokens.value)) return source_failed(r, 320, "no memory");
+    if (std::strcmp(tokens.name, "n_cksum") == 0) (void)_okuar_read_checksum(r);
+  }
+  tokens.in_value = !tokens.in_value;
+  return true;
+}
+
+bool _okuar_read_data_head(okuar_restore *r) {
+  if (!(r->parse_state == 2 || (r->parse_state == 3 && r->body_state == 2))) {
+    OKUAR_BAD_END(330);
+    r->cut = 1;
+    return false;
+  }
+  ++digit_count;
+  if (digit_count >= 7) digits[digit_count - 7] = static_cast<char>(r->cur);
+  if (digit_count < 11) return true;
+  digits[5] = '\0';
+  long n = std::strtol(digits, nullptr, 10);
+  digit_count = 0;
+  if (r->parse_state == 2) {
+    r->outer = n;
+    r->parse_state = 3;
+    r->inner = 0;
+  } else {
+    r->inner = n;
+    r->body_state = 3;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Entries
+
+// The entry cannot be recreated: the reading goes on, the call fails at its end.
+static void refuse_entry(okuar_restore *r) {
+  r->failed = 1;
+  r->refused = 1;
+}
+
+bool _okuar_open_output_file(okuar_restore *r) {
+  if (r->refused) return false;
+  const char *locat = prop(r->entry, "s_locat");
+  if (!locat || !prop(r->entry, "s_cmpnt") || !prop(r->entry, "n_mode")) {
+    OKU_LOG(10, OKUAR_MODULE, 400, "No file name, location or mode");
+    return true;
+  }
+  const long mode = num_prop(r->entry, "n_mode");
+  okuar_place place;
+  std::string why;
+  if ((mode & 0xF000) != 0x8000) {
+    std::string path = r->root ? std::string(r->root) + "/" + locat : std::string(locat);
+    OKU_LOG(10, OKUAR_MODULE, 410, "Data in the not regular file '%s'", path.c_str());
+    return false;
+  }
+  if (r->out) return true;
+  if (!okuar_find_place(r, locat, 0755, &place, &why)) {
+    OKU_LOG(10, OKUAR_MODULE, 420, "Unable to create directory '%s' (%s)", place.path.c_str(), why.c_str());
+    refuse_entry(r);
+    return false;
+  }
+  // Private until the finish gives the entry its own mode.
+  int fd = openat(place.dirfd, place.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0 && !(r->out = fdopen(fd, "wb"))) close(fd);
+  if (!r->out) {
+    OKU_LOG(10, OKUAR_MODULE, 430, "Unable to create the file '%s'", place.path.c_str());
+    refuse_entry(r);
+    return false;
+  }
+  return true;
+}
+
+bool _okuar_open_output_file_on_the_fly(okuar_restore *r) {
+  if (r->otf && r->otf->open_cb && r->otf->open_cb(r->entry, r->otf->user)) {
+    r->otf->open = 1;
+    return true;
+  }
+  OKUAR_BAD_END(440);
+  return false;
+}
+
+static void set_times(okuar_restore *r, int dirfd, const char *name, int fd, const std::string &path) {
+  if (r->quick) return;
+  timespec ts[2] = {{num_prop(r->entry, "n_atime"), 0}, {num_prop(r->entry, "n_mtime"), 0}};
+  int rc = fd >= 0 ? futimens(fd, ts) : utimensat(dirfd, name, ts, AT_SYMLINK_NOFOLLOW);
+  if (rc != 0) OKU_LOG(10, OKUAR_MODULE, 450, "Unable to change time of file '%s'", path.c_str());
+}
+
+static void set_owner(okuar_restore *r, int fd, const std::string &path) {
+  if (r->quick) return;
+  if (fchown(fd, static_cast<uid_t>(num_prop(r->entry, "n_uid")), static_cast<gid_t>(num_prop(r->entry, "n_gid"))) != 0)
+    OKU_LOG(10, OKUAR_MODULE, 460, "Unable to change owner of file '%s'", path.c_str());
+}
+
+// Recreates the entry whose checksum record was read. False when it cannot be.
+static bool finish_entry(okuar_restore *r) {
+  const char *locat = prop(r->entry, "s_locat");
+  if (!locat || !prop(r->entry, "s_cmpnt") || !prop(r->entry, "n_mode")) {
+    OKU_LOG(10, OKUAR_MODULE, 470, "No file name, location or mode");
+    close_output(r);
+    return false;
+  }
+  if (r->refused) return false;
+  const std::string path = r->root ? std::string(r->root) + "/" + locat : std::string(locat);
+  const long mode = num_prop(r->entry, "n_mode");
+  const int perm = static_cast<int>(mode & 07777);
+  const long type = mode & 0xF000;
+  if (type == 0x8000 && !r->out && !_okuar_open_output_file(r)) return false;
+  okuar_place place;
+  std::string why;
+  if (type == 0x8000) {
+    int fd = fileno(r->out);
+    bool ok = std::fflush(r->out) == 0;
+    if (!ok) OKU_LOG(10, OKUAR_MODULE, 480, "Unable to put a character in file");
+    set_times(r, -1, nullptr, fd, path);
+    set_owner(r, fd, path);
+    // After the owner: a change of owner clears the set-id bits.
+    (void)fchmod(fd, static_cast<mode_t>(perm));
+    ok = std::fclose(r->out) == 0 && ok;
+    r->out = nullptr;
+    return ok;
+  }
+  close_output(r);
+  if (type == 0x4000) {
+    int fd = -1;
+    if (okuar_find_place(r, locat, perm, &place, &why)) fd = okuar_make_dir(place, perm);
+    if (fd < 0) {
+      OKU_LOG(10, OKUAR_MODULE, 490, "Unable to create dir '%s'", place.path.c_str());
+      return false;
+    }
+    set_times(r, -1, nullptr, fd, place.path);
+    set_owner(r, fd, place.path);
+    close(fd);
+    return true;
+  }
+  const char *target = prop(r->entry, "s_flink");
+  if (type == 0xA000 && target) {
+    if (!okuar_find_place(r, locat, perm, &place, &why)) {
+      OKU_LOG(10, OKUAR_MODULE, 500, "Unable to create directory '%s' (%s)", place.path.c_str(), why.c_str());
+      return false;
+    }
+    if (symlinkat(target, place.dirfd, place.name.c_str()) != 0) {
+      OKU_LOG(10, OKUAR_MODULE, 510, "Unable to create link %s", target);
+      return false;
+    }
+    // utime would follow the link and give its target the link's times.
+    set_times(r, place.dirfd, place.name.c_str(), -1, place.path);
+  }
+  return true;
+}
+
+bool _okuar_read_checksum(okuar_restore *r) {
+  if (r->parse_state == 1) {
+    r->parse_state = 0;
+    return true;
+  }
+  if (r->parse_state != 3 || r->body_state != 1) return true;
+  bool ok;
+  if (r->onthefly) {
+    ok = r->otf->open || _okuar_open_output_file_on_the_fly(r);
+    if (ok && r->otf->close_cb && r->otf->close_cb(r->otf->user)) {
+      r->otf->open = 0;
+    } else {
+      if (ok) OKUAR_BAD_END(520);
+      ok = false;
+    }
+  } else {
+    ok = finish_entry(r);
+  }
+  if (!ok) r->failed = 1;
+  // Also after a failure: the next entry's pairs must not join this one's.
+  r->body_state = 0;
+  r->refused = 0;
+  return ok;
+}
+
+// A data byte of the current data record.
+static bool put_data(okuar_restore *r, const unsigned char *p, std::size_t n) {
+  if (r->refused) return true;
+  if (r->onthefly) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (!r->otf->byte_cb || !r->otf->byte_cb(p[i], r->otf->user)) {
+        OKU_LOG(10, OKUAR_MODULE, 530, "Unable to put a character in file");
+        r->cut = 1;
+        return false;
+      }
+    return true;
+  }
+  if (!r->out) {
+    OKU_LOG(10, OKUAR_MODULE, 540, "No output file");
+    r->cut = 1;
+    return false;
+  }
+  if (std::fwrite(p, 1, n, r->out) != n) {
+    OKU_LOG(10, OKUAR_MODULE, 550, "Unable to put a character in file");
+    r->cut = 1;
+    return false;
+  }
+  return true;
+}
+
+bool _okuar_restore_file(okuar_restore *r) {
+  switch (r->body_state) {
+    case 0:
+      if (!r->entry && !(r->entry = newlist())) return source_failed(r, 560, "no memory");
+      razlprops(r->entry);
+      r->body_state = 1;
+      return _okuar_read_cosmetic(r);
+    case 1:
+      return _okuar_read_cosmetic(r);
+    case 2:
+      return _okuar_read_data_head(r);
+    case 3: {
+      if (r->inner < 0) {
+        r->body_state = 1;
+        return _okuar_read_cosmetic(r);
+      }
+      unsigned char c = static_cast<unsigned char>(r->cur);
+      return put_data(r, &c, 1);
+    }
+    default:
+      r->cut = 1;
+      return false;
+  }
+}
+
+// Moves the bytes of a data record that are already held in one run, as the byte
+// loop would have moved them one by one.
+static bool data_run(okuar_restore *r) {
+  long avail = r->block ? r->block_last - r->block_pos + 1 : 0;
+  long n = r->inner < r->outer ? r->inner : r->outer;
+  if (n > avail) n = avail;
+  if (n <= 1) return false;
+  const unsigned char *p = r->block + r->block_pos;
+  r->block_pos += static_cast<int>(n);
+  r->outer -= n;
+  r->inner -= n;
+  r->prev = static_cast<signed char>(p[n - 2]);
+  r->cur = static_cast<signed char>(p[n - 1]);
+  if (!put_data(r, p, static_cast<std::size_t>(n))) r->src_state = 5;
+  return true;
+}
+
+// Parse state 0: a new, empty cosmetic list, then bare pairs.
+static bool start_cosmetic(okuar_restore *r) {
+  if (!r->cosmetic && !(r->cosmetic = newlist())) return source_failed(r, 610, "no memory");
+  razlprops(r->cosmetic);
+  r->parse_state = 1;
+  return true;
+}
+
+// An end of the source here leaves no entry half read.
+static bool at_entry_boundary(const okuar_restore *r) {
+  if (tokens.pos != 0 || tokens.in_value) return false;
+  if (r->parse_state == 0) return true;
+  if (r->parse_state == 1) return true;  // after bare pairs (a complete cosmetic block)
+  return r->parse_state == 3 && r->body_state == 0 && r->outer == 0;
+}
+
+bool okuar_restore_files(okuar_restore *r, const char *root) {
+  if (!r || (!r->in && !r->acx)) {
+    OKUAR_BAD_END(600);
+    return false;
+  }
+  if (r->root) xmfree(r->root);
+  r->root = root ? merge_str(root, nullptr) : nullptr;
+  if (r->src_state == 5) return true;
+  tokens.pos = 0;
+  tokens.in_value = 0;
+  digit_count = 0;
+  r->cut = r->failed = r->refused = 0;
+  for (;;) {
+    if (r->parse_state == 3 && r->body_state == 3 && r->inner > 0 && data_run(r)) {
+      if (r->src_state == 5) break;
+      continue;
+    }
+    (void)_okuar_getc(r);
+    if (r->src_state == 5) break;
+    bool ok;
+    switch (r->parse_state) {
+      case 0:
+        if (!(ok = start_cosmetic(r))) break;
+        [[fallthrough]];
+      case 1:
+        ok = _okuar_read_cosmetic(r);
+        break;
+      case 2:
+        ok = _okuar_read_data_head(r);
+        break;
+      case 3:
+        ok = _okuar_restore_file(r);
+        if (r->outer < 0) r->parse_state = 1;
+        break;
+      default:
+        ok = false;
+        r->cut = 1;
+        break;
+    }
+    if (!ok && r->cut) break;
+  }
+  bool boundary = !r->cut && at_entry_boundary(r);
+  if (!r->cut && !boundary) OKU_LOG(10, OKUAR_MODULE, 620, "Archive stream broken: it ends inside an entry");
+  close_output(r);
+  r->src_state = 5;
+  if (!boundary || r->failed) {
+    OKUAR_BAD_END(630);
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// In-memory extraction
+
+bool _okuar_extract_cosmetic(okuar_restore *r) {
+  if (r->parse_state != 1) {
+    OKUAR_BAD_END(700);
+    return false;
+  }
+  bool done = false;
+  if (!take_token_byte(r, extract_tokens, &done)) return false;
+  if (!done) return true;
+  if (!extract_tokens.in_value && std::strcmp(extract_tokens.name, OKUAR_MAGIC) == 0) {
+    r->parse_state = 2;
+    return true;
+  }
+  if (extract_tokens.in_value) {
+    if (!xlmodprop(r->cosmetic, extract_tokens.name, extract_tokens.value)) return false;
+    if (std::strcmp(extract_tokens.name, "n_cksum") == 0) r->parse_state = 5;
+  }
+  extract_tokens.in_value = !extract_tokens.in_value;
+  return true;
+}
+
+void delete_okuar_entry(okuar_entry *e) {
+  if (!e) return;
+  if (e->props) freelist(e->props);
+  if (e->data) xmfree(e->data);
+  xmfree(e);
+}
+
+// Appends n bytes to the entry's data, growing it geometrically.
+static bool append_data(okuar_entry *e, long *room, const unsigned char *p, long n) {
+  if (n <= 0) return true;
+  if (e->length + n > *room) {
+    long want = *room ? *room : 65536;
+    while (want < e->length + n) want *= 2;
+    auto *grown = static_cast<unsigned char *>(oku_malloc(static_cast<unsigned>(want)));
+    if (!grown) return false;
+    if (e->data) {
+      std::memcpy(grown, e->data, static_cast<std::size_t>(e->length));
+      xmfree(e->data);
+    }
+    e->data = grown;
+    *room = want;
+  }
+  std::memcpy(e->data + e->length, p, static_cast<std::size_t>(n));
+  e->length += n;
+  return true;
+}
+
+okuar_entry *okuar_extract_file(okuar_restore *r) {
+  if (!r || (!r->in && !r->acx) || (r->src_state != 0 && r->src_state != 1)) return nullptr;
+  auto *e = static_cast<okuar_entry *>(oku_malloc(sizeof(okuar_entry)));
+  if (!e) return nullptr;
+  std::memset(e, 0, sizeof *e);
+  long room = 0;
+  bool ok = true;
+  while (ok) {
+    (void)_okuar_getc(r);
+    if (r->src_state == 5) break;
+    switch (r->parse_state) {
+      case 0:
+        extract_tokens.pos = 0;
+        extract_tokens.in_value = 0;
+        if (!(ok = start_cosmetic(r))) break;
+        [[fallthrough]];
+      case 1:
+        ok = _okuar_extract_cosmetic(r);
+        break;
+      case 2:
+        ok = _okuar_read_data_head(r);
+        break;
+      case 3:
+        if (r->outer < 0) {
+          r->parse_state = 1;
+          ok = _okuar_extract_cosmetic(r);
+        } else {
+          unsigned char c = static_cast<unsigned char>(r->cur);
+          ok = append_data(e, &room, &c, 1);
+        }
+        break;
+      default:
+        break;
+    }
+    if (r->parse_state == 4 || r->parse_state == 5) break;
+  }
+  if (!ok) {
+    delete_okuar_entry(e);
+    return nullptr;
+  }
+  e->props = r->cosmetic;
+  r->cosmetic = nullptr;
+  r->parse_state = 0;
+  return e;
+}
+
+// Writes one extracted entry at its place below the root.
+static bool extract_to_disk(okuar_restore *r, okuar_entry *e, okuar_extract_fn cb, void *user) {
+  const char *locat = prop(e->props, "s_locat");
+  if (!locat || !prop(e->props, "s_cmpnt") || !prop(e->props, "n_mode")) return true;
+  const long mode = num_prop(e->props, "n_mode");
+  const int perm = static_cast<int>(mode & 07777);
+  okuar_place place;
+  std::string why;
+  std::string path = r->root ? std::string(r->root) + "/" + locat : std::string(locat);
+  if (cb) cb(path.c_str(), user);
+  switch (mode & 0xF000) {
+    case 0x8000: {
+      if (!okuar_find_place(r, locat, 0755, &place, &why)) {
+        OKU_LOG(10, OKUAR_MODULE, 710, "Unable to create directory '%s'", path.c_str());
+        return false;
+      }
+      int fd = openat(place.dirfd, place.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+      bool ok = fd >= 0;
+      for (long off = 0; ok && off < e->length;) {
+        ssize_t n = write(fd, e->data + off, static_cast<std::size_t>(e->length - off));
+        ok = n > 0;
+        off += ok ? n : 0;
+      }
+      if (fd >= 0) {
+        (void)fchmod(fd, static_cast<mode_t>(perm));
+        ok = close(fd) == 0 && ok;
+      }
+      if (!ok) OKU_LOG(10, OKUAR_MODULE, 720, "Unable to open file '%s' for writing", path.c_str());
+      return ok;
+    }
+    case 0x4000: {
+      int fd = okuar_find_place(r, locat, perm, &place, &why) ? okuar_make_dir(place, perm) : -1;
+      if (fd < 0) {
+        OKU_LOG(10, OKUAR_MODULE, 730, "Unable to create directory '%s'", path.c_str());
+        return false;
+      }
+      close(fd);
+      return true;
+    }
+    case 0xA000: {
+      const char *target = prop(e->props, "s_flink");
+      if (!target || !okuar_find_place(r, locat, perm, &place, &why) ||
+          symlinkat(target, place.dirfd, place.name.c_str()) != 0) {
+        OKU_LOG(10, OKUAR_MODULE, 740, "Unable to create link '%s'", path.c_str());
+        return false;
+      }
+      return true;
+    }
+    default:
+      OKU_LOG(10, OKUAR_MODULE, 750, "Don't know how to extract '%s'", path.c_str());
+      return true;
+  }
+}
+
+bool okuar_extract_files_to_disk(okuar_restore *r, const char *root, okuar_extract_fn cb, void *user) {
+  if (!r || (r->src_state != 0 && r->src_state != 1)) return false;
+  if (r->root) xmfree(r->root);
+  r->root = root ? merge_str(root, nullptr) : nullptr;
+  for (;;) {
+    okuar_entry *e = okuar_extract_file(r);
+    if (!e) return false;
+    if (r->src_state == 4) r->src_state = 1;
+    bool ok = extract_to_disk(r, e, cb, user);
+    delete_okuar_entry(e);
+    if (!ok) return false;
+    if (r->src_state == 5) return true;
+  }
+}

@@ -1,0 +1,107 @@
+// The archive stream's reader: turns a stream read from a file, or from the binary
+// values of a transaction's vectors, back into directories, regular files and links
+// under a root, or hands every file to callbacks (on the fly), or extracts whole
+// entries into memory.
+#pragma once
+#include <cstdio>
+
+#include "acx/session.h"
+#include "runtime/plist.h"
+
+// On the fly: the entry's properties when its data begins, each data byte, its end.
+// Each answers true for success.
+using okuar_open_fn = bool (*)(plist *entry, void *user);
+using okuar_byte_fn = bool (*)(int byte, void *user);
+using okuar_close_fn = bool (*)(void *user);
+// Given each extracted path before it is written.
+using okuar_extract_fn = void (*)(const char *path, void *user);
+
+struct okuar_onthefly {
+  int open;  // the open callback accepted the current entry
+  okuar_open_fn open_cb;
+  okuar_byte_fn byte_cb;
+  okuar_close_fn close_cb;
+  void *user;
+};
+
+// One entry extracted into memory; released with delete_okuar_entry.
+struct okuar_entry {
+  plist *props;
+  unsigned char *data;
+  long length;
+};
+
+struct okuar_restore {
+  FILE *in;           // input file, or null
+  pacx *acx;          // connection, kept only without an input file
+  FILE *out;          // the regular file being written, or null
+  int src_state;      // 0/1 new, 2 initial vector, 3 leaving it, 4 reading the source, 5 ended
+  int parse_state;    // 0 new entry, 1 between records, 2 record head, 3 record body
+  int body_state;     // 0 new property list, 1 pairs, 2 inner head, 3 data
+  int cur, prev;      // the last two bytes read
+  char *root;         // joined in front of every s_locat, or null
+  int ini_argc;       // the transaction's request vector
+  void **ini_values;
+  int *ini_types;
+  int last;           // the last vector read carried the last flag
+  int index;          // position in the initial vector
+  plist *cosmetic;    // bare pairs read between records
+  plist *entry;       // the current entry's properties
+  unsigned char *block;  // held block of stream bytes
+  int block_pos;      // next byte to read
+  int block_last;     // index of its last byte
+  int block_owned;    // read or received by the reader (released when used up)
+  long outer;         // record body bytes still to come
+  long inner;         // data bytes of the data record still to come
+  int quick;          // no times and owners restored
+  int onthefly;
+  okuar_onthefly *otf;
+  // Safe restore: what is below the root (or the trusted prefix) is walked without
+  // following links; entries that cannot be recreated make the call fail at its end.
+  char *prefix;       // trusted part of paths when there is no root, or null
+  int ini_last;       // the request vector carried the last flag
+  int failed;         // an entry could not be recreated
+  int cut;            // the source failed or the stream is refused: the reading fails
+  int refused;        // the current entry was refused: its data bytes are dropped
+  int basefd;         // the opened root or prefix, -1 none
+  char *basepath;
+  int dirfd;          // the last entry's parent directory, -1 none
+  char *dirkey;
+};
+
+okuar_restore *new_okuar_restore(FILE *in, pacx *acx);
+okuar_restore *new_okuar_restore_on_the_fly(FILE *in, pacx *acx, okuar_open_fn open_cb, okuar_byte_fn byte_cb,
+                                            okuar_close_fn close_cb, void *user);
+// Releases the lists, the on-the-fly record and the object; an open output file is
+// closed, a held block of the reader's own released.
+void delete_okuar_restore(okuar_restore *r);
+// The transaction's request vector (its first value, the transaction's element, is
+// not stream data) as the first source; the caller keeps it.
+bool okuar_set_initial_pkts(okuar_restore *r, int argc, void **values, int *types);
+// The request vector carried the last flag: the stream ends with it.
+bool okuar_set_initial_last(okuar_restore *r, int last);
+bool okuar_restore_set_quick(okuar_restore *r, int quick);
+// Without a root, paths below this prefix are walked without following links; the
+// prefix itself is trusted as it is.
+bool okuar_restore_set_trusted_prefix(okuar_restore *r, const char *prefix);
+// Reads the whole stream and restores every entry. True only when the source ended
+// at an entry boundary and every entry was recreated; a cut or malformed stream, a
+// refused entry or one that could not be made fail (logged), after the rest was read.
+bool okuar_restore_files(okuar_restore *r, const char *root);
+
+okuar_entry *okuar_extract_file(okuar_restore *r);
+void delete_okuar_entry(okuar_entry *e);
+bool okuar_extract_files_to_disk(okuar_restore *r, const char *root, okuar_extract_fn cb, void *user);
+
+// The reading steps. _okuar_getc answers the byte (signed) or -1 when the source
+// ended (source state 5).
+int _okuar_getc(okuar_restore *r);
+bool _okuar_ungetc(okuar_restore *r);
+bool _okuar_fill_buffer(okuar_restore *r);
+bool _okuar_read_cosmetic(okuar_restore *r);
+bool _okuar_read_data_head(okuar_restore *r);
+bool _okuar_restore_file(okuar_restore *r);
+bool _okuar_open_output_file(okuar_restore *r);
+bool _okuar_open_output_file_on_the_fly(okuar_restore *r);
+bool _okuar_read_checksum(okuar_restore *r);
+bool _okuar_extract_cosmetic(okuar_restore *r);

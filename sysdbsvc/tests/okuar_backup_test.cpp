@@ -1,0 +1,385 @@
+// The writer: record heads and data records byte for byte, the checksum kinds, the
+// entries of every kind of object, the walk's order and its stop, and the writer
+// over a session (one vector per record).
+#include "sysdbsvc/archive/okuar_backup.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "acx/argvec.h"
+#include "acx/tests/acx_testutil.h"
+#include "sysdbsvc/archive/okuar_chksum.h"
+#include "sysdbsvc/archive/okuar_format.h"
+#include "sysdbsvc/tests/okuar_testutil.h"
+
+namespace {
+using namespace okuartest;
+using std::string;
+
+class Writer : public Scratch {};
+
+TEST_F(Writer, PropertyRecordHeadOfA26ByteBody) {
+  MemArchive m;
+  okuar_backup *w = new_okuar_backup(m.f, nullptr);
+  const char *names[] = {"s_host", nullptr};
+  const char *values[] = {"abcdefghijklmnopqr", nullptr};  // 7 + 19 bytes with the NULs
+  const int lens[] = {19, 0};
+  ASSERT_TRUE(_okuar_backup_push_props(w, names, values, lens));
+  delete_okuar_backup(w);
+  EXPECT_EQ(m.bytes(), string("b_00\0" "00031\0" "00026" "s_host\0abcdefghijklmnopqr\0", 42));
+}
+
+TEST_F(Writer, DataRecordOf100Bytes) {
+  MemArchive m;
+  okuar_backup *w = new_okuar_backup(m.f, nullptr);
+  const string data = pattern(100);
+  ASSERT_TRUE(_okuar_backup_push_bin(w, data.data(), 100));
+  ASSERT_TRUE(_okuar_backup_push_bin(w, data.data(), 0));
+  delete_okuar_backup(w);
+  EXPECT_EQ(m.bytes(), string("b_00\0" "00121\0" "00116" "b_00\0" "00105\0" "00100", 32) + data);
+}
+
+TEST_F(Writer, ChecksumKinds) {
+  struct Case {
+    int kind;
+    const char *input;
+    const char *text;
+  } cases[] = {
+      {0, "abc", "10060"},
+      {1, "123456789", "4236843288"},  // 0xFC891918, the CRC-32/BZIP2 check value
+      {2, "abc", "294"},
+  };
+  for (const Case &c : cases) {
+    okuar_chksum_reset();
+    chksumtype = c.kind;
+    okuar_chksum_update(reinterpret_cast<const unsigned char *>(c.input), std::strlen(c.input));
+    char text[32];
+    okuar_chksum_text(text, sizeof text);
+    EXPECT_STREQ(text, c.text) << "kind " << c.kind;
+    if (c.kind == 0) {
+      EXPECT_EQ(flsum1, 39u);
+      EXPECT_EQ(flsum2, 76u);
+    }
+  }
+  // Split over flushes, the sums come out the same.
+  const string big = pattern(200000);
+  okuar_chksum_reset();
+  okuar_chksum_update(reinterpret_cast<const unsigned char *>(big.data()), 70001);
+  okuar_chksum_update(reinterpret_cast<const unsigned char *>(big.data()) + 70001, big.size() - 70001);
+  char text[32];
+  okuar_chksum_text(text, sizeof text);
+  EXPECT_EQ(text, fletcher_text(big));
+}
+
+TEST_F(Writer, InichksumChoosesTheKindFromThePreference) {
+  struct Case {
+    const char *pref;
+    int kind;
+    const char *line;
+  } cases[] = {
+      {"1", 1, "Using CRC checksum for file checking"},
+      {"2", 2, "Using byte summation checksum for file checking"},
+      {"7", 0, "Using Fletcher's algorithm for file checking"},
+      {nullptr, 0, "Using Fletcher's algorithm for file checking"},
+  };
+  for (const Case &c : cases) {
+    string entry = c.pref ? string("CHECKSUM=") + c.pref : "OTHER=1";
+    char *env[] = {entry.data(), nullptr};
+    myenviron = env;
+    inichksum();
+    EXPECT_EQ(chksumtype, c.kind);
+    string log_text = log();
+    EXPECT_NE(log_text.rfind(c.line), string::npos) << c.line;
+    okuar_chksum_reset();
+    EXPECT_EQ(chksumtype, 0);
+  }
+}
+
+TEST_F(Writer, EmptyFileHasItsPropertiesAndChecksumOnly) {
+  put_file(p("empty"), "", 0640);
+  struct stat st;
+  ASSERT_EQ(lstat(p("empty").c_str(), &st), 0);
+  const string bytes = archive_of(p("empty"));
+  auto recs = records(bytes);
+  ASSERT_EQ(recs.size(), 2u);
+  std::vector<std::pair<string, string>> want = {
+      {"s_host", ""},
+      {"s_locat", p("empty")},
+      {"s_cmpnt", "empty"},
+      {"n_mode", std::to_string(st.st_mode & 0xFFFF)},
+      {"n_uid", std::to_string(st.st_uid)},
+      {"n_gid", std::to_string(st.st_gid)},
+      {"n_size", "0"},
+      {"n_mtime", std::to_string(st.st_mtime)},
+      {"n_atime", std::to_string(st.st_atime)},
+      {"n_ctime", std::to_string(st.st_ctime)},
+  };
+  EXPECT_EQ(recs[0].pairs, want);
+  const size_t first = 16 + std::stoul(bytes.substr(11, 5));
+  EXPECT_EQ(recs[1].pairs, (std::vector<std::pair<string, string>>{{"n_cksum", fletcher_text(bytes.substr(0, first))}}));
+}
+
+TEST_F(Writer, FileOf10000BytesGivesRecordsOf4096And4096And1808) {
+  const string data = pattern(10000);
+  put_file(p("f"), data);
+  const string bytes = archive_of(p("f"));
+  auto recs = records(bytes);
+  ASSERT_EQ(recs.size(), 5u);
+  EXPECT_EQ(recs[0].value("n_size"), "10000");
+  std::vector<size_t> sizes;
+  string joined;
+  for (size_t i = 1; i < 4; ++i) {
+    ASSERT_TRUE(recs[i].data);
+    sizes.push_back(recs[i].bytes.size());
+    joined += recs[i].bytes;
+  }
+  EXPECT_EQ(sizes, (std::vector<size_t>{4096, 4096, 1808}));
+  EXPECT_EQ(joined, data);
+  // The checksum covers everything of the entry before the checksum record.
+  EXPECT_EQ(recs[4].value("n_cksum"), fletcher_text(bytes.substr(0, bytes.size() - (16 + 8 + recs[4].value("n_cksum").size() + 1))));
+}
+
+TEST_F(Writer, SizeIsTheLow32BitsAsASignedNumber) {
+  put_file(p("f"), "");
+  struct stat st;
+  ASSERT_EQ(lstat(p("f").c_str(), &st), 0);
+  st.st_size = 0x180000005LL;  // the data read are the file's own, none here
+  MemArchive m;
+  okuar_backup *w = new_okuar_backup(m.f, nullptr);
+  ASSERT_TRUE(okuar_backup_file(w, dir.c_str(), "f", &st));
+  delete_okuar_backup(w);
+  auto recs = records(m.bytes());
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(recs[0].value("n_size"), "-2147483643");
+}
+
+TEST_F(Writer, EmptyDirectoryAndLinkToADirectory) {
+  ASSERT_EQ(mkdir(p("top").c_str(), 0750), 0);
+  ASSERT_EQ(mkdir(p("top/empty").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(p("elsewhere").c_str(), 0755), 0);
+  put_file(p("elsewhere/inside"), "not archived");
+  ASSERT_EQ(symlink(p("elsewhere").c_str(), p("top/lnk").c_str()), 0);
+  auto recs = records(archive_of(p("top")));
+  // top: 2 records, then its two children in listing order, 2 records each.
+  ASSERT_EQ(recs.size(), 6u);
+  EXPECT_EQ(recs[0].pairs.size(), 6u);
+  EXPECT_EQ(recs[0].value("s_locat"), p("top"));
+  EXPECT_EQ(recs[1].pairs.size(), 1u);
+  std::vector<string> order;
+  for (size_t i = 2; i < 6; i += 2) {
+    order.push_back(recs[i].value("s_cmpnt"));
+    EXPECT_EQ(recs[i + 1].pairs[0].first, "n_cksum");
+    if (recs[i].value("s_cmpnt") == "lnk") {
+      EXPECT_EQ(recs[i].pairs.size(), 8u);
+      EXPECT_EQ(recs[i].value("s_fslnk"), p("elsewhere"));
+      EXPECT_EQ(recs[i].value("s_flink"), p("elsewhere"));
+      EXPECT_EQ(recs[i].value("n_mode"), std::to_string(S_IFLNK | 0777));
+    } else {
+      EXPECT_EQ(recs[i].pairs.size(), 6u);
+      EXPECT_EQ(recs[i].value("s_locat"), p("top/empty"));
+      EXPECT_EQ(recs[i].value("n_mode"), std::to_string(S_IFDIR | 0700));
+    }
+  }
+  EXPECT_EQ(order, listing(p("top")));
+}
+
+TEST_F(Writer, FifoInTheTreeIsLeftOutWithoutALogLine) {
+  ASSERT_EQ(mkdir(p("top").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(p("top/pipe").c_str(), 0644), 0);
+  put_file(p("top/file"), "x");
+  const string before = log();
+  bool ok = false;
+  auto recs = records(archive_of(p("top"), &ok));
+  EXPECT_TRUE(ok);
+  ASSERT_EQ(recs.size(), 5u);
+  EXPECT_EQ(recs[2].value("s_cmpnt"), "file");
+  EXPECT_EQ(log().find("pipe", before.size()), string::npos);
+}
+
+TEST_F(Writer, WalkIsDepthFirstInListingOrder) {
+  for (const char *d : {"t", "t/a", "t/a/x", "t/b"}) ASSERT_EQ(mkdir(p(d).c_str(), 0755), 0);
+  for (const char *f : {"t/a/1", "t/a/x/2", "t/b/3", "t/4"}) put_file(p(f), f);
+  std::vector<string> want;
+  std::function<void(const string &)> walk = [&](const string &rel) {
+    want.push_back(p(rel));
+    struct stat st;
+    lstat(p(rel).c_str(), &st);
+    if (S_ISDIR(st.st_mode))
+      for (const string &n : listing(p(rel))) walk(rel + "/" + n);
+  };
+  walk("t");
+  std::vector<string> got;
+  for (const Record &r : records(archive_of(p("t"))))
+    if (!r.data && r.pairs[0].first == "s_host") got.push_back(r.value("s_locat"));
+  EXPECT_EQ(got, want);
+}
+
+TEST_F(Writer, PathRules) {
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  put_file("f", "");
+  ASSERT_EQ(symlink("f", "h:l"), 0);
+  struct stat fst, lst, dst;
+  ASSERT_EQ(lstat("f", &fst), 0);
+  ASSERT_EQ(lstat("h:l", &lst), 0);
+  ASSERT_EQ(mkdir(p("d").c_str(), 0755), 0);
+  ASSERT_EQ(lstat(p("d").c_str(), &dst), 0);
+  struct Case {
+    int kind;  // 0 file, 1 link, 2 directory
+    string parent, name, locat;
+  } cases[] = {
+      {0, "", "f", "f"},
+      {0, dir + "/", "f", dir + "/f"},
+      {0, dir, "f", dir + "/f"},
+      {1, "h:", "l", "h:l"},
+      {1, dir + "/", "h:l", dir + "/h:l"},
+      {2, dir + "/", "d", dir + "/d"},
+      {2, dir + "//", "d", dir + "/d"},
+  };
+  for (const Case &c : cases) {
+    MemArchive m;
+    okuar_backup *w = new_okuar_backup(m.f, nullptr);
+    bool ok;
+    if (c.kind == 0) ok = okuar_backup_file(w, c.parent.c_str(), c.name.c_str(), &fst);
+    else if (c.kind == 1) ok = okuar_backup_link(w, c.parent.c_str(), c.name.c_str(), &lst);
+    else ok = okuar_backup_dir(w, c.parent.c_str(), c.name.c_str(), &dst);
+    delete_okuar_backup(w);
+    EXPECT_TRUE(ok) << c.parent << " " << c.name;
+    auto recs = records(m.bytes());
+    ASSERT_FALSE(recs.empty());
+    EXPECT_EQ(recs[0].value("s_locat"), c.locat) << c.parent << " " << c.name;
+  }
+  EXPECT_FALSE(okuar_backup_file2(nullptr, "f", &fst));
+  MemArchive m;
+  okuar_backup *w = new_okuar_backup(m.f, nullptr);
+  EXPECT_FALSE(okuar_backup_file2(w, "f", &fst));
+  EXPECT_FALSE(okuar_backup_file2(w, (string(1100, 'a') + "/f").c_str(), &fst));
+  EXPECT_TRUE(okuar_backup_file2(w, (dir + "/f").c_str(), &fst));
+  delete_okuar_backup(w);
+  EXPECT_EQ(records(m.bytes())[0].value("s_locat"), dir + "/f");
+}
+
+TEST_F(Writer, PropertyListPastTheFreeBufferIsSplitIntoTwoRecords) {
+  MemArchive m;
+  okuar_backup *w = new_okuar_backup(m.f, nullptr);
+  const string a(40000, 'a'), b(30000, 'b');
+  const char *names[] = {"one", "two", "three", nullptr};
+  const char *values[] = {a.c_str(), b.c_str(), "3", nullptr};
+  const int lens[] = {40001, 30001, 2, 0};
+  ASSERT_TRUE(_okuar_backup_push_props(w, names, values, lens));
+  delete_okuar_backup(w);
+  const string bytes = m.bytes();
+  auto recs = records(bytes);
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(recs[0].pairs, (std::vector<std::pair<string, string>>{{"one", a}}));
+  EXPECT_EQ(recs[1].pairs, (std::vector<std::pair<string, string>>{{"two", b}, {"three", "3"}}));
+  EXPECT_EQ(bytes.substr(0, 16), string("b_00\0" "40010\0" "40005", 16));
+}
+
+TEST_F(Writer, PairLargerThanARecordIsRefused) {
+  MemArchive m;
+  okuar_backup *w = new_okuar_backup(m.f, nullptr);
+  // "n", its NUL, the value and its NUL: 63471 bytes fit, 63472 do not.
+  const string fits(OKUAR_MAX_BODY - 3, 'v'), too_big(OKUAR_MAX_BODY - 2, 'v');
+  const char *names[] = {"n", nullptr};
+  const char *values[] = {fits.c_str(), nullptr};
+  const int lens[] = {static_cast<int>(fits.size()) + 1, 0};
+  EXPECT_TRUE(_okuar_backup_push_props(w, names, values, lens));
+  const char *values2[] = {too_big.c_str(), nullptr};
+  const int lens2[] = {static_cast<int>(too_big.size()) + 1, 0};
+  EXPECT_FALSE(_okuar_backup_push_props(w, names, values2, lens2));
+  delete_okuar_backup(w);
+  EXPECT_EQ(records(m.bytes()).size(), 1u);
+}
+
+TEST_F(Writer, ReadErrorFailsTheFile) {
+  // A directory opened as a file reads with an error.
+  ASSERT_EQ(mkdir(p("d").c_str(), 0755), 0);
+  struct stat st;
+  ASSERT_EQ(lstat(p("d").c_str(), &st), 0);
+  st.st_mode = S_IFREG | 0644;
+  st.st_size = 4096;
+  MemArchive m;
+  okuar_backup *w = new_okuar_backup(m.f, nullptr);
+  EXPECT_FALSE(okuar_backup_file(w, dir.c_str(), "d", &st));
+  EXPECT_FALSE(okuar_backup_file(w, dir.c_str(), "missing", &st));
+  delete_okuar_backup(w);
+  EXPECT_NE(log().find("Unable to open file '" + p("missing") + "'"), string::npos);
+}
+
+TEST_F(Writer, StopEndsTheWalkBeforeTheNextChildAndFailsLaterCalls) {
+  ASSERT_EQ(mkdir(p("t").c_str(), 0755), 0);
+  for (const char *f : {"t/1", "t/2", "t/3"}) put_file(p(f), f);
+  MemArchive m;
+  okuar_backup *w = new_okuar_backup(m.f, nullptr);
+  auto stop_after = [](const char *, const char *, const struct stat *, void *user) {
+    okuar_backup_stop(static_cast<okuar_backup *>(user));
+    return true;
+  };
+  ASSERT_TRUE(okuar_backup_set_handlers(w, nullptr, nullptr, nullptr, stop_after, nullptr, nullptr, w));
+  struct stat st;
+  ASSERT_EQ(lstat(p("t").c_str(), &st), 0);
+  EXPECT_TRUE(okuar_backup_dir(w, dir.c_str(), "t", &st));
+  // The directory's entry and the first file's.
+  auto recs = records(m.bytes());
+  ASSERT_EQ(recs.size(), 5u);
+  EXPECT_EQ(recs[2].value("s_cmpnt"), listing(p("t"))[0]);
+  EXPECT_FALSE(okuar_backup_dir(w, dir.c_str(), "t", &st));
+  EXPECT_FALSE(okuar_backup_file(w, p("t").c_str(), "1", &st));
+  EXPECT_FALSE(okuar_backup_link(w, p("t").c_str(), "1", &st));
+  EXPECT_FALSE(okuar_backup_onthefly_sendprops(w, nullptr, nullptr, nullptr));
+  delete_okuar_backup(w);
+  EXPECT_EQ(records(m.bytes()).size(), 5u);
+}
+
+TEST_F(Writer, OnTheFlyObject) {
+  MemArchive m;
+  okuar_backup *w = new_okuar_backup(m.f, nullptr);
+  const char *names[] = {"s_locat", "n_mode", nullptr};
+  const char *values[] = {"x/y", "33188", nullptr};
+  const int lens[] = {4, 6, 0};
+  ASSERT_TRUE(okuar_backup_onthefly_sendprops(w, names, values, lens));
+  const string data = pattern(5000);
+  ASSERT_TRUE(okuar_backup_onthefly_writedata(w, data.data(), 5000));
+  EXPECT_FALSE(okuar_backup_onthefly_writedata(w, nullptr, 5));
+  ASSERT_TRUE(okuar_backup_onthefly_end(w));
+  delete_okuar_backup(w);
+  const string bytes = m.bytes();
+  auto recs = records(bytes);
+  ASSERT_EQ(recs.size(), 3u);
+  EXPECT_EQ(recs[1].bytes, data);
+  EXPECT_EQ(recs[2].value("n_cksum"), fletcher_text(bytes.substr(0, bytes.size() - 16 - 8 - recs[2].value("n_cksum").size() - 1)));
+  EXPECT_FALSE(okuar_backup_onthefly_end(nullptr));
+}
+
+TEST_F(Writer, OverASessionEachRecordIsOneVectorWithTheLastFlagClear) {
+  ASSERT_EQ(mkdir(p("t").c_str(), 0755), 0);
+  put_file(p("t/f"), pattern(9000));
+  const string file_form = archive_of(p("t"));
+  acxtest::SessionPair pair;
+  okuar_backup *w = new_okuar_backup(nullptr, pair.a);
+  struct stat st;
+  ASSERT_EQ(lstat(p("t").c_str(), &st), 0);
+  ASSERT_TRUE(okuar_backup_dir(w, dir.c_str(), "t", &st));
+  delete_okuar_backup(w);
+  auto recs = records(file_form);
+  string joined;
+  for (size_t i = 0; i < recs.size(); ++i) {
+    int argc = 0, last = -1;
+    void **values = nullptr;
+    int *types = nullptr;
+    ASSERT_EQ(acx_rcv(pair.b, &argc, &values, &types, &last, 1), -1);
+    ASSERT_EQ(argc, 1);
+    ASSERT_LT(types[0], 0);
+    EXPECT_EQ(last, 0);
+    string v(static_cast<char *>(values[0]), static_cast<size_t>(-types[0]));
+    EXPECT_EQ(records(v).size(), 1u) << "vector " << i;
+    joined += v;
+    dts_free(argc, values, types, -1);
+  }
+  EXPECT_EQ(joined, file_form);
+}
+
+}  // namespace

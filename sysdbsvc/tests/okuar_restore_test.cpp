@@ -1,0 +1,365 @@
+// The reader: trees restored from file and vector sources, times, owners and modes,
+// the cosmetic block, streams cut at every byte, unsafe entries, entries that cannot
+// be made, the on-the-fly variant and the in-memory extraction.
+#include "sysdbsvc/archive/okuar_restore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "acx/argvec.h"
+#include "acx/tests/acx_testutil.h"
+#include "sysdbsvc/archive/okuar_format.h"
+#include "sysdbsvc/tests/okuar_testutil.h"
+
+namespace {
+using namespace okuartest;
+using std::string;
+
+class Reader : public Scratch {
+ protected:
+  void make_source() { make_sample_tree(p("src"), 200000); }
+};
+
+TEST_F(Reader, FileSourceRestoresTheTree) {
+  make_source();
+  const string bytes = archive_of(p("src"));
+  ASSERT_TRUE(restore_bytes(bytes, p("root").c_str()));
+  EXPECT_EQ(tree_of(p("root") + p("src")), tree_of(p("src")));
+  // An empty directory keeps the times it was given: none, so 1970.
+  struct stat st;
+  ASSERT_EQ(stat((p("root") + p("src/empty")).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 0);
+  // A link gets its own times; its target keeps its own.
+  ASSERT_EQ(lstat((p("root") + p("src/lnk")).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 0);
+  ASSERT_EQ(stat((p("root") + p("src/lnk")).c_str(), &st), 0);
+  EXPECT_NE(st.st_mtime, 0);
+}
+
+TEST_F(Reader, QuickFlagSetsNoTimes) {
+  make_source();
+  ASSERT_TRUE(restore_bytes(archive_of(p("src")), p("root").c_str(), 1));
+  auto got = tree_of(p("root") + p("src"), false);
+  EXPECT_EQ(got, tree_of(p("src"), false));
+  struct stat st;
+  ASSERT_EQ(stat((p("root") + p("src/one")).c_str(), &st), 0);
+  EXPECT_GT(st.st_mtime, 1000000);
+  ASSERT_EQ(stat((p("root") + p("src/empty")).c_str(), &st), 0);
+  EXPECT_GT(st.st_mtime, 1000000);
+}
+
+TEST_F(Reader, EmptySourceSucceedsAndNoSourceFails) {
+  EXPECT_TRUE(restore_bytes("", p("root").c_str()));
+  okuar_restore *r = new_okuar_restore(nullptr, nullptr);
+  EXPECT_FALSE(okuar_restore_files(r, p("root").c_str()));
+  delete_okuar_restore(r);
+  EXPECT_FALSE(okuar_set_initial_pkts(nullptr, 0, nullptr, nullptr));
+  EXPECT_FALSE(okuar_restore_set_quick(nullptr, 1));
+}
+
+TEST_F(Reader, FileEntryWithoutDataGivesAnEmptyFileWithItsMode) {
+  ASSERT_TRUE(restore_bytes(stream_of({file_entry("/a/empty", "", 0604)}), p("root").c_str()));
+  struct stat st;
+  ASSERT_EQ(stat(p("root/a/empty").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  EXPECT_EQ(st.st_mtime, 1000);
+}
+
+TEST_F(Reader, CosmeticBlockIsKeptInTheCosmeticList) {
+  static const char raw[] = "s_host\0h1\0s_flloc\0comp\0n_fsize\0" "12\0n_mtime\0" "99\0n_mode\0" "33188";
+  const string block(raw, sizeof raw);  // the last NUL is the literal's own
+  const string bytes = block + stream_of({file_entry("/x/f", "twelve bytes")});
+  FILE *f = fmemopen(const_cast<char *>(bytes.data()), bytes.size(), "rb");
+  okuar_restore *r = new_okuar_restore(f, nullptr);
+  EXPECT_TRUE(okuar_restore_files(r, p("root").c_str()));
+  ASSERT_NE(r->cosmetic, nullptr);
+  EXPECT_EQ(acxtest::chain(r->cosmetic->props).size(), 5u);
+  EXPECT_STREQ(*xlgetprop(r->cosmetic, "s_flloc"), "comp");
+  EXPECT_STREQ(*xlgetprop(r->cosmetic, "n_fsize"), "12");
+  delete_okuar_restore(r);
+  std::fclose(f);
+  EXPECT_EQ(slurp(p("root/x/f")), "twelve bytes");
+  // A file holding only the block is whole; a block cut inside a pair is not.
+  EXPECT_TRUE(restore_bytes(block, p("root2").c_str()));
+  EXPECT_FALSE(restore_bytes(block.substr(0, 20), p("root2").c_str()));
+}
+
+// The offsets at which a stream may end: before the first byte and after every
+// checksum record.
+static std::set<size_t> entry_boundaries(const string &bytes) {
+  std::set<size_t> ends = {0};
+  size_t i = 0;
+  for (const Record &r : records(bytes)) {
+    i += 16 + (r.data ? 16 + r.bytes.size() : 0);
+    for (const auto &pr : r.pairs) i += pr.first.size() + pr.second.size() + 2;
+    if (!r.data && r.pairs.size() == 1 && r.pairs[0].first == "n_cksum") ends.insert(i);
+  }
+  EXPECT_EQ(i, bytes.size());
+  return ends;
+}
+
+static string small_stream() {
+  return stream_of({dir_entry("/d"), file_entry("/d/f", pattern(300)), file_entry("/d/e", ""),
+                            link_entry("/d/l", "f")});
+}
+
+TEST_F(Reader, FileSourceCutAtEveryByteSucceedsOnlyAtEntryBoundaries) {
+  const string bytes = small_stream();
+  const auto ends = entry_boundaries(bytes);
+  ASSERT_EQ(ends.size(), 5u);
+  for (size_t k = 0; k <= bytes.size(); ++k) {
+    const string root = p("r" + std::to_string(k));
+    EXPECT_EQ(restore_bytes(bytes.substr(0, k), root.c_str()), ends.count(k) == 1) << "cut at " << k;
+  }
+  EXPECT_EQ(slurp(p("r" + std::to_string(bytes.size())) + "/d/f"), pattern(300));
+}
+
+// Sends a stream as the peer of a restore does: the request vector (the
+// transaction's element, a text, the first piece), then one binary value per
+// vector, the last one with the last flag; pieces of `piece` bytes.
+static void send_stream(pacx *acx, const string &bytes, size_t first, size_t piece) {
+  for (size_t at = first; at < bytes.size(); at += piece) {
+    size_t n = std::min(piece, bytes.size() - at);
+    void *values[1] = {const_cast<char *>(bytes.data() + at)};
+    int types[1] = {-static_cast<int>(n)};
+    ASSERT_EQ(acx_snd(acx, 1, values, types, at + n >= bytes.size() ? -1 : 0, 1), -1);
+  }
+}
+
+struct Request {
+  string bytes;
+  string elem = "element";
+  string text = "not stream data";
+  std::vector<void *> values;
+  std::vector<int> types;
+  Request(const string &b, size_t first) : bytes(b.substr(0, first)) {
+    values = {elem.data(), text.data()};
+    types = {DTS_ASCIIZ, DTS_ASCIIZ};
+    if (first > 0) {
+      values.push_back(bytes.data());
+      types.push_back(-static_cast<int>(first));
+    }
+  }
+};
+
+// Restores through a session: the request vector with its first `first` bytes, the
+// rest sent by a child process in pieces.
+static bool restore_over_session(const string &bytes, size_t first, size_t piece, const string &root) {
+  acxtest::SessionPair pair;
+  first = std::min(first, bytes.size());
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    send_stream(pair.a, bytes, first, piece);
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  Request req(bytes, first);
+  okuar_restore *r = new_okuar_restore(nullptr, pair.b);
+  okuar_set_initial_pkts(r, static_cast<int>(req.values.size()), req.values.data(), req.types.data());
+  okuar_set_initial_last(r, first >= bytes.size());
+  bool ok = okuar_restore_files(r, root.c_str());
+  delete_okuar_restore(r);
+  int st = 0;
+  waitpid(child, &st, 0);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  return ok;
+}
+
+TEST_F(Reader, VectorSourceCutAtEveryByteSucceedsOnlyAtEntryBoundaries) {
+  const string bytes = small_stream();
+  const auto ends = entry_boundaries(bytes);
+  for (size_t k = 0; k <= bytes.size(); ++k) {
+    const string root = p("r" + std::to_string(k));
+    EXPECT_EQ(restore_over_session(bytes.substr(0, k), 100, 77, root), ends.count(k) == 1) << "cut at " << k;
+  }
+}
+
+TEST_F(Reader, SessionSourceReadsTheRequestThenFurtherVectorsAndValuesOfTwoChunks) {
+  make_source();
+  const string bytes = archive_of(p("src"));
+  ASSERT_GT(bytes.size(), 150000u);
+  // 1000 bytes in the request, then values of 100000 bytes (two chunks each).
+  ASSERT_TRUE(restore_over_session(bytes, 1000, 100000, p("root")));
+  EXPECT_EQ(tree_of(p("root") + p("src")), tree_of(p("src")));
+  // The whole stream in the request vector, with the last flag: nothing else awaited.
+  ASSERT_TRUE(restore_over_session(bytes, bytes.size(), 1, p("root2")));
+  EXPECT_EQ(tree_of(p("root2") + p("src")), tree_of(p("src")));
+}
+
+TEST_F(Reader, StreamValueThatIsNotBinaryFails) {
+  const string bytes = small_stream();
+  acxtest::SessionPair pair;
+  void *values[1] = {const_cast<char *>("text")};
+  int types[1] = {DTS_ASCIIZ};
+  ASSERT_EQ(acx_snd(pair.a, 1, values, types, -1, 1), -1);
+  Request req(bytes, bytes.size());
+  okuar_restore *r = new_okuar_restore(nullptr, pair.b);
+  okuar_set_initial_pkts(r, static_cast<int>(req.values.size()), req.values.data(), req.types.data());
+  EXPECT_FALSE(okuar_restore_files(r, p("root").c_str()));
+  delete_okuar_restore(r);
+  EXPECT_NE(log().find("a stream value that is not binary"), string::npos);
+}
+
+TEST_F(Reader, NameOrValueLongerThan4095BytesIsRefused) {
+  EXPECT_TRUE(restore_bytes(stream_of({{{{"s_locat", "/x/" + string(OKUAR_TOKEN_MAX - 3, 'n')}, {"s_cmpnt", "n"}}, ""}}),
+                            p("root").c_str()) == false);  // no mode: the entry fails, but is read
+  EXPECT_EQ(log().find("longer than 4095"), string::npos);
+  EXPECT_FALSE(restore_bytes(stream_of({{{{"s_locat", string(OKUAR_TOKEN_MAX + 1, 'n')}}, ""}}), p("root").c_str()));
+  EXPECT_NE(log().find("A name or value of the stream is longer than 4095 bytes"), string::npos);
+}
+
+TEST_F(Reader, UnsafeEntriesAreRefusedAndNothingIsWrittenOutsideTheRoot) {
+  ASSERT_EQ(mkdir(p("outside").c_str(), 0755), 0);
+  put_file(p("outside/victim"), "keep");
+  const string bytes = stream_of({
+      file_entry("/a/../../outside/dotdot", "x"),
+      link_entry("/d/lnk", p("outside")),
+      file_entry("/d/lnk/through", "x"),
+      dir_entry("/d/lnk/sub"),
+      link_entry("/d/x", p("outside/victim")),
+      file_entry("/d/x", "overwritten"),
+      file_entry("/d/ok", "restored"),
+  });
+  EXPECT_FALSE(restore_bytes(bytes, p("root").c_str()));
+  EXPECT_EQ(listing(p("outside")), std::vector<string>{"victim"});
+  EXPECT_EQ(slurp(p("outside/victim")), "keep");
+  EXPECT_EQ(slurp(p("root/d/ok")), "restored");
+  EXPECT_FALSE(access(p("dotdot").c_str(), F_OK) == 0);
+}
+
+TEST_F(Reader, RootOrTrustedPrefixReachedThroughALinkStillRestores) {
+  ASSERT_EQ(mkdir(p("real").c_str(), 0755), 0);
+  ASSERT_EQ(symlink(p("real").c_str(), p("viaroot").c_str()), 0);
+  ASSERT_TRUE(restore_bytes(stream_of({file_entry("/d/f", "one")}), p("viaroot").c_str()));
+  EXPECT_EQ(slurp(p("real/d/f")), "one");
+  // Without a root, the caller's prefix is trusted as it is.
+  const string bytes = stream_of({file_entry(p("viaroot/e/f"), "two"), link_entry(p("viaroot/e/l"), p("outside")),
+                                  file_entry(p("viaroot/e/l/g"), "refused")});
+  FILE *f = fmemopen(const_cast<char *>(bytes.data()), bytes.size(), "rb");
+  okuar_restore *r = new_okuar_restore(f, nullptr);
+  okuar_restore_set_trusted_prefix(r, p("viaroot").c_str());
+  EXPECT_FALSE(okuar_restore_files(r, nullptr));
+  delete_okuar_restore(r);
+  std::fclose(f);
+  EXPECT_EQ(slurp(p("real/e/f")), "two");
+  EXPECT_NE(access(p("outside").c_str(), F_OK), 0);
+}
+
+TEST_F(Reader, EntriesThatCannotBeMadeFailTheCallAfterTheRestIsRead) {
+  ASSERT_EQ(mkdir(p("root").c_str(), 0755), 0);
+  put_file(p("root/blocker"), "a file where a directory should go");
+  const string bytes = stream_of({dir_entry("/blocker"), file_entry("/after", "after"),
+                                  {{{"s_locat", "/nomode"}, {"s_cmpnt", "nomode"}}, ""}, file_entry("/last", "last")});
+  EXPECT_FALSE(restore_bytes(bytes, p("root").c_str()));
+  EXPECT_EQ(slurp(p("root/after")), "after");
+  EXPECT_EQ(slurp(p("root/last")), "last");
+  const string text = log();
+  EXPECT_NE(text.find("Unable to create dir '" + p("root") + "//blocker'"), string::npos);
+  EXPECT_NE(text.find("No file name, location or mode"), string::npos);
+}
+
+TEST_F(Reader, DataForADirectoryFails) {
+  Entry d = dir_entry("/d");
+  d.data = "data";
+  EXPECT_FALSE(restore_bytes(stream_of({d, file_entry("/f", "x")}), p("root").c_str()));
+  EXPECT_NE(log().find("Data in the not regular file '" + p("root") + "//d'"), string::npos);
+  EXPECT_NE(log().find("No output file"), string::npos);
+}
+
+struct Fly {
+  std::vector<string> opened;
+  string bytes;
+  int closed = 0;
+  bool refuse_bytes = false;
+};
+
+TEST_F(Reader, OnTheFlyHandsEveryFileToTheCallbacks) {
+  const string bytes = stream_of({file_entry("/a", "alpha"), file_entry("/b", pattern(5000))});
+  for (bool refuse : {false, true}) {
+    Fly fly;
+    fly.refuse_bytes = refuse;
+    FILE *f = fmemopen(const_cast<char *>(bytes.data()), bytes.size(), "rb");
+    okuar_restore *r = new_okuar_restore_on_the_fly(
+        f, nullptr,
+        [](plist *entry, void *u) {
+          static_cast<Fly *>(u)->opened.push_back(*xlgetprop(entry, "s_locat"));
+          return true;
+        },
+        [](int byte, void *u) {
+          static_cast<Fly *>(u)->bytes += static_cast<char>(byte);
+          return !static_cast<Fly *>(u)->refuse_bytes;
+        },
+        [](void *u) {
+          ++static_cast<Fly *>(u)->closed;
+          return true;
+        },
+        &fly);
+    EXPECT_EQ(okuar_restore_files(r, p("root").c_str()), !refuse);
+    delete_okuar_restore(r);
+    std::fclose(f);
+    if (!refuse) {
+      EXPECT_EQ(fly.opened, (std::vector<string>{"/a", "/b"}));
+      EXPECT_EQ(fly.bytes, "alpha" + pattern(5000));
+      EXPECT_EQ(fly.closed, 2);
+    }
+  }
+  EXPECT_NE(access(p("root/a").c_str(), F_OK), 0);
+}
+
+TEST_F(Reader, InMemoryExtraction) {
+  auto head = [](int len) {
+    string h(16, '\0');
+    okuar_put_head(h.data(), len);
+    return h;
+  };
+  const string stream = string("s_locat\0/x/f\0s_cmpnt\0f\0n_mode\0" "33188\0", 36) + head(5) + "hello" +
+                        string("n_cksum\0" "1\0", 10) + string("s_locat\0/x/d\0s_cmpnt\0d\0n_mode\0" "16877\0n_cksum\0" "2\0", 46);
+  FILE *f = fmemopen(const_cast<char *>(stream.data()), stream.size(), "rb");
+  okuar_restore *r = new_okuar_restore(f, nullptr);
+  okuar_entry *e = okuar_extract_file(r);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(string(reinterpret_cast<char *>(e->data), static_cast<size_t>(e->length)), "hello");
+  EXPECT_STREQ(*xlgetprop(e->props, "s_locat"), "/x/f");
+  delete_okuar_entry(e);
+  delete_okuar_restore(r);
+  std::fclose(f);
+  f = fmemopen(const_cast<char *>(stream.data()), stream.size(), "rb");
+  r = new_okuar_restore(f, nullptr);
+  std::vector<string> seen;
+  EXPECT_TRUE(okuar_extract_files_to_disk(r, p("root").c_str(),
+                                          [](const char *path, void *u) { static_cast<std::vector<string> *>(u)->push_back(path); },
+                                          &seen));
+  delete_okuar_restore(r);
+  std::fclose(f);
+  EXPECT_EQ(seen, (std::vector<string>{p("root") + "//x/f", p("root") + "//x/d"}));
+  EXPECT_EQ(slurp(p("root/x/f")), "hello");
+  struct stat st;
+  ASSERT_EQ(stat(p("root/x/d").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(Reader, UngetcStepsBackOneByte) {
+  const string bytes = "abc";
+  FILE *f = fmemopen(const_cast<char *>(bytes.data()), bytes.size(), "rb");
+  okuar_restore *r = new_okuar_restore(f, nullptr);
+  EXPECT_FALSE(_okuar_ungetc(r));
+  EXPECT_EQ(_okuar_getc(r), 'a');
+  EXPECT_EQ(_okuar_getc(r), 'b');
+  EXPECT_TRUE(_okuar_ungetc(r));
+  EXPECT_EQ(_okuar_getc(r), 'b');
+  EXPECT_EQ(_okuar_getc(r), 'c');
+  EXPECT_EQ(_okuar_getc(r), -1);
+  EXPECT_EQ(r->src_state, 5);
+  EXPECT_FALSE(_okuar_ungetc(r));
+  delete_okuar_restore(r);
+  std::fclose(f);
+}
+
+}  // namespace
