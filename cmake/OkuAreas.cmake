@@ -2,6 +2,8 @@
 # common library and the recording program hooks; every case runs in its own
 # process (gtest_discover_tests), labelled with the area. Libraries given after the
 # label (an area's own library, e.g. okudaemon) are linked ahead of the common one.
+# OKU_TEST_ENVIRONMENT, when set by the caller, is the tests' environment (a list of
+# NAME=value).
 function(oku_area_tests area label)
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${area}/tests/*_test.cpp)
   foreach(t IN LISTS _tests)
@@ -14,7 +16,12 @@ function(oku_area_tests area label)
     target_link_libraries(${target} PRIVATE ${ARGN} okucommon okutesthooks GTest::gtest GTest::gtest_main)
     target_compile_definitions(${target} PRIVATE
       OKU_SOURCE_DIR="${CMAKE_SOURCE_DIR}" OKU_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    gtest_discover_tests(${target} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+    if(OKU_TEST_ENVIRONMENT)
+      gtest_discover_tests(${target} PROPERTIES LABELS ${label} ENVIRONMENT "${OKU_TEST_ENVIRONMENT}"
+        DISCOVERY_TIMEOUT 60)
+    else()
+      gtest_discover_tests(${target} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+    endif()
   endforeach()
 endfunction()
 

@@ -1,10 +1,5 @@
 #include "testsupport/test_hooks.h"
 
-#include <cstdio>
-#include <cstdlib>
-
-#include "runtime/hooks.h"
-
 namespace testhooks {
 static std::vector<Report> &store() {
   static std::vector<Report> *v = new std::vector<Report>;  // outlives static destructors
@@ -22,20 +17,5 @@ bool reported(const std::string &fragment) {
     if (r.text.find(fragment) != std::string::npos) return true;
   return false;
 }
+void record(const char *text, const char *key) { store().push_back({text ? text : "(null)", key ? key : ""}); }
 }  // namespace testhooks
-
-void pspace(const char *text) { testhooks::store().push_back({text ? text : "(null)", ""}); }
-
-void xspace(const char *text, const char *key) {
-  testhooks::store().push_back({text ? text : "(null)", key ? key : ""});
-}
-
-void usage() {
-  std::fflush(nullptr);
-  std::exit(1);
-}
-
-void myexit(int status) {
-  std::fflush(nullptr);
-  std::exit(status);
-}

@@ -1,5 +1,6 @@
-// Program hooks for test programs: they record what the library reported so
-// that tests can assert on it. usage and myexit end the process (use death tests).
+// Recording of what the library reports, for test programs: tests assert on the
+// texts and keys that went through the report hooks. The hooks that feed it are in
+// test_report_hooks.cpp; usage and myexit (test_exit_hooks.cpp) end the process.
 #pragma once
 #include <string>
 #include <vector>
@@ -9,11 +10,14 @@ struct Report {
   std::string text;
   std::string key;  // empty for pspace
 };
-// Everything reported through pspace/xspace since the last clear().
+// Everything reported since the last clear().
 const std::vector<Report> &reports();
 void clear();
 // Texts only, in order.
 std::vector<std::string> texts();
 // True when some report's text contains the fragment.
 bool reported(const std::string &fragment);
+// Adds one report (null texts are kept as "(null)", a null key as ""). The recording
+// hooks call it; a program's own report hook can feed it too.
+void record(const char *text, const char *key);
 }  // namespace testhooks

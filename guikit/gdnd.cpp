@@ -1,0 +1,3 @@
+#include "guikit/gdnd.h"
+
+int dnd_treat_notify(XPropertyEvent *, gui_object *) { return 0; }

@@ -1,0 +1,9 @@
+// Drag and drop between copies of the console through a window property. Until it
+// exists no property change belongs to a drag.
+#pragma once
+#include <X11/Xlib.h>
+
+#include "guikit/glib.h"
+
+// -1 when the event reports the deletion of the drag property, else 0.
+int dnd_treat_notify(XPropertyEvent *event, gui_object *obj);

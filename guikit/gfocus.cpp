@@ -1,0 +1,3 @@
+#include "guikit/gfocus.h"
+
+int check_for_focus(gui_object *) { return 0; }

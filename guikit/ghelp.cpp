@@ -1,0 +1,3 @@
+#include "guikit/ghelp.h"
+
+int show_help(gui_object *, int, const char *, int) { return 0; }

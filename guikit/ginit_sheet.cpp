@@ -1,0 +1,3 @@
+#include "guikit/ginit_sheet.h"
+
+void hide_init_sheet() {}

@@ -1,0 +1,3 @@
+#include "guikit/gio.h"
+
+void gioget_input_something(int) {}

@@ -1,0 +1,3 @@
+#include "guikit/glist.h"
+
+plist *get_list_struct(const char *, int) { return nullptr; }

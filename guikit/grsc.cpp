@@ -1,0 +1,3 @@
+#include "guikit/grsc.h"
+
+int is_reading_patch = 0;

@@ -1,0 +1,6 @@
+#include "guikit/gshell.h"
+
+gui_object *find_top_shell(gui_object *) { return nullptr; }
+gui_object *find_transient(gui_object *) { return nullptr; }
+int shell_show(gui_object *) { return 0; }
+int check_shell_scroll(gui_object *) { return 0; }

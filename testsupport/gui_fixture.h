@@ -1,0 +1,94 @@
+// The fixture of toolkit tests under X: a private server, the toolkit's connection
+// with its root object "rootwindow" made as the start-up makes it, a second
+// connection that injects input, and the toolkit's loop run until a condition
+// holds, bounded in passes and time (never a sleep).
+#pragma once
+// gtest before Xlib: X.h defines None, a name gtest declares.
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <sys/time.h>
+
+#include <chrono>
+#include <memory>
+
+#include "guikit/gevent.h"
+#include "guikit/glib.h"
+#include "testsupport/test_hooks.h"
+#include "testsupport/x_server.h"
+
+namespace xtest {
+class GuiTest : public ::testing::Test {
+ protected:
+  explicit GuiTest(int width = 640, int height = 480, int depth = 24) : server_(width, height, depth) {
+    // With the default fork style a death test's child would write on this
+    // process's connection, and its exit would stop this process's server.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(server_.started());
+    dpy = server_.connect();
+    input = server_.connect();
+    ASSERT_TRUE(dpy && input);
+    testhooks::clear();
+    if (!obj_htable) {
+      ASSERT_EQ(init_object_manager(), -1);
+    }
+    root = make_root(dpy);
+    ASSERT_NE(root, nullptr);
+  }
+
+  void TearDown() override {
+    if (input) XCloseDisplay(input);
+    if (dpy && global_rootid && global_rootid->display == dpy) {
+      global_rootid->display = nullptr;
+      XCloseDisplay(dpy);
+    }
+  }
+
+  // The root object of the toolkit on a display, as the start-up makes it: the
+  // default screen's root window, colormap and size, shown.
+  static gui_object *make_root(Display *d) {
+    gui_object *r = alloc_xobject(GUI_ROOT_WINDOW, "rootwindow", sizeof(gui_object));
+    if (!r) return nullptr;
+    int scr = DefaultScreen(d);
+    r->display = d;
+    r->colormap = DefaultColormap(d, scr);
+    r->window = RootWindow(d, scr);
+    r->x = r->y = 0;
+    r->width = DisplayWidth(d, scr);
+    r->height = DisplayHeight(d, scr);
+    r->flags |= OBJ_SHOWN;
+    global_rootid = r;
+    return r;
+  }
+
+  // Runs the toolkit's loop (one dispatch_all_gui_msg and one wait_for_msg per
+  // pass) until the condition holds; false when the bound ran out first.
+  template <class Cond>
+  bool run_until(Cond cond, int max_passes = 10000, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (int pass = 0; pass < max_passes && std::chrono::steady_clock::now() - t0 < limit; ++pass) {
+      struct timeval now;
+      gettimeofday(&now, nullptr);
+      dispatch_all_gui_msg(root, &now);
+      if (cond()) return true;
+      gettimeofday(&now, nullptr);
+      wait_for_msg(root, &now);
+    }
+    return cond();
+  }
+
+  // A round trip on the injecting connection and on the toolkit's: both servers'
+  // queues hold everything sent before.
+  void sync_all() {
+    XSync(input, False);
+    XSync(dpy, False);
+  }
+
+  XServer server_;
+  Display *dpy = nullptr;    // the toolkit's connection
+  Display *input = nullptr;  // the connection that injects input and reads pixels
+  gui_object *root = nullptr;
+};
+}  // namespace xtest
