@@ -38,12 +38,11 @@ class GuiTest : public ::testing::Test {
     ASSERT_NE(root, nullptr);
   }
 
+  // A test that lets the toolkit close its connection (close_appl) sets dpy to null.
   void TearDown() override {
     if (input) XCloseDisplay(input);
-    if (dpy && global_rootid && global_rootid->display == dpy) {
-      global_rootid->display = nullptr;
-      XCloseDisplay(dpy);
-    }
+    if (global_rootid && global_rootid->display == dpy) global_rootid->display = nullptr;
+    if (dpy) XCloseDisplay(dpy);
   }
 
   // The root object of the toolkit on a display, as the start-up makes it: the

@@ -423,6 +423,14 @@ TEST_F(Windows, ParentRelativeBackgroundShowsTheParent) {
   EXPECT_EQ(xtest::pixel_at(input, child->window, 5, 5), 0x3366CCu);
 }
 
+TEST_F(Windows, OverrideRedirect) {
+  gui_object *o = made(GUI_TIP, "tip", root, 0, 0, 10, 10);
+  override_redirect_window(o, 1);
+  EXPECT_TRUE(attributes(o).override_redirect);
+  override_redirect_window(o, 0);
+  EXPECT_FALSE(attributes(o).override_redirect);
+}
+
 TEST_F(Windows, MaskGraphicContextsAreMadeOnce) {
   Pixmap bits = XCreatePixmap(dpy, root->window, 8, 8, 1);
   GC g0 = get_maskgc0(dpy, bits);

@@ -71,6 +71,40 @@ TEST_F(Harness, TwoServersAtOnceKeepTheirInputApart) {
   EXPECT_NE(kill(pid, 0), 0);  // gone and reaped
 }
 
+TEST_F(Harness, AnotherTestProcessRunsItsOwnServerMeanwhile) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    int ok = 0;
+    pid_t server_pid = -1;
+    {
+      xtest::XServer own(100, 100, 24);
+      server_pid = own.pid();
+      if (Display *d = own.connect()) {
+        ok = own.display_name() != server_.display_name() && DisplayWidth(d, DefaultScreen(d)) == 100;
+        XCloseDisplay(d);
+      }
+      if (write(fds[1], &server_pid, sizeof server_pid) != sizeof server_pid) ok = 0;
+    }
+    _exit(ok ? 0 : 1);
+  }
+  close(fds[1]);
+  pid_t child_server = -1;
+  ASSERT_EQ(read(fds[0], &child_server, sizeof child_server), static_cast<ssize_t>(sizeof child_server));
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_GT(child_server, 0);
+  EXPECT_NE(child_server, server_.pid());
+  // This process's server kept working meanwhile.
+  Window w = mapped_window(dpy, 0, 0, 10, 10, 0, 0x445566);
+  EXPECT_EQ(xtest::pixel_at(input, w, 1, 1), 0x445566u);
+}
+
 TEST_F(Harness, OnlyTheStartingProcessStopsItsServer) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
