@@ -278,23 +278,43 @@ int snd_elem(pacx *acx, plist_elem *elem) {
 
 // ---- Binary values ----
 
+// A chunk the caller keeps, copied into a block of its own (with room for the
+// header) that the transport releases with xmfree; null when memory is short.
+static unsigned char *chunk_copy(const unsigned char *data, int n) {
+  auto *copy = static_cast<unsigned char *>(oku_malloc(static_cast<unsigned>(n + HDR_ROOM)));
+  if (copy) std::memcpy(copy + HDR_ROOM, data, static_cast<size_t>(n));
+  return copy;
+}
+
 int snd_binary2(pacx *acx, int code, void *block, int length, int header_mode) {
   OKU_LOG(60, ARGV_MODULE, 220, "Entering (len=%d, header_mode=%d)", length, header_mode);
   auto *data = static_cast<unsigned char *>(block) + (header_mode ? HDR_ROOM : 0);
   acx_bin_free_fn release = acx->bin_free;
+  // With recovery on, the transport keeps for resending only the packets it may
+  // release: a chunk without a release function could not be sent again after a cut.
+  const bool resendable = acx->pconn && (acx->pconn->options & NLP_OPT_RECOVERY);
   int sent = 0;
   do {
     int n = length - sent > ACX_BIN_CHUNK ? ACX_BIN_CHUNK : length - sent;
     bool last = sent + n >= length;
     void *buf = last ? block : nullptr;
     nlp_release_fn fn = last ? release : nullptr;
+    const int pktcode = sent == 0 ? code : NR_BINARY_NEXT;
     std::uint16_t err = 0;
     int r;
-    if (sent == 0 && header_mode)
+    if (resendable && !fn) {
+      unsigned char *copy = chunk_copy(data + sent, n);
+      if (!copy) {
+        if (release) release(block);
+        OKU_LOG(10, ARGV_MODULE, 225, "Bad end: %s", acx_errstr(ACX_NOMEM));
+        return fail(ACX_NOMEM);
+      }
+      r = rwrite1(acx->pconn, pktcode, VALUE_PARAM, copy, &n, copy, xmfree, &err);
+    } else if (sent == 0 && header_mode) {
       r = rwrite1(acx->pconn, code, VALUE_PARAM, block, &n, buf, fn, &err);
-    else
-      r = rwrite(acx->pconn, sent == 0 ? code : NR_BINARY_NEXT, VALUE_PARAM, data + sent, &n, buf,
-                 fn, &err);
+    } else {
+      r = rwrite(acx->pconn, pktcode, VALUE_PARAM, data + sent, &n, buf, fn, &err);
+    }
     if (r != 1) {
       // The transport releases only the last chunk's block; before it the block is
       // still here and is released once by the layer.

@@ -66,7 +66,9 @@ int snd_elem(pacx *acx, plist_elem *elem);
 int snd_list_data(pacx *acx, char *block, int pos, int first, int the_end);
 int snd_elem_data(pacx *acx, char *block, int pos, int first, int the_end);
 // Sends a binary value of length bytes in chunks; with header mode the block holds 8
-// spare bytes before the data. The last chunk carries the session's bin_free.
+// spare bytes before the data. The last chunk carries the session's bin_free. With
+// connection recovery on, every other chunk goes as a copy released with xmfree, so
+// that the transport can keep it for resending.
 int snd_binary2(pacx *acx, int code, void *block, int length, int header_mode);
 int snd_binary(pacx *acx, int code, void *block, int length);
 // Decoders of the argument at index: -1 done, -2 more chunks to come (resumable
