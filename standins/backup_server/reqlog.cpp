@@ -1,0 +1,135 @@
+// Canonical one-line forms of sessions, requests and their values.
+#include "standins/backup_server/reqlog.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "acx/session.h"
+#include "runtime/plist.h"
+#include "runtime/xmldoc.h"
+#include "standins/backup_server/statedir.h"
+
+namespace {
+void escape(std::string &out, const char *text) {
+  out += '"';
+  for (const char *p = text ? text : ""; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "\\x%02x", c);
+          out += hex;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+}
+
+void pairs(std::string &out, const plist_prop *prop) {
+  for (bool first = true; prop; prop = prop->next, first = false) {
+    if (!first) out += ' ';
+    out += prop->name;
+    out += '=';
+    if (std::strcmp(prop->name, "PASSWORD") == 0)
+      out += "***";
+    else
+      escape(out, prop->value);
+  }
+}
+
+void element(std::string &out, const plist_elem *e) {
+  out += '[';
+  pairs(out, e->props);
+  out += ']';
+}
+
+void list(std::string &out, const plist *l) {
+  out += '{';
+  if (l) {
+    pairs(out, l->props);
+    out += '|';
+    for (const plist_elem *e = l->elems; e; e = e->next) {
+      if (e != l->elems) out += ' ';
+      element(out, e);
+    }
+  }
+  out += '}';
+}
+
+std::string xml_text(okuml_doc *doc) {
+  char *text = nullptr;
+  size_t size = 0;
+  FILE *f = open_memstream(&text, &size);
+  if (!f) return "";
+  okuml_write(doc, f);
+  std::fclose(f);
+  std::string s(text, size);
+  std::free(text);
+  return s;
+}
+}  // namespace
+
+std::string describe_values(int argc, void **values, const int *types) {
+  std::string out;
+  for (int i = 0; i < argc; ++i) {
+    if (i) out += ' ';
+    void *v = values[i];
+    switch (types[i]) {
+      case DTS_INT4: out += "I:" + std::to_string(v ? *static_cast<std::int32_t *>(v) : 0); break;
+      case DTS_ASCIIZ: out += "T:"; escape(out, static_cast<char *>(v)); break;
+      case DTS_DSP_MESSAGE: out += "M:"; escape(out, static_cast<char *>(v)); break;
+      case DTS_LIST: out += "L:"; list(out, static_cast<plist *>(v)); break;
+      case DTS_ELEM:
+        out += "E:";
+        if (v) element(out, static_cast<plist_elem *>(v));
+        break;
+      case DTS_XML: out += "X:"; escape(out, v ? xml_text(static_cast<okuml_doc *>(v)).c_str() : ""); break;
+      case DTS_NOT_AN_ARG: out += "N:"; break;
+      default:
+        if (types[i] < 0)
+          out += "B:" + std::to_string(-types[i]);
+        else
+          out += "?" + std::to_string(types[i]) + ":";
+    }
+  }
+  return out;
+}
+
+std::string session_line(const char *service, const char *login, bool with_password) {
+  std::string out = "SESSION ";
+  out += service ? service : "";
+  out += " login=";
+  escape(out, login);
+  out += with_password ? " password=yes" : " password=no";
+  return out;
+}
+
+std::string request_line(const char *service, const char *name, int version, int argc, void **values,
+                         const int *types, int status, const std::string &refusal) {
+  std::string out = refusal.empty() ? "" : "! ";
+  out += service ? service : "";
+  out += ' ';
+  out += name ? name : "";
+  out += " v" + std::to_string(version);
+  const std::string described = describe_values(argc, values, types);
+  if (!described.empty()) out += ' ' + described;
+  out += " -> " + (status < 0 ? std::string("-") : std::to_string(status));
+  if (!refusal.empty()) out += " (" + refusal + ")";
+  return out;
+}
+
+void append_request_log(const std::string &line) {
+  if (FILE *f = std::fopen(state_path("requests.log").c_str(), "a")) {
+    std::fprintf(f, "%s\n", line.c_str());
+    std::fclose(f);
+  }
+}

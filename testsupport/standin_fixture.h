@@ -1,0 +1,153 @@
+// A daemon on 127.0.0.1 whose services file starts the stand-in backup server for
+// its six services, with a state directory seeded with users; helpers to set fault
+// switches and scripted answers and to read the stand-in's request log. Tests that
+// use it are given OKUMEND_BIN, OKUTESTSVC_BIN and BACKUP_STANDIN_BIN.
+#pragma once
+#include <crypt.h>
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "client/passwd_salt.h"
+#include "testsupport/daemon_fixture.h"
+
+namespace standintest {
+
+constexpr const char *SERVICES[] = {"OKUTRANS", "OKUBKP", "OKURST", "OKUNAV", "O3NAV", "OKUDUP"};
+
+// The crypt value the backup server keeps for a password.
+inline std::string password_value(const char *password) {
+  const char salt[3] = {OKU_SALT_FIRST, OKU_SALT_SECOND, '\0'};
+  return crypt(password, salt);
+}
+
+// The users of the seed: admin (password "secret"), oper (an empty password).
+inline std::string seed_users() {
+  return "ITEM\t{\n\t\"NAME\"\t\"admin\"\n\t\"ROLE\"\t\"administrator\"\n\t\"NODE\"\t\"localhost\"\n"
+         "\t\"EMAIL\"\t\"admin@localhost\"\n\t\"PASSWORD\"\t\"" +
+         password_value("secret") +
+         "\"\n}\n\n"
+         "ITEM\t{\n\t\"NAME\"\t\"oper\"\n\t\"ROLE\"\t\"operator\"\n\t\"NODE\"\t\"localhost\"\n"
+         "\t\"EMAIL\"\t\"oper@localhost\"\n\t\"PASSWORD\"\t\"\"\n}\n\n";
+}
+
+// The super-user's rights for the life of the object, when the test body runs
+// without them.
+class AsRoot {
+ public:
+  AsRoot() : saved_(geteuid()) {
+    if (saved_ != 0 && getuid() == 0) (void)!seteuid(0);
+  }
+  ~AsRoot() {
+    if (saved_ != 0 && getuid() == 0) (void)!seteuid(saved_);
+  }
+  AsRoot(const AsRoot &) = delete;
+  AsRoot &operator=(const AsRoot &) = delete;
+
+ private:
+  uid_t saved_;
+};
+
+// The daemon and the stand-in run as the super-user; the test body's own
+// connections are made as "nobody": a super-user's client binds a reserved source
+// port, and the few hundred of those that the machine has are soon all waiting out
+// their closed connections when many tests run at once.
+class Standin : public daemontest::Daemon {
+ protected:
+  void SetUp() override {
+    Daemon::SetUp();
+    if (HasFatalFailure()) return;
+    symlink(BACKUP_STANDIN_BIN, tree.path("bin/backup_standin").c_str());
+    // Every connection's process, whoever it runs as, reads and rewrites the state.
+    mkdir(tree.path("standin").c_str(), 0777);
+    chmod(tree.path("standin").c_str(), 0777);
+    seed("users", seed_users());
+    set_server_version(0);
+    start();
+    if (HasFatalFailure() || geteuid() != 0) return;
+    // The test's own log stays writable.
+    for (const auto &e : std::filesystem::recursive_directory_iterator(tree.home()))
+      chmod(e.path().c_str(), e.is_directory() ? 0777 : 0666);
+    chmod(tree.home().c_str(), 0777);
+    if (const passwd *pw = getpwnam("nobody")) (void)!seteuid(pw->pw_uid);
+  }
+
+  void TearDown() override {
+    if (getuid() == 0) (void)!seteuid(0);
+    Daemon::TearDown();
+  }
+
+  // The daemon settings file with further lines.
+  void settings(const std::string &extra) {
+    AsRoot root;
+    write_settings(extra);
+  }
+
+  // The services file: the test service and the stand-in for the six services,
+  // announcing the version given (0: its default).
+  void set_server_version(int version) {
+    AsRoot root;
+    std::string words = " -dir=" + tree.path("standin");
+    if (version) words += " -ver=" + std::to_string(version);
+    std::string services = "TESTSVC okutestsvc okutestsvc -x\n";
+    for (const char *s : SERVICES) services += std::string(s) + " backup_standin backup_standin" + words + "\n";
+    tree.write("etc/services", services);
+  }
+
+  // A file of the state directory, writable by every connection's process.
+  void seed(const std::string &name, const std::string &content) {
+    AsRoot root;
+    tree.write("standin/" + name, content, 0666);
+  }
+
+  // Fault switches: each a list of quoted pairs for one element of "faults".
+  void faults(const std::vector<std::string> &switches) {
+    std::string text;
+    for (const auto &s : switches) text += "ITEM\t{\n" + s + "}\n\n";
+    seed("faults", text);
+  }
+  static std::string pair(const std::string &name, const std::string &value) {
+    return "\t\"" + name + "\"\t\"" + value + "\"\n";
+  }
+  void locked(const std::string &trans, int count, int status = 1) {
+    faults({pair("FAULT", "STATUS") + pair("NAME", trans) + pair("STATUS", std::to_string(status)) +
+            pair("COUNT", std::to_string(count))});
+  }
+  // The next request of trans answers the script's vectors (see the stand-in's
+  // scripted answers).
+  void script(const std::string &trans, const std::string &text) {
+    seed(trans + ".ans", text);
+    faults({pair("FAULT", "SCRIPT") + pair("NAME", trans) + pair("FILE", trans + ".ans")});
+  }
+
+  std::string requests() { return tree.read("standin/requests.log"); }
+  std::vector<std::string> request_lines() {
+    std::vector<std::string> lines;
+    std::string all = requests();
+    for (size_t pos = 0, nl; (nl = all.find('\n', pos)) != std::string::npos; pos = nl + 1)
+      lines.push_back(all.substr(pos, nl - pos));
+    return lines;
+  }
+
+  // Stand-in processes of this tree still running (found by their state directory).
+  std::vector<pid_t> standin_pids() {
+    std::vector<pid_t> pids;
+    const std::string mark = std::string("-dir=") + tree.path("standin") + '\0';
+    if (DIR *d = opendir("/proc")) {
+      while (dirent *e = readdir(d)) {
+        if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+        std::string cmd = testsupport::read_file(std::string("/proc/") + e->d_name + "/cmdline");
+        const pid_t pid = std::atoi(e->d_name);
+        if (cmd.find(mark) != std::string::npos && !daemontest::process_ended(pid)) pids.push_back(pid);
+      }
+      closedir(d);
+    }
+    return pids;
+  }
+  int standins_running() { return static_cast<int>(standin_pids().size()); }
+};
+
+}  // namespace standintest
