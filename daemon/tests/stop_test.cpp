@@ -133,6 +133,10 @@ TEST_F(Stop, SigtermEndsTheDaemonDuringAKillProcWait) {
   if (!root()) GTEST_SKIP() << "a reserved source port needs the super-user (run in CI)";
   start();
   const std::string marker = tree.path("tmp/got-sigterm");
+  // The target tells through a pipe that its handler is in place: a SIGTERM sent
+  // before that would end it with the default action, and the marker never comes.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
   pid_t target = fork();
   if (target == 0) {
     static const char *path;
@@ -140,8 +144,14 @@ TEST_F(Stop, SigtermEndsTheDaemonDuringAKillProcWait) {
     struct sigaction sa {};
     sa.sa_handler = [](int) { close(open(path, O_WRONLY | O_CREAT, 0644)); };
     sigaction(SIGTERM, &sa, nullptr);
+    close(ready[0]);
+    close(ready[1]);
     for (;;) pause();
   }
+  close(ready[1]);
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 0);  // end of file: the child's handler is set
+  close(ready[0]);
   std::thread client([&] { call("OKUMEND", "OKU_KILLPROC", {static_cast<std::int32_t>(target)}); });
   EXPECT_TRUE(wait_until([&] { return access(marker.c_str(), F_OK) == 0; }));
   kill(pid, SIGTERM);
