@@ -513,13 +513,24 @@ static int header_failed(int r, std::uint16_t param) {
   return fail(ACX_READ);
 }
 
-// Reads the next header; -1 with its code and payload length, else 0 (error set).
+// A vector that would pass the session's limit with `more` bytes: logged, refused.
+static bool over_limit(pacx *acx, long long more) {
+  if (acx->rcv_limit <= 0 || acx->rcv_bytes + more <= acx->rcv_limit) return false;
+  OKU_LOG(10, ARGV_MODULE, 460, "Vector from host %s passes the limit of %ld bytes: refused",
+          acx->remotehost ? acx->remotehost : "(null)", acx->rcv_limit);
+  return true;
+}
+
+// Reads the next header of the vector under way; -1 with its code and payload length,
+// else 0 (error set).
 static int read_header(pacx *acx, std::uint16_t *code, int *len) {
   std::uint16_t param = 0;
   *len = 0;
   int r = rrdhdr(acx->pconn, code, &param, len);
-  if (r == -1) return -1;
-  return header_failed(r, param);
+  if (r != -1) return header_failed(r, param);
+  if (over_limit(acx, *len)) return fail(ACX_PROTOCOL);
+  acx->rcv_bytes += *len;
+  return -1;
 }
 
 // Reads len payload bytes of the current packet into buf.
@@ -747,7 +758,7 @@ int rcv_binary(pacx *acx, int index, char *buffer, int size, int blocking) {
   bool next = acx->dts_state == DTS_READ_BINARY;
   if (!next) {
     // The size announced in the type map bounds everything that follows.
-    if (total == 0 || acx->bin_pending > total) {
+    if (total == 0 || acx->bin_pending > total || over_limit(acx, total - acx->bin_pending)) {
       read_payload(acx, rcvbuf, acx->bin_pending);  // keeps the stream in step
       return fail(ACX_PROTOCOL);
     }
@@ -851,6 +862,7 @@ static int read_head(pacx *acx, bool *empty) {
   acx->argc = static_cast<int>(argc);
   acx->the_index = 0;
   acx->dts_state = 0;
+  acx->rcv_bytes = 0;
   if (argc == 0) {
     *empty = true;
     return -1;

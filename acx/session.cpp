@@ -19,6 +19,7 @@ static constexpr int SESSION_MODULE = 4301;
 int acx_errno = 0;
 int acx_serv_errno = 0;
 int nlp_errno = 0;
+long acx_rcv_limit = 0;
 
 static unsigned trans_counter = 0;
 
@@ -48,6 +49,11 @@ void init_pacx(pacx *acx, ::pconn *conn) {
     acx->process = conn->service ? merge_str(conn->service, nullptr) : nullptr;
     acx->server_version = conn->servversion;
   }
+  acx->rcv_limit = acx_rcv_limit;
+}
+
+void acx_set_rcv_limit(pacx *acx, long bytes) {
+  if (acx_valid(acx)) acx->rcv_limit = bytes > 0 ? bytes : 0;
 }
 
 void acx_close(pacx *acx) {

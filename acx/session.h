@@ -102,6 +102,10 @@ struct pacx {
   int bin_header_mode;     // nonzero: binary values carry 8 spare bytes for the header
   // Room of the binary block being received (the value grows with what arrives).
   int bin_capacity;
+  // Bytes one received vector may bring (its packets' payloads, or the size a binary
+  // value announces); 0: no limit. A vector that passes it is refused whole.
+  long rcv_limit;
+  long rcv_bytes;          // payload bytes of the vector under way so far
 };
 
 // Error code of the last failing operation of the layer.
@@ -110,6 +114,11 @@ extern int acx_errno;
 extern int acx_serv_errno;
 // Transport error code of the last failing transport call (texts: rerrmsg).
 extern int nlp_errno;
+
+// The rcv_limit that init_pacx gives each session from then on; 0, the default, lets
+// vectors be as large as they come (services that carry bulk values). A process that
+// takes only small values from peers it does not trust (the daemon) sets it once.
+extern long acx_rcv_limit;
 
 // Clears the three error codes, as every operation of the layer does on entry.
 inline void acx_clear_errors() { acx_errno = nlp_errno = acx_serv_errno = 0; }
@@ -121,7 +130,7 @@ inline void acx_clear_errors() { acx_errno = nlp_errno = acx_serv_errno = 0; }
 pacx *acx_alloc(::pconn *conn);
 // Makes the object valid over the connection: magic, status 1, copies of the
 // connection's remote host and service name (a copy that cannot be made stays
-// null), the connection, and its server version.
+// null), the connection, its server version, and the vector limit acx_rcv_limit.
 void init_pacx(pacx *acx, ::pconn *conn);
 // Ends the session: frees the texts, closes the connection (which tells the peer),
 // releases a vector under way and calls the free hook. A null or foreign object
@@ -129,6 +138,8 @@ void init_pacx(pacx *acx, ::pconn *conn);
 void acx_close(pacx *acx);
 // Default free hook: clears the whole object and frees it.
 void acx_free(pacx *acx);
+// Sets the session's vector limit in bytes (0: none).
+void acx_set_rcv_limit(pacx *acx, long bytes);
 // Sets the release function of sent binary values (null: they stay the caller's).
 void acx_set_bin_free(pacx *acx, acx_bin_free_fn fn);
 // Next transaction number of the process: 1, 2, ...

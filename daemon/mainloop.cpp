@@ -51,6 +51,9 @@ static constexpr int LISTEN_BACKLOG = SOMAXCONN;
 // step of the daemon's own service, the acknowledgement of a refusal), unless
 // OKUMEND_PEER_TIMEOUT gives another positive number.
 static constexpr int PEER_TIMEOUT_DEFAULT = 10;
+// Bytes one vector received by the daemon may bring: its transactions take a handful
+// of small values, and what a peer sends is held whole before the handler runs.
+static constexpr long VECTOR_LIMIT = 1L << 20;
 static constexpr int BIND_TRIES = 3;
 
 int sigfd = -1;
@@ -170,6 +173,7 @@ int servdinit() {
   getgrouplist("root", 0, groups, &ngroups);
   // From here on no peer holds the loop longer than the bound for one message.
   nlp_read_bound = okumend_peer_timeout();
+  acx_rcv_limit = VECTOR_LIMIT;
   addselftohosts();
   declare_transactions();
   purge_processlist();

@@ -528,6 +528,44 @@ TEST(AcxRcv, BinaryLargerThanTheFirstBlock) {
   EXPECT_EQ(r.text(1), "tail");
 }
 
+// A session with a vector limit refuses a vector whose packets pass it, or whose
+// binary value announces more, with error 15, and hands nothing over; one within the
+// limit is received as ever.
+TEST(AcxRcv, VectorPastTheSessionLimitIsRefused) {
+  std::vector<unsigned char> data(100000, 7);
+  plist *l = big_list();  // about 70,000 bytes in two chunks
+  struct Case {
+    const char *what;
+    void *value;
+    int type;
+    long limit;
+    int result;
+  } cases[] = {
+      {"list past the limit", l, DTS_LIST, 65536, 0},
+      {"list within the limit", l, DTS_LIST, 200000, -1},
+      {"binary announcing more", data.data(), -100000, 70000, 0},
+      {"binary within the limit", data.data(), -100000, 100000 + 16, -1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    SessionPair p;
+    acx_set_rcv_limit(p.b, c.limit);
+    void *values[] = {c.value};
+    int types[] = {c.type};
+    std::thread sender([&] { acx_snd(p.a, 1, values, types, 1, 1); });
+    Received r(p.b);
+    EXPECT_EQ(r.result, c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(acx_errno, ACX_PROTOCOL);
+      EXPECT_EQ(r.values, nullptr);
+      EXPECT_EQ(p.b->values, nullptr);
+      shutdown(acx_fd(p.b), SHUT_RDWR);  // the sender may still be writing
+    }
+    sender.join();
+  }
+  freelist(l);
+}
+
 TEST(AcxRcv, ResumableReceiveOfThreeStrings) {
   WireSession s;
   s.wire.feed(cat({head("3", "1", "0", "0:1,1:1,2:1,"), value(100, text0("one")), value(100, text0("two")),

@@ -5,6 +5,8 @@
 #include <atomic>
 
 #include "daemon/mainloop.h"
+#include "runtime/plist.h"
+#include "runtime/strutil.h"
 #include "testsupport/daemon_fixture.h"
 
 namespace {
@@ -126,6 +128,66 @@ TEST_F(PeerBounds, OwnServiceOffersNoRecovery) {
   // A client that wants recovery (the default) goes on without it.
   Reply r = call("OKUMEND", "OKU_PROCALIVE", {static_cast<std::int32_t>(pid)});
   EXPECT_EQ(r.dump(), "ok 5:2");
+}
+
+// The daemon's peak of resident memory, in kB.
+long peak_kb(pid_t pid) {
+  std::string status = testsupport::read_file("/proc/" + std::to_string(pid) + "/status");
+  size_t at = status.find("VmHWM:");
+  return at == std::string::npos ? -1 : std::atol(status.c_str() + at + 6);
+}
+
+// A list argument of about 8 MiB, and a binary value announcing 64 MiB, sent to the
+// open OKU_PROCALIVE: each refused after at most 1 MiB, the connection dropped, and
+// the daemon's memory does not grow with what was sent.
+TEST_F(PeerBounds, LargeVectorsAreRefused) {
+  start();
+  ASSERT_TRUE(call("OKUMEND", "OKU_PROCALIVE", {static_cast<std::int32_t>(pid)}).ok);
+  const long before = peak_kb(pid);
+  ASSERT_GT(before, 0);
+
+  plist *list = newlist();
+  const std::string value(1000, 'v');
+  plist_elem *prev = nullptr;
+  for (int i = 0; i < 8000; ++i) {
+    prev = xpielem(prev, list);
+    xputprop(prev, "p", pool_copy(value.data(), value.size()));
+  }
+  std::vector<unsigned char> binary(64 << 20, 1);
+  struct Case {
+    const char *what;
+    void *value;
+    int type;
+  } cases[] = {{"list", list, DTS_LIST}, {"binary", binary.data(), -(64 << 20)}};
+  int refusals = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    pacx *acx = acx_connect("", "", 1, "127.0.0.1", "OKUMEND", nullptr);
+    ASSERT_NE(acx, nullptr);
+    ASSERT_EQ(acx_rexec(acx, "OKU_PROCALIVE", acx_newid(), 1), -1);
+    void *values[] = {c.value};
+    int types[] = {c.type};
+    int sent = acx_snd(acx, 1, values, types, -1, 1);
+    int n = 0, last = 0;
+    void **v = nullptr;
+    int *t = nullptr;
+    if (sent) {
+      EXPECT_EQ(acx_rcv(acx, &n, &v, &t, &last, 1), 0);  // no answer, the end
+    }
+    acx_close(acx);
+    ++refusals;
+    EXPECT_TRUE(wait_until([&] {
+      std::string text = log();
+      int k = 0;
+      for (size_t at = text.find("passes the limit of 1048576 bytes: refused"); at != std::string::npos;
+           at = text.find("passes the limit of 1048576 bytes: refused", at + 1))
+        ++k;
+      return k == refusals;
+    })) << log();
+  }
+  freelist(list);
+  EXPECT_LT(peak_kb(pid) - before, 6 * 1024);
+  EXPECT_EQ(call("OKUMEND", "OKU_PROCALIVE", {static_cast<std::int32_t>(pid)}).dump(), "ok 5:2");
 }
 
 // While the loop is held by a peer, the clients that arrive meanwhile are queued by
