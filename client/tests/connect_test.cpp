@@ -165,9 +165,8 @@ TEST_F(Connect, NeitherThePasswordNorItsValueIsLogged) {
   okuc_handle *wrong = handle("admin", "guess");
   EXPECT_EQ(okuc_connect(wrong), 0);
   plist *users = newlist();
-  plist_elem *e = xaddelem(users);
-  xmodprop(e, "NAME", "bob");
-  xmodprop(e, "PASSWORD", h->password);
+  xlmodprop(users, "NAME", "bob");
+  xlmodprop(users, "PASSWORD", h->password);
   int status = 0;
   EXPECT_EQ(okuc_setlist(h, "USR_CREATE", 2, users, nullptr, 0, nullptr, 0, &status), -1);
   freelist(users);
@@ -176,7 +175,7 @@ TEST_F(Connect, NeitherThePasswordNorItsValueIsLogged) {
   handles.clear();
   xlog_setlevel(20);
   ASSERT_TRUE(daemontest::wait_until([&] { return standins_running() == 0; }));
-  EXPECT_NE(requests().find("OKUTRANS USR_CREATE v2 L:{|[NAME=\"bob\" PASSWORD=***]} -> 0"), std::string::npos)
+  EXPECT_NE(requests().find("OKUTRANS USR_CREATE v2 L:{NAME=\"bob\" PASSWORD=***|} -> 0"), std::string::npos)
       << requests();
 
   const std::string secrets[] = {"secret", "guess", standintest::password_value("secret"),

@@ -125,7 +125,7 @@ TEST_F(Primitives, FinalShapesThatAreRefused) {
 
   // A longer answer to the set-by-values primitive.
   script("USR_REMOVE", "last\nint 0\nmsg removed\ntext extra\n");
-  char name[] = "bob";
+  char name[] = "oper";
   EXPECT_EQ(okuc_setarg(h, "USR_REMOVE", 2, name, DTS_ASCIIZ, nullptr, 0, nullptr, 0, nullptr, 0, &status), 0);
   EXPECT_EQ(okuc_last_error(h), 14);
   // After a refused shape the session is at rest and serves the next transaction.
@@ -205,8 +205,10 @@ TEST_F(Primitives, RefusedArgumentCombinationsSendNothing) {
   freelist(list);
   EXPECT_EQ(requests(), before);
   // The session is untouched: the next transaction runs.
-  EXPECT_EQ(okuc_getlist(h, "SK_LIST_ONE", 2, nullptr, text, DTS_ASCIIZ, nullptr, 0, &status), -1);
-  EXPECT_EQ(last_request(), "OKUTRANS SK_LIST_ONE v2 T:\"a\" -> 0");
+  plist *answer = nullptr;
+  EXPECT_EQ(okuc_getlist(h, "ADMIN_GET_NOBACKUP_INFO", 1, &answer, text, DTS_ASCIIZ, nullptr, 0, &status), -1);
+  freelist(answer);
+  EXPECT_EQ(last_request(), "OKUTRANS ADMIN_GET_NOBACKUP_INFO v1 T:\"a\" -> 0");
 }
 
 TEST_F(Primitives, UnknownTransactionIsBadTransactionAndTheSessionGoesOn) {
