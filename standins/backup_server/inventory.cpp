@@ -142,14 +142,18 @@ bool save_entries(const Kind &kind, const char *id, plist *list) {
 Reply list_kind(const Request &req, const Kind &kind) {
   OwnedList index = load_state(kind.file);
   if (!index) return state_failure(req);
+  // Objects are listed with their properties in the order of the state file.
   plist *out = newlist();
-  if (!out || !copy_elem_of_list(index.get(), out)) {
-    freelist(out);
-    return state_failure(req);
+  for (plist_elem *e = index->elems; out && e; e = e->next) {
+    plist_elem *copy = copy_elem_into(out, e);
+    if (!copy) {
+      freelist(out);
+      return state_failure(req);
+    }
+    // Users' password values stay on the server.
+    if (&kind == &USERS) xremprop(copy, "PASSWORD");
   }
-  // Users' password values stay on the server.
-  if (&kind == &USERS)
-    for (plist_elem *e = out->elems; e; e = e->next) xremprop(e, "PASSWORD");
+  if (!out) return state_failure(req);
   return done(req, std::string(kind.what) + " list", out);
 }
 
@@ -169,7 +173,10 @@ Reply list_one(const Request &req, const Kind &kind, int i) {
   if (user) xremprop(user, "PASSWORD");
   if (kind.id) {
     OwnedList entries = load_state(entries_file(kind, value_of(e, kind.id)));
-    if (!entries || !copy_elem_of_list(entries.get(), out)) {
+    bool copied = entries != nullptr;
+    for (plist_elem *entry = copied ? entries->elems : nullptr; entry && copied; entry = entry->next)
+      copied = copy_elem_into(out, entry) != nullptr;
+    if (!copied) {
       freelist(out);
       return state_failure(req);
     }

@@ -239,10 +239,12 @@ Reply lib_list_slot(const Request &req) {
   Library l;
   if (!l.find(req.text(0))) return not_found(req, "Library");
   plist *out = newlist();
-  if (!out || !copy_elem_of_list(l.slots.get(), out)) {
-    freelist(out);
-    return state_failure(req);
-  }
+  for (plist_elem *slot = l.slots->elems; out && slot; slot = slot->next)
+    if (!copy_elem_into(out, slot)) {
+      freelist(out);
+      out = nullptr;
+    }
+  if (!out) return state_failure(req);
   return done(req, "Slots of library " + l.id, out);
 }
 
