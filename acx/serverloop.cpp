@@ -372,6 +372,23 @@ static bool still_watched(int k, const int *watched) {
   return watched[k] >= 0 && acx_tab[k].status == ACX_SESSION_OPEN && acx_fd(&acx_tab[k]) == watched[k];
 }
 
+static bool any_read_ahead(const int *watched) {
+  for (int k = 0; k < tab_slots; ++k)
+    if (watched[k] >= 0 && nlp_readahead_pending(acx_tab[k].pconn) > 0) return true;
+  return false;
+}
+
+// Marks readable the sessions with bytes read ahead; how many were not marked yet.
+static int mark_read_ahead(loop_sets &s, const int *watched) {
+  int added = 0;
+  for (int k = 0; k < tab_slots; ++k) {
+    if (watched[k] < 0 || nlp_readahead_pending(acx_tab[k].pconn) == 0 || FD_ISSET(watched[k], &s.rd)) continue;
+    FD_SET(watched[k], &s.rd);
+    ++added;
+  }
+  return added;
+}
+
 int acx_loop(int port, int server_version) {
   OKU_LOG(40, LOOP_MODULE, 280, "Entering (portnum=%d, server_version=%d)", port, server_version);
   int listen_fd = -1;
@@ -398,15 +415,19 @@ int acx_loop(int port, int server_version) {
       result = -1;
       break;
     }
-    timeval tv{timeout, 0};
+    // A session whose next request was already read ahead is served without waiting:
+    // its socket may never become readable again.
+    const bool buffered = any_read_ahead(watched);
+    timeval tv{buffered ? 0 : timeout, 0};
     OKU_LOG(80, LOOP_MODULE, 300, "entering select(nfds=%d)", s.nfds);
-    int nf = select(s.nfds, &s.rd, nullptr, &s.ex, timeout > 0 ? &tv : nullptr);
+    int nf = select(s.nfds, &s.rd, nullptr, &s.ex, buffered || timeout > 0 ? &tv : nullptr);
     OKU_LOG(80, LOOP_MODULE, 310, "select done: nf=%d", nf);
     if (nf < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       if (errno == EFAULT || errno == EINVAL || ++select_errors > MAX_SELECT_ERRORS) break;
       continue;
     }
+    if (buffered) nf += mark_read_ahead(s, watched);
     if (nf == 0) {
       int next = pfacx_timeout_expired ? pfacx_timeout_expired(timeout) : timeout;
       timeout = next > 0 ? next : 0;

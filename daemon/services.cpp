@@ -160,6 +160,11 @@ int internal_stack_init() {
 
 int forkserv(pconn *conn, int sockfd, const char *program, char **args, int nargs, const char *user, uid_t uid,
              gid_t gid) {
+  if (int unread = nlp_readahead_pending(conn); unread > 0) {
+    OKU_LOG(10, FORK_MODULE, 420, "Refusing to hand a connection with %d unread bytes to service %s", unread,
+            conn->service ? conn->service : "");
+    return 0;
+  }
   child_identity identity;
   child_prepare_identity(&identity, uid, gid);
   pid_t pid = fork();

@@ -40,7 +40,9 @@ int rgetserv(const char *service, char *program, char **args, int max_words = SE
 // mapped user and group, keeps the socket as descriptor 3 and nothing else of the
 // daemon, has "/dev/null" on 0 to 2, and executes the program with the words of
 // args, then "-S" "3" "-h" <host> "-u" <user> "-s" <service> and "-R" for a
-// reserved-port peer. -1 in the daemon once forked, 0 when the fork failed.
+// reserved-port peer. -1 in the daemon once forked, 0 when the fork failed or when
+// the daemon has read bytes ahead on the connection that the child would never see
+// (the peer sends nothing until the service speaks: such bytes are refused, logged).
 int forkserv(pconn *conn, int sockfd, const char *program, char **args, int nargs, const char *user, uid_t uid,
              gid_t gid);
 

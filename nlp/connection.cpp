@@ -95,6 +95,7 @@ pconn *alloc_pconn() {
   *c = pconn{};
   c->sockfd = -1;
   c->rnxtsockfd = -1;
+  c->rafd = -1;
   c->magic = PCONN_MAGIC;
   c->need_rcv_more = 0;
   c->ctime = std::time(nullptr);
@@ -137,6 +138,7 @@ void free_pconn_buf(pconn *c) {
 void free_pconn(pconn *c) {
   if (!c) return;
   free_pconn_buf(c);
+  nlp_readahead_free(c);
   for (char **t : {&c->rhost, &c->service, &c->ruser}) {
     if (*t) xmfree(*t);
     *t = nullptr;
@@ -271,6 +273,7 @@ void close_nlp_socket(pconn *c) {
     close(c->sockfd);
     c->sockfd = -1;
   }
+  nlp_readahead_drop(c);
   if (c->rnxtsockfd >= 0) {
     OKU_LOG(60, M_CLOSE, 70, "socket %d closed", c->rnxtsockfd);
     close(c->rnxtsockfd);
@@ -290,6 +293,7 @@ int new_closeconn(pconn *c) {
     close(c->sockfd);
     c->sockfd = -1;
   }
+  nlp_readahead_drop(c);
   int wait = nlp_intpref("RESTART_TIMEOUT");
   int pause = wait / 100 > 1 ? wait / 100 : 1;
   OKU_LOG(60, M_CLOSE, 100, "Setting up timeout to %d secondes (sleep_time=%d)", wait, pause);
@@ -326,9 +330,7 @@ int new_closeconn(pconn *c) {
   return -1;
 }
 
-int check_read_data(pconn *c, void *buf, int *len) {
-  return nlp_sock_read(c->sockfd, buf, len) == NLP_RD_DONE ? -1 : 0;
-}
+int check_read_data(pconn *c, void *buf, int *len) { return nlp_conn_read(c, buf, len) == NLP_RD_DONE ? -1 : 0; }
 
 int check_nr_close(pconn *c) {
   OKU_LOG(60, M_CLOSE, 200, "Entering");

@@ -58,6 +58,10 @@ struct pconn {
   int read_bound;               // seconds one packet (or a held span) may take to arrive; 0: no limit
   std::int64_t read_deadline;   // steady-clock milliseconds by which the read in hand must end; 0: none
   int deadline_held;            // non-zero: read_deadline spans several packets (nlp_hold_deadline)
+  unsigned char *rabuf;         // bytes the socket held beyond what the readers took (owned), null until read
+  std::int32_t rapos;           // first of them not yet served
+  std::int32_t raend;           // end of them
+  int rafd;                     // the socket they came from
 };
 
 // Set to -1 by the SIGPIPE action that alloc_pconn installs; the writers clear it
@@ -122,6 +126,7 @@ void close_nlp_socket(pconn *conn);
 // -1 when the peer's unread data holds an NR_CLOSE, 0 otherwise (the data read is
 // discarded).
 int check_nr_close(pconn *conn);
-// Reads exactly *len bytes from the socket. -1 done, 0 failure (*len becomes the
+// Reads exactly *len bytes of the connection (those read ahead first, then the
+// socket). -1 done, 0 failure (*len becomes the
 // count read).
 int check_read_data(pconn *conn, void *buf, int *len);

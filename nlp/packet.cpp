@@ -611,21 +611,27 @@ static int wait_readable(int fd, std::int64_t deadline) {
 }
 
 int nlp_sock_read(int fd, void *buf, int *len, std::int64_t deadline) {
+  return nlp_sock_read_some(fd, buf, len, *len, deadline);
+}
+
+int nlp_sock_read_some(int fd, void *buf, int *len, int least, std::int64_t deadline) {
   auto *out = static_cast<unsigned char *>(buf);
   int want = *len;
   int pos = 0;
   int waits = 0;
   int outcome = NLP_RD_DONE;
-  while (pos < want) {
+  // MSG_WAITALL lets the kernel gather the whole rest in one call when exactly that
+  // much is wanted; a descriptor that is no socket gets a plain read. Under a
+  // deadline only what is there is taken, so that a peer trickling bytes cannot hold
+  // the call past it.
+  const int flags = deadline ? MSG_DONTWAIT : least >= want ? MSG_WAITALL : 0;
+  while (pos < least) {
     if (deadline) {
       outcome = wait_readable(fd, deadline);
       if (outcome != NLP_RD_DONE) break;
     }
     errno = 0;
-    // MSG_WAITALL lets the kernel gather the whole rest in one call; a descriptor that
-    // is no socket gets a plain read. Under a deadline only what is there is taken,
-    // so that a peer trickling bytes cannot hold the call past it.
-    ssize_t n = recv(fd, out + pos, static_cast<size_t>(want - pos), deadline ? MSG_DONTWAIT : MSG_WAITALL);
+    ssize_t n = recv(fd, out + pos, static_cast<size_t>(want - pos), flags);
     if (n < 0 && errno == ENOTSOCK) n = read(fd, out + pos, static_cast<size_t>(want - pos));
     if (n > 0) {
       pos += static_cast<int>(n);
@@ -658,6 +664,52 @@ int nlp_sock_read(int fd, void *buf, int *len, std::int64_t deadline) {
     break;
   }
   *len = pos;
+  return outcome;
+}
+
+int nlp_readahead_pending(const pconn *conn) { return conn->rafd == conn->sockfd ? conn->raend - conn->rapos : 0; }
+
+void nlp_readahead_drop(pconn *conn) {
+  if (conn->raend > conn->rapos)
+    OKU_LOG(60, M_READ, 170, "Dropping %d bytes read ahead on socket %d", conn->raend - conn->rapos, conn->rafd);
+  conn->rapos = conn->raend = 0;
+}
+
+void nlp_readahead_free(pconn *conn) {
+  nlp_readahead_drop(conn);
+  if (conn->rabuf) xmfree(conn->rabuf);
+  conn->rabuf = nullptr;
+}
+
+int nlp_conn_read(pconn *conn, void *buf, int *len, std::int64_t deadline) {
+  auto *out = static_cast<unsigned char *>(buf);
+  const int want = *len;
+  if (conn->rafd != conn->sockfd) nlp_readahead_drop(conn);  // bytes of a socket no longer in use
+  int pos = conn->raend - conn->rapos < want ? conn->raend - conn->rapos : want;
+  if (pos > 0) {
+    std::memcpy(out, conn->rabuf + conn->rapos, static_cast<size_t>(pos));
+    conn->rapos += pos;
+  }
+  if (conn->rapos == conn->raend) conn->rapos = conn->raend = 0;
+  if (pos == want) return NLP_RD_DONE;
+  if (!conn->rabuf && want - pos <= NLP_READAHEAD_SIZE)
+    conn->rabuf = static_cast<unsigned char *>(oku_malloc(NLP_READAHEAD_SIZE));
+  if (!conn->rabuf || want - pos > NLP_READAHEAD_SIZE) {
+    int n = want - pos;
+    int outcome = nlp_sock_read(conn->sockfd, out + pos, &n, deadline);
+    *len = pos + n;
+    return outcome;
+  }
+  // The buffer is empty here: fill it with what the socket holds, at least the rest.
+  int n = NLP_READAHEAD_SIZE;
+  int outcome = nlp_sock_read_some(conn->sockfd, conn->rabuf, &n, want - pos, deadline);
+  conn->rafd = conn->sockfd;
+  const int take = n < want - pos ? n : want - pos;
+  std::memcpy(out + pos, conn->rabuf, static_cast<size_t>(take));
+  conn->rapos = take;
+  conn->raend = n;
+  if (conn->rapos == conn->raend) conn->rapos = conn->raend = 0;
+  *len = pos + take;
   return outcome;
 }
 
@@ -725,7 +777,7 @@ int nlp_read_data(pconn *conn, void *buf, int *len, int hdr) {
       }
     }
     int n = want;
-    int outcome = nlp_sock_read(conn->sockfd, buf, &n, conn->read_bound > 0 ? conn->read_deadline : 0);
+    int outcome = nlp_conn_read(conn, buf, &n, conn->read_bound > 0 ? conn->read_deadline : 0);
     pos = n;
     if (outcome == NLP_RD_TIMEOUT) {
       *len = pos;

@@ -170,6 +170,27 @@ enum : int { NLP_RD_DONE = 1, NLP_RD_CLOSED = 2, NLP_RD_EXIT = 3, NLP_RD_ERROR =
 int nlp_sock_read(int fd, void *buf, int *len, std::int64_t deadline = 0);
 // The steady clock in milliseconds, the scale of deadlines.
 std::int64_t nlp_now_ms();
+// Same, but done once at least `least` bytes are in: takes what the socket holds, up
+// to *len bytes.
+int nlp_sock_read_some(int fd, void *buf, int *len, int least, std::int64_t deadline = 0);
+
+// ---- Read-ahead ----
+// A connection's reads take what its socket holds, up to NLP_READAHEAD_SIZE bytes,
+// and serve the readers from there: the packets are framed out of that buffer, not
+// out of one system call per header and per payload. The bytes read ahead belong to
+// the socket they came from: a recovery or a close drops them with it (the recovery
+// asks the peer for every packet not consumed), and a socket handed to another
+// process must have none.
+constexpr int NLP_READAHEAD_SIZE = 128 * 1024;
+// Reads exactly *len bytes of the connection: those read ahead first, then from its
+// socket (by the deadline when one is given). Outcomes and *len as nlp_sock_read.
+int nlp_conn_read(pconn *conn, void *buf, int *len, std::int64_t deadline = 0);
+// Bytes read ahead from the connection's socket and not yet consumed.
+int nlp_readahead_pending(const pconn *conn);
+// Forgets the bytes read ahead (the socket is closed or replaced); the buffer stays.
+void nlp_readahead_drop(pconn *conn);
+// Forgets them and releases the buffer.
+void nlp_readahead_free(pconn *conn);
 // Serves a read from the head of the read stack. 1 served (*len the bytes given), -1
 // a header read with room for less than 8 bytes or an empty stack.
 int read_from_stack(pconn *conn, void *buf, int *len, int hdr);

@@ -521,6 +521,9 @@ int nlp_recover(pconn *conn) {
       OKU_LOG(60, M_RECO, 410, "**** Connection error on sockfd (%d) with %s ****", conn->sockfd, global_connhost);
       if (conn->sockfd >= 0) close(conn->sockfd);
       conn->sockfd = -1;
+      // What was read ahead and not consumed is asked for again: the peer resends
+      // every packet after the last one consumed.
+      nlp_readahead_drop(conn);
       result = conn->calling ? caller_reset(conn) : server_reset(conn);
       if (result == 3) {
         conn->rnxtportnum = 0;

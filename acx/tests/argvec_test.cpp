@@ -13,6 +13,7 @@
 #include "acx/session.h"
 #include "acx/tests/acx_testutil.h"
 #include "nlp/connection.h"
+#include "nlp/packet.h"
 #include "nlp/reqcodes.h"
 #include "runtime/memory.h"
 #include "runtime/plist.h"
@@ -645,10 +646,10 @@ TEST(AcxRcv, OtherTransactionsHeadReadsNothingMore) {
   EXPECT_EQ(r.argc, 0);
   EXPECT_EQ(r.values, nullptr);
   EXPECT_EQ(s.wire.sent().size(), 0u);
-  // The value is still unread.
+  // The value is still unread: read ahead, or still in the socket.
   int pending = 0;
   ioctl(s.wire.conn->sockfd, FIONREAD, &pending);
-  EXPECT_EQ(pending, 8 + 2);
+  EXPECT_EQ(pending + nlp_readahead_pending(s.wire.conn), 8 + 2);
 }
 
 TEST(AcxRcv, MissingSlotsBadObjectNotConnected) {

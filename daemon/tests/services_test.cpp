@@ -165,6 +165,23 @@ TEST_F(Services, OptionExchange) {
   EXPECT_TRUE(wait_until([&] { return logged("receive NR_CLOSE"); }));
 }
 
+// The client speaks only once the service has: bytes that came with the request
+// would be read ahead by the daemon and never reach the child, so the connection is
+// refused instead of handed over.
+TEST_F(Services, BytesSentAheadOfTheServiceAreRefused) {
+  start();
+  int fd = raw_connect(port);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(send_all(fd, fork_request("TESTSVC") + header(2, 0, 0)));  // an NR_ACK too early
+  std::string text = std::string("Trouble forking child process") + '\0' + std::string(10, '\0');
+  EXPECT_EQ(recv_n(fd, 8 + text.size()), header(85, 31, static_cast<int>(text.size())) + text);
+  // The early NR_ACK served as the answer to the refusal: NR_CLOSE follows.
+  EXPECT_EQ(recv_n(fd, 9), header(5, 0, 0));
+  close(fd);
+  EXPECT_TRUE(wait_until([&] { return logged("Refusing to hand a connection with 8 unread bytes to service TESTSVC"); }));
+  EXPECT_TRUE(call("TESTSVC", "ECHO", {"x"}).ok);  // a well-behaved client is served
+}
+
 // The child runs as the mapped user with exactly that user's groups.
 TEST_F(Services, ChildTakesTheMappedIdentity) {
   if (geteuid() != 0) GTEST_SKIP() << "needs the super-user (run in CI)";

@@ -388,6 +388,78 @@ TEST(PacketRead, PayloadCutShortReportsTheBytesRead) {
   EXPECT_EQ(len, 4);
 }
 
+// The socket is read for what it holds: the packets behind the first are framed out
+// of the bytes read ahead, each with its own boundaries and number.
+TEST(PacketRead, PacketsAreFramedOutOfTheBytesReadAhead) {
+  Wire w;
+  const Bytes rest = cat({hdr(102, 2, 8, 3), B("xyz"), hdr(NR_KEEPALIVE, 0, 0, 0), hdr(67, 3, 9, 0)});
+  w.feed(cat({hdr(101, 1, 7, 5), B("abcde"), rest}));
+  std::uint16_t code = 0, param = 0;
+  int len = 0;
+  ASSERT_EQ(rrdhdr(w.conn, &code, &param, &len), -1);
+  EXPECT_EQ(len, 5);
+  int unread = -1;
+  ioctl(w.conn->sockfd, FIONREAD, &unread);
+  EXPECT_EQ(unread, 0);
+  EXPECT_EQ(nlp_readahead_pending(w.conn), static_cast<int>(5 + rest.size()));
+  char buf[8] = {};
+  len = 5;
+  ASSERT_EQ(rrdbuf(w.conn, buf, &len), 1);
+  EXPECT_EQ(std::string(buf, 5), "abcde");
+  struct Expected {
+    int code, param, num, len;
+    std::string payload;
+  } next[] = {{102, 2, 8, 3, "xyz"}, {67, 3, 9, 0, ""}};
+  for (const Expected &e : next) {
+    ASSERT_EQ(rrdhdr(w.conn, &code, &param, &len), -1);
+    EXPECT_EQ(code, e.code);
+    EXPECT_EQ(param, e.param);
+    EXPECT_EQ(w.conn->lastpktnum, e.num);
+    ASSERT_EQ(len, e.len);
+    if (len > 0) {
+      ASSERT_EQ(rrdbuf(w.conn, buf, &len), 1);
+      EXPECT_EQ(std::string(buf, static_cast<size_t>(len)), e.payload);
+    }
+  }
+  EXPECT_EQ(nlp_readahead_pending(w.conn), 0);
+}
+
+// After a failed write the peer's unread packets are searched for its NR_CLOSE: those
+// read ahead are searched first.
+TEST(PacketRead, NrCloseReadAheadIsFound) {
+  Wire w;
+  w.feed(cat({hdr(101, 0, 0, 2), B("ab"), hdr(102, 0, 0, 4), B("abcd"), hdr(NR_CLOSE, 0, 0, 0)}));
+  w.close_peer();
+  std::uint16_t code = 0, param = 0;
+  int len = 0;
+  ASSERT_EQ(rrdhdr(w.conn, &code, &param, &len), -1);
+  ASSERT_GT(nlp_readahead_pending(w.conn), 0);
+  len = 2;
+  char buf[2];
+  ASSERT_EQ(rrdbuf(w.conn, buf, &len), 1);
+  EXPECT_EQ(check_nr_close(w.conn), -1);
+}
+
+// The bytes read ahead belong to their socket: closing it drops them, and a new socket
+// of the record (even under the same number) starts with nothing.
+TEST(PacketRead, BytesReadAheadGoWithTheirSocket) {
+  Wire w;
+  w.feed(cat({hdr(67, 0, 0, 0), hdr(68, 0, 0, 0)}));
+  std::uint16_t code = 0, param = 0;
+  ASSERT_EQ(rrdhdr(w.conn, &code, &param, nullptr), -1);
+  ASSERT_EQ(nlp_readahead_pending(w.conn), 8);
+  w.conn->flags |= PCONN_NOCLOSE;
+  close_nlp_socket(w.conn);
+  EXPECT_EQ(nlp_readahead_pending(w.conn), 0);
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  w.conn->sockfd = sv[0];
+  ASSERT_EQ(write(sv[1], hdr(69, 0, 0, 0).data(), 8), 8);
+  ASSERT_EQ(rrdhdr(w.conn, &code, &param, nullptr), -1);
+  EXPECT_EQ(code, 69);
+  close(sv[1]);
+}
+
 TEST(PacketRead, InvalidOrReplayedConnection) {
   std::uint16_t code = 0, param = 0;
   char buf[4];

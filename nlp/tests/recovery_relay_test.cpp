@@ -173,7 +173,7 @@ Outcome run_side(pconn *c, const Transfer &t, int side) {
 
 // ---- Nothing lost ----
 
-void nothing_lost(std::uint64_t seed) {
+void nothing_lost(std::uint64_t seed, bool cut_in_buffer = false) {
   std::printf("relay seed: %llu (OKU_RELAY_SEED=%llu reruns it)\n", static_cast<unsigned long long>(seed),
               static_cast<unsigned long long>(seed));
   ::testing::Test::RecordProperty("seed", std::to_string(seed));
@@ -181,6 +181,7 @@ void nothing_lost(std::uint64_t seed) {
   const Transfer transfer = make_transfer(seed, 3L << 20, 96 * 1024);
   sc.run = [&transfer](pconn *c, int side) { return run_side(c, transfer, side); };
   sc.relay.seed = seed;
+  sc.relay.cut_in_buffer = cut_in_buffer;
   sc.env = {"NLP_RETRY_SIZE=2097152"};
   // Numbers wrap from 65535 to 0 early in the transfer.
   sc.first_num[kSideA] = 65500;
@@ -197,6 +198,9 @@ void nothing_lost(std::uint64_t seed) {
   ASSERT_TRUE(r.relay_ok);
   int resets = r.relay.resets[0] + r.relay.resets[1] + r.relay.resets[2];
   EXPECT_GT(resets, 0) << "the seed made no reset: pick another";
+  if (cut_in_buffer) {
+    EXPECT_GT(r.relay.buffered_cuts, 0) << "the seed made no cut behind whole packets: pick another";
+  }
   if (resets > 0) {
     EXPECT_GT(r.side[kSideA].recovered, 0);
     EXPECT_GT(r.side[kSideB].recovered, 0);
@@ -212,6 +216,14 @@ TEST(RecoveryRelay, NothingLostSeed1) { nothing_lost(seed_from_env(1)); }
 TEST(RecoveryRelay, NothingLostSeed20240611) { nothing_lost(20240611); }
 TEST(RecoveryRelay, NothingLostFreshSeed) {
   nothing_lost(seed_from_env(static_cast<std::uint64_t>(std::time(nullptr)) ^ static_cast<std::uint64_t>(getpid())));
+}
+// Cuts inside a packet that reached the reader together with whole packets before it:
+// the reader holds them read ahead when the connection breaks.
+TEST(RecoveryRelay, NothingLostCutInsideReadAheadSeed7) { nothing_lost(7, true); }
+TEST(RecoveryRelay, NothingLostCutInsideReadAheadSeed31337) { nothing_lost(31337, true); }
+TEST(RecoveryRelay, NothingLostCutInsideReadAheadFreshSeed) {
+  nothing_lost(seed_from_env(static_cast<std::uint64_t>(std::time(nullptr)) ^ static_cast<std::uint64_t>(getpid()) ^ 0xc07),
+               true);
 }
 
 // ---- A retry bound below the bytes in flight ----

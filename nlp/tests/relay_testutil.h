@@ -156,6 +156,9 @@ struct RelayPlan {
   long script_at = -1;
   int script_dir = 0;
   int stall_ms = 1500;
+  // Random resets inside a packet are made behind whole packets that reach the
+  // reader in the same segment, so that the packet cut sits in its read-ahead.
+  bool cut_in_buffer = false;
 };
 
 struct RelayStats {
@@ -163,6 +166,7 @@ struct RelayStats {
   int reco_resets = 0;        // resets on a recovery connection
   int dir_resets[2] = {0, 0};
   int stalls = 0, frags = 0, pairs = 0;
+  int buffered_cuts = 0;  // cuts inside a packet sent in one piece behind whole packets
 };
 
 class Relay {
@@ -193,7 +197,7 @@ class Relay {
           bool stalled = dir.stall_until > now;
           if (stalled)
             wait_ms = std::min<int>(wait_ms, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(dir.stall_until - now).count()) + 1);
-          short rd = !dir.eof && !stalled && dir.pending.size() < (1u << 20) ? POLLIN : 0;
+          short rd = !dir.eof && (!stalled || dir.gather) && dir.pending.size() < (1u << 20) ? POLLIN : 0;
           short wr = dir.blocked ? POLLOUT : 0;
           fds.push_back({dir.src, rd, 0});
           fds.push_back({dir.dst, wr, 0});
@@ -232,6 +236,7 @@ class Relay {
     bool eof = false, shut = false, blocked = false, broken = false;
     RelayClock::time_point stall_until{};
     bool script_pending = false;
+    bool gather = false;  // held back to gather whole packets before a cut
   };
   struct Pair {
     int a = -1, b = -1;
@@ -317,6 +322,20 @@ class Relay {
     bool in_exchange = p.reco && !(p.writedone[0] && p.writedone[1]);
     bool may_reset = stats_.resets[0] + stats_.resets[1] + stats_.resets[2] < plan_.max_resets &&
                      (!in_exchange || exchange_resets_ < 2);
+    const bool gathered = dir.gather;
+    if (gathered) {
+      dir.gather = false;
+      if (may_reset && cut_behind_whole_packets(dir)) return;
+      r = 0;  // too little gathered: the cut falls inside this packet
+    }
+    if (!gathered && r < plan_.p_reset && may_reset && plan_.cut_in_buffer && (rng_() % 3) != 0) {
+      // Gather what the sender writes next, then decide again at this boundary.
+      dir.gather = true;
+      dir.planned = false;
+      dir.stall_until = RelayClock::now() + std::chrono::milliseconds(100);
+      ++stats_.stalls;
+      return;
+    }
     if (r < plan_.p_reset && may_reset) {
       int kind = static_cast<int>(rng_() % 3);
       if (kind == 2 && len < 2) kind = 1;
@@ -331,6 +350,41 @@ class Relay {
       dir.frag = true;
       ++stats_.frags;
     }
+  }
+
+  // Plans one send of the whole packets gathered and part of the next (header or
+  // payload), then the reset. False when fewer than one whole packet and a part of
+  // the next are gathered, or a side's last packet or the end of a recovery exchange
+  // is among them (those must pass alone).
+  bool cut_behind_whole_packets(Dir &dir) {
+    const auto *h = reinterpret_cast<const unsigned char *>(dir.pending.data());
+    const long have = static_cast<long>(dir.pending.size());
+    std::vector<long> starts, ends;
+    long at = 0;
+    while (at + NLP_HDR_LEN <= have) {
+      int code = h[at] << 8 | h[at + 1];
+      if (code == kRelayFinalCode || code == kRelayWritedone) break;
+      int len = code < NR_FIRST_DATA_CODE ? 0 : (h[at + 6] << 8 | h[at + 7]);
+      starts.push_back(at);
+      at += NLP_HDR_LEN + len;
+      ends.push_back(std::min(at, have));
+    }
+    // The packet cut: one that starts after at least one whole packet and has at least
+    // two of its bytes gathered.
+    while (!starts.empty() && ends.back() - starts.back() < 2) {
+      starts.pop_back();
+      ends.pop_back();
+    }
+    if (starts.size() < 2) return false;
+    const size_t i = 1 + rng_() % (starts.size() - 1);
+    const long start = starts[i], end = ends[i];
+    const long cut = start + 1 + static_cast<long>(rng_() % static_cast<unsigned long>(end - start - 1));
+    dir.reset_kind = cut - start < NLP_HDR_LEN ? 1 : 2;
+    dir.reset_at = dir.fwd + cut;
+    dir.pkt_end = dir.reset_at;
+    dir.frag = false;
+    ++stats_.buffered_cuts;
+    return true;
   }
 
   // Resets every connection of the relay: both ends see the connection broken.
@@ -378,7 +432,7 @@ class Relay {
       }
       dir.pending.erase(0, static_cast<size_t>(w));
       dir.fwd += w;
-      if (dir.fwd == dir.pkt_end) dir.planned = false;
+      if (dir.fwd == dir.pkt_end && dir.reset_at != dir.fwd) dir.planned = false;
     }
     if (dir.eof && dir.pending.empty() && !dir.shut) {
       shutdown(dir.dst, SHUT_WR);
@@ -631,10 +685,10 @@ inline std::string describe(const Result &r) {
   char b[512];
   std::snprintf(b, sizeof b,
                 "relay: resets between/header/payload %d/%d/%d (A to B %d, B to A %d, on recovery connections %d), "
-                "stalls %d, fragmented packets %d, connections %d; A sent %d received %d recovered %d; B sent %d "
-                "received %d recovered %d",
+                "cuts behind whole packets %d, stalls %d, fragmented packets %d, connections %d; A sent %d received %d "
+                "recovered %d; B sent %d received %d recovered %d",
                 r.relay.resets[0], r.relay.resets[1], r.relay.resets[2], r.relay.dir_resets[0], r.relay.dir_resets[1],
-                r.relay.reco_resets, r.relay.stalls, r.relay.frags, r.relay.pairs, r.side[0].sent, r.side[0].received,
+                r.relay.reco_resets, r.relay.buffered_cuts, r.relay.stalls, r.relay.frags, r.relay.pairs, r.side[0].sent, r.side[0].received,
                 r.side[0].recovered, r.side[1].sent, r.side[1].received, r.side[1].recovered);
   return b;
 }
