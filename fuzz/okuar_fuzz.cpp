@@ -58,8 +58,11 @@ void scan(const std::string &top, const std::string &rel, std::map<std::string, 
   closedir(d);
 }
 
-int remove_one(const char *path, const struct stat *, int, struct FTW *) {
-  chmod(path, 0700);  // a restored directory may have refused its own removal
+int remove_one(const char *path, const struct stat *st, int, struct FTW *) {
+  // A restored directory may have refused its own removal. Only a directory is opened
+  // up: chmod follows a link, and a restored link may point anywhere ("/tmp",
+  // "/etc/passwd" in the corpus).
+  if (S_ISDIR(st->st_mode)) chmod(path, 0700);
   return remove(path);
 }
 
