@@ -148,7 +148,7 @@ TEST_F(StandinJobs, TwoConnectionsChangingTheTapeListBothLand) {
 
 TEST_F(StandinJobs, AQuestionIsSeenAnsweredAndTheJobEnds) {
   seed("jobscript", item({{"STEP", "running"}}) + item({{"STEP", "ask"}, {"QUESTION", "231"}, {"TAPE", "MONDAY01"}}) +
-                        item({{"STEP", "running"}}));
+                        item({{"STEP", "message"}, {"TEXT", "any text at all"}}));
   const std::uint32_t id = start_backup("1");
   plist *running = nullptr;
   ASSERT_EQ(okuc_bkp_list_active(h, &running, 5), -1);
@@ -174,8 +174,9 @@ TEST_F(StandinJobs, AQuestionIsSeenAnsweredAndTheJobEnds) {
   EXPECT_EQ(ask, "231");
   EXPECT_EQ(okuc_get_answer(h, id, job_port, 200, 0), 0);
   EXPECT_EQ(okuc_get_answer(h, id, job_port, 231, 0), -1);
-  ASSERT_TRUE(stat(id, &ask));
+  ASSERT_TRUE(stat(id, &ask, &message));
   EXPECT_EQ(ask, "");
+  EXPECT_EQ(message, "any text at all");
   // The script has run out: the job ends, and the backup enters the backup list.
   EXPECT_FALSE(stat(id));
   EXPECT_FALSE(active(id));

@@ -69,4 +69,24 @@ TEST_F(WrappersGolden, EveryWrapperSendsItsTransactionOnItsService) {
   EXPECT_EQ(log, golden) << "actual log in " << OKU_BINARY_DIR << "/wrappers.log.actual\n" << r.out << r.err;
 }
 
+TEST_F(WrappersGolden, BadCallsAreRefusedBeforeAnythingIsSent) {
+  const struct {
+    std::vector<std::string> words;
+    const char *why;
+  } cases[] = {
+      {{"okuc_no_such_wrapper"}, "unknown wrapper"},
+      {{"okuc_tp_list_pool"}, "wrong number of arguments"},
+      {{"okuc_tp_list_pool", "0x2g"}, "bad argument"},
+      {{"okuc_tp_remove", "ITEM { NAME"}, "bad argument"},
+  };
+  for (const auto &c : cases) {
+    const daemontest::Outcome r = driver(c.words);
+    EXPECT_EQ(r.status, 2) << c.words[0];
+    EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+  }
+  // Only the logins reached the server.
+  for (const std::string &line : request_lines())
+    EXPECT_TRUE(line.rfind("SESSION OKUTRANS ", 0) == 0 || line == "OKUTRANS USR_VALIDATE v2 -> 0") << line;
+}
+
 }  // namespace

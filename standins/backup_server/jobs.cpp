@@ -177,11 +177,16 @@ std::uint32_t new_job_id(plist *jobs) {
 }
 }  // namespace
 
-bool job_message(const std::string &id, const char *service, const std::string &text) {
+namespace {
+bool append_message(const std::string &id, const std::string &line) {
   OwnedList messages = load_state(messages_file(id));
   plist_elem *e = messages ? append_elem(messages.get()) : nullptr;
-  return e && set_value(e, "DSP_MSG", message_time() + " I12010360 " + service + ": " + text) &&
-         save_state(messages_file(id), messages.get());
+  return e && set_value(e, "DSP_MSG", line) && save_state(messages_file(id), messages.get());
+}
+}  // namespace
+
+bool job_message(const std::string &id, const char *service, const std::string &text) {
+  return append_message(id, message_time() + " I12010360 " + service + ": " + text);
 }
 
 void job_command_ended(const std::string &id, const std::string &message) {
@@ -254,7 +259,8 @@ bool run_step(plist_elem *job, plist_elem *step) {
   const std::string id = value_of(job, "JOBID");
   const char *service = value_of(job, "SERVICE");
   const std::string what = value_of(step, "STEP");
-  if (what == "message") return job_message(id, service, value_of(step, "TEXT"));
+  // A script's message is the whole line, as the script gives it.
+  if (what == "message") return append_message(id, value_of(step, "TEXT"));
   if (what != "ask") return true;
   const std::string question = value_of(step, "QUESTION");
   const std::string drive = *value_of(step, "DRIVE") ? value_of(step, "DRIVE") : value_of(job, "DRIVE");

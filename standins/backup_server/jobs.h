@@ -4,7 +4,8 @@
 // COMMENT, KEEP_ALIVE, the pending question ASK) with its steps ("job.<id>.steps")
 // and display messages ("job.<id>.msgs"). Its steps come from the state file
 // "jobscript" (elements STEP "running", "ask" with QUESTION, TAPE and DRIVE, or
-// "message" with TEXT), one step per state request; without that file three
+// "message" with TEXT, the whole line of the job's latest message), one step per
+// state request; without that file three
 // "running" steps. A job ends when its steps have run out, or, when it runs object
 // commands, once they have all ended; never while it has a keep-alive mark. A backup
 // that ends so enters the backup list ("backups", newest first).
