@@ -226,10 +226,10 @@ static bool push_file_data(okuar_backup *w, const std::string &path) {
     OKU_LOG(10, OKUAR_MODULE, 40, "Unable to open file '%s'", path.c_str());
     return false;
   }
-  std::vector<char> block(FILE_READ_BLOCK);
+  static char block[FILE_READ_BLOCK];  // one writer emits at a time
   bool ok = true;
   for (;;) {
-    ssize_t n = read(fd, block.data(), block.size());
+    ssize_t n = read(fd, block, sizeof block);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       OKU_LOG(10, OKUAR_MODULE, 50, "Unable to read file '%s'", path.c_str());
@@ -239,7 +239,7 @@ static bool push_file_data(okuar_backup *w, const std::string &path) {
     if (n == 0) break;
     for (ssize_t off = 0; ok && off < n; off += OKUAR_DATA_BLOCK) {
       ssize_t k = n - off < OKUAR_DATA_BLOCK ? n - off : OKUAR_DATA_BLOCK;
-      ok = _okuar_backup_push_bin(w, block.data() + off, static_cast<int>(k));
+      ok = _okuar_backup_push_bin(w, block + off, static_cast<int>(k));
     }
     if (!ok) break;
   }

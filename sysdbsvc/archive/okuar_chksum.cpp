@@ -15,6 +15,7 @@ std::uint16_t uschksum = 0;
 std::uint32_t crc32_table[256];
 
 static constexpr std::uint32_t CRC_POLY = 0x04C11DB7u;
+static constexpr std::uint32_t CRC_LAST = 0xB1F740B4u;  // the table's entry 255
 
 static void fill_crc32_table() {
   for (std::uint32_t i = 0; i < 256; ++i) {
@@ -45,22 +46,27 @@ void okuar_chksum_reset() {
   flsum1 = flsum2 = 0;
   uschksum = 0;
   ulchksum = 0xFFFFFFFFu;
-  fill_crc32_table();
+  // The table comes out the same every time: once it is right it stays so.
+  if (crc32_table[1] != CRC_POLY || crc32_table[255] != CRC_LAST) fill_crc32_table();
 }
 
-// Fletcher's sums with the reductions deferred: flsum2 is only ever used modulo 255,
-// and the sum of the running flsum1 values modulo 255 does not depend on when flsum1
-// itself was reduced. Blocks stay small enough for 64-bit sums not to overflow.
-static void fletcher(const unsigned char *p, std::size_t n) {
+// Fletcher's sums over blocks: after the bytes b[0..k) the running flsum1 values add
+// up to k times the flsum1 before them plus the sum of (k - i) * b[i], and flsum2 is
+// only ever used modulo 255, so neither sum needs reducing inside a block. Blocks of
+// at most 4096 bytes keep the weighted sum within 32 bits; the loop has no chain from
+// one byte to the next, so it runs in vector registers (AVX2 where the processor
+// has it).
+__attribute__((target_clones("avx2", "default"))) static void fletcher(const unsigned char *p, std::size_t n) {
   std::uint64_t s1 = flsum1, s2 = flsum2;
   while (n > 0) {
-    std::size_t k = n < 4096 ? n : 4096;
-    for (std::size_t i = 0; i < k; ++i) {
-      s1 += p[i];
-      s2 += s1;
+    const std::uint32_t k = n < 4096 ? static_cast<std::uint32_t>(n) : 4096;
+    std::uint32_t sum = 0, wsum = 0;
+    for (std::uint32_t i = 0; i < k; ++i) {
+      sum += p[i];
+      wsum += (k - i) * p[i];
     }
-    s1 %= 255;
-    s2 %= 255;
+    s2 = (s2 + k * s1 + wsum) % 255;
+    s1 = (s1 + sum) % 255;
     p += k;
     n -= k;
   }

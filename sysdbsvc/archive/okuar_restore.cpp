@@ -17,6 +17,9 @@
 #include "sysdbsvc/archive/okuar_format.h"
 #include "sysdbsvc/archive/okuar_place.h"
 
+// Data records bring 4096 bytes at most: the output file gathers many of them per write.
+static constexpr int OKUAR_OUTBUF_SIZE = 1 << 16;
+
 #define OKUAR_BAD_END(msgnum)                     \
   do {                                            \
     nl_line = __LINE__;                           \
@@ -97,6 +100,7 @@ void delete_okuar_restore(okuar_restore *r) {
   if (r->otf) xmfree(r->otf);
   if (r->root) xmfree(r->root);
   if (r->prefix) xmfree(r->prefix);
+  if (r->outbuf) xmfree(r->outbuf);
   xmfree(r);
 }
 
@@ -355,6 +359,8 @@ bool _okuar_open_output_file(okuar_restore *r) {
   // Private until the finish gives the entry its own mode.
   int fd = openat(place.dirfd, place.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd >= 0 && !(r->out = fdopen(fd, "wb"))) close(fd);
+  if (r->out && (r->outbuf || (r->outbuf = static_cast<char *>(oku_malloc(OKUAR_OUTBUF_SIZE)))))
+    std::setvbuf(r->out, r->outbuf, _IOFBF, OKUAR_OUTBUF_SIZE);
   if (!r->out) {
     OKU_LOG(10, OKUAR_MODULE, 430, "Unable to create the file '%s'", place.path.c_str());
     refuse_entry(r);

@@ -67,6 +67,7 @@ struct okuar_restore {
   char *basepath;
   int dirfd;          // the last entry's parent directory, -1 none
   char *dirkey;
+  char *outbuf;       // stdio buffer of the output file (OKUAR_OUTBUF_SIZE bytes)
 };
 
 okuar_restore *new_okuar_restore(FILE *in, pacx *acx);

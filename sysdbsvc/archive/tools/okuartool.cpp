@@ -40,7 +40,8 @@ static int pack(const char *dir, const char *archive) {
   if (lstat(path.c_str(), &st) != 0) return failed("cannot read", dir);
   FILE *out = std::strcmp(archive, "-") == 0 ? stdout : std::fopen(archive, "wb");
   if (!out) return failed("cannot create", archive);
-  std::setvbuf(out, nullptr, _IOFBF, STDIO_BUFFER);
+  static char outbuf[STDIO_BUFFER];
+  std::setvbuf(out, outbuf, _IOFBF, sizeof outbuf);
   okuar_backup *w = new_okuar_backup(out, nullptr);
   bool ok = w != nullptr;
   if (ok && S_ISDIR(st.st_mode))
