@@ -6,6 +6,7 @@
 #include "acx/session.h"
 #include "client/handle.h"
 #include "client/primitives.h"
+#include "client/wrapcall.h"
 #include "nlp/nlpsettings.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
@@ -54,32 +55,17 @@ int connect_with(okuc_handle *h, int (*validate)(okuc_handle *, plist **), const
   return -1;
 }
 
-int validate_with(okuc_handle *h, const char *transaction, plist **list, const char *func) {
-  OKU_LOG(40, M_USERS, 10, "Entering");
-  int status = 0;
-  if (okuc_getlist(h, transaction, 2, list, nullptr, 0, nullptr, 0, &status)) {
-    OKU_LOG(40, M_USERS, 20, "Normal end");
-    return -1;
-  }
-  if (!okuc_valid(h)) return 0;
-  switch (status) {
-    case 1: h->last_error = OKUC_USR_LOCKED; break;
-    case 4: h->last_error = OKUC_BADLOGIN; break;
-    case 5: h->last_error = OKUC_NOTGRANTED; break;
-    default:
-      if (h->last_error == OKUC_NOERROR) h->last_error = OKUC_USRVALIDATE;
-      break;
-  }
-  okuc_log_badend_text(func, M_USERS, 30, okuc_errmsg(h->last_error));
-  return 0;
-}
+// The login checks: their refusals, and 12 when the primitive left no code.
+constexpr Wrap USR_VALIDATE{
+    "USR_VALIDATE", 2, M_USERS, {{1, OKUC_USR_LOCKED}, {4, OKUC_BADLOGIN}, {5, OKUC_NOTGRANTED}}, OKUC_USRVALIDATE};
+constexpr Wrap USR_VALIDATE_EXPRESS{"USR_VALIDATE_EXPRESS", 2, M_USERS,
+                                    {{1, OKUC_USR_LOCKED}, {4, OKUC_BADLOGIN}, {5, OKUC_NOTGRANTED}},
+                                    OKUC_USRVALIDATE};
 }  // namespace
 
-int okuc_usr_validate(okuc_handle *h, plist **list) { return validate_with(h, "USR_VALIDATE", list, __func__); }
+int okuc_usr_validate(okuc_handle *h, plist **list) { return wrap_getlist(h, USR_VALIDATE, list); }
 
-int okuc_usr_validate_express(okuc_handle *h, plist **list) {
-  return validate_with(h, "USR_VALIDATE_EXPRESS", list, __func__);
-}
+int okuc_usr_validate_express(okuc_handle *h, plist **list) { return wrap_getlist(h, USR_VALIDATE_EXPRESS, list); }
 
 int okuc_connect(okuc_handle *h) { return connect_with(h, okuc_usr_validate, __func__); }
 

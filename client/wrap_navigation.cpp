@@ -28,11 +28,13 @@ bool read_index(const FinalAnswer &answer, void *out) {
 
 const char *tree_or_default(const char *tree) { return tree ? tree : "default"; }
 
-// Lists a directory of stored objects on "OKUNAV" and comes back to "OKUTRANS".
+// Lists a directory of stored objects on "OKUNAV" and comes back to "OKUTRANS",
+// whatever happened there; the first failure's code stays in the handle.
 int list_on_nav(okuc_handle *h, plist **list, const char *path) {
-  if (!okuc_set_server(h, "OKUNAV")) return 0;
-  const int ok = okuc_nav_list_dir(h, list, path, 2);
+  const int ok = okuc_set_server(h, "OKUNAV") && okuc_nav_list_dir(h, list, path, 2);
+  const int code = okuc_last_error(h);
   const int back = okuc_set_server(h, "OKUTRANS");
+  if (!ok && okuc_valid(h)) h->last_error = code;
   if (ok && !back) {
     freelist(*list);
     *list = nullptr;

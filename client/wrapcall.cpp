@@ -31,7 +31,7 @@ int wrap_end(okuc_handle *h, const Wrap &w, bool ok, int status) {
       break;
     }
   }
-  h->last_error = code ? code : OKUC_TRANSACTION;
+  h->last_error = code ? code : w.no_code;
   okuc_log_badend_text(w.name, w.module, 30, okuc_errmsg(h->last_error));
   return 0;
 }

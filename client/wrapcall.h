@@ -16,12 +16,14 @@ struct StatusCode {
   int code;
 };
 
-// One wrapper: its transaction and the client error code each refusing status gives.
+// One wrapper: its transaction, the client error code each refusing status gives, and
+// the code of a failure for which the primitive left none.
 struct Wrap {
   const char *name;
   int version;
   int module;
-  StatusCode codes[2];
+  StatusCode codes[3];
+  int no_code = OKUC_TRANSACTION;
 };
 
 // An identifier as the server is sent it: lower-case "%x", no prefix, no padding.
@@ -33,8 +35,8 @@ struct HexId {
 // Logs "Entering" under the wrapper's module.
 void wrap_enter(const Wrap &w);
 // Ends a wrapper: on success logs "Normal end" and answers -1; on failure translates
-// the final answer's status by the wrapper's table (14 when the primitive left no
-// code), logs "Bad end: <text>" and answers 0.
+// the final answer's status by the wrapper's table (its no_code when the primitive
+// left no code), logs "Bad end: <text>" and answers 0.
 int wrap_end(okuc_handle *h, const Wrap &w, bool ok, int status);
 
 // The list, set and argument wrappers: okuc_getlist, okuc_setlist, okuc_setarg with

@@ -57,6 +57,13 @@ TEST_F(WrappersGolden, EveryWrapperSendsItsTransactionOnItsService) {
   replace_all(log, " I:" + pid + " ", " I:<pid> ");
   replace_all(log, std::string("T:\"") + localhost + "mlc", "T:\"<host>mlc");
   for (const std::string &line : request_lines()) EXPECT_NE(line.rfind("! ", 0), 0u) << line;
+  // What the wrappers handed back, as the driver prints it.
+  for (const char *shown : {"> okuc_bkp_start ", "> okuc_drv_hascart 2\nresult: failure, error 14 Transaction error\nstatus: 3\n",
+                            "> okuc_drv_read 1 1\nresult: success, error 0 No error\nvalue: 1\n",
+                            "> okuc_pl_pool_name_to_pool_id daily\nresult: success, error 0 No error\ntext: 2a\n",
+                            "> okuc_dk_dk_name_to_dk_id pack1\nresult: success, error 0 No error\ntext: 1\n",
+                            "result: success, error 0 No error\nid: 12\nport: 20018\n"})
+    EXPECT_NE(r.out.find(shown), std::string::npos) << shown;
   const std::string golden = testsupport::read_file(GOLDEN + "wrappers.log");
   if (log != golden) {
     standintest::AsRoot root;
