@@ -7,6 +7,7 @@
 #include "guikit/gattr.h"
 #include "guikit/gfocus.h"
 #include "guikit/gimage.h"
+#include "guikit/glist.h"
 #include "guikit/ginit_sheet.h"
 #include "guikit/gmenu.h"
 #include "guikit/gmsg.h"
@@ -22,6 +23,7 @@ static constexpr int MODULE = 847;
 static constexpr int TABLE_SIZE = 201;
 static constexpr int HEAD_SIZE = offsetof(gui_object, display);  // what windowless kinds share
 static constexpr int XSIZE = sizeof(gui_object);
+static constexpr int LIST_SIZE = sizeof(gui_list);
 
 // Each widget's record begins with the header; its size is counted here until the
 // widget's own record exists.
@@ -34,7 +36,7 @@ const gui_type_row type_tab[] = {
     {GUI_IMBOX, "GUI_IMBOX", XSIZE},             {GUI_IMPANEL, "GUI_IMPANEL", XSIZE},
     {GUI_IMPANELMAIN, "GUI_IMPANELMAIN", XSIZE}, {GUI_INF_DIAL, "GUI_INF_DIAL", XSIZE},
     {GUI_INIT_SHEET, "GUI_INIT_SHEET", XSIZE},   {GUI_ITEM, "GUI_ITEM", HEAD_SIZE},
-    {GUI_LABEL, "GUI_LABEL", XSIZE},             {GUI_LIST, "GUI_LIST", HEAD_SIZE},
+    {GUI_LABEL, "GUI_LABEL", XSIZE},             {GUI_LIST, "GUI_LIST", LIST_SIZE},
     {GUI_MENU_PANE, "GUI_MENU_PANE", HEAD_SIZE}, {GUI_MENU_WINDOW, "GUI_MENU_WINDOW", XSIZE},
     {GUI_METRIX, "GUI_METRIX", XSIZE},           {GUI_ROOT_WINDOW, "GUI_ROOT_WINDOW", XSIZE},
     {GUI_SCREEN, "GUI_SCREEN", XSIZE},           {GUI_SCROLLBAR, "GUI_SCROLLBAR", XSIZE},

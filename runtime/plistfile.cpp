@@ -292,9 +292,13 @@ int jloadlist(FILE *stream, plist *list, const char *name) {
   }
   if (!stream || stream == NLS_MEMSTREAM) return -1;
   razlist(list);
+  return jinsertlines(stream, list, nullptr, name);
+}
+
+int jinsertlines(FILE *stream, plist *list, plist_elem *after, const char *name) {
+  if (!stream || stream == NLS_MEMSTREAM || !list) return -1;
   char buf[1024];
   int n = 0;
-  plist_elem *last = nullptr;
   bool cut = false;  // the previous piece was a line cut at 1023 characters
   while (std::fgets(buf, sizeof buf, stream)) {
     size_t len = std::strlen(buf);
@@ -305,14 +309,14 @@ int jloadlist(FILE *stream, plist *list, const char *name) {
       continue;
     }
     cut = !lf && len == sizeof buf - 1;
-    plist_elem *e = xpielem(last, list);
+    plist_elem *e = xpielem(after, list);
     char *value = e ? copytext(buf) : nullptr;
     if (!value || !xputprop(e, name, value)) {
       freetext(value);
       nl_line = 292;
       return -1;
     }
-    last = e;
+    after = e;
     ++n;
   }
   return n;

@@ -33,6 +33,10 @@ int hloadlist(FILE *src, plist *list);
 // most 1023 characters each) holding the line, without its line feed, as property
 // `name`. Number of elements, -1 on failure.
 int jloadlist(FILE *stream, plist *list, const char *name);
+// The same reading without emptying: the new elements go after `after` (at the
+// head when null), in file order. Number of elements, -1 on failure (the elements
+// made so far stay).
+int jinsertlines(FILE *stream, plist *list, plist_elem *after, const char *name);
 
 // Writers; they answer the number of element blocks (lines for jsavelist) written.
 // Element blocks only.

@@ -1,0 +1,28 @@
+// The console hooks of toolkit test programs: they record and answer as told.
+#include "guikit/console_hooks.h"
+#include "testsupport/console_hooks_rec.h"
+
+namespace consolehooks {
+std::vector<std::string> &calls() {
+  static auto *v = new std::vector<std::string>;  // outlives static destructors
+  return *v;
+}
+int &validate_answer() {
+  static int answer = -1;
+  return answer;
+}
+}  // namespace consolehooks
+
+static std::string text_or_null(const char *s) { return s ? s : "(null)"; }
+
+int gui_validate_screen(const char *window_name, int notify) {
+  consolehooks::calls().push_back("gui_validate_screen(" + text_or_null(window_name) + "," +
+                                  std::to_string(notify) + ")");
+  return consolehooks::validate_answer();
+}
+
+int o3ui_addhist(const char *status_name, const char *sellist_name, const char *list_name, const char *text) {
+  consolehooks::calls().push_back("o3ui_addhist(" + text_or_null(status_name) + "," + text_or_null(sellist_name) +
+                                  "," + text_or_null(list_name) + "," + text_or_null(text) + ")");
+  return -1;
+}
