@@ -19,6 +19,7 @@
 #include "daemon/pluginlist.h"
 #include "daemon/processlist.h"
 #include "daemon/stop.h"
+#include "nlp/ports.h"
 #include "runtime/log.h"
 
 static constexpr int TRANS_MODULE = 4401;
@@ -38,7 +39,7 @@ const daemon_trans daemon_transactions[] = {
     {"OKU_SETSERVER", oku_setserver, 542, TRANS_OPEN, 0},
     {"OKU_PLUGINLIST", oku_pluginlist, 543, TRANS_OPEN, 0},
     {"ACX_STOP", acx_stop, 544, TRANS_RESERVED, 1},
-    {"OKU_RESTART", okumend_restart, 545, TRANS_LOCAL_OR_RESERVED, 1},
+    {"OKU_RESTART", okumend_restart, 545, TRANS_LOCAL_RESERVED, 1},
     {"OKU_PROCALIVE", oku_procalive, 546, TRANS_OPEN, 0},
     {"OKU_KILLPROC", oku_killproc, 547, TRANS_RESERVED, KILL_NOT_PERMITTED},
     {"OKU_CHECKHOST", oku_checkhost, 548, TRANS_OPEN, 0},
@@ -60,7 +61,7 @@ bool allowed(const daemon_trans &t, pacx *acx) {
     case TRANS_OPEN: return true;
     case TRANS_RESERVED: return peer_is_reserved(acx);
     case TRANS_LOCAL: return peer_is_local(acx);
-    case TRANS_LOCAL_OR_RESERVED: return peer_is_local(acx) || peer_is_reserved(acx);
+    case TRANS_LOCAL_RESERVED: return peer_is_local(acx) && peer_is_reserved(acx);
   }
   return false;
 }
@@ -69,7 +70,7 @@ const char *access_text(daemon_trans_access access) {
   switch (access) {
     case TRANS_RESERVED: return "a reserved source port";
     case TRANS_LOCAL: return "this host";
-    case TRANS_LOCAL_OR_RESERVED: return "this host or a reserved source port";
+    case TRANS_LOCAL_RESERVED: return "this host and a reserved source port";
     default: return "nothing";
   }
 }
@@ -115,12 +116,10 @@ int peer_is_local(pacx *acx) {
   return socket_address(acx, false, &own) && own.sin_addr.s_addr == peer.sin_addr.s_addr ? -1 : 0;
 }
 
-// Only the super-user can bind a source port below 1024.
 int peer_is_reserved(pacx *acx) {
   sockaddr_in peer{};
   if (!socket_address(acx, true, &peer)) return 0;
-  unsigned port = ntohs(peer.sin_port);
-  return port > 0 && port < 1024 ? -1 : 0;
+  return is_reserved_port(ntohs(peer.sin_port)) ? -1 : 0;
 }
 
 void declare_transactions() {

@@ -13,7 +13,7 @@ enum daemon_trans_access : int {
   TRANS_OPEN = 0,          // anyone
   TRANS_RESERVED,          // a peer on a reserved source port
   TRANS_LOCAL,             // a peer on this host
-  TRANS_LOCAL_OR_RESERVED, // either
+  TRANS_LOCAL_RESERVED,    // a peer on this host, on a reserved source port
 };
 
 // Declares the 13 transactions (version 1) in their order. A failed declaration
@@ -27,6 +27,6 @@ int answer_value(pacx *acx, void *value, int type);
 // True when the session's peer connected from this host (a loopback address, or the
 // very address it reached this host at).
 int peer_is_local(pacx *acx);
-// True when the session's peer connected from a source port below 1024, which only
-// the super-user of its host can bind.
+// True when the session's peer connected from a reserved source port (the
+// transport's is_reserved_port), which only the super-user of its host can bind.
 int peer_is_reserved(pacx *acx);

@@ -5,6 +5,7 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -56,8 +57,28 @@ bool types_are(int argc, const int *types, std::initializer_list<int> expected) 
   return true;
 }
 
-// A text of a registration that the list can hold and read back whole.
-bool fits(void *value) { return std::strlen(text(value)) <= HOSTLIST_TEXT_MAX; }
+// A host name a registration may bring: 1 to HOSTNAME_MAX letters, digits, '-', '.'
+// or '_'.
+bool host_name_ok(const char *s) {
+  const size_t n = std::strlen(s);
+  if (n == 0 || n > HOSTNAME_MAX) return false;
+  for (const char *p = s; *p; ++p)
+    if (!std::isalnum(static_cast<unsigned char>(*p)) && *p != '-' && *p != '.' && *p != '_') return false;
+  return true;
+}
+
+// A version text: printable characters only, short enough for the list.
+bool version_ok(const char *s) {
+  for (const char *p = s; *p; ++p)
+    if (*p < 0x20 || *p > 0x7e) return false;
+  return std::strlen(s) <= HOSTLIST_TEXT_MAX;
+}
+
+// The values of a registration (OKU_NEWHOST, request code 74) that may enter the list;
+// the address is not judged: one that does not parse is listed as all bits set.
+bool registration_ok(const char *name, const char *vname, const char *version) {
+  return host_name_ok(name) && (!*vname || host_name_ok(vname)) && version_ok(version);
+}
 
 char *prop(plist_elem *e, const char *name) {
   char **v = xgetprop(e, name);
@@ -214,7 +235,8 @@ int oku_newhost(pacx *acx, int argc, void **values, int *types, int, const char 
     OKU_LOG(40, HOSTLIST_MODULE, 100, "Warning - received addhost request but not admin server");
     code = HOSTLIST_NOT_SERVER;
   } else if (!types_are(argc, types, {DTS_INT4, DTS_ASCIIZ, DTS_ASCIIZ, DTS_ASCIIZ, DTS_INT4, DTS_ASCIIZ, DTS_ASCIIZ}) ||
-             !values[0] || !values[4] || !values[1] || !fits(values[1]) || !fits(values[3]) || !fits(values[6])) {
+             !values[0] || !values[4] || !values[1] ||
+             !registration_ok(text(values[1]), text(values[6]), text(values[3]))) {
     OKU_LOG(40, HOSTLIST_MODULE, 110, "Warning - received addhost request from host %s with bad arguments",
             remote(acx));
     code = HOSTLIST_BADARGS;
@@ -321,6 +343,16 @@ int addhosttolist(pconn *conn, std::uint16_t *param) {
                 static_cast<int>(sizeof version), nullptr) < 3) {
     OKU_LOG(10, HOSTLIST_MODULE, 270, "Warning - error receiving notification of new host");
     *param = NLE_SOCKET;
+    return 0;
+  }
+  // The rule of OKU_NEWHOST: only the super-user of a host (a reserved source port)
+  // registers it, and only with values the list can take.
+  const int refusal = !conn->resvport ? NLE_AUTHFAIL : !registration_ok(name, "", version) ? NLE_PROTOCOL : 0;
+  if (refusal) {
+    OKU_LOG(40, HOSTLIST_MODULE, 310, "Warning - addhost request from host %s refused (%s)", host, rerrmsg(refusal));
+    if (!rwrhdr(conn, NR_NOTOK, refusal, 0))
+      OKU_LOG(40, HOSTLIST_MODULE, 290, "Warning - error sending rejection of addhost request to new host %s", host);
+    *param = static_cast<std::uint16_t>(refusal);
     return 0;
   }
   const std::uint32_t naddr = inet_addr(addr);

@@ -4,6 +4,7 @@
 // and old request codes that read and change the list (daemon/hostentries.h keeps the
 // list itself). On any other host they answer that this is not the backup server.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct pacx;
@@ -21,6 +22,9 @@ constexpr int HOSTLIST_OLD_NOT_SERVER = 14;
 // Longest name, virtual name or version text a registration may bring: what the
 // list file's reader takes back whole.
 constexpr int HOSTLIST_TEXT_MAX = 1023;
+// Longest host name or virtual name a registration may bring (OKU_NEWHOST, request
+// code 74); the characters are those of host names.
+constexpr size_t HOSTNAME_MAX = 254;
 
 // Registers this host: on the backup server, srv_part_id takes the clock and the list
 // is loaded (loadhostlist); elsewhere OKU_NEWHOST goes to the backup server's daemon

@@ -255,12 +255,13 @@ struct request_handler {
   int level;       // of the failure line (50 and above: only with high logging)
   int msgnum;
   const char *failure;
+  const char *then = nullptr;  // a second line after the failure line, or none
 };
 
 const request_handler requests[] = {
     {NR_HOSTLIST, sendhostlist, CLOSED_BY_LOOP, 10, 215, "Error sending host list (%s)"},
     {NR_FORK, nrfork, FORKED_OR_SERVED, 50, 160, "Connection acceptance fails (%s)"},
-    {NR_NEWHOST, addhosttolist, CLOSED_BY_LOOP, 10, 210, "Declaration of new host fails (%s)"},
+    {NR_NEWHOST, addhosttolist, CLOSED_BY_LOOP, 10, 210, "Declaration of new host fails (%s)", "connection closed"},
     {NR_CHECKHOST, checkhost, CLOSED_BY_HANDLER, 10, 180, "Error checking new host (%s)"},
     {NR_PINGHOST, pinghost, CLOSED_BY_HANDLER, 10, 170, "Error during ping of host (%s)"},
     {NR_LAUNCH, nrlaunch, CLOSED_BY_HANDLER, 50, 165, "Connection acceptance fails (%s)"},
@@ -326,6 +327,7 @@ void readsig() {
     return;
   }
   OKU_LOG(r->level, MAIN_MODULE, r->msgnum, r->failure, rerrmsg(param));
+  if (r->then) OKU_LOG(r->level, MAIN_MODULE, r->msgnum, "%s", r->then);
   if (r->after != CLOSED_BY_HANDLER) closeconn(conn);
 }
 

@@ -216,7 +216,7 @@ int add_process(const char *name, int pid, const char *id, int port) {
 }
 
 // What OKU_NEWPROCESS answers for a request: 0, 1 or 2.
-static int newprocess_code(int argc, void **values, int *types) {
+static int newprocess_code(pacx *acx, int argc, void **values, int *types) {
   if (argc != 4 || types[0] != DTS_ASCIIZ || types[1] != DTS_INT4 || types[2] != DTS_ASCIIZ ||
       types[3] != DTS_INT4 || !values[0] || !values[2]) {
     OKU_LOG(40, PROCESS_MODULE, 70, "Warning - received NewProcess request with bad arguments");
@@ -230,6 +230,14 @@ static int newprocess_code(int argc, void **values, int *types) {
   if (pid <= 0 || port <= 0 || port > 65535 || !pid_listens_on_port(pid, port)) {
     OKU_LOG(40, PROCESS_MODULE, 75, "Warning - process %d does not listen on port %d; NewProcess request rejected",
             static_cast<int>(pid), static_cast<int>(port));
+    return 1;
+  }
+  // Only the process itself (or one it started) may register it: else any local user
+  // could list its own listener under the name and id of a service.
+  if (!peer_belongs_to_process(acx_fd(acx), pid)) {
+    OKU_LOG(40, PROCESS_MODULE, 77,
+            "Warning - NewProcess request for process %d not made by that process; rejected",
+            static_cast<int>(pid));
     return 1;
   }
   if (!process_session_start()) return 0;
@@ -249,7 +257,7 @@ static int newprocess_code(int argc, void **values, int *types) {
 
 int oku_newprocess(pacx *acx, int argc, void **values, int *types, int, const char *, int) {
   OKU_LOG(50, PROCESS_MODULE, 60, "Entering oku_newprocess");
-  std::int32_t code = newprocess_code(argc, values, types);
+  std::int32_t code = newprocess_code(acx, argc, values, types);
   if (!answer_value(acx, &code, DTS_INT4)) {
     OKU_LOG(40, PROCESS_MODULE, 100, "Warning - error sending acknowledgement");
     code = 1;

@@ -275,8 +275,11 @@ int nrfork(pconn *conn, std::uint16_t *param) {
   }
 
   char user[NAME_SIZE] = "", group[NAME_SIZE] = "", more[3][NAME_SIZE];
+  // The string packet ends in zero bytes, so a request without a user reads an empty
+  // one: the same as none, or a rule such as "deny nobody" would not stop it.
   if (rrdnxtarg(conn, user, NAME_SIZE, group, NAME_SIZE, more[0], NAME_SIZE, more[1], NAME_SIZE, more[2],
-                NAME_SIZE, nullptr) < 1) {
+                NAME_SIZE, nullptr) < 1 ||
+      !*user) {
     OKU_LOG(40, FORK_MODULE, 250, "Warning ! user not specified for service %s", service);
     OKU_LOG(40, FORK_MODULE, 260, "Testing as user `nobody'");
     std::snprintf(user, sizeof user, "nobody");

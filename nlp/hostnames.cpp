@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "nlp/nlpsettings.h"
+#include "nlp/ports.h"
 #include "nlp/reqcodes.h"
 #include "runtime/lexer.h"
 #include "runtime/log.h"
@@ -566,7 +567,7 @@ int getpeerhost(char *buf, int fd, int *resvport) {
     peer = sin->sin_addr.s_addr;
     port = ntohs(sin->sin_port);
   }
-  if (resvport) *resvport = (port >= 512 && port <= 1023) ? 1 : 0;
+  if (resvport) *resvport = is_reserved_port(port) ? 1 : 0;
   struct hostent *e = mygethostbyaddr(&peer, family == AF_INET ? 4 : 0, family);
   if (!e) {
     OKU_LOG(10, kPeerModule, 20, "Could not get name of machine from which request came");

@@ -416,3 +416,5 @@ int is_alive(const char *host) {
     OKU_LOG(10, kRangeModule, 77, "Can't know if we can reach host %s", host);
   return result;
 }
+
+bool is_reserved_port(int port) { return port >= kResvMin && port <= kResvMax; }

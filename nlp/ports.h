@@ -16,6 +16,11 @@ struct portrange {
 // (both 1024-32000), narrowed by the preferences at start-up.
 extern portrange resv, norm, list;
 
+// True when a peer's source port lies in the reserved range (512-1023), which only
+// the super-user of its host binds: the one test of "the caller is the super-user"
+// that every access rule uses.
+bool is_reserved_port(int port);
+
 // Seconds allowed for a whole tcp_newopen; 0: NLP_CONNECT_TIMEOUT applies.
 extern int special_connect_timeout;
 // Cleared by every tcp_newopen; non-zero when its connection could not be made

@@ -187,8 +187,24 @@ inline Reply call_as_nobody(const char *service, const char *trans, std::vector<
 }
 
 // A raw TCP connection to the daemon port of 127.0.0.1 (from an ordinary port).
-inline int raw_connect(int port) {
+// With `reserved`, from a reserved source port (512-1023; the super-user only).
+inline int raw_connect(int port, bool reserved = false) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (reserved) {
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in own{};
+    own.sin_family = AF_INET;
+    bool bound = false;
+    for (int p = 1023; p >= 512 && !bound; --p) {
+      own.sin_port = htons(static_cast<uint16_t>(p));
+      bound = bind(fd, reinterpret_cast<sockaddr *>(&own), sizeof own) == 0;
+    }
+    if (!bound) {
+      close(fd);
+      return -1;
+    }
+  }
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
@@ -199,6 +215,23 @@ inline int raw_connect(int port) {
   }
   timeval tv{20, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  return fd;
+}
+
+// A socket of this process listening on a free port of 127.0.0.1, its port through
+// `port`; -1 when none could be made.
+inline int listen_loopback(int *port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (bind(fd, reinterpret_cast<sockaddr *>(&a), len) != 0 || listen(fd, 1) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
+    close(fd);
+    return -1;
+  }
+  *port = ntohs(a.sin_port);
   return fd;
 }
 

@@ -47,6 +47,7 @@ TEST_F(DaemonTrans, GuardedTransactionsRefuseAnOrdinaryPort) {
   start();
   const Guarded cases[] = {
       {"ACX_STOP", {}, "ok 5:1"},
+      {"OKU_RESTART", {}, "ok 5:1"},  // also from this host
       {"OKU_KILLPROC", {static_cast<std::int32_t>(pid)}, "ok 5:2"},
       {"OKU_NEWHOST", {997, "h", "127.0.0.9", "v", 617, "", ""}, "ok 5:1"},
       {"OKU_NEWHOSTNAME_APPLIED", {"id"}, "ok 5:1"},
@@ -56,10 +57,19 @@ TEST_F(DaemonTrans, GuardedTransactionsRefuseAnOrdinaryPort) {
     EXPECT_EQ(ordinary_call(c.trans, c.args), c.refusal) << c.trans;
     EXPECT_TRUE(wait_until([&] { return logged(std::string("Refused ") + c.trans + " from host"); })) << c.trans;
   }
-  // Still running, and a caller on this host may register a process (one that listens
-  // on the port it names: here the daemon itself).
-  EXPECT_EQ(ordinary_call("OKU_NEWPROCESS", {"srv", static_cast<std::int32_t>(pid), "id1", port}), "ok 5:0");
+  // Still running (not restarted), and a caller on this host may register a process
+  // that listens on the port it names, when the caller is that process or one it
+  // started: here this process, whose child calls; the daemon's own pid and port are
+  // refused, the caller being none of the daemon's.
+  int lport = 0;
+  int lfd = listen_loopback(&lport);
+  ASSERT_GE(lfd, 0);
+  const std::int32_t me = getpid();
+  EXPECT_EQ(ordinary_call("OKU_NEWPROCESS", {"okuadmin", static_cast<std::int32_t>(pid), "ADMIN", port}), "ok 5:1");
+  EXPECT_EQ(call_as_nobody("OKUMEND", "OKU_NEWPROCESS", {"srv", me, "id1", static_cast<std::int32_t>(lport)}).values[0], "ok 5:0");
   EXPECT_EQ(ordinary_call("OKU_NEWPROCESS", {"srv"}), "ok 5:1");
+  EXPECT_EQ(call("OKUMEND", "OKU_PROCALIVE", {static_cast<std::int32_t>(pid)}).dump(), "ok 5:2");
+  close(lfd);
 }
 
 }  // namespace

@@ -301,9 +301,10 @@ pconn *packet_conn(int port) {
 }
 
 TEST_F(HostPair, OldRequestCodes) {
+  if (geteuid() != 0) GTEST_SKIP() << "request 74 needs a reserved source port (run in CI)";
   start_both();
   // 74 on the server: the host entered as one of the old protocol.
-  int fd = daemontest::raw_connect(srv.port);
+  int fd = daemontest::raw_connect(srv.port, true);
   std::string payload = std::string("oldhost") + '\0' + "10.9.8.7" + '\0' + "3.1" + '\0' + std::string(10, '\0');
   ASSERT_TRUE(daemontest::send_all(fd, daemontest::header(74, 12, static_cast<int>(payload.size())) + payload));
   EXPECT_EQ(daemontest::recv_n(fd, 8), daemontest::header(67, 0, 0));
@@ -334,10 +335,63 @@ TEST_F(HostPair, OldRequestCodes) {
   ASSERT_TRUE(daemontest::send_all(fd, daemontest::header(9, 0, 0)));
   EXPECT_EQ(daemontest::recv_n(fd, 8), daemontest::header(66, 14, 0));
   close(fd);
-  fd = daemontest::raw_connect(cli.port);
+  fd = daemontest::raw_connect(cli.port, true);
   ASSERT_TRUE(daemontest::send_all(fd, daemontest::header(74, 0, static_cast<int>(payload.size())) + payload));
   EXPECT_EQ(daemontest::recv_n(fd, 8), daemontest::header(66, 14, 0));
   close(fd);
+}
+
+// Request 74 takes the rule of OKU_NEWHOST: a reserved source port, a host name of
+// host-name characters (at most 254) and a printable version; a refusal is NR_NOTOK
+// with the error code, nothing is entered, and the main loop logs the failure and
+// that the connection was closed.
+TEST_F(HostPair, OldRegistrationTakesTheRuleOfNewHost) {
+  if (geteuid() != 0) GTEST_SKIP() << "a reserved source port needs the super-user (run in CI)";
+  ASSERT_TRUE(srv.start());
+  ASSERT_TRUE(wait_until([&] { return rhost() == server_entry(); }, 20));
+  auto request = [](const std::string &name, const std::string &version) {
+    std::string payload = name + '\0' + "10.9.8.7" + '\0' + version + '\0' + std::string(10, '\0');
+    return daemontest::header(74, 0, static_cast<int>(payload.size())) + payload;
+  };
+  struct Case {
+    const char *what;
+    bool reserved;
+    std::string request;
+    int code;
+    const char *text;
+  } cases[] = {
+      {"an ordinary source port", false, request("evilhost", "3.1"), 4, "Authorization failure"},
+      {"binary bytes as name", true, request("\x01\xfe\x80", "3.1"), 21, "Protocol error"},
+      {"a name of 255 characters", true, request(std::string(255, 'n'), "3.1"), 21, "Protocol error"},
+      {"a version with a control character", true, request("okhost", "3\x07"), 21, "Protocol error"},
+  };
+  int failures = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    int fd = daemontest::raw_connect(srv.port, c.reserved);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(daemontest::send_all(fd, c.request));
+    EXPECT_EQ(daemontest::recv_n(fd, 8), daemontest::header(66, c.code, 0));
+    close(fd);
+    ++failures;
+    const std::string line = std::string("Declaration of new host fails (") + c.text + ")";
+    ASSERT_TRUE(wait_until([&] { return srv.log().find(line) != std::string::npos; }, 10)) << srv.log();
+    // Each failure line is followed by the line that the connection was closed.
+    EXPECT_TRUE(wait_until([&] {
+      std::string t = srv.log();
+      int n = 0;
+      for (size_t at = t.find(": connection closed\n"); at != std::string::npos; at = t.find(": connection closed\n", at + 1))
+        ++n;
+      return n == failures;
+    }, 10)) << srv.log();
+  }
+  EXPECT_EQ(rhost(), server_entry());
+  // The largest name allowed is entered.
+  int fd = daemontest::raw_connect(srv.port, true);
+  ASSERT_TRUE(daemontest::send_all(fd, request(std::string(254, 'n'), "3.1")));
+  EXPECT_EQ(daemontest::recv_n(fd, 8), daemontest::header(67, 0, 0));
+  close(fd);
+  EXPECT_TRUE(wait_until([&] { return rhost().find(std::string(254, 'n')) != std::string::npos; }, 10));
 }
 // Old request code 9 as the bytes go out: a header-only NR_OK, then one NR_OK packet
 // with the element mark, the entry's pairs in their order and the end byte.

@@ -228,15 +228,8 @@ TEST_F(NewProcess, ADeadServerOfTheSameIdIsReplaced) {
 TEST_F(NewProcess, OnlyAProcessListeningOnThePortIsRecorded) {
   start();
   int lport = 0;
-  int lfd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ASSERT_EQ(bind(lfd, reinterpret_cast<sockaddr *>(&a), len), 0);
-  ASSERT_EQ(listen(lfd, 1), 0);
-  getsockname(lfd, reinterpret_cast<sockaddr *>(&a), &len);
-  lport = ntohs(a.sin_port);
+  int lfd = daemontest::listen_loopback(&lport);
+  ASSERT_GE(lfd, 0);
   const int me = static_cast<int>(getpid());
   using daemontest::Arg;
   // This process does not listen on the daemon's port: refused as bad arguments.
@@ -248,6 +241,13 @@ TEST_F(NewProcess, OnlyAProcessListeningOnThePortIsRecorded) {
   // It listens on lport: recorded.
   auto good = daemontest::call("OKUMEND", "OKU_NEWPROCESS", {Arg("fake"), Arg(me), Arg("F"), Arg(lport)});
   EXPECT_EQ(good.dump(), "ok 5:0");
+  EXPECT_EQ(file(), kHead + entry("fake", "F", lport, me) + kTail);
+  // A process listening on its port, named by another that is not its ancestor: the
+  // caller (this process) is none of the daemon's.
+  auto other = daemontest::call("OKUMEND", "OKU_NEWPROCESS", {Arg("okuadmin"), Arg(pid), Arg("ADMIN"), Arg(port)});
+  EXPECT_EQ(other.dump(), "ok 5:1");
+  EXPECT_TRUE(logged("Warning - NewProcess request for process " + std::to_string(pid) +
+                     " not made by that process; rejected"));
   EXPECT_EQ(file(), kHead + entry("fake", "F", lport, me) + kTail);
   close(lfd);
 }

@@ -93,6 +93,7 @@ struct RefusalCase {
   const char *service;
   int code;
   const char *text;
+  bool service_only = false;  // the request names the service and nothing after it
 };
 void PrintTo(const RefusalCase &c, std::ostream *os) { *os << c.service; }
 
@@ -102,15 +103,20 @@ TEST_P(Refusals, AnsweredWithCodeAndText) {
   tree.write("etc/services",
              "DENIED okutestsvc okutestsvc\n"
              "BADUSER okutestsvc okutestsvc\n"
-             "NOEXEC noexec noexec\n");
+             "NOEXEC noexec noexec\n"
+             "ANON okutestsvc okutestsvc\n");
   tree.write("etc/auth_DENIED.cfg", "* x DENY * *\n");
+  // A request without a user is the user "nobody": denied here, whoever else may come.
+  tree.write("etc/auth_ANON.cfg", "* x DENY * nobody\n* x ALLOW * *\n");
   tree.write("etc/proxy_BADUSER.cfg", "*, * nosuchuser_okutest\n");
   tree.write("bin/noexec", "#!/bin/sh\n", 0644);
   start();
   const RefusalCase &c = GetParam();
   int fd = raw_connect(port);
   ASSERT_GE(fd, 0);
-  ASSERT_TRUE(send_all(fd, fork_request(c.service)));
+  std::string bare = std::string(76, '\0') + c.service + '\0' + std::string(10, '\0');
+  ASSERT_TRUE(send_all(fd, c.service_only ? header(65, 0, static_cast<int>(bare.size())) + bare
+                                          : fork_request(c.service)));
   std::string text = std::string(c.text) + '\0' + std::string(10, '\0');
   std::string expected = header(85, c.code, static_cast<int>(text.size())) + text;
   EXPECT_EQ(recv_n(fd, expected.size()), expected);
@@ -127,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Services, Refusals,
                          ::testing::Values(RefusalCase{"NOSUCH", 5, "Server does not exist"},
                                            RefusalCase{"DENIED", 4, "Authorization failure"},
                                            RefusalCase{"BADUSER", 8, "Specified user does not exist"},
-                                           RefusalCase{"NOEXEC", 7, "Cannot execute program"}),
+                                           RefusalCase{"NOEXEC", 7, "Cannot execute program"},
+                                           RefusalCase{"ANON", 4, "Authorization failure", true}),
                          [](const auto &info) { return std::string(info.param.service); });
 
 TEST_F(Services, RefusedClientThatClosesIsLogged) {

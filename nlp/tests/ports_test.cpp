@@ -294,10 +294,10 @@ TEST(PortRanges, NoTriesBindNothing) {
   EXPECT_EQ(mynormalport(nullptr), -1);
 }
 
+// The whole reserved range: a window of a few ports could be held by other tests'
+// connections (or wait in TIME_WAIT), all 512 of them cannot.
 TEST(PortRanges, ReservedPortsNeedTheSuperUser) {
-  const int b = 600 + static_cast<int>(getpid() % 40) * 10;
-  LoggedEnv env(
-      {"NLP_RESV_MIN_PORT=" + std::to_string(b), "NLP_RESV_MAX_PORT=" + std::to_string(b + 4)});
+  LoggedEnv env({});
   ASSERT_TRUE(env.started());
   init_rangeport();
   const bool root = geteuid() == 0;
@@ -305,8 +305,9 @@ TEST(PortRanges, ReservedPortsNeedTheSuperUser) {
     int port = 0;
     int fd = myrresvport(&port);
     ASSERT_GE(fd, 0);
-    EXPECT_GE(port, b);
-    EXPECT_LE(port, b + 4);
+    EXPECT_GE(port, 512);
+    EXPECT_LE(port, 1023);
+    EXPECT_TRUE(is_reserved_port(port));
     close(fd);
     ASSERT_EQ(seteuid(65534), 0);
   }
@@ -314,6 +315,12 @@ TEST(PortRanges, ReservedPortsNeedTheSuperUser) {
   if (root) {
     ASSERT_EQ(seteuid(0), 0);
   }
+}
+
+TEST(PortRanges, ReservedRangeIsFiveHundredTwelveToTenTwentyThree) {
+  for (auto [port, reserved] : {std::pair{0, false}, {1, false}, {511, false}, {512, true}, {1023, true},
+                                {1024, false}, {65535, false}})
+    EXPECT_EQ(is_reserved_port(port), reserved) << port;
 }
 
 TEST(PortRanges, ListenPortAskedForOrNextFree) {
