@@ -4,3 +4,8 @@
 
 // Reads what the line input's descriptor holds, for the wait of that nesting level.
 void gioget_input_something(int level);
+// The descriptor of the running line input, which the wait loop watches too; -1
+// when no line input reads.
+int gioget_fd();
+// select failed on the line input's descriptor: the line input ends with the error.
+void gioget_select_failed(int err);

@@ -13,6 +13,7 @@
 #include "guikit/gmsg.h"
 #include "guikit/greport.h"
 #include "guikit/grsc.h"
+#include "guikit/gscreen.h"
 #include "guikit/gscreen_look.h"
 #include "guikit/gshell.h"
 #include "guikit/gxzinlist.h"
@@ -39,7 +40,7 @@ const gui_type_row type_tab[] = {
     {GUI_LABEL, "GUI_LABEL", XSIZE},             {GUI_LIST, "GUI_LIST", LIST_SIZE},
     {GUI_MENU_PANE, "GUI_MENU_PANE", HEAD_SIZE}, {GUI_MENU_WINDOW, "GUI_MENU_WINDOW", XSIZE},
     {GUI_METRIX, "GUI_METRIX", XSIZE},           {GUI_ROOT_WINDOW, "GUI_ROOT_WINDOW", XSIZE},
-    {GUI_SCREEN, "GUI_SCREEN", XSIZE},           {GUI_SCROLLBAR, "GUI_SCROLLBAR", XSIZE},
+    {GUI_SCREEN, "GUI_SCREEN", static_cast<int>(sizeof(gui_screen))},       {GUI_SCROLLBAR, "GUI_SCROLLBAR", XSIZE},
     {GUI_SELLIST, "GUI_SELLIST", XSIZE},         {GUI_SELLISTMAIN, "GUI_SELLISTMAIN", XSIZE},
     {GUI_SHELL, "GUI_SHELL", XSIZE},             {GUI_SLEEP, "GUI_SLEEP", XSIZE},
     {GUI_SPIN, "GUI_SPIN", XSIZE},               {GUI_STREE, "GUI_STREE", XSIZE},

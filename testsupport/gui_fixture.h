@@ -13,6 +13,7 @@
 
 #include "guikit/gevent.h"
 #include "guikit/glib.h"
+#include "guikit/gmsg.h"
 #include "testsupport/test_hooks.h"
 #include "testsupport/x_server.h"
 
@@ -64,18 +65,34 @@ class GuiTest : public ::testing::Test {
 
   // Runs the toolkit's loop (one dispatch_all_gui_msg and one wait_for_msg per
   // pass) until the condition holds; false when the bound ran out first.
+  // A wait blocks until something happens: a timer of the fixture's own object,
+  // due at the time bound, ends the last one.
   template <class Cond>
   bool run_until(Cond cond, int max_passes = 10000, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    gui_object *bound = loop_bound();
+    add_timer(bound, 1, static_cast<int>(limit.count()), 0);
     auto t0 = std::chrono::steady_clock::now();
+    bool held = false;
     for (int pass = 0; pass < max_passes && std::chrono::steady_clock::now() - t0 < limit; ++pass) {
       struct timeval now;
       gettimeofday(&now, nullptr);
       dispatch_all_gui_msg(root, &now);
-      if (cond()) return true;
+      if ((held = cond())) break;
       gettimeofday(&now, nullptr);
       wait_for_msg(root, &now);
     }
-    return cond();
+    remove_timer(bound, 1);
+    return held || cond();
+  }
+
+  // The object whose timer bounds run_until; it takes its GM_TIMER itself.
+  static gui_object *loop_bound() {
+    if (gui_object *o = name_to_object("xtest_loop_bound", 0)) return o;
+    gui_object *o = alloc_xobject(GUI_SLEEP, "xtest_loop_bound", sizeof(gui_object));
+    if (o) o->class_proc = [](gui_object *, int n, gui_object *, gui_object *, unsigned short, intptr_t) {
+      return n == GM_TIMER ? -1 : 0;
+    };
+    return o;
   }
 
   // A round trip on the injecting connection and on the toolkit's: both servers'

@@ -11,6 +11,7 @@
 
 #include "guikit/gmsg.h"
 #include "guikit/grsc.h"
+#include "guikit/gscreen.h"
 #include "guikit/tests/gui_recorder.h"
 #include "runtime/log.h"
 #include "testsupport/gui_fixture.h"
@@ -146,7 +147,7 @@ TEST_F(Objects, FreeingAnObject) {
 }
 
 TEST_F(Objects, VisibilityAndSensitivityLookUpTheParents) {
-  gui_object *screen = alloc_xobject(GUI_SCREEN, "screen", sizeof(gui_object));
+  gui_object *screen = alloc_xobject(GUI_SCREEN, "screen", sizeof(gui_screen));
   gui_object *button = alloc_xobject(GUI_BUTTON, "button", sizeof(gui_object));
   gui_object *item = alloc_object(GUI_ITEM, "item", 64);
   button->parent = screen;
@@ -220,7 +221,7 @@ TEST_F(Objects, SensitivityChangesAreMessagesToTheObject) {
 }
 
 TEST_F(Objects, FlagOperations) {
-  gui_object *o = alloc_xobject(GUI_SCREEN, "sc", sizeof(gui_object));
+  gui_object *o = alloc_xobject(GUI_SCREEN, "sc", sizeof(gui_screen));
   i_show2(o);
   dont_show_now(o);
   io_object(o);
@@ -291,7 +292,7 @@ class Windows : public xtest::GuiTest {
     return tree.read("log/t.lg1");
   }
   gui_object *made(uint32_t type, const char *name, gui_object *parent, int x, int y, int w, int h) {
-    gui_object *o = alloc_xobject(type, name, sizeof(gui_object));
+    gui_object *o = alloc_xobject(type, name, guitest::record_size(type));
     EXPECT_NE(o, nullptr);
     if (o) {
       EXPECT_EQ(create_window(o, parent, x, y, w, h, -1, ExposureMask, nullptr), -1);
@@ -333,7 +334,7 @@ TEST_F(Windows, CreateWindowPlacesItInsideItsParent) {
 
   // A window cannot be made under an object without window.
   gui_object *orphan = alloc_xobject(GUI_LABEL, "orphan", sizeof(gui_object));
-  gui_object *nowin = alloc_xobject(GUI_SCREEN, "nowin", sizeof(gui_object));
+  gui_object *nowin = alloc_xobject(GUI_SCREEN, "nowin", sizeof(gui_screen));
   EXPECT_EQ(create_window(orphan, nowin, 0, 0, 10, 10, -1, 0, nullptr), 0);
   EXPECT_EQ(orphan->window, 0u);
 }

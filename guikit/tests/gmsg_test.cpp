@@ -10,6 +10,7 @@
 #include "guikit/gevent.h"
 #include "guikit/gfunc.h"
 #include "guikit/glib.h"
+#include "guikit/gscreen.h"
 #include "guikit/tests/gui_recorder.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
@@ -220,7 +221,7 @@ TEST_F(Delivery, PickTakesTheFirstMatchingMessage) {
 }
 
 TEST_F(Delivery, UserProcedureFromTheFunctionTable) {
-  gui_object *w = alloc_xobject(GUI_SCREEN, "login_win", sizeof(gui_object));
+  gui_object *w = alloc_xobject(GUI_SCREEN, "login_win", sizeof(gui_screen));
   set_defuserproc(w);
   EXPECT_EQ(w->user_proc, nullptr);
   ASSERT_EQ(add_func("login_win_proc", &guitest::user_proc), -1);

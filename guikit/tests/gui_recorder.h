@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "guikit/glib.h"
+#include "guikit/gscreen.h"
 
 namespace guitest {
 struct Call {
@@ -59,9 +60,14 @@ inline void reset() {
   on_call() = nullptr;
 }
 
+// The record size of a kind: a screen carries its children.
+inline unsigned record_size(uint32_t type) {
+  return type == GUI_SCREEN ? sizeof(gui_screen) : sizeof(gui_object);
+}
+
 // A windowed object record (no X window) with both recording procedures.
 inline gui_object *recorded(uint32_t type, const char *name, gui_object *parent) {
-  gui_object *o = alloc_xobject(type, name, sizeof(gui_object));
+  gui_object *o = alloc_xobject(type, name, record_size(type));
   if (!o) return nullptr;
   o->parent = parent;
   o->user_proc = user_proc;

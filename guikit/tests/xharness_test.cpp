@@ -141,7 +141,7 @@ TEST_F(Harness, TheLoopRunsUntilItsConditionAndNoLonger) {
   };
   post_msg(GM_INIT, nullptr, obj, 0, reinterpret_cast<intptr_t>(&delivered));
   EXPECT_TRUE(run_until([&] { return delivered == 1; }));
-  EXPECT_FALSE(run_until([] { return false; }, 50));
+  EXPECT_FALSE(run_until([] { return false; }, 50, std::chrono::milliseconds(200)));
 }
 
 // A window drawn with the server's bitmap font: the font path is the one of the
