@@ -4,6 +4,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -125,16 +126,25 @@ wr recover_write(pconn *conn) {
   }
 }
 
-// Writes n bytes on the connection's socket, retrying as the transport does.
-wr write_phase(pconn *conn, const unsigned char *p, int n) {
-  int pos = 0;
+// Writes the pieces (at most two) one after the other on the connection's socket in
+// as few system calls as the socket takes, retrying as the transport does.
+wr write_phase(pconn *conn, struct iovec *iov, int pieces) {
   int waits = 0;
-  while (pos < n) {
+  while (pieces > 0 && iov[0].iov_len == 0) ++iov, --pieces;
+  while (pieces > 0) {
     brokpipe = 0;
     errno = 0;
-    ssize_t w = write(conn->sockfd, p + pos, static_cast<size_t>(n - pos));
+    ssize_t w = pieces == 1 ? write(conn->sockfd, iov[0].iov_base, iov[0].iov_len) : writev(conn->sockfd, iov, pieces);
     if (w > 0) {
-      pos += static_cast<int>(w);
+      size_t left = static_cast<size_t>(w);
+      while (pieces > 0 && left >= iov[0].iov_len) {
+        left -= iov[0].iov_len;
+        ++iov, --pieces;
+      }
+      if (pieces > 0) {
+        iov[0].iov_base = static_cast<unsigned char *>(iov[0].iov_base) + left;
+        iov[0].iov_len -= left;
+      }
       continue;
     }
     int e = w == 0 ? NLP_WOULDBLOCK : get_errno();
@@ -499,10 +509,11 @@ int really_write_pkt(pconn *conn, nlp_pkt *pkt, std::uint16_t *errp) {
     kept = reco_keep(conn, pkt);
   }
   *err = NLE_SOCKET;
-  wr outcome = wr::done;
-  if (pkt->hdr) outcome = write_phase(conn, pkt->hdr, NLP_HDR_LEN);
-  if (outcome == wr::done && pkt->data && pkt->datalen > 0)
-    outcome = write_phase(conn, static_cast<const unsigned char *>(pkt->data), pkt->datalen);
+  // A separate header and its payload go out together: two writes would cost a
+  // system call and, without Nagle's delay, a segment more per packet.
+  struct iovec iov[2] = {{pkt->hdr, pkt->hdr ? static_cast<size_t>(NLP_HDR_LEN) : 0},
+                         {pkt->data, pkt->data && pkt->datalen > 0 ? static_cast<size_t>(pkt->datalen) : 0}};
+  wr outcome = write_phase(conn, iov, 2);
   if (!kept) free_nlp_pkt(pkt);
   switch (outcome) {
     case wr::done:

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "nlp/connection.h"
@@ -80,6 +81,27 @@ TEST(PacketWrite, PayloadBehindASeparateHeader) {
   EXPECT_EQ(rwrite(w.conn, 104, 1, data, &len, nullptr, nullptr, &err), 1);
   EXPECT_EQ(err, 0);
   EXPECT_EQ(w.sent(), B({0x00, 0x68, 0x00, 0x01, 0x00, 0x00, 0x00, 0x03, 'x', 'y', 'z'}));
+}
+
+// Header and payload go out together; a socket that takes them in small parts gets
+// every byte once and in order.
+TEST(PacketWrite, SeparateHeaderAndPayloadSurvivePartialWrites) {
+  Wire w;
+  int small = 4096;
+  setsockopt(w.conn->sockfd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  setsockopt(w.peer(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  Bytes payload(65535);
+  for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<unsigned char>(i * 7 + (i >> 8));
+  Bytes got;
+  std::thread reader([&] { got = w.sent_exactly(2 * (8 + payload.size())); });
+  for (int i = 0; i < 2; ++i) {
+    int len = static_cast<int>(payload.size());
+    std::uint16_t err = 1;
+    EXPECT_EQ(rwrite(w.conn, 102, i, payload.data(), &len, nullptr, nullptr, &err), 1);
+    EXPECT_EQ(err, 0);
+  }
+  reader.join();
+  EXPECT_EQ(got, cat({hdr(102, 0, 0, 65535), payload, hdr(102, 1, 0, 65535), payload}));
 }
 
 TEST(PacketWrite, ControlPacketNeverCarriesAPayload) {
