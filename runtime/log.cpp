@@ -207,27 +207,48 @@ static bool is_older(const struct stat &a, const struct stat &b) {
   return a.st_mtim.tv_nsec < b.st_mtim.tv_nsec;
 }
 
-int logopen(const char *logname, int debug) {
-  logclose();
-  if (debug) {
-    log_fp = stderr;
-    errno = 0;
-    return 0;
+// Says on the error stream, where the log itself cannot be trusted, that a path of
+// the log was refused because a symbolic link stands in its place.
+static void refuse_link(const char *what, const char *path) {
+  std::string text = std::string("Refusing the ") + what + " " + path + ": a symbolic link stands in its place\n";
+  ssize_t n = write(2, text.data(), text.size());
+  (void)n;
+}
+
+// Opens a file of the log (the log files, the lock file) without following a
+// symbolic link in its place; the file gets the mode 0644 through the descriptor,
+// whatever the umask, unless `mode_ok` says that it is there with that mode already.
+// The descriptor, or -1 (a link is reported, errstr set).
+static int open_log_path(const char *path, int flags, bool mode_ok, const char *what, const char *failure) {
+  int fd = open(path, flags | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) {
+    if (errno == ELOOP) refuse_link(what, path);
+    errstr = failure;
+    return -1;
   }
+  if (!mode_ok) fchmod(fd, 0644);
+  return fd;
+}
+
+// Chooses the log file to use now into `filename` and opens it for appending: the
+// one being filled while it is below the limit, the other one once it is full, and
+// when both are full the older one, emptied. The descriptor, or -1 (errstr set).
+static int open_current_log(const char *logname) {
   if (!*dirlog && set_dirlog() != 0) return -1;
   char lg1[1024], lg2[1024];
   if (!logname || !pathf(lg1, "%s/log/%s.lg1", dirlog, logname) || !pathf(lg2, "%s/log/%s.lg2", dirlog, logname)) {
     errstr = "Can't open public log file";
     return -1;
   }
-  // The file to use: the one being filled while it is below the limit, the other one
-  // once it is full, and when both are full the older one, emptied.
   const char *chosen = lg1;
   bool restart = false;
+  // lstat: a link in place of a log file must not lend its target's size or age.
   struct stat s1, s2;
-  if (stat(lg1, &s1) == 0) {
+  const struct stat *known = nullptr;  // what the chosen file is, when it is there
+  if (lstat(lg1, &s1) == 0) {
     bool full1 = s1.st_size >= max_logsize;
-    if (stat(lg2, &s2) != 0) {
+    known = full1 ? nullptr : &s1;
+    if (lstat(lg2, &s2) != 0) {
       chosen = full1 ? lg2 : lg1;
     } else {
       bool full2 = s2.st_size >= max_logsize;
@@ -239,17 +260,27 @@ int logopen(const char *logname, int debug) {
         chosen = is_older(s1, s2) ? lg1 : lg2;  // equal times: .lg2
         restart = true;
       }
+      known = restart ? nullptr : chosen == lg1 ? &s1 : &s2;
     }
   }
   memcpy(filename, chosen, sizeof filename);
   if (restart) unlink(filename);
-  int fd = open(filename, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd >= 0) {
-    fchmod(fd, 0644);
-    log_fp = fdopen(fd, "a");
-    if (!log_fp) close(fd);
+  const bool mode_ok = known && S_ISREG(known->st_mode) && (known->st_mode & 07777) == 0644;
+  return open_log_path(filename, O_WRONLY | O_APPEND, mode_ok, "log file", "Can't open public log file");
+}
+
+int logopen(const char *logname, int debug) {
+  logclose();
+  if (debug) {
+    log_fp = stderr;
+    errno = 0;
+    return 0;
   }
+  int fd = open_current_log(logname);
+  if (fd < 0) return -1;
+  log_fp = fdopen(fd, "a");
   if (!log_fp) {
+    close(fd);
     errstr = "Can't open public log file";
     return -1;
   }
@@ -264,12 +295,8 @@ void logclose() {
 
 // Opens the lock file at path into log_fdlock for this process.
 static int open_lock(const char *path) {
-  int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    errstr = "Can't find lock file";
-    return -1;
-  }
-  fchmod(fd, 0644);
+  int fd = open_log_path(path, O_RDWR, false, "log lock file", "Can't find lock file");
+  if (fd < 0) return -1;
   if (log_fdlock >= 0) close(log_fdlock);
   log_fdlock = fd;
   lock_pid = getpid();
@@ -308,14 +335,29 @@ int semlog_signal() {
   return 0;
 }
 
-// Runs write(log_fp) on the log as a line needs it: in shared mode under the lock,
-// with the file chosen afresh and closed after; in private mode on the open stream.
-// A file that reached the size limit is left for the other one first. 0 done, -1 when
-// the log cannot be had (nothing written).
-template <typename Write>
-static int with_log(Write write) {
+// Writes the text that fill(text) makes on the log: in shared mode under the lock,
+// appended with one write to the file chosen afresh, which is closed after; in
+// private mode on the open stream, which is left for the other file first once it
+// reached the size limit. 0 done, -1 when the log cannot be had (nothing written).
+template <typename Fill>
+static int with_log(Fill fill) {
   SharedLogLock lock;
   if (!lock.held()) return -1;
+  std::string text;
+  if (log_mode == 1 && !log_debug) {
+    logclose();
+    int fd = open_current_log(log_racine);
+    if (fd < 0) return -1;
+    fill(text);
+    for (size_t at = 0; at < text.size();) {
+      ssize_t n = write(fd, text.data() + at, text.size() - at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      at += static_cast<size_t>(n);
+    }
+    close(fd);
+    return 0;
+  }
   if (log_mode == 1) {
     if (logopen(log_racine, log_debug) != 0) return -1;
   } else if (!log_fp) {
@@ -327,7 +369,8 @@ static int with_log(Write write) {
     logclose();
     if (logopen(log_racine, log_debug) != 0) return -1;
   }
-  write(log_fp);
+  fill(text);
+  fwrite(text.data(), 1, text.size(), log_fp);
   fflush(log_fp);
   if (log_mode == 1) logclose();
   return 0;
@@ -336,8 +379,8 @@ static int with_log(Write write) {
 // Writes a whole line (text without its line end) with the date, the head from the
 // guard variables and the end for the errno saved at the call.
 static int emit_line(const std::string &text, int saved_errno) {
-  int rc = with_log([&](FILE *fp) {
-    std::string line = line_date();
+  int rc = with_log([&](std::string &line) {
+    line = line_date();
     line.reserve(line.size() + text.size() + 128);
     char letter = logletter(nl_level);
     const char *func = nl_funcname ? nl_funcname : "";
@@ -360,7 +403,6 @@ static int emit_line(const std::string &text, int saved_errno) {
       appendf(line, " (%d: %s)\n", saved_errno, strerror(saved_errno));
     else
       appendf(line, " (%d)\n", saved_errno);
-    fwrite(line.data(), 1, line.size(), fp);
   });
   errno = 0;
   return rc;
@@ -453,7 +495,7 @@ void assert_error(const char *file, int line) {
 // Writes a text as it stands (no date, no head), the way a line is written.
 static int write_plain(const std::string &text) {
   BlockLogSignals blocked;
-  int rc = with_log([&](FILE *fp) { fwrite(text.data(), 1, text.size(), fp); });
+  int rc = with_log([&](std::string &out) { out = text; });
   errno = 0;
   return rc;
 }

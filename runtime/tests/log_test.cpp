@@ -66,6 +66,21 @@ class Log : public ::testing::Test {
   }
   std::string logdir() const { return geteuid() == 0 ? tree.root() + "/log" : tree.home() + "/.app/log"; }
   std::string file(const char *suffix) const { return logdir() + "/app" + suffix; }
+  // What the body wrote on the error stream (descriptor 2 is a file meanwhile).
+  template <typename Body>
+  std::string error_stream_of(Body body) {
+    std::string errfile = tree.path("tmp/stderr");
+    int saved = dup(2);
+    int fd = open(errfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) {
+      dup2(fd, 2);
+      close(fd);
+    }
+    body();
+    dup2(saved, 2);
+    close(saved);
+    return read_file(errfile);
+  }
   std::string lg1() const { return read_file(file(".lg1")); }
   std::string lg2() const { return read_file(file(".lg2")); }
   std::string last_line() const {
@@ -318,6 +333,56 @@ TEST_F(Log, FilesAndLockGetMode0644WhateverTheUmask) {
   umask(022);
 }
 
+// A symbolic link planted in place of a log file or of the lock file is never
+// followed: the line (or the start) fails, the refusal goes to the error stream, and
+// the link's target keeps its bytes and its mode.
+TEST_F(Log, SymbolicLinkInPlaceOfALogFileOrTheLockIsRefused) {
+  for (const char *suffix : {".lg1", ".lck"}) {
+    SCOPED_TRACE(suffix);
+    const std::string target = tree.path(std::string("tmp/target") + suffix);
+    {
+      std::FILE *f = std::fopen(target.c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fputs("precious\n", f);
+      std::fclose(f);
+    }
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(logdir().c_str(), 0755) == 0 || errno == EEXIST, true);
+    unlink(file(suffix).c_str());
+    ASSERT_EQ(symlink(target.c_str(), file(suffix).c_str()), 0);
+
+    int init = 0, line = 0;
+    const std::string errors = error_stream_of([&] {
+      init = log_init(1, "tool", "OKUT", "app", 0);
+      guard(20, 1, 1, "f");
+      line = nl_log("a line");
+    });
+
+    if (std::string(suffix) == ".lck") {
+      EXPECT_EQ(init, -1);
+      EXPECT_STREQ(errstr, "Can't find lock file");
+      EXPECT_EQ(errors, "Refusing the log lock file " + file(suffix) + ": a symbolic link stands in its place\n");
+    } else {
+      EXPECT_EQ(init, -1);  // the banner cannot be written either
+      EXPECT_EQ(line, -1);
+      EXPECT_STREQ(errstr, "Can't open public log file");
+      EXPECT_NE(errors.find("Refusing the log file " + file(suffix) + ": a symbolic link stands in its place\n"),
+                std::string::npos)
+          << errors;
+    }
+    EXPECT_EQ(read_file(target), "precious\n");
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    struct stat lst;
+    ASSERT_EQ(lstat(file(suffix).c_str(), &lst), 0);
+    EXPECT_TRUE(S_ISLNK(lst.st_mode));
+    unlink(file(suffix).c_str());
+    if (log_fdlock >= 0) close(log_fdlock);
+    log_fdlock = -1;
+  }
+}
+
 TEST_F(Log, LogDirectoryIsMadeWithMode0755) {
   std::string dir = logdir();
   rmdir(dir.c_str());
@@ -356,21 +421,16 @@ TEST_F(Log, OrdinaryUserLogsUnderTheHomeDirectory) {
 }
 
 TEST_F(Log, DebugFlagSendsLinesToTheErrorStream) {
-  std::string errfile = tree.path("tmp/stderr");
-  int saved = dup(2);
-  int fd = open(errfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ASSERT_GE(fd, 0);
-  dup2(fd, 2);
-  close(fd);
-  int rc = log_init(1, "tool", "OKUT", "app", 1);
-  max_logsize = 1;
-  guard(20, 1, 1, "f");
-  nl_log("to stderr");
-  nl_log("again");
-  dup2(saved, 2);
-  close(saved);
+  int rc = -1;
+  const std::string errors = error_stream_of([&] {
+    rc = log_init(1, "tool", "OKUT", "app", 1);
+    max_logsize = 1;
+    guard(20, 1, 1, "f");
+    nl_log("to stderr");
+    nl_log("again");
+  });
   ASSERT_EQ(rc, 0);
-  auto lines = split_lines(read_file(errfile));
+  auto lines = split_lines(errors);
   ASSERT_EQ(lines.size(), 4u);  // banner (two lines) and two lines
   EXPECT_EQ(undated(lines[2]), "I00010001 tool (" + pidtext() + ") f: to stderr\n");
   EXPECT_EQ(undated(lines[3]), "I00010001 tool (" + pidtext() + ") f: again\n");
