@@ -203,6 +203,26 @@ TEST_F(Loop, PendingExposuresOfAWindowMergeIntoOneMessage) {
   EXPECT_EQ(seen[0].second.height, 35);
 }
 
+TEST_F(Loop, AMotionBurstKeepsTheLastPosition) {
+  std::vector<std::pair<int, int>> moves;
+  guitest::on_call() = [&](const guitest::Call &c) {
+    note(c);
+    if (c.number != GM_XEVENT || c.who != "a.user") return;
+    const auto &ev = reinterpret_cast<const gui_xevent *>(c.lparam)->event;
+    if (ev.type == MotionNotify) moves.emplace_back(ev.xmotion.x, ev.xmotion.y);
+  };
+  for (int i = 1; i <= 3; ++i) {
+    XEvent m{};
+    m.xmotion.type = MotionNotify;
+    m.xmotion.window = a->window;
+    m.xmotion.x = i;
+    m.xmotion.y = 10 * i;
+    send_event(m, PointerMotionMask);
+  }
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{3, 30}}));
+}
+
 XEvent crossing(int type, Window w, int detail) {
   XEvent ev{};
   ev.xcrossing.type = type;

@@ -14,6 +14,7 @@
 #include "guikit/tests/gui_world.h"
 #include "runtime/memory.h"
 #include "runtime/plist.h"
+#include "runtime/progenv.h"
 #include "testsupport/test_hooks.h"
 #include "testsupport/x_input.h"
 
@@ -132,6 +133,34 @@ TEST_F(Routing, AClickInAnotherWindowMovesTheFocusFirst) {
   ASSERT_FALSE(calls().empty());
   EXPECT_EQ(calls()[0].who + ":" + std::to_string(calls()[0].number), "a.user:" + std::to_string(GM_FOCUS_OUT));
   EXPECT_TRUE(saw("b.user", GM_XEVENT));
+}
+
+TEST_F(Routing, HelpDebugActionsOfTheRightButton) {
+  static char *none[] = {nullptr};
+  myenviron = none;
+  std::vector<std::string> heard;
+  guitest::on_call() = [&](const guitest::Call &c) {
+    note(c);
+    if ((c.number == GM_IMAGE_NAME || c.number == GM_HELP) && c.who == "b.user")
+      heard.push_back(message_num_str(c.number, 0, 0) + ":" + std::to_string(c.wparam) + ":" +
+                      std::to_string(Ghelp_debug));
+  };
+  auto click_with = [&](KeySym modifier) {
+    xtest::key(input, modifier, true);
+    xtest::click(input, 3);
+    xtest::key(input, modifier, false);
+  };
+  click_with(XK_Shift_L);
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(heard.empty()) << "without GUI_HELP_DEBUG";
+  setenv("GUI_HELP_DEBUG", "1", 1);
+  click_with(XK_Shift_L);
+  click_with(XK_Control_L);
+  ASSERT_TRUE(settle());
+  unsetenv("GUI_HELP_DEBUG");
+  EXPECT_EQ(heard, (V{"GM_IMAGE_NAME:0:-1", "GM_HELP:16:-1"})) << "on the release only";
+  EXPECT_EQ(Ghelp_debug, 0);
+  EXPECT_TRUE(of(GM_CALL_MENU).empty());
 }
 
 TEST_F(Routing, WindowManagerDeleteRequestBecomesWmClose) {
