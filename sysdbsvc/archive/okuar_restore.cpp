@@ -563,7 +563,8 @@ bool okuar_restore_files(okuar_restore *r, const char *root) {
   }
   if (r->root) xmfree(r->root);
   r->root = root ? merge_str(root, nullptr) : nullptr;
-  if (r->src_state == 5) return true;
+  // A stream read to its end gives no more entries; a failed reading stays failed.
+  if (r->src_state == 5) return !r->failed && !r->cut;
   tokens.pos = 0;
   tokens.in_value = 0;
   digit_count = 0;
@@ -602,6 +603,7 @@ bool okuar_restore_files(okuar_restore *r, const char *root) {
   close_output(r);
   r->src_state = 5;
   if (!boundary || r->failed) {
+    r->failed = 1;
     OKUAR_BAD_END(630);
     return false;
   }

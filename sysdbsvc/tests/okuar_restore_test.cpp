@@ -119,6 +119,14 @@ TEST_F(Reader, FileSourceCutAtEveryByteSucceedsOnlyAtEntryBoundaries) {
     EXPECT_EQ(restore_bytes(bytes.substr(0, k), root.c_str()), ends.count(k) == 1) << "cut at " << k;
   }
   EXPECT_EQ(slurp(p("r" + std::to_string(bytes.size())) + "/d/f"), pattern(300));
+  // Asked again, a reader whose stream was cut still answers the failure.
+  const string cut = bytes.substr(0, 40);
+  FILE *f = fmemopen(const_cast<char *>(cut.data()), cut.size(), "rb");
+  okuar_restore *r = new_okuar_restore(f, nullptr);
+  EXPECT_FALSE(okuar_restore_files(r, p("again").c_str()));
+  EXPECT_FALSE(okuar_restore_files(r, p("again").c_str()));
+  delete_okuar_restore(r);
+  std::fclose(f);
 }
 
 // Sends a stream as the peer of a restore does: the request vector (the
