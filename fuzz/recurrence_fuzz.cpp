@@ -1,7 +1,8 @@
 // label: guikit
 // links: guikit
-// Parses the input after a two-byte head as a recurrence rule and, when it is
-// accepted, iterates it in UTC from a start the head picks: the occurrences must
+// Parses the input after a three-byte head as a recurrence rule and, when it is
+// accepted, iterates it in UTC from a start, a later time and an exception day
+// that the head picks: the occurrences must
 // rise strictly, stay within the bounds and the count, and an iterator placed at
 // a later time must give the same occurrences from that time on. The iteration
 // is bounded: a rule whose day never comes must end, not search for ever.
@@ -13,6 +14,9 @@
 
 #include "fuzz/fuzz_check.h"
 #include "guikit/recurrence.h"
+#include "runtime/memory.h"
+#include "runtime/plist.h"
+#include "runtime/strutil.h"
 
 namespace {
 
@@ -48,10 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return true;
   }();
   (void)ready;
-  if (size < 2) return 0;
+  if (size < 3) return 0;
   const time_t start = START + data[0] * 3600L * 7;
   const time_t later = start + data[1] * 86400L * 3 + data[0] * 60L;
-  std::string text(reinterpret_cast<const char *>(data + 2), size - 2);
+  const int exception_day = data[2];  // days after the start, 0 for none
+  std::string text(reinterpret_cast<const char *>(data + 3), size - 3);
   text = text.c_str();
 
   recur_rule rule;
@@ -60,6 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   check(rule.interval > 0, "interval not positive");
   check(rule.count >= 0, "negative count");
   rule.start = start;
+  if (exception_day) {
+    plist *list = newlist();
+    const char *day = cal_time_to_datestr(start + exception_day * 86400L);
+    xputprop(xaddelem(list), "NAME", pool_copy(day, 8));
+    check(cal_load_exception(&rule, list) == -1 && rule.exc_count == 1, "exception not loaded");
+    freelist(list);
+  }
   const time_t upper = data[1] & 1 ? 0 : start + 400LL * 366 * 86400;
   const time_t bound = upper ? upper : CAL_NO_LIMIT;
 
@@ -74,11 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   // An empty weekday list repeats the weekday the iterator starts from, which
   // differs between the two iterators.
-  if (rule.kind == CAL_WEEKLY && rule.day_data == 0) return 0;
-  std::vector<time_t> from_later = run(rule, later, upper, MAX_FROM_LATER);
-  size_t i = 0;
-  while (i < all.size() && all[i] != -1 && all[i] < later) ++i;
-  for (size_t j = 0; i < all.size() && j < from_later.size(); ++i, ++j)
-    check(all[i] == from_later[j], "an iterator placed later disagrees");
+  if (!(rule.kind == CAL_WEEKLY && rule.day_data == 0)) {
+    std::vector<time_t> from_later = run(rule, later, upper, MAX_FROM_LATER);
+    size_t i = 0;
+    while (i < all.size() && all[i] != -1 && all[i] < later) ++i;
+    for (size_t j = 0; i < all.size() && j < from_later.size(); ++i, ++j)
+      check(all[i] == from_later[j], "an iterator placed later disagrees");
+  }
+  if (rule.exc_dates) xmfree(rule.exc_dates);
   return 0;
 }

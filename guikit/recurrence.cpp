@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -573,6 +574,25 @@ static time_t place_after_start(const recur_rule &r, time_t from) {
   }
 }
 
+// A counted rule of seconds, minutes or hours has its occurrences at fixed
+// distances: move the iterator at once to where walking from the start would
+// leave it, short of the last occurrence before `from`, so that the walk that
+// follows takes a few steps, not one per second since the start. The count stays
+// below the rule's, as it does at every point the walk passes.
+static void skip_counted_seconds(recur_itr &it, time_t from) {
+  const recur_rule &r = *it.rule;
+  if (r.kind > CAL_HOURLY || r.start < 0 || from <= r.start) return;
+  long long interval = r.interval;
+  long long before = (from - r.start + interval - 1) / interval;
+  long long upto = it.upper < r.start ? 0 : (it.upper - r.start) / interval + 1;
+  long long k = std::min({before, upto, static_cast<long long>(r.count) - 1});
+  if (k < 1) return;
+  it.current = r.start + (k - 1) * interval;
+  it.count = static_cast<int32_t>(k);
+  time_t day = cal_get_date(it.current);
+  while (it.exc_index < r.exc_count && r.exc_dates[it.exc_index] < day) ++it.exc_index;
+}
+
 recur_itr *cal_new_itr(const recur_rule *rule, time_t from, time_t to) {
   if (!rule) return nullptr;
   auto *itr = static_cast<recur_itr *>(oku_malloc(sizeof(recur_itr)));
@@ -586,6 +606,7 @@ recur_itr *cal_new_itr(const recur_rule *rule, time_t from, time_t to) {
   if (rule->count > 0) {
     // Walk from the start so that the count of the occurrences before `from` is
     // known, and stay on the last of them.
+    skip_counted_seconds(*itr, from);
     for (;;) {
       recur_itr before = *itr;
       time_t t = cal_itr_next(itr);

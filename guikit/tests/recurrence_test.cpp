@@ -270,6 +270,13 @@ TEST_P(Rules, IteratorStartedAfterTheStart) {
         "20240109T100000", "20240110T100000", "end"}},
       {"W1 MO WE *4", lt(2024, 1, 2, 10), lt(2024, 1, 9), {"20240110T100000", "20240115T100000", "end"}},
       {"D1 *3", lt(2024, 1, 1, 10), lt(2024, 2, 1), {"end"}},
+      {"S10 *5", lt(2024, 1, 1, 10), lt(2024, 1, 1, 10, 0, 25),
+       {"20240101T100030", "20240101T100040", "end"}},
+      {"S10 *3", lt(2024, 1, 1, 10), lt(2024, 1, 1, 10, 0, 25), {"end"}},
+      {"H1 *5", lt(2024, 1, 1, 10), lt(2024, 1, 1, 13), {"20240101T130000", "20240101T140000", "end"}},
+      // Decades of seconds are not walked one by one.
+      {"S1 *2000000000", lt(2000, 1, 1), lt(2024, 6, 1, 10, 0, 1), {"20240601T100001", "20240601T100002"}},
+      {"M1 *2000000000", lt(2000, 1, 1), lt(2024, 6, 1, 10, 0, 1), {"20240601T100100"}},
       // A time before the start gives the start.
       {"D1", lt(2024, 1, 1, 10), lt(2023, 1, 1), {"20240101T100000"}},
       {"D1 *2", lt(2024, 1, 1, 10), lt(2023, 1, 1), {"20240101T100000", "20240102T100000", "end"}},
@@ -313,6 +320,18 @@ TEST_P(Rules, ExceptionDatesAreSkippedAndCounted) {
   EXPECT_EQ(cal_itr_next(itr), -1);
   cal_free_itr(itr);
   xmfree(rule.exc_dates);
+  freelist(list);
+
+  // A counted rule of hours placed in the middle of an excluded day.
+  list = dates_list({"20240110"});
+  EXPECT_EQ(occurrences("H1 *1000", lt(2024, 1, 1), lt(2024, 1, 10, 5), 2, 0, list),
+            (std::vector<std::string>{"20240111T000000", "20240111T010000"}));
+  // The 18 occurrences up to 9 January 12:00 use up a count of 18; with 19, the
+  // nineteenth is on the excluded day, so the one after it is still given.
+  EXPECT_EQ(occurrences("H12 *18", lt(2024, 1, 1), lt(2024, 1, 10, 5), 2, 0, list),
+            (std::vector<std::string>{"end"}));
+  EXPECT_EQ(occurrences("H12 *19", lt(2024, 1, 1), lt(2024, 1, 10, 5), 2, 0, list),
+            (std::vector<std::string>{"20240111T000000", "end"}));
   freelist(list);
 
   // Several dates, unsorted in the list, and an iterator started past some of them.
