@@ -1,6 +1,6 @@
-// A base fixture for toolkit tests without X: a private product tree holding the
-// log (at the level the test chooses), the object manager, and the reports and the
-// log text for the assertions.
+// The log of toolkit tests in a private product tree, at the level the test
+// chooses, and a base fixture for tests without X that also starts the object
+// manager.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -13,23 +13,30 @@
 #include "testsupport/test_hooks.h"
 
 namespace guitest {
+// Starts the log in the tree; false when it cannot be opened.
+inline bool start_log(const testsupport::ProductTree &tree, int level) {
+  std::snprintf(dirlog, sizeof dirlog, "%s", tree.root().c_str());
+  if (log_init(0, "t", "GUIT", "t", 0) != 0) return false;
+  xlog_setlevel(level);
+  return true;
+}
+// Everything logged so far.
+inline std::string logged(const testsupport::ProductTree &tree) {
+  if (log_fp) std::fflush(log_fp);
+  return tree.read("log/t.lg1");
+}
+
 class LoggedTest : public ::testing::Test {
  protected:
   explicit LoggedTest(int level = 20) : level_(level) {}
   void SetUp() override {
-    std::snprintf(dirlog, sizeof dirlog, "%s", tree.root().c_str());
-    ASSERT_EQ(log_init(0, "t", "GUIT", "t", 0), 0);
-    xlog_setlevel(level_);
+    ASSERT_TRUE(start_log(tree, level_));
     if (!obj_htable) {
       ASSERT_EQ(init_object_manager(), -1);
     }
     testhooks::clear();
   }
-  // Everything logged so far.
-  std::string logged() {
-    if (log_fp) std::fflush(log_fp);
-    return tree.read("log/t.lg1");
-  }
+  std::string logged() { return guitest::logged(tree); }
 
   testsupport::ProductTree tree;
   int level_;

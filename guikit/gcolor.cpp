@@ -1,0 +1,419 @@
+#include "guikit/gcolor.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "guikit/glib.h"
+#include "guikit/gmisc.h"
+#include "guikit/greport.h"
+#include "runtime/memory.h"
+#include "runtime/progenv.h"
+#include "runtime/strutil.h"
+
+static constexpr int MODULE = 808;
+static constexpr int MATCH_MODULE = 897;
+static constexpr int TABLE_SIZE = 201;
+static constexpr unsigned short RGB_FLAGS = DoRed | DoGreen | DoBlue;
+
+gui_color *color_stack = nullptr;
+htab *color_htable = nullptr;
+int pixel_usage[256];
+long color_count = 0;
+XColor last_color;
+int Ggil_change_image = PUT_IMAGE;
+XColor Ggil_old_color, Ggil_new_color;
+
+// The basic icon colours, by number.
+static constexpr unsigned short basic_colors[16][3] = {
+    {0, 0, 0},          {0xBF00, 0, 0},      {0, 0xBF00, 0},      {0xBF00, 0xBF00, 0},
+    {0, 0, 0xBF00},     {0xBF00, 0, 0xBF00}, {0, 0xBF00, 0xBF00}, {0xC000, 0xC000, 0xC000},
+    {0x8000, 0x8000, 0x8000}, {0xFF00, 0, 0},      {0, 0xFF00, 0},      {0xFF00, 0xFF00, 0},
+    {0, 0, 0xFF00},     {0xFF00, 0, 0xFF00}, {0, 0xFF00, 0xFF00}, {0xFF00, 0xFF00, 0xFF00},
+};
+
+void *get_color_def_str(void *record) { return static_cast<gui_color *>(record)->key; }
+
+int init_color() {
+  color_count = 0;
+  std::memset(pixel_usage, 0, sizeof pixel_usage);
+  color_htable = hini(TABLE_SIZE, -1, get_color_def_str);
+  if (!color_htable) {
+    GUI_BAD_END(MODULE, "Can't allocate space for colors data.");
+    return 0;
+  }
+  return -1;
+}
+
+int alloc_def_colors() {
+  GUI_ASSERT(global_rootid && global_rootid->display, -1);
+  for (int i = 0; i < 16; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "basic_ico_color%d", i);
+    XColor c{};
+    c.red = basic_colors[i][0];
+    c.green = basic_colors[i][1];
+    c.blue = basic_colors[i][2];
+    c.flags = RGB_FLAGS;
+    if (alloc_color(global_rootid->display, global_rootid->colormap, name, &c) == -1)
+      OKU_LOG(20, MODULE, 0, "Can't allocate %s", name);
+  }
+  return -1;
+}
+
+static bool monochrome(Display *dpy) { return one_depth_mode || DefaultDepth(dpy, DefaultScreen(dpy)) == 1; }
+
+static void count_use(unsigned long pixel) {
+  if (pixel <= 255) ++pixel_usage[pixel];
+}
+
+static void set_rgb(XColor *c, unsigned short r, unsigned short g, unsigned short b) {
+  c->red = r;
+  c->green = g;
+  c->blue = b;
+}
+
+static void scale_8bit(XColor *c) {
+  if (c->red < 256) c->red = static_cast<unsigned short>(c->red * 256);
+  if (c->green < 256) c->green = static_cast<unsigned short>(c->green * 256);
+  if (c->blue < 256) c->blue = static_cast<unsigned short>(c->blue * 256);
+}
+
+// The nearest record to the colour, the newest of equal ones; null when none.
+static gui_color *nearest_record(unsigned short r, unsigned short g, unsigned short b) {
+  gui_color *best = nullptr;
+  int best_distance = 65535;
+  for (gui_color *c = color_stack; c; c = c->next) {
+    int d = (std::abs(c->red - r) + std::abs(c->green - g) + std::abs(c->blue - b)) / 3;
+    if (d < best_distance) {
+      best_distance = d;
+      best = c;
+    }
+  }
+  return best;
+}
+
+// A new record at the head of the list and in the table; null on failure.
+static gui_color *add_record(const char *name, unsigned short r, unsigned short g, unsigned short b,
+                             unsigned long pixel, const char *key) {
+  auto *rec = static_cast<gui_color *>(oku_malloc(sizeof(gui_color)));
+  char *name_copy = merge_str(name, nullptr);
+  char *key_copy = merge_str(key, nullptr);
+  bool made = rec && name_copy && key_copy;
+  if (made) {
+    *rec = gui_color{color_stack, name_copy, static_cast<uint32_t>(pixel), r, g, b, key_copy};
+    made = hinsx(color_htable, rec, "color") == 0;
+  }
+  if (!made) {
+    if (rec) xmfree(rec);
+    if (name_copy) xmfree(name_copy);
+    if (key_copy) xmfree(key_copy);
+    GUI_BAD_END(MODULE, "Can't add color entry.");
+    return nullptr;
+  }
+  color_stack = rec;
+  return rec;
+}
+
+long alloc_color(Display *dpy, Colormap cmap, const char *name, XColor *color) {
+  GUI_ASSERT(dpy && color, -1);
+  const unsigned short r = color->red, g = color->green, b = color->blue;
+  if (Ggil_change_image != PUT_IMAGE) change_color(color);
+  char key[32];
+  std::snprintf(key, sizeof key, "%X:%X:%X", r, g, b);
+  if (auto *rec = static_cast<gui_color *>(hlec(color_htable, key))) {
+    set_rgb(color, rec->red, rec->green, rec->blue);
+    color->pixel = rec->pixel;
+    count_use(rec->pixel);
+    return rec->pixel;
+  }
+  unsigned long pixel;
+  color->flags = RGB_FLAGS;
+  if (XAllocColor(dpy, cmap, color)) {
+    pixel = color->pixel;
+    if (Ggil_change_image != PUT_IMAGE) {
+      count_use(pixel);
+      return static_cast<long>(pixel);
+    }
+  } else {
+    errno = 0;  // left by the X connection's reads; no system call failed here
+    gui_color *nearest = nearest_record(r, g, b);
+    if (!nearest) {
+      GUI_BAD_END(MODULE, "Can't alloc a color\n");
+      return -1;
+    }
+    pixel = nearest->pixel;
+    OKU_LOG(80, MODULE, 0, "Bound color %s (%X, %X, %X) on %s (%X, %X, %X) (pixel=%d)\n", name ? name : "", r, g,
+            b, nearest->name, nearest->red, nearest->green, nearest->blue, static_cast<int>(pixel));
+  }
+  gui_color *rec = add_record(name ? name : "", r, g, b, pixel, key);
+  if (!rec) return -1;
+  set_rgb(color, r, g, b);
+  color->pixel = pixel;
+  count_use(pixel);
+  return static_cast<long>(pixel);
+}
+
+long find_color_pixel(Display *dpy, Colormap cmap, const char *name) {
+  GUI_ASSERT(dpy, -1);
+  if (!name || !*name) return -1;  // a transparent colour
+  if (Ggil_change_image == PUT_IMAGE)
+    for (gui_color *rec = color_stack; rec; rec = rec->next)
+      if (std::strcmp(rec->name, name) == 0) {
+        last_color.pixel = rec->pixel;
+        set_rgb(&last_color, rec->red, rec->green, rec->blue);
+        return rec->pixel;
+      }
+  XColor parsed{};
+  if (!XParseColor(dpy, cmap, name, &parsed)) {
+    errno = 0;  // left by the X connection's reads
+    OKU_LOG(80, MODULE, 0, "Can't parse color : %s\n", name);
+    return -1;
+  }
+  set_rgb(&last_color, parsed.red, parsed.green, parsed.blue);
+  if (monochrome(dpy)) {
+    last_color.pixel = calc_bw_pixel(dpy, &parsed, name);
+    return static_cast<long>(last_color.pixel);
+  }
+  XColor wanted = parsed;
+  long pixel = alloc_color(dpy, cmap, name, &wanted);
+  if (pixel == -1) {
+    OKU_LOG(20, MODULE, 0, "No cell for color %s: black or white taken", name);
+    return static_cast<long>(calc_bw_pixel(dpy, &parsed, name));
+  }
+  last_color.pixel = static_cast<unsigned long>(pixel);
+  return pixel;
+}
+
+long find_rgb_pixel(Display *dpy, Colormap cmap, XColor *color) {
+  GUI_ASSERT(dpy && color, -1);
+  scale_8bit(color);
+  color->flags = RGB_FLAGS;
+  if (monochrome(dpy)) return static_cast<long>(calc_bw_pixel(dpy, color, nullptr));
+  char name[32];
+  std::snprintf(name, sizeof name, "color%ld", color_count++);
+  XColor wanted = *color;
+  long pixel = alloc_color(dpy, cmap, name, &wanted);
+  return pixel != -1 ? pixel : static_cast<long>(calc_bw_pixel(dpy, color, name));
+}
+
+unsigned long calc_bw_pixel(Display *dpy, XColor *color, const char *name) {
+  int screen = DefaultScreen(dpy);
+  return calc_contrast(color, name) < DARK_CONTRAST ? BlackPixel(dpy, screen) : WhitePixel(dpy, screen);
+}
+
+// The contrast of 16-bit channels.
+static int contrast_of(const XColor *c, int *luminance, int *intensity) {
+  *luminance = static_cast<int>(0.299 * c->red + 0.587 * c->green + 0.114 * c->blue);
+  *intensity = (c->red + c->green + c->blue) / 3;
+  return (25 * *intensity + 75 * *luminance) / 100;
+}
+
+static const char *contrast_class(int contrast) {
+  return contrast < DARK_CONTRAST ? "dark" : contrast > LIGHT_CONTRAST ? "light" : "medium";
+}
+
+int calc_contrast(XColor *color, const char *name) {
+  GUI_ASSERT(color, 0);
+  scale_8bit(color);
+  int luminance, intensity;
+  int contrast = contrast_of(color, &luminance, &intensity);
+  OKU_LOG(80, MODULE, 0, "Color %s (%d, %d, %d) is %s (luminance=%d, intensity=%d, contrast = %d)",
+          name ? name : "", color->red, color->green, color->blue, contrast_class(contrast), luminance, intensity,
+          contrast);
+  return contrast;
+}
+
+// A derived channel from the back colour's channel c and the white pixel's w.
+using derive_fn = long (*)(long c, long w);
+struct derived_colour {
+  derive_fn dark, medium, light;
+};
+static constexpr derived_colour shadow_in = {
+    [](long c, long) { return c + (65535 - c) * 70 / 100; },
+    [](long c, long w) { return std::min(std::max(c, w / 5) * 140 / 100, w); },
+    [](long c, long) { return c - c / 5; },
+};
+static constexpr derived_colour shadow_out = {
+    [](long c, long) { return c + (65535 - c) * 40 / 100; },
+    [](long c, long) { return (c % 65535) / 2; },  // a full channel gives 0
+    [](long c, long) { return c - c * 55 / 100; },
+};
+static constexpr derived_colour selected = {
+    [](long c, long) { return c + (65535 - c) / 4; },
+    [](long c, long) { return c * 85 / 100; },
+    [](long c, long) { return c - c / 10; },
+};
+
+static void derive(Display *dpy, Colormap cmap, derive_fn fn, XColor *color) {
+  XColor white{};
+  white.red = white.green = white.blue = 65535;
+  if (dpy) {
+    white.pixel = WhitePixel(dpy, DefaultScreen(dpy));
+    XQueryColor(dpy, cmap, &white);
+  }
+  color->red = static_cast<unsigned short>(fn(color->red, white.red));
+  color->green = static_cast<unsigned short>(fn(color->green, white.green));
+  color->blue = static_cast<unsigned short>(fn(color->blue, white.blue));
+}
+
+static derive_fn by_class(const derived_colour &d, int contrast) {
+  return contrast < DARK_CONTRAST ? d.dark : contrast > LIGHT_CONTRAST ? d.light : d.medium;
+}
+
+void calcshadowin(Display *dpy, Colormap cmap, int contrast, XColor *color) {
+  GUI_ASSERT(color);
+  derive(dpy, cmap, by_class(shadow_in, contrast), color);
+}
+void calcshadowout(Display *dpy, Colormap cmap, int contrast, XColor *color) {
+  GUI_ASSERT(color);
+  derive(dpy, cmap, by_class(shadow_out, contrast), color);
+}
+void calcselected(Display *dpy, Colormap cmap, int contrast, XColor *color) {
+  GUI_ASSERT(color);
+  derive(dpy, cmap, by_class(selected, contrast), color);
+}
+void medium_calcshadowin(Display *dpy, Colormap cmap, XColor *color) {
+  GUI_ASSERT(color);
+  derive(dpy, cmap, shadow_in.medium, color);
+}
+void medium_calcshadowout(Display *dpy, Colormap cmap, XColor *color) {
+  GUI_ASSERT(color);
+  derive(dpy, cmap, shadow_out.medium, color);
+}
+void medium_calcselected(Display *dpy, Colormap cmap, XColor *color) {
+  GUI_ASSERT(color);
+  derive(dpy, cmap, selected.medium, color);
+}
+
+void interpolate_color(const XColor *source, const XColor *target, XColor *result) {
+  GUI_ASSERT(source && target && result);
+  int lum, inten;
+  const long k_source = contrast_of(source, &lum, &inten);
+  const long k_target = contrast_of(target, &lum, &inten);
+  auto channel = [&](unsigned short t) {
+    return static_cast<unsigned short>(std::clamp(k_source + std::max(0L, t - k_target), 0L, 65535L));
+  };
+  set_rgb(result, channel(target->red), channel(target->green), channel(target->blue));
+}
+
+void change_color(XColor *color) {
+  GUI_ASSERT(color);
+  if (Ggil_change_image == CHANGE_ONE_COLOR) {
+    if (color->red == Ggil_old_color.red && color->green == Ggil_old_color.green &&
+        color->blue == Ggil_old_color.blue)
+      set_rgb(color, Ggil_new_color.red, Ggil_new_color.green, Ggil_new_color.blue);
+  } else if (Ggil_change_image == REPAINT_IMAGE) {
+    XColor source = *color;
+    interpolate_color(&source, &Ggil_new_color, color);
+  }
+}
+
+void get_last_color_struct(XColor *color) {
+  GUI_ASSERT(color);
+  *color = last_color;
+}
+
+int free_pixel_in_stack(unsigned long pixel) {
+  for (gui_color **at = &color_stack; *at; at = &(*at)->next) {
+    gui_color *rec = *at;
+    if (rec->pixel != pixel) continue;
+    *at = rec->next;
+    hsup(color_htable, rec->key);
+    xmfree(rec->name);
+    xmfree(rec->key);
+    xmfree(rec);
+    return -1;
+  }
+  return 0;
+}
+
+int load_colormap(Display *dpy, Colormap cmap) {
+  GUI_ASSERT(dpy, 0);
+  char path[EXPAND_BUFSIZE];
+  if (expand_filename("rgbcolormap", path, pathimage, nullptr) != 0) return 0;
+  FILE *fp = std::fopen(path, "r");
+  if (!fp) return 0;
+  char line[1024];
+  while (std::fgets(line, sizeof line, fp)) {
+    unsigned r, g, b;
+    if (line[0] == '#' || std::sscanf(line, "%u %u %u", &r, &g, &b) != 3) continue;
+    XColor c{};
+    c.red = static_cast<unsigned short>(r * 256);
+    c.green = static_cast<unsigned short>(g * 256);
+    c.blue = static_cast<unsigned short>(b * 256);
+    c.flags = RGB_FLAGS;
+    XAllocColor(dpy, cmap, &c);  // a cell that cannot be had is left out
+  }
+  std::fclose(fp);
+  return -1;
+}
+
+// The palette of the best-pixel search, set up at its first use.
+static int number_colors = 0;
+static Colormap palette_map;
+static XColor *colors = nullptr;
+static unsigned char *not_used = nullptr;
+static int last_index = 0;
+static unsigned short last_red, last_green, last_blue;
+
+static bool setup_palette(Display *dpy) {
+  int screen = DefaultScreen(dpy);
+  int depth = DefaultDepth(dpy, screen);
+  number_colors = depth >= 8 ? 256 : 1 << depth;
+  palette_map = DefaultColormap(dpy, screen);
+  colors = static_cast<XColor *>(oku_malloc(static_cast<unsigned>(number_colors * sizeof(XColor))));
+  not_used = static_cast<unsigned char *>(oku_malloc(static_cast<unsigned>(number_colors)));
+  if (!colors || !not_used) {
+    if (colors) xmfree(colors);
+    if (not_used) xmfree(not_used);
+    colors = nullptr;
+    not_used = nullptr;
+    GUI_BAD_END(MATCH_MODULE, "Memory allocation failed");
+    return false;
+  }
+  load_colormap(dpy, palette_map);
+  for (int i = 0; i < number_colors; ++i) {
+    colors[i].pixel = static_cast<unsigned long>(i);
+    colors[i].flags = RGB_FLAGS;
+  }
+  XQueryColors(dpy, palette_map, colors, number_colors);
+  std::memset(not_used, 255, static_cast<std::size_t>(number_colors));
+  last_index = 0;
+  last_red = colors[0].red;
+  last_green = colors[0].green;
+  last_blue = colors[0].blue;
+  return true;
+}
+
+void xbestpixel(Display *dpy, XColor *color) {
+  GUI_ASSERT(dpy && color);
+  if (!colors && !setup_palette(dpy)) return;
+  if (color->red != last_red || color->green != last_green || color->blue != last_blue) {
+    int best = 0;
+    long best_distance = -1;
+    for (int i = 0; i < number_colors; ++i) {
+      long d = std::labs(static_cast<long>(colors[i].red) - color->red) +
+               std::labs(static_cast<long>(colors[i].green) - color->green) +
+               std::labs(static_cast<long>(colors[i].blue) - color->blue);
+      if (best_distance < 0 || d < best_distance) {
+        best_distance = d;
+        best = i;
+      }
+    }
+    if (not_used[best]) {
+      XColor held = colors[best];
+      held.flags = RGB_FLAGS;
+      XAllocColor(dpy, palette_map, &held);
+      not_used[best] = 0;
+    }
+    last_index = best;
+    last_red = colors[best].red;
+    last_green = colors[best].green;
+    last_blue = colors[best].blue;
+  }
+  color->pixel = colors[last_index].pixel;
+}

@@ -1,0 +1,279 @@
+// gtest before the toolkit's headers: X.h defines None, a name gtest declares.
+#include <gtest/gtest.h>
+
+#include "guikit/gcolor.h"
+
+#include <X11/Xlib.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "guikit/glib.h"
+#include "guikit/tests/gui_logged.h"
+#include "runtime/memory.h"
+#include "runtime/progenv.h"
+#include "runtime/strutil.h"
+#include "testsupport/gui_fixture.h"
+#include "testsupport/product_tree.h"
+
+namespace {
+XColor rgb(unsigned short r, unsigned short g, unsigned short b) {
+  XColor c{};
+  c.red = r;
+  c.green = g;
+  c.blue = b;
+  c.flags = DoRed | DoGreen | DoBlue;
+  return c;
+}
+std::vector<unsigned> channels(const XColor &c, unsigned shift = 0) {
+  return {static_cast<unsigned>(c.red) >> shift, static_cast<unsigned>(c.green) >> shift,
+          static_cast<unsigned>(c.blue) >> shift};
+}
+int records() {
+  int n = 0;
+  for (gui_color *c = color_stack; c; c = c->next) ++n;
+  return n;
+}
+gui_color *record_named(const std::string &name) {
+  for (gui_color *c = color_stack; c; c = c->next)
+    if (name == c->name) return c;
+  return nullptr;
+}
+
+// ---- without X ----
+
+TEST(ColourArithmetic, ContrastAndClasses) {
+  struct Case {
+    XColor colour;
+    int contrast;
+  };
+  const Case cases[] = {
+      {rgb(0, 0, 0), 0},              // dark
+      {rgb(0xFFFF, 0xFFFF, 0xFFFF), 65534},  // light
+      {rgb(0xFFFF, 0, 0), 20156},     // medium, just
+      {rgb(0x1000, 0x2000, 0x3000), 7623},
+      {rgb(0xE000, 0xE000, 0xE000), 57344},
+  };
+  for (const Case &c : cases) {
+    XColor x = c.colour;
+    EXPECT_EQ(calc_contrast(&x, "t"), c.contrast) << channels(c.colour)[0];
+  }
+  // Channels below 256 are 8-bit values, scaled in place.
+  XColor eight = rgb(200, 0, 255);
+  calc_contrast(&eight, nullptr);
+  EXPECT_EQ(channels(eight), (std::vector<unsigned>{51200, 0, 65280}));
+}
+
+TEST(ColourArithmetic, DerivedColoursOfEachClass) {
+  using F = void (*)(Display *, Colormap, int, XColor *);
+  struct Case {
+    const char *what;
+    XColor back;
+    F derive;
+    std::vector<unsigned> expected;
+  };
+  const XColor dark = rgb(0x1000, 0x2000, 0x3000), red = rgb(0xFFFF, 0, 0), light = rgb(0xE000, 0xE000, 0xE000);
+  const Case cases[] = {
+      {"dark shadow-in", dark, calcshadowin, {47103, 48332, 49560}},
+      {"dark shadow-out", dark, calcshadowout, {28671, 31129, 33586}},
+      {"dark selected", dark, calcselected, {19455, 22527, 25599}},
+      {"medium shadow-in", red, calcshadowin, {65535, 18349, 18349}},
+      {"medium shadow-out is black", red, calcshadowout, {0, 0, 0}},
+      {"medium selected", red, calcselected, {55704, 0, 0}},
+      {"light shadow-in", light, calcshadowin, {45876, 45876, 45876}},
+      {"light shadow-out", light, calcshadowout, {25805, 25805, 25805}},
+      {"light selected", light, calcselected, {51610, 51610, 51610}},
+  };
+  for (const Case &c : cases) {
+    XColor x = c.back, probe = c.back;
+    c.derive(nullptr, 0, calc_contrast(&probe, nullptr), &x);
+    EXPECT_EQ(channels(x), c.expected) << c.what;
+  }
+  XColor m = red;
+  medium_calcshadowout(nullptr, 0, &m);
+  EXPECT_EQ(channels(m), (std::vector<unsigned>{0, 0, 0}));
+}
+
+TEST(ColourArithmetic, Recolouring) {
+  Ggil_old_color = rgb(0x1000, 0x2000, 0x3000);
+  Ggil_new_color = rgb(0xFFFF, 0, 0);
+  Ggil_change_image = CHANGE_ONE_COLOR;
+  XColor same = rgb(0x1000, 0x2000, 0x3000), one_off = rgb(0x1000, 0x2000, 0x3001);
+  change_color(&same);
+  change_color(&one_off);
+  EXPECT_EQ(channels(same), (std::vector<unsigned>{0xFFFF, 0, 0}));
+  EXPECT_EQ(channels(one_off), (std::vector<unsigned>{0x1000, 0x2000, 0x3001}));
+  // Mode 1: the source's contrast (7623) plus what the target has above its own (20156).
+  Ggil_change_image = REPAINT_IMAGE;
+  XColor c = rgb(0x1000, 0x2000, 0x3000);
+  change_color(&c);
+  EXPECT_EQ(channels(c), (std::vector<unsigned>{7623 + 65535 - 20156, 7623, 7623}));
+  Ggil_change_image = PUT_IMAGE;
+  change_color(&c);
+  EXPECT_EQ(channels(c), (std::vector<unsigned>{7623 + 65535 - 20156, 7623, 7623}));
+}
+
+// ---- under X ----
+
+// A server of the given depth, colours started, the log at level 80.
+template <int Depth>
+class ColoursAt : public xtest::GuiTest {
+ protected:
+  ColoursAt() : GuiTest(320, 240, Depth) {}
+  void SetUp() override {
+    GuiTest::SetUp();
+    ASSERT_TRUE(guitest::start_log(tree, 80));
+    ASSERT_EQ(init_color(), -1);
+    cmap = DefaultColormap(dpy, DefaultScreen(dpy));
+  }
+  void TearDown() override {
+    one_depth_mode = 0;
+    Ggil_change_image = PUT_IMAGE;
+    GuiTest::TearDown();
+  }
+  std::string logged() { return guitest::logged(tree); }
+  // A second client takes every free cell of the default colormap.
+  void fill_colormap() {
+    Colormap other = DefaultColormap(input, DefaultScreen(input));
+    unsigned long pixel;
+    while (XAllocColorCells(input, other, False, nullptr, 0, &pixel, 1)) {
+    }
+    XSync(input, False);
+  }
+  unsigned long black() { return BlackPixel(dpy, DefaultScreen(dpy)); }
+  unsigned long white() { return WhitePixel(dpy, DefaultScreen(dpy)); }
+
+  testsupport::ProductTree tree;
+  Colormap cmap = 0;
+};
+using Colours = ColoursAt<24>;
+using Colours8 = ColoursAt<8>;
+
+TEST_F(Colours, OneColourUnderTwoNamesIsOneRecordAndOnePixel) {
+  long by_name = find_color_pixel(dpy, cmap, "#ff0000");
+  long by_value = find_color_pixel(dpy, cmap, "#FF0000");
+  EXPECT_EQ(by_name, 0xFF0000);
+  EXPECT_EQ(by_value, by_name);
+  EXPECT_EQ(records(), 1);
+  ASSERT_NE(color_htable, nullptr);
+  auto *rec = static_cast<gui_color *>(hlec(color_htable, "FF00:0:0"));
+  ASSERT_NE(rec, nullptr);
+  EXPECT_STREQ(rec->name, "#ff0000");
+  XColor last;
+  get_last_color_struct(&last);
+  EXPECT_EQ(last.pixel, 0xFF0000u);
+  // Transparent and unparsable names: -1 without a record.
+  EXPECT_EQ(find_color_pixel(dpy, cmap, ""), -1);
+  EXPECT_EQ(find_color_pixel(dpy, cmap, nullptr), -1);
+  EXPECT_EQ(find_color_pixel(dpy, cmap, "no such colour"), -1);
+  EXPECT_NE(logged().find("Can't parse color : no such colour\n"), std::string::npos);
+  EXPECT_EQ(records(), 1);
+  // A triple: 8-bit channels scaled, the record named by the counter.
+  XColor c = rgb(200, 0, 0);
+  EXPECT_EQ(find_rgb_pixel(dpy, cmap, &c), 0xC80000);
+  ASSERT_NE(record_named("color0"), nullptr);
+  EXPECT_EQ(record_named("color0")->red, 51200);
+  // Freeing a pixel's records.
+  EXPECT_EQ(free_pixel_in_stack(0xFF0000), -1);
+  EXPECT_EQ(free_pixel_in_stack(0xFF0000), 0);
+  EXPECT_EQ(hlec(color_htable, "FF00:0:0"), nullptr);
+  EXPECT_EQ(records(), 1);
+}
+
+TEST_F(Colours, BasicIconColours) {
+  ASSERT_EQ(alloc_def_colors(), -1);
+  EXPECT_EQ(records(), 16);
+  struct Case {
+    int number;
+    unsigned long pixel;
+  };
+  for (Case c : {Case{0, 0x000000}, {1, 0xBF0000}, {7, 0xC0C0C0}, {8, 0x808080}, {14, 0x00FFFF}, {15, 0xFFFFFF}}) {
+    gui_color *rec = record_named("basic_ico_color" + std::to_string(c.number));
+    ASSERT_NE(rec, nullptr) << c.number;
+    EXPECT_EQ(rec->pixel, c.pixel) << c.number;
+  }
+}
+
+TEST_F(Colours, MonochromeModeGivesBlackOrWhite) {
+  one_depth_mode = -1;
+  EXPECT_EQ(find_color_pixel(dpy, cmap, "#c0c0c0"), static_cast<long>(white()));
+  EXPECT_EQ(find_color_pixel(dpy, cmap, "#404040"), static_cast<long>(black()));
+  XColor light = rgb(0xD000, 0xD000, 0xD000);
+  EXPECT_EQ(find_rgb_pixel(dpy, cmap, &light), static_cast<long>(white()));
+  EXPECT_EQ(records(), 0);
+}
+
+TEST_F(Colours, RecolouringModes) {
+  // A colour recorded outside image loading is answered as recorded in mode 1.
+  long recorded = find_color_pixel(dpy, cmap, "#102030");
+  Ggil_change_image = REPAINT_IMAGE;
+  Ggil_new_color = rgb(0xFFFF, 0, 0);
+  XColor again = rgb(0x1000, 0x2000, 0x3000);
+  EXPECT_EQ(alloc_color(dpy, cmap, "again", &again), recorded);
+  // Mode 3 replaces exactly the old colour and makes no record.
+  Ggil_change_image = CHANGE_ONE_COLOR;
+  Ggil_old_color = rgb(0x4000, 0x5000, 0x6000);
+  XColor old = Ggil_old_color, near = rgb(0x4000, 0x5000, 0x6100);
+  EXPECT_EQ(alloc_color(dpy, cmap, "old", &old), 0xFF0000);
+  EXPECT_EQ(alloc_color(dpy, cmap, "near", &near), 0x405061);
+  EXPECT_EQ(records(), 1);
+}
+
+TEST_F(Colours8, AFullColormapBindsTheNearestHeldColour) {
+  ASSERT_EQ(DefaultVisual(dpy, DefaultScreen(dpy))->c_class, PseudoColor);
+  XColor a = rgb(0x1000, 0x1000, 0x1000), b = rgb(0xF000, 0x1000, 0x1000);
+  long pa = alloc_color(dpy, cmap, "a", &a), pb = alloc_color(dpy, cmap, "b", &b);
+  ASSERT_NE(pa, -1);
+  ASSERT_NE(pb, -1);
+  EXPECT_NE(pa, pb);
+  EXPECT_EQ(pixel_usage[pb], 1);
+  fill_colormap();
+  XColor c = rgb(0xE000, 0x1000, 0x2000);
+  EXPECT_EQ(alloc_color(dpy, cmap, "c", &c), pb);
+  EXPECT_EQ(pixel_usage[pb], 2);
+  EXPECT_NE(logged().find("Bound color c (E000, 1000, 2000) on b (F000, 1000, 1000) (pixel=" + std::to_string(pb) +
+                          ")\n"),
+            std::string::npos)
+      << logged();
+  // The bound colour is recorded under its own value: asked again, the same pixel.
+  XColor c2 = rgb(0xE000, 0x1000, 0x2000);
+  EXPECT_EQ(alloc_color(dpy, cmap, "c2", &c2), pb);
+  EXPECT_EQ(records(), 3);
+}
+
+TEST_F(Colours8, AFullColormapWithoutRecordsFallsBackToBlackOrWhite) {
+  fill_colormap();
+  XColor c = rgb(0x1234, 0x5678, 0x9ABC);
+  EXPECT_EQ(alloc_color(dpy, cmap, "mine", &c), -1);
+  EXPECT_NE(logged().find("Bad end: Can't alloc a color\n"), std::string::npos);
+  EXPECT_EQ(find_color_pixel(dpy, cmap, "#123456"), static_cast<long>(black()));
+  EXPECT_EQ(find_color_pixel(dpy, cmap, "#e0d0c0"), static_cast<long>(white()));
+  EXPECT_EQ(records(), 0);
+}
+
+TEST_F(Colours8, BestPixelAndThePaletteFile) {
+  tree.write("images/rgbcolormap", "# 1 2 3\n10 20 30\n#\n250 240 230\n");
+  char *saved = pathimage;
+  pathimage = merge_str((tree.path("nowhere") + ":" + tree.path("images")).c_str(), nullptr);
+  XColor asked = rgb(0x0A00, 0x1400, 0x1F00);
+  xbestpixel(dpy, &asked);
+  unsigned long first = asked.pixel;
+  XColor again = rgb(0x0A00, 0x1400, 0x1F00);
+  xbestpixel(dpy, &again);
+  EXPECT_EQ(again.pixel, first);
+  // The palette's cells are in the colormap, the commented line's are not.
+  std::vector<XColor> cells(256);
+  for (unsigned long i = 0; i < 256; ++i) cells[i].pixel = i;
+  XQueryColors(dpy, cmap, cells.data(), 256);
+  std::set<std::vector<unsigned>> held;
+  for (const XColor &c : cells) held.insert(channels(c, 8));
+  EXPECT_TRUE(held.count({10, 20, 30}));
+  EXPECT_TRUE(held.count({250, 240, 230}));
+  EXPECT_FALSE(held.count({1, 2, 3}));
+  // The nearest cell was chosen: the palette's own colour.
+  EXPECT_EQ(channels(cells[first], 8), (std::vector<unsigned>{10, 20, 30}));
+  xmfree(pathimage);
+  pathimage = saved;
+}
+}  // namespace
