@@ -122,16 +122,6 @@ bool write_admin_cfg(const char *path, const char *server, std::string *before) 
 
 }  // namespace
 
-int valid_server_name(const char *name) {
-  if (!name || !*name || std::strlen(name) > ADMIN_NAME_MAX) return 0;
-  for (const char *p = name; *p; ++p) {
-    char c = *p;
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
-    if (!ok) return 0;
-  }
-  return -1;
-}
-
 int cfg_tmpname(const char *path, char *out, int size) {
   std::string tmp = path;
   size_t dot = tmp.rfind('.');

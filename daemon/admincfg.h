@@ -5,13 +5,7 @@
 #pragma once
 #include <cstdint>
 
-// Longest server name accepted: what "admin.cfg" can carry for the transport.
-constexpr int ADMIN_NAME_MAX = 254;
-
-// -1 when name can be written into the settings as a server name: 1 to
-// ADMIN_NAME_MAX characters, each a letter, digit, "." or "-". Else 0: a quote, a
-// line feed, "#" or a blank would change what the settings files say.
-int valid_server_name(const char *name);
+#include "nlp/nlpsettings.h"  // valid_server_name, ADMIN_NAME_MAX
 
 // The temporary file beside the settings file: its path with everything from the last
 // "." (wherever it lies) replaced by ".tmp", or ".tmp" appended without a ".". Into

@@ -347,3 +347,13 @@ int nlp_inienv2(const char *prefix, const char *applic, const char *progname, co
 int nlp_inienv(const char *prefix, const char *applic, const char *progname) {
   return nlp_inienv2(prefix, applic, progname, nullptr);
 }
+
+int valid_server_name(const char *name) {
+  if (!name || !*name || std::strlen(name) > ADMIN_NAME_MAX) return 0;
+  for (const char *p = name; *p; ++p) {
+    char c = *p;
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    if (!ok) return 0;
+  }
+  return -1;
+}

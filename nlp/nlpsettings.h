@@ -72,6 +72,12 @@ int loadnlpvars(const char *prefix);
 // read), "localhost" when neither names one. -1, or 0 for a name too long or a
 // directory path too long ("Bad end" logged; name then holds what was found so far).
 int nlp_adminserver(plist *settings, const char *dir, char *name, int *port);
+// Longest server name accepted: what "admin.cfg" can carry for the transport.
+constexpr int ADMIN_NAME_MAX = 254;
+// -1 when name can be written into the settings as a server name: 1 to
+// ADMIN_NAME_MAX characters, each a letter, digit, "." or "-". Else 0: a quote, a
+// line feed, ":", "#" or a blank would change what the settings files say.
+int valid_server_name(const char *name);
 // Finds the local and the server addresses and whether this host is the server.
 // -1 when both are known, else 0 (the globals keep what was found).
 int init_inaddr();

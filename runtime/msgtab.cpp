@@ -84,15 +84,6 @@ int decimal(const char *text) {
   return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
 }
 
-void free_attrs(char **attrs) {
-  if (!attrs) return;
-  for (char **p = attrs; p[0]; p += 2) {
-    xmfree(p[0]);
-    if (p[1]) xmfree(p[1]);
-  }
-  xmfree(attrs);
-}
-
 // Fills one record from the attributes of an "okuml:err_table" element; false
 // for an attribute of another name.
 bool fill_record(dsp_msg_entry &r, char **attrs) {
@@ -165,7 +156,7 @@ int open_dsp_msg_tag(okuml_sax *sax, const char *tag, char **attrs, void *data) 
       }
     }
   }
-  free_attrs(attrs);
+  okuml_free_attrs(attrs);
   return 0;
 }
 }  // namespace

@@ -446,3 +446,12 @@ int okuml_sax_parse(okuml_sax *sax) {
 void okuml_sax_stop(okuml_sax *sax, int status) {
   if (sax) sax->status = status;
 }
+
+void okuml_free_attrs(char **attrs) {
+  if (!attrs) return;
+  for (char **p = attrs; p[0]; p += 2) {
+    xmfree(p[0]);
+    if (p[1]) xmfree(p[1]);
+  }
+  xmfree(attrs);
+}

@@ -45,6 +45,9 @@ struct okuml_sax {
 // handlers null, status 0, line 0. Null without a source, when the file cannot be
 // opened or memory runs out.
 okuml_sax *okuml_new_sax(const char *path, FILE *stream, const char *mem);
+// Frees an attribute array as an open-tag handler receives it (names, values and
+// the block); null is ignored.
+void okuml_free_attrs(char **attrs);
 // Closes the file if the parser opened it and frees the parser.
 void okuml_delete_sax(okuml_sax *sax);
 

@@ -25,6 +25,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "acx/argvec.h"
@@ -34,10 +35,13 @@
 #include "nlp/nlpsettings.h"
 #include "nlp/openconn.h"
 #include "runtime/log.h"
+#include "runtime/plist.h"
+#include "runtime/plistfile.h"
 #include "runtime/progenv.h"
 #include "runtime/xmldoc.h"
 #include "testsupport/run_program.h"
 #include "testsupport/product_tree.h"
+#include "testsupport/stream_text.h"
 
 namespace daemontest {
 
@@ -80,13 +84,17 @@ inline bool process_ended(pid_t pid) {
 }
 
 // The answer of one transaction, flattened: per value its type, and its text (texts,
-// integers in decimal, documents as the XML writer writes them).
+// integers in decimal, documents as the XML writer writes them, lists as their
+// property-list text).
 struct Reply {
   bool ok = false;  // the session opened, the transaction ran and a last vector came
   int acx_err = 0;
   int recovery_port = 0;  // the port the service offered with recovery (mask 2), 0 none
   std::vector<int> types;
   std::vector<std::string> values;
+  // The vectors that came before the last one, each flattened the same way.
+  std::vector<std::vector<int>> earlier_types;
+  std::vector<std::vector<std::string>> earlier_values;
   std::string dump() const {
     std::string s = ok ? "ok" : "failed(" + std::to_string(acx_err) + ")";
     for (size_t i = 0; i < types.size(); ++i) s += " " + std::to_string(types[i]) + ":" + values[i];
@@ -94,43 +102,69 @@ struct Reply {
   }
 };
 
-// Arguments of a request: integers and texts.
+// Arguments of a request: integers, texts, and lists read from a property-list text
+// file (Arg::list).
 struct Arg {
   int type;
   std::int32_t number;
-  std::string text;
+  std::string text;  // the text, or the path of a list's file
   Arg(std::int32_t n) : type(DTS_INT4), number(n) {}
   Arg(const char *t) : type(DTS_ASCIIZ), number(0), text(t) {}
+  static Arg list(const std::string &path) {
+    Arg a("");
+    a.type = DTS_LIST;
+    a.text = path;
+    return a;
+  }
 };
 
 inline std::string xml_text(okuml_doc *doc) {
-  char *text = nullptr;
-  size_t size = 0;
-  FILE *f = open_memstream(&text, &size);
-  okuml_write(doc, f);
-  std::fclose(f);
-  std::string s(text, size);
-  std::free(text);
-  return s;
+  return testsupport::written_by([&](FILE *f) { okuml_write(doc, f); });
 }
 
-// One session with the service of the daemon on this host, one transaction, its
-// last answer vector.
-inline Reply call(const char *service, const char *trans, std::vector<Arg> args = {}) {
-  Reply r;
-  pacx *acx = acx_connect("", "", 1, "127.0.0.1", service, nullptr);
-  if (!acx) {
-    r.acx_err = acx_errno;
-    return r;
+inline std::string list_text(plist *list) {
+  return testsupport::written_by([&](FILE *f) { gsavelist(f, list); });
+}
+
+// One received vector flattened into types and texts.
+inline void flatten(int n, void **v, int *t, std::vector<int> &types, std::vector<std::string> &values) {
+  for (int i = 0; i < n; ++i) {
+    types.push_back(t[i]);
+    if (!v[i])
+      values.push_back("");
+    else if (t[i] == DTS_INT4)
+      values.push_back(std::to_string(*static_cast<std::int32_t *>(v[i])));
+    else if (t[i] == DTS_XML)
+      values.push_back(xml_text(static_cast<okuml_doc *>(v[i])));
+    else if (t[i] == DTS_LIST)
+      values.push_back(list_text(static_cast<plist *>(v[i])));
+    else if (t[i] == DTS_ASCIIZ || t[i] == DTS_DSP_MESSAGE)
+      values.push_back(static_cast<char *>(v[i]));
+    else
+      values.push_back("");
   }
+}
+
+// Runs one transaction (that version of its name) on an open session: sends the
+// request, reads vectors until the last one.
+inline Reply run_trans(pacx *acx, const char *trans, std::vector<Arg> args = {}, int version = 1) {
+  Reply r;
   if (const ::pconn *conn = acx_pconn(acx); conn->options & NLP_OPT_RECOVERY) r.recovery_port = conn->rnxtportnum;
   std::vector<void *> values;
   std::vector<int> types;
+  std::vector<plist *> lists;
   for (auto &a : args) {
-    values.push_back(a.type == DTS_INT4 ? static_cast<void *>(&a.number) : a.text.data());
+    if (a.type == DTS_LIST) {
+      plist *l = newlist();
+      load_plist(l, a.text.c_str());
+      lists.push_back(l);
+      values.push_back(l);
+    } else {
+      values.push_back(a.type == DTS_INT4 ? static_cast<void *>(&a.number) : a.text.data());
+    }
     types.push_back(a.type);
   }
-  if (acx_rexec(acx, trans, acx_newid(), 1) == -1 &&
+  if (acx_rexec(acx, trans, acx_newid(), version) == -1 &&
       acx_snd(acx, static_cast<int>(args.size()), values.data(), types.data(), -1, 1)) {
     for (int last = 0; !last;) {
       int n = 0;
@@ -139,22 +173,30 @@ inline Reply call(const char *service, const char *trans, std::vector<Arg> args 
       if (!acx_rcv(acx, &n, &v, &t, &last, 1)) break;
       if (last) {
         r.ok = true;
-        for (int i = 0; i < n; ++i) {
-          r.types.push_back(t[i]);
-          if (t[i] == DTS_INT4)
-            r.values.push_back(std::to_string(*static_cast<std::int32_t *>(v[i])));
-          else if (t[i] == DTS_XML)
-            r.values.push_back(xml_text(static_cast<okuml_doc *>(v[i])));
-          else if (t[i] == DTS_ASCIIZ || t[i] == DTS_DSP_MESSAGE)
-            r.values.push_back(static_cast<char *>(v[i]));
-          else
-            r.values.push_back("");
-        }
+        flatten(n, v, t, r.types, r.values);
+      } else {
+        r.earlier_types.emplace_back();
+        r.earlier_values.emplace_back();
+        flatten(n, v, t, r.earlier_types.back(), r.earlier_values.back());
       }
       dts_free(n, v, t, 1);
     }
   }
+  for (plist *l : lists) freelist(l);
   r.acx_err = acx_errno;
+  return r;
+}
+
+// One session with the service of the daemon on this host, one transaction, its
+// last answer vector (and the vectors before it).
+inline Reply call(const char *service, const char *trans, std::vector<Arg> args = {}, int version = 1) {
+  pacx *acx = acx_connect("", "", 1, "127.0.0.1", service, nullptr);
+  if (!acx) {
+    Reply r;
+    r.acx_err = acx_errno;
+    return r;
+  }
+  Reply r = run_trans(acx, trans, std::move(args), version);
   acx_close(acx);
   return r;
 }
@@ -307,10 +349,16 @@ class Daemon : public ::testing::Test {
     chmod(tree.path("tmp").c_str(), 01777);
     symlink(OKUMEND_BIN, tree.path("bin/okumend").c_str());
     symlink(OKUTESTSVC_BIN, tree.path("bin/okutestsvc").c_str());
+#ifdef OKUADMIN_BIN
+    // The administration service with the product's message files.
+    symlink(OKUADMIN_BIN, tree.path("bin/okuadmin").c_str());
+    tree.install_lang();
+#endif
     write_settings("");
     tree.write("etc/services",
                "# service program words\n"
-               "TESTSVC okutestsvc okutestsvc -x\n");
+               "TESTSVC okutestsvc okutestsvc -x\n"
+               "OKUADMIN okuadmin okuadmin\n");
     tree.write("etc/auth.cfg", "* x ALLOW * *\n");
     tree.write("etc/proxy.cfg", "*, * *\n");
     static char *no_env[] = {nullptr};

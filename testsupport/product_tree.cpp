@@ -52,6 +52,13 @@ std::string ProductTree::write(const std::string &rel, const std::string &conten
   return p;
 }
 
+void ProductTree::install_lang() const {
+  for (const auto &entry : fs::directory_iterator(OKU_LANG_DIR))
+    if (entry.path().extension() == ".lang")
+      fs::copy_file(entry.path(), root_ + "/lang/" + entry.path().filename().string(),
+                    fs::copy_options::overwrite_existing);
+}
+
 std::string ProductTree::read(const std::string &rel) const { return read_file(path(rel)); }
 
 std::string read_file(const std::string &path) {

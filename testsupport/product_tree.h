@@ -19,6 +19,9 @@ class ProductTree {
   std::string path(const std::string &rel) const { return root_ + "/" + rel; }
   // Writes a file below the root (directories made as needed); returns its path.
   std::string write(const std::string &rel, const std::string &content, int mode = 0644) const;
+  // Copies the product's message files (the repository's "lang" directory) into the
+  // tree's "lang" directory.
+  void install_lang() const;
   // Reads a whole file below the root ("" when absent).
   std::string read(const std::string &rel) const;
 

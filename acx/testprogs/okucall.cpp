@@ -5,7 +5,8 @@
 // The service (default "OKUMEND") is started by the host's daemon on the daemon
 // port (-P 0, the default); "-S O3SERVER -P <port>" reaches a server listening on its
 // own port. -N asks for no connection recovery. An ARG "int:<n>" is a DTS_INT4,
-// "nil:" a DTS_NOT_AN_ARG, "str:<text>" or any other word a DTS_ASCIIZ.
+// "nil:" a DTS_NOT_AN_ARG, "list:<file>" a DTS_LIST read from that property-list
+// text file, "str:<text>" or any other word a DTS_ASCIIZ.
 // Exit status: 0 when the last answer vector arrived, 1 on a failure (reported on
 // the standard error with the layer's error text), 2 on a bad command line.
 #include <unistd.h>
@@ -21,12 +22,14 @@
 #include "acx/client.h"
 #include "acx/session.h"
 #include "nlp/nlpsettings.h"
+#include "runtime/plist.h"
+#include "runtime/plistfile.h"
 #include "runtime/progenv.h"
 #include "runtime/version.h"
 
 static const char USAGE_TEXT[] =
     "Usage: okucall [-H host] [-P port] [-S service] [-U login] [-W password] [-L lang]\n"
-    "               [-V version] [-N] TRANSACTION [int:N | nil: | str:TEXT | TEXT]...\n";
+    "               [-V version] [-N] TRANSACTION [int:N | nil: | list:FILE | str:TEXT | TEXT]...\n";
 
 static int bad_usage() {
   std::fputs(USAGE_TEXT, stderr);
@@ -68,12 +71,29 @@ int main(int argc, char **argv, char **envp) {
   std::vector<std::int32_t> numbers(nargs);
   std::vector<void *> values(nargs);
   std::vector<int> types(nargs);
+  // Lists read from their files, released at the end.
+  struct Lists {
+    std::vector<plist *> all;
+    ~Lists() {
+      for (plist *l : all) freelist(l);
+    }
+  } lists;
   for (int i = 0; i < nargs; ++i) {
     std::string_view word = argv[optind + i];
     if (word.starts_with("int:")) {
       numbers[i] = static_cast<std::int32_t>(std::strtol(argv[optind + i] + 4, nullptr, 10));
       values[i] = &numbers[i];
       types[i] = DTS_INT4;
+    } else if (word.starts_with("list:")) {
+      plist *list = newlist();
+      if (!list) return failed("cannot make a list");
+      lists.all.push_back(list);
+      if (!load_plist(list, argv[optind + i] + 5)) {
+        std::fprintf(stderr, "okucall: cannot read the list file %s\n", argv[optind + i] + 5);
+        return 2;
+      }
+      values[i] = list;
+      types[i] = DTS_LIST;
     } else if (word == "nil:") {
       values[i] = nullptr;
       types[i] = DTS_NOT_AN_ARG;

@@ -1,0 +1,120 @@
+// Client information transactions and the writer of "admin.cfg".
+#include "adminsvc/clientinfo.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "acx/argvec.h"
+#include "acx/server.h"
+#include "adminsvc/adminframe.h"
+#include "adminsvc/propfiles.h"
+#include "nlp/nlpsettings.h"
+#include "runtime/errobj.h"
+#include "runtime/log.h"
+#include "runtime/plist.h"
+#include "runtime/version.h"
+
+static constexpr int MODULE = 5702;
+
+namespace {
+// The daemon settings in the order the answer reads them and in the order a change
+// applies them.
+constexpr const char *READ_ORDER[] = {"PORT_NUMBER", "OKUMENDLOGLEVEL", "MAX_LOGSIZE", "NLP_HOSTNAME",
+                                      "NLP_HOSTFILE"};
+constexpr const char *CHANGE_ORDER[] = {"OKUMENDLOGLEVEL", "MAX_LOGSIZE", "PORT_NUMBER", "NLP_HOSTNAME",
+                                        "NLP_HOSTFILE"};
+
+std::string admin_cfg_path() { return std::string(dirnlp ? dirnlp : "") + '/' + "admin.cfg"; }
+
+
+
+}  // namespace
+
+int update_admin_cfg(const char *name, int port, err_obj *err) {
+  if (!name || !err) return 0;
+  if (!valid_server_name(name)) {
+    OKU_LOG(10, MODULE, 20, "Refused server name '%s'", name);
+    return okuadmin_raise(err, 89, name);
+  }
+  std::string path = admin_cfg_path();
+  bool written = admin_replace_file(path.c_str(), 0644, true, [&](FILE *f) {
+    return std::fprintf(f, "%s:%d\n", name, port) > 0;
+  });
+  if (!written) {
+    OKU_LOG(10, MODULE, 21, "Cannot open the file '%s'", path.c_str());
+    return okuadmin_raise(err, 7, path.c_str());
+  }
+  return okuadmin_raise(err, 4);
+}
+
+int add_okumend_props(plist *list, err_obj *err) {
+  for (const char *key : READ_ORDER) {
+    char value[ADMIN_VALUE_SIZE];
+    if (!admin_get_propval(nlpconffile, key, value)) value[0] = '\0';
+    if (!xlmodprop(list, key, value)) {
+      okuadmin_raise(err, 3);
+      return 0;
+    }
+  }
+  return okuadmin_raise(err, 2);
+}
+
+int change_okumend_props(plist *list, err_obj *err) {
+  if (!list || !err) return 0;
+  const char *failed = nullptr;
+  for (const char *key : CHANGE_ORDER) {
+    const char *value = okuadmin_lprop(list, key);
+    if (!value) continue;
+    bool done = *value ? admin_set_propval(nlpconffile, key, value) : admin_remove_prop(nlpconffile, key);
+    if (!done) {
+      OKU_LOG(40, MODULE, 30, "Cannot update the '%s' property", key);
+      failed = key;
+    }
+  }
+  return failed ? okuadmin_raise(err, 14, failed) : okuadmin_raise(err, 2);
+}
+
+namespace {
+// The work of OKUADMIN_SET_CLIENT_INFO up to its answer, left in err. False when the
+// handler must fail.
+bool apply_client_info(int argc, void **values, int *types, err_obj *err) {
+  if (argc < 1) return okuadmin_raise(err, 5);
+  if (types[0] != DTS_LIST || !values[0]) return okuadmin_raise(err, 6);
+  auto *request = static_cast<plist *>(values[0]);
+  const char *servname = okuadmin_lprop(request, "SERVNAME");
+  const char *port_text = okuadmin_lprop(request, "SERVPORT");
+  int port = okuadmin_leading_number(port_text);
+  if (port_text && port == -1) port_text = nullptr;
+  if (servname || port_text) {
+    if (!port_text) port = servliport ? servliport : nlpportnum;
+    const char *server = servname ? servname : servliname;
+    if (!update_admin_cfg(server, port, err)) return false;
+    if (!okuadmin_status_ok(err)) return true;
+    if (servname) std::snprintf(servliname, sizeof servliname, "%s", servname);
+    servliport = port;
+  }
+  if (!change_okumend_props(request, err)) return false;
+  return !okuadmin_status_ok(err) || okuadmin_raise(err, 4);
+}
+}  // namespace
+
+int get_client_info(pacx *acx, int, void **, int *, int, const char *name, int) {
+  return okuadmin_handle(acx, name, __func__, MODULE, true, [](err_obj *err, plist *list) {
+    std::string port = std::to_string(servliport ? servliport : nlpportnum);
+    return xlmodprop(list, "VERSION", oku_version) && xlmodprop(list, "SERVNAME", servliname) &&
+           xlmodprop(list, "SERVPORT", port.c_str()) && add_okumend_props(list, err);
+  });
+}
+
+int set_client_info(pacx *acx, int argc, void **values, int *types, int, const char *name, int) {
+  return okuadmin_handle(acx, name, __func__, MODULE, false,
+                         [&](err_obj *err, plist *) { return apply_client_info(argc, values, types, err); });
+}
+
+int okuadmin_client_info_dcl() {
+  return acx_add_trans("OKUADMIN_GET_CLIENT_INFO", get_client_info, 1) &&
+                 acx_add_trans("OKUADMIN_SET_CLIENT_INFO", set_client_info, 1)
+             ? -1
+             : 0;
+}

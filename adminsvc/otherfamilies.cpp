@@ -1,0 +1,41 @@
+// The transaction families of okuadmin that this build declares without serving
+// them yet (machine information, plug-in settings, no-backup markers and exclusions,
+// encrypted trees): each name is known, and a call ends the session without an
+// answer, as a failed handler does, so that a client never takes a made-up answer.
+#include <initializer_list>
+
+#include "acx/server.h"
+#include "adminsvc/adminframe.h"
+#include "runtime/log.h"
+
+static constexpr int MODULE = 5700;
+
+static int not_served(pacx *, int, void **, int *, int, const char *name, int) {
+  OKU_LOG(10, MODULE, 80, "The transaction %s is not served by this build", name);
+  return 0;
+}
+
+namespace {
+int declare(std::initializer_list<const char *> names) {
+  for (const char *name : names)
+    if (!acx_add_trans(name, not_served, 1)) return 0;
+  return -1;
+}
+}  // namespace
+
+int okuadmin_machine_info_dcl() { return declare({"OKUADMIN_GET_MACHINE_INFO", "OKUADMIN_WMI_GET"}); }
+
+int okuadmin_plugin_config_dcl() {
+  return declare({"OKUADMIN_GET_PLUGIN_CONFIG", "OKUADMIN_CHECK_PLUGIN_CONFIG", "OKUADMIN_SET_PLUGIN_CONFIG"});
+}
+
+int okuadmin_nobackup_dcl() {
+  return declare({"OKUADMIN_GET_NOBACKUP_INFO", "OKUADMIN_CREATE_OKU_NOBACKUP", "OKUADMIN_GET_ABSEXCL_INFO",
+                  "OKUADMIN_CREATE_ABSOLUTE_EXCLUSION", "OKUADMIN_REMOVE_ABSOLUTE_EXCLUSION",
+                  "OKUADMIN_DEL_OKU_NOBACKUP"});
+}
+
+int okuadmin_crypt_dcl() {
+  return declare({"OKUADMIN_CRYPT_VIEW_KEYS", "OKUADMIN_CRYPT_GET_CRYPTREE", "OKUADMIN_CRYPT_ADD",
+                  "OKUADMIN_CRYPT_REMOVE", "OKUADMIN_CRYPT_MODIFY"});
+}

@@ -1,0 +1,313 @@
+// Settings descriptions, keyword settings files and their safe rewrite.
+#include "adminsvc/propfiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "adminsvc/adminframe.h"
+#include "runtime/lexer.h"
+#include "runtime/log.h"
+#include "runtime/memory.h"
+#include "runtime/plist.h"
+#include "runtime/plistfile.h"
+#include "runtime/progenv.h"
+#include "runtime/strutil.h"
+#include "runtime/xmlsax.h"
+
+static constexpr int MODULE = 5700;
+static constexpr int CHECK_MODULE = 5705;
+// The parse status with which fill_plist ends a description it cannot take.
+static constexpr int STOP_CODE = 4;
+
+// A failure of one of the public operations: "Bad end" with the failure text.
+static int bad_end(const char *func, int line) { return okuadmin_fail(func, MODULE, line); }
+
+// ---- Descriptions ----
+
+namespace {
+// The properties of a setting element, by the attribute of "okuml:vars" they come from.
+struct vars_attr {
+  const char *attr;
+  const char *prop;
+};
+constexpr vars_attr VARS_ATTRS[] = {
+    {"name", "NAME"},       {"type_desc", "TYPE_DESC"},     {"default", "DEFAULT"},
+    {"conf_file", "CONF_FILE"}, {"description", "DESCRIPTION"},
+};
+
+const char *vars_prop(const char *attr) {
+  for (const auto &a : VARS_ATTRS)
+    if (std::strcmp(a.attr, attr) == 0) return a.prop;
+  return nullptr;
+}
+
+// One "okuml:vars" tag: an element made at the first known attribute. False at an
+// attribute that is not in the table or when the list cannot take the element.
+bool add_vars(plist *list, char **attrs) {
+  plist_elem *elem = nullptr;
+  for (char **p = attrs; p && p[0]; p += 2) {
+    const char *prop = vars_prop(p[0]);
+    if (!prop) {
+      OKU_LOG(10, MODULE, 12, "Unknown property: '%s'", p[0]);
+      return false;
+    }
+    if (!elem && !(elem = xaddelem(list))) return false;
+    if (!xmodprop(elem, prop, p[1] ? p[1] : "")) return false;
+  }
+  return true;
+}
+}  // namespace
+
+int fill_plist(okuml_sax *sax, const char *tag, char **attrs, void *data) {
+  auto *list = static_cast<plist *>(data);
+  bool ok = list != nullptr;
+  if (ok && std::strcmp(tag, "okuml:pref_vars") == 0) {
+    if (attrs && attrs[0] && std::strcmp(attrs[0], "master") == 0)
+      ok = xlmodprop(list, "MASTER", attrs[1] ? attrs[1] : "") != 0;
+  } else if (ok && std::strcmp(tag, "okuml:check") == 0) {
+    ok = xlmodprop(list, "CHECK", "1") != 0;
+  } else if (ok && std::strcmp(tag, "okuml:vars") == 0) {
+    ok = add_vars(list, attrs);
+  }
+  okuml_free_attrs(attrs);
+  if (!ok) {
+    OKU_LOG(10, MODULE, 13, "Bad end");
+    okuml_sax_stop(sax, STOP_CODE);
+  }
+  return 0;
+}
+
+int admin_get_config(const char *path, plist *list) {
+  if (!path || !list) return bad_end(__func__, __LINE__);
+  okuml_sax *sax = okuml_new_sax(path, nullptr, nullptr);
+  if (!sax) {
+    OKU_LOG(10, MODULE, 20, "Impossible to create sax object from file '%s'", path);
+    return bad_end(__func__, __LINE__);
+  }
+  okuml_sax_set_tag_hdlr(sax, fill_plist, nullptr, list);
+  int status = okuml_sax_parse(sax);
+  okuml_delete_sax(sax);
+  switch (status) {
+    case 0: return -1;
+    case 1: OKU_LOG(10, MODULE, 21, "Impossible to load lang file"); break;
+    case 2: OKU_LOG(10, MODULE, 22, "Error parsing XML file : syntax error"); break;
+    default: OKU_LOG(10, MODULE, 23, "Unexpected error"); break;
+  }
+  return bad_end(__func__, __LINE__);
+}
+
+// ---- Keyword settings files ----
+
+int admin_get_propval(const char *path, const char *key, char *value) {
+  if (!path || !key || !value) return bad_end(__func__, __LINE__);
+  FILE *f = std::fopen(path, "re");
+  if (!f) {
+    OKU_LOG(10, MODULE, 30, "Cannot open the file '%s'", path);
+    return bad_end(__func__, __LINE__);
+  }
+  nlscarlu = 0;
+  int result = 0;
+  for (;;) {
+    int kind = getmot(f);
+    if (kind == MOT_COMMENT) continue;
+    if (kind != MOT_WORD && kind != MOT_QUOTED) {
+      OKU_LOG(10, MODULE, 31, "No property '%s' found in the file '%s'", key, path);
+      break;
+    }
+    bool wanted = std::strcmp(nlsmotlu, key) == 0;
+    if (getmot(f) != MOT_QUOTED) {
+      OKU_LOG(40, MODULE, 32, "Warning - error in the preference file '%s' on the property %s", path, nlsmotlu);
+      break;
+    }
+    if (wanted) {
+      std::snprintf(value, ADMIN_VALUE_SIZE, "%s", nlsmotlu);
+      OKU_LOG(40, MODULE, 33, "Got value '%s' for the property '%s'", value, key);
+      result = -1;
+      break;
+    }
+  }
+  nlscarlu = 0;
+  std::fclose(f);
+  return result ? -1 : bad_end(__func__, __LINE__);
+}
+
+int invert_lprops(plist *list) {
+  if (!list) return 0;
+  plist_prop *reversed = nullptr;
+  for (plist_prop *p = list->props; p;) {
+    plist_prop *next = p->next;
+    p->next = reversed;
+    reversed = p;
+    p = next;
+  }
+  list->props = reversed;
+  return -1;
+}
+
+int admin_key_writable(const char *key) {
+  if (!key || !*key) return 0;
+  for (const char *c = key; *c; ++c)
+    if (std::strchr(" \t\r\n\"'`#=", *c)) return 0;
+  // The daemon honours these only from a settings file the super-user wrote himself.
+  for (const char *reserved : {"NLP_ALLOW_INTERNAL_STACK", "NLP_ALLOW_REXEC"})
+    if (std::strcmp(key, reserved) == 0) return 0;
+  return -1;
+}
+
+int admin_value_writable(const char *value) { return value && !std::strpbrk(value, "\r\n") ? -1 : 0; }
+
+int admin_replace_file(const char *path, int mode, bool force_mode, const std::function<bool(FILE *)> &writer) {
+  if (!path) return 0;
+  struct stat old {};
+  bool exists = ::stat(path, &old) == 0;
+  std::string dir = path, base = path;
+  size_t slash = dir.rfind('/');
+  dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+  if (slash != std::string::npos) base = base.substr(slash + 1);
+  std::string tmp = dir + "/." + base + ".XXXXXX";
+  int fd = mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    OKU_LOG(10, MODULE, 40, "Cannot create a temporary file beside '%s'", path);
+    return 0;
+  }
+  bool ok = ::fchmod(fd, static_cast<mode_t>(exists && !force_mode ? (old.st_mode & 07777) : mode)) == 0;
+  // A root-owned settings file must stay root-owned: the daemon trusts some of its
+  // settings only then.
+  if (ok && exists && (old.st_uid != geteuid() || old.st_gid != getegid()))
+    ok = ::fchown(fd, old.st_uid, old.st_gid) == 0;
+  FILE *f = ok ? ::fdopen(fd, "w") : nullptr;
+  if (f) {
+    ok = writer(f);
+    ok = std::fflush(f) == 0 && !std::ferror(f) && ok;
+    ok = ok && ::fsync(fileno(f)) == 0;
+    ok = std::fclose(f) == 0 && ok;
+  } else {
+    ok = false;
+    ::close(fd);
+  }
+  if (ok && ::rename(tmp.c_str(), path) != 0) ok = false;
+  if (!ok) {
+    OKU_LOG(10, MODULE, 41, "Cannot write the file '%s'", path);
+    ::unlink(tmp.c_str());
+    return 0;
+  }
+  return -1;
+}
+
+namespace {
+// Loads the settings file with its comments and empty lines (the lexer's switches
+// set only for this load), lets change() alter the pairs, which stand in reverse
+// file order, and writes the file back in file order.
+int rewrite_props(const char *func, const char *path, const std::function<bool(plist *)> &change) {
+  plist *list = newlist();
+  if (!list) return bad_end(func, __LINE__);
+  int saved_comment = nlsgetmotgetcomment, saved_empty = nlsgetmotgetemptyline;
+  nlsgetmotgetcomment = nlsgetmotgetemptyline = 1;
+  int loaded = load_plist(list, path);
+  nlsgetmotgetcomment = saved_comment;
+  nlsgetmotgetemptyline = saved_empty;
+  int result = 0;
+  if (!loaded) {
+    OKU_LOG(10, MODULE, 50, "Impossible to load the file '%s'", path);
+  } else if (change(list)) {
+    invert_lprops(list);
+    result = admin_replace_file(path, 0644, false, [list](FILE *f) { return gsavelist(f, list) >= 0; });
+  }
+  freelist(list);
+  return result ? -1 : bad_end(func, __LINE__);
+}
+}  // namespace
+
+int admin_set_propval(const char *path, const char *key, const char *value) {
+  if (!path || !key || !value) return bad_end(__func__, __LINE__);
+  if (!admin_key_writable(key) || !admin_value_writable(value)) {
+    OKU_LOG(10, MODULE, 60, "Refused to write the property '%s'", key);
+    return bad_end(__func__, __LINE__);
+  }
+  return rewrite_props(__func__, path, [&](plist *list) { return xlmodprop(list, key, value) != 0; });
+}
+
+int admin_remove_prop(const char *path, const char *key) {
+  if (!path || !key) return bad_end(__func__, __LINE__);
+  if (!admin_key_writable(key)) {
+    OKU_LOG(10, MODULE, 61, "Refused to remove the property '%s'", key);
+    return bad_end(__func__, __LINE__);
+  }
+  return rewrite_props(__func__, path, [&](plist *list) {
+    if (xlrmvprop(list, key)) return true;
+    OKU_LOG(10, MODULE, 62, "No property '%s' in the file '%s'", key, path);
+    return false;
+  });
+}
+
+int check_file(const char *path) {
+  struct stat st {};
+  if (path && ::stat(path, &st) == 0) return -1;
+  int fd = path ? ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+  if (fd < 0) {
+    nl_line = __LINE__;
+    OKU_LOG(10, CHECK_MODULE, 10, "Bad end: %s", path ? std::strerror(errno) : "No message");
+    return 0;
+  }
+  ::close(fd);
+  return -1;
+}
+
+// ---- Settings paths ----
+
+namespace {
+// The canonical form of path, following every link; a missing last component is
+// taken as it is below its canonical directory. "" when neither can be resolved, and
+// for a link that leads nowhere (where it would lead is unknown).
+std::string canonical(const std::string &path) {
+  char buf[PATH_MAX];
+  if (::realpath(path.c_str(), buf)) return buf;
+  size_t slash = path.rfind('/');
+  struct stat st {};
+  if (errno != ENOENT || slash == std::string::npos || ::lstat(path.c_str(), &st) == 0) return "";
+  std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+  if (!::realpath(dir.c_str(), buf)) return "";
+  std::string out = buf;
+  return out + (out.back() == '/' ? "" : "/") + path.substr(slash + 1);
+}
+
+bool below(const std::string &path, const std::string &dir) {
+  if (dir.empty()) return false;
+  std::string prefix = dir.back() == '/' ? dir : dir + "/";
+  return path.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool has_dotdot(std::string_view name) {
+  for (size_t start = 0; start <= name.size();) {
+    size_t end = name.find('/', start);
+    if (end == std::string_view::npos) end = name.size();
+    if (name.substr(start, end - start) == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+}  // namespace
+
+int admin_conf_path(const char *conf_file, char *out) {
+  if (!conf_file || !*conf_file || !out || conf_file[0] == '/' || has_dotdot(conf_file) || !dirvusk) {
+    OKU_LOG(10, MODULE, 70, "Refused settings file '%s'", conf_file ? conf_file : "");
+    return 0;
+  }
+  std::string joined = std::string(dirvusk) + '/' + conf_file;
+  std::string real = canonical(joined);
+  std::string product = canonical(dirvusk), okumend = canonical(std::string(dirvusk) + "/okumend");
+  if (real.empty() || !(below(real, product) || below(real, okumend)) || real.size() >= ADMIN_PATH_SIZE) {
+    OKU_LOG(10, MODULE, 71, "Refused settings file '%s': it lies outside the product directory", conf_file);
+    return 0;
+  }
+  std::snprintf(out, ADMIN_PATH_SIZE, "%s", real.c_str());
+  return -1;
+}
