@@ -325,6 +325,14 @@ TEST_F(ClientConfig, AddClientRestartsTheDaemonOnTheNewServer) {
   pacx *acx = session();
   ASSERT_NE(acx, nullptr);
   Reply r = daemontest::run_trans(acx, "OKUADMIN_ADD_CLIENT", {"127.0.0.3", 1620});
+  if (geteuid() != 0) {
+    // Only the super-user's service calls from a reserved port, which the daemon
+    // wants for a restart; its bare refusal reads as "Not granted".
+    acx_close(acx);
+    EXPECT_EQ(answer(r), "status 2 | E00270049 01OKUADMIN_ADD_CLIENT: The daemon refused to restart: Not granted");
+    EXPECT_EQ(tree.read("etc/admin.cfg"), "127.0.0.3:1620\n");
+    return;
+  }
   EXPECT_EQ(answer(r), std::string("status 0 | I00270044 01OKUADMIN_ADD_CLIENT: The host '") + localhost +
                            "' is now a client of the backup server");
   EXPECT_EQ(tree.read("etc/admin.cfg"), "127.0.0.3:1620\n");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -65,6 +66,17 @@ TEST_F(Replay, ClientConfiguration) {
   EXPECT_EQ(replay("client_config"), golden("client_config"));
   EXPECT_EQ(tree.read("okumend/okufs/okufs.cfg"), "# file-system client\nMODE\t\"slow\"\nLEVEL\t\"30\"\n");
   EXPECT_EQ(tree.read("okufs.cfg"), "");
+}
+
+TEST_F(Replay, WithoutDaemonSettingsTheFiveValuesAreEmpty) {
+  std::filesystem::remove(tree.path("etc/okumend.cfg"));
+  std::string desc = tree.write("tmp/get.desc", "TRANSACTION OKUADMIN_GET_CLIENT_INFO\nVECTOR { }\n");
+  auto r = daemontest::run({OKUADMIN_BIN, "-acxfile", desc});
+  EXPECT_NE(r.out.find("\tINT4\t\"0\"\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\t\t\"NLP_HOSTFILE\"\t\"\"\n\t\t\"NLP_HOSTNAME\"\t\"\"\n\t\t\"MAX_LOGSIZE\"\t\"\"\n"
+                       "\t\t\"OKUMENDLOGLEVEL\"\t\"\"\n\t\t\"PORT_NUMBER\"\t\"\"\n\t\t\"SERVPORT\"\t\"617\"\n"),
+            std::string::npos)
+      << r.out;
 }
 
 TEST_F(Replay, AddClientWithoutDaemon) {
