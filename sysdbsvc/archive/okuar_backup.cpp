@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -154,37 +155,46 @@ static std::string full_path(Kind kind, const char *parent, const char *name) {
   return p + "/" + name;
 }
 
-// The property texts of an entry, in the record's order.
-struct Props {
-  std::vector<std::string> names, values;
-  void add(const char *n, std::string v) {
-    names.emplace_back(n);
-    values.push_back(std::move(v));
+// The property texts of an entry, in the record's order. The texts are the caller's
+// or numbers formatted here (an entry has at most 10 properties): no allocation.
+class Props {
+ public:
+  Props(const Props &) = delete;
+  Props &operator=(const Props &) = delete;
+  Props() = default;
+  void add(const char *name, const char *value) {
+    names_[n_] = name;
+    values_[n_] = value;
+    lens_[n_++] = static_cast<int>(std::strlen(value)) + 1;
   }
-  bool push(okuar_backup *w) const {
-    std::vector<const char *> np, vp;
-    std::vector<int> lens;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      np.push_back(names[i].c_str());
-      vp.push_back(values[i].c_str());
-      lens.push_back(static_cast<int>(values[i].size()) + 1);
-    }
-    np.push_back(nullptr);
-    vp.push_back(nullptr);
-    lens.push_back(0);
-    return _okuar_backup_push_props(w, np.data(), vp.data(), lens.data());
+  void add_number(const char *name, long long v) {
+    char *text = numbers_[n_];
+    std::snprintf(text, sizeof numbers_[n_], "%lld", v);
+    add(name, text);
   }
+  bool push(okuar_backup *w) {
+    names_[n_] = nullptr;
+    values_[n_] = nullptr;
+    lens_[n_] = 0;
+    return _okuar_backup_push_props(w, names_, values_, lens_);
+  }
+
+ private:
+  static constexpr int MAX = 10;
+  const char *names_[MAX + 1];
+  const char *values_[MAX + 1];
+  int lens_[MAX + 1];
+  char numbers_[MAX][24];
+  int n_ = 0;
 };
 
-static Props common_props(const std::string &path, const char *name, const struct stat *st) {
-  Props p;
+static void common_props(Props &p, const std::string &path, const char *name, const struct stat *st) {
   p.add("s_host", localhost ? localhost : "");
-  p.add("s_locat", path);
+  p.add("s_locat", path.c_str());
   p.add("s_cmpnt", name);
-  p.add("n_mode", std::to_string(st->st_mode & 0xFFFF));
-  p.add("n_uid", std::to_string(st->st_uid));
-  p.add("n_gid", std::to_string(st->st_gid));
-  return p;
+  p.add_number("n_mode", st->st_mode & 0xFFFF);
+  p.add_number("n_uid", st->st_uid);
+  p.add_number("n_gid", st->st_gid);
 }
 
 // Flushes, then emits the checksum record of the entry.
@@ -241,7 +251,8 @@ static bool push_file_data(okuar_backup *w, const std::string &path) {
       ssize_t k = n - off < OKUAR_DATA_BLOCK ? n - off : OKUAR_DATA_BLOCK;
       ok = _okuar_backup_push_bin(w, block + off, static_cast<int>(k));
     }
-    if (!ok) break;
+    // A regular file reads short only at its end: no second read to learn it.
+    if (!ok || n < static_cast<ssize_t>(sizeof block)) break;
   }
   close(fd);
   return ok;
@@ -251,11 +262,12 @@ bool okuar_backup_file(okuar_backup *w, const char *parent, const char *name, co
   bool result;
   if (!begin_entry(w, w->file_begin, parent, name, st, 60, &result)) return result;
   const std::string path = full_path(Kind::file, parent, name);
-  Props p = common_props(path, name, st);
-  p.add("n_size", std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(st->st_size))));
-  p.add("n_mtime", std::to_string(static_cast<long long>(st->st_mtime)));
-  p.add("n_atime", std::to_string(static_cast<long long>(st->st_atime)));
-  p.add("n_ctime", std::to_string(static_cast<long long>(st->st_ctime)));
+  Props p;
+  common_props(p, path, name, st);
+  p.add_number("n_size", static_cast<std::int32_t>(static_cast<std::uint32_t>(st->st_size)));
+  p.add_number("n_mtime", st->st_mtime);
+  p.add_number("n_atime", st->st_atime);
+  p.add_number("n_ctime", st->st_ctime);
   if (!p.push(w)) return false;
   if (st->st_size != 0 && !push_file_data(w, path)) return false;
   if (!push_checksum(w)) return false;
@@ -274,7 +286,8 @@ bool okuar_backup_link(okuar_backup *w, const char *parent, const char *name, co
     return false;
   }
   target[n] = '\0';
-  Props p = common_props(path, name, st);
+  Props p;
+  common_props(p, path, name, st);
   p.add("s_fslnk", target);
   p.add("s_flink", target);
   if (!p.push(w) || !push_checksum(w)) return false;
@@ -298,7 +311,9 @@ bool okuar_backup_dir(okuar_backup *w, const char *parent, const char *name, con
   bool result;
   if (!begin_entry(w, w->dir_begin, parent, name, st, 90, &result)) return result;
   const std::string path = full_path(Kind::dir, parent, name);
-  if (!common_props(path, name, st).push(w) || !push_checksum(w)) return false;
+  Props p;
+  common_props(p, path, name, st);
+  if (!p.push(w) || !push_checksum(w)) return false;
   std::vector<std::string> names;
   if (!list_dir(path, &names)) {
     OKU_LOG(10, OKUAR_MODULE, 100, "Unable to open %s directory", path.c_str());
