@@ -58,16 +58,24 @@ TEST_F(MessageTable, EveryLanguageLoadsAndEveryMessageFormats) {
       err_free(&err);
     }
   }
-  // The codes the service raises with a parameter carry that parameter in the text.
-  err_obj err;
-  err_zero(&err);
-  ASSERT_EQ(err_init(&err), -1);
-  char out[DSP_MSG_MAX];
-  ASSERT_EQ(okuadmin_raise(&err, 14, "PORT_NUMBER"), -1);
-  ASSERT_EQ(get_error_msg(out, "OKUADMIN", &err), -1);
-  EXPECT_NE(std::string(out).find(" E00270014 01OKUADMIN: Cannot write the setting 'PORT_NUMBER'"), std::string::npos)
-      << out;
-  err_free(&err);
+  // The codes the service raises with a parameter carry that parameter in the text,
+  // in each language.
+  struct Case {
+    const char *lang, *text;
+  };
+  for (const Case &c : {Case{"EN", " E00270014 01OKUADMIN: Cannot write the setting 'PORT_NUMBER'"},
+                        Case{"FR", " E00270014 01OKUADMIN: Impossible d'\u00e9crire le param\u00e8tre 'PORT_NUMBER'"},
+                        Case{"DE", " E00270014 01OKUADMIN: Die Einstellung 'PORT_NUMBER' kann nicht geschrieben werden"}}) {
+    ASSERT_EQ(get_lang(c.lang), -1);
+    err_obj err;
+    err_zero(&err);
+    ASSERT_EQ(err_init(&err), -1);
+    char out[DSP_MSG_MAX];
+    ASSERT_EQ(okuadmin_raise(&err, 14, "PORT_NUMBER"), -1);
+    ASSERT_EQ(get_error_msg(out, "OKUADMIN", &err), -1);
+    EXPECT_NE(std::string(out).find(c.text), std::string::npos) << out;
+    err_free(&err);
+  }
 }
 
 TEST_F(MessageTable, AMissingFileRefusesTheLanguage) {
