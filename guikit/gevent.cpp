@@ -338,7 +338,7 @@ gui_timer *add_timer(gui_object *obj, int number, int delay, intptr_t data) {
   t->next = nullptr;
   t->obj = obj;
   t->number = number;
-  t->sec = static_cast<int32_t>(sec);
+  t->sec = sec;
   t->usec = static_cast<int32_t>(usec);
   t->data = data;
   queue_timer(t);
@@ -485,7 +485,7 @@ static void report_ready(const fd_set &readable) {
 // Time left from now until the first timer; false when none is armed.
 static bool time_to_first_timer(const struct timeval &now, struct timeval &left) {
   if (!timer_queue) return false;
-  long usec = (static_cast<long>(timer_queue->sec) - now.tv_sec) * 1000000L + (timer_queue->usec - now.tv_usec);
+  long usec = static_cast<long>(timer_queue->sec - now.tv_sec) * 1000000L + (timer_queue->usec - now.tv_usec);
   if (usec < 0) usec = 0;
   left.tv_sec = usec / 1000000;
   left.tv_usec = usec % 1000000;

@@ -28,7 +28,8 @@ struct gui_timer {
   gui_timer *next;
   gui_object *obj;
   int32_t number;
-  int32_t sec, usec;  // due time, time of day
+  int64_t sec;   // due time, time of day: 64 bits, so that 2038 passes
+  int32_t usec;
   intptr_t data;
 };
 

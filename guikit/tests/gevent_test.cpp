@@ -66,7 +66,7 @@ TEST_F(Loop, TimersOfTheSameDueTimeFireNewestFirst) {
   gettimeofday(&now, nullptr);
   for (gui_object *o : {a, b}) {
     auto *t = static_cast<gui_timer *>(oku_malloc(sizeof(gui_timer)));
-    *t = gui_timer{nullptr, o, 7, static_cast<int32_t>(now.tv_sec), static_cast<int32_t>(now.tv_usec), 0};
+    *t = gui_timer{nullptr, o, 7, now.tv_sec, static_cast<int32_t>(now.tv_usec), 0};
     queue_timer(t);
   }
   EXPECT_EQ(get_pending_timers(&now), 2);
@@ -324,6 +324,25 @@ TEST_F(Loop, FlushAllGuimsgNestsElevenDeepAtMost) {
   EXPECT_EQ(deepest, 11);
   EXPECT_EQ(calls_made, 30) << "the refused flushes leave the messages to the outer ones";
   EXPECT_EQ(flush_recurs, 0);
+}
+
+TEST_F(Loop, PerformExposureDeliversOnlyTheObjectsExposures) {
+  gui_object *b = win(GUI_ZONE, "b", screen, 100, 10, 20, 20);
+  ASSERT_TRUE(settle());
+  post_msg(GM_INIT, nullptr, a, 0, 0);
+  send_event(expose_of(a->window, 0, 0, 5, 5), ExposureMask);
+  send_event(expose_of(b->window, 0, 0, 5, 5), ExposureMask);
+  XSync(input, False);
+  calls().clear();
+  perform_exposure(a);
+  EXPECT_EQ(of(GM_EXPOSE), (V{"a.user:0", "a.class:0", "screen.user:0", "screen.class:0"}));
+  EXPECT_TRUE(of(GM_INIT).empty()) << "other messages stay queued";
+  calls().clear();
+  perform_all_exposure(a);
+  EXPECT_EQ(of(GM_EXPOSE).front(), "b.user:0");
+  EXPECT_TRUE(of(GM_INIT).empty());
+  dispatch_pending_msg();
+  EXPECT_EQ(of(GM_INIT).front(), "a.user:0");
 }
 
 TEST_F(Loop, RedrawSendsTheWholeWindowAsOneExposure) {
