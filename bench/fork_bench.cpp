@@ -1,8 +1,9 @@
 // What one request to a service costs through okumend: NR_FORK round trips per second
 // to the test service (connect, fork, exec, handshake, session, one transaction,
 // close) against fork+exec of /bin/true in the same run, and transactions per second
-// of the daemon's own service OKUMEND (served in the daemon's process). The ratio of
-// the service round trips to fork+exec is printed at the end (goal: 0.5 or more).
+// of the daemon's own service OKUMEND (served in the daemon's process). The headline
+// is the ratio of the service round trips to fork+exec measured in alternating
+// rounds (goal: 0.5 or more); a round trip the service did not answer fails the run.
 // Run as the super-user, the daemon stays the super-user's and the client becomes
 // "nobody".
 #include <benchmark/benchmark.h>
@@ -15,6 +16,8 @@
 #include <map>
 #include <string>
 
+#include "bench/loopback_pair.h"
+#include "bench/table_row.h"
 #include "testsupport/daemon_fixture.h"
 
 namespace {
@@ -52,18 +55,30 @@ double seconds_of(int n, Fn fn) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The ratio measured in alternating short rounds, so that a change of the machine's
-// load during the run weighs on both sides alike: the median of the rounds' ratios.
-double interleaved_ratio() {
-  std::vector<double> ratios;
-  for (int round = 0; round < 15; ++round) {
-    double fork_exec = seconds_of(20, fork_exec_true);
-    double service = seconds_of(20, service_round_trip);
-    if (service > 0) ratios.push_back(fork_exec / service);
+// The figures measured in alternating short rounds, so that a change of the
+// machine's load during the run weighs on both sides alike: the medians of the
+// rounds' rates and ratios, and the round trips the service did not answer.
+struct Interleaved {
+  double fork_exec = 0, service = 0, ratio = 0;
+  int unanswered = 0;
+};
+Interleaved interleaved() {
+  constexpr int kRounds = 15, kPerRound = 20;
+  std::vector<double> fork_exec, service, ratios;
+  Interleaved r;
+  for (int round = 0; round < kRounds; ++round) {
+    double f = seconds_of(kPerRound, fork_exec_true);
+    double s = seconds_of(kPerRound, [&] {
+      if (!service_round_trip()) ++r.unanswered;
+    });
+    fork_exec.push_back(kPerRound / f);
+    service.push_back(kPerRound / s);
+    ratios.push_back(f / s);
   }
-  if (ratios.empty()) return 0;
-  std::sort(ratios.begin(), ratios.end());
-  return ratios[ratios.size() / 2];
+  r.fork_exec = benchsupport::median(fork_exec);
+  r.service = benchsupport::median(service);
+  r.ratio = benchsupport::median(ratios);
+  return r;
 }
 
 void BM_OkumendTransaction(benchmark::State &state) {
@@ -115,10 +130,16 @@ int run_benchmarks(int argc, char **argv) {
   double fork_exec = best_rate["BM_ForkExecTrue"];
   double service = best_rate["BM_ServiceRoundTrip"];
   double own = best_rate["BM_OkumendTransaction"];
-  std::printf("fork+exec of /bin/true: %.0f/s; NR_FORK round trips: %.0f/s; OKUMEND transactions: %.0f/s\n",
+  const Interleaved mixed = interleaved();
+  std::printf("NR_FORK round trips against fork+exec of /bin/true in alternating rounds (medians of 15): "
+              "%.0f/s vs %.0f/s, ratio %.2f (goal 0.5); the service did not answer %d time(s)\n",
+              mixed.service, mixed.fork_exec, mixed.ratio, mixed.unanswered);
+  benchsupport::table_row("NR_FORK round trip, vs fork+exec of /bin/true", mixed.service, mixed.fork_exec, "/s",
+                          mixed.ratio, ">= 0.5");
+  std::printf("best runs: fork+exec of /bin/true: %.0f/s; NR_FORK round trips: %.0f/s; OKUMEND transactions: %.0f/s\n",
               fork_exec, service, own);
   if (fork_exec > 0) std::printf("ratio NR_FORK round trips / fork+exec: %.2f (goal 0.5)\n", service / fork_exec);
-  std::printf("ratio in alternating rounds (median of 15): %.2f (goal 0.5)\n", interleaved_ratio());
+  if (mixed.unanswered > 0) return 1;
   return 0;
 }
 }  // namespace

@@ -2,10 +2,11 @@
 // sockets set up the same way (the transport's buffer sizes), in the same run:
 // (a) a 256 MiB stream in 65535-byte packets written with rwrite1 and read with
 // rrdhdr/rrdbuf, against a write/read loop moving the same bytes (one write per
-// packet's header and payload), and against plain reads split as the packet
-// readers split them; (b) header-only packet ping-pong (rwrhdr/rrdhdr) against a
-// plain 8-byte ping-pong. Each run pairs the two sides; the median ratio of the
-// pairs is printed at the end.
+// packet's header and payload), and against plain reads split into a header and
+// exactly its payload (what the readers did before they read ahead); (b) header-only
+// packet ping-pong (rwrhdr/rrdhdr) against a plain 8-byte ping-pong. Each run pairs
+// the two sides, which take turns at running first; the medians of the pairs' rates
+// and ratios are printed at the end.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "bench/loopback_pair.h"
+#include "bench/table_row.h"
 #include "nlp/connection.h"
 #include "nlp/packet.h"
 
@@ -38,6 +40,7 @@ constexpr int kRoundTrips = 20000;
 // Per comparison, the ratio packets/plain of each paired run: the two sides of a
 // pair run back to back, so a machine busy with other work weighs on both alike.
 std::map<std::string, std::vector<double>> ratios;
+std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> rates;  // per second: packets, plain
 
 // Moves exactly n bytes with plain writes (out) or reads; false when the socket
 // fails or closes first.
@@ -105,9 +108,8 @@ double plain_stream(Pair &p) {
   return s;
 }
 
-// The same bytes again, read the way the packet readers must (they may not read
-// past a packet): the 8-byte header, then exactly its payload. This shows what the
-// packet layer itself adds, apart from the cost of the split read.
+// The same bytes again, read as 8-byte header, then exactly its payload: the cost of
+// reading without read-ahead.
 double plain_split_stream(Pair &p) {
   std::vector<unsigned char> out(8 + kChunk, 0x5A), in(kChunk);
   double s = timed(
@@ -163,12 +165,21 @@ double plain_pingpong(Pair &p) {
 // pair of sockets made the same way. The iteration's time is the packet side's.
 void BM_Paired(benchmark::State &state, const char *kind, double units, double (*packet_run)(Pair &),
                double (*plain_run)(Pair &)) {
+  bool packet_first = true;
   for (auto _ : state) {
     Pair a, b;
-    double packet = packet_run(a), plain = plain_run(b);
+    double packet = 0, plain = 0;
+    if (packet_first) {
+      packet = packet_run(a);
+      plain = plain_run(b);
+    } else {
+      plain = plain_run(b);
+      packet = packet_run(a);
+    }
+    packet_first = !packet_first;
     state.SetIterationTime(packet);
-    state.counters["packet/s"] = units / packet;
-    state.counters["plain/s"] = units / plain;
+    rates[kind].first.push_back(units / packet);
+    rates[kind].second.push_back(units / plain);
     ratios[kind].push_back(plain / packet);
   }
 }
@@ -191,13 +202,19 @@ BENCHMARK_CAPTURE(BM_Paired, pingpong_round_trips, "pingpong", double(kRoundTrip
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  std::printf("256 MiB stream in 65535-byte packets (rwrite1, rrdhdr/rrdbuf) against write/read: ratio %.3f\n",
-              median(ratios["stream"]));
-  std::printf("  the same stream against plain reads split as the packet readers split them: ratio %.3f\n",
-              median(ratios["split"]));
-  std::printf("header-only ping-pong (rwrhdr/rrdhdr) against plain 8-byte ping-pong: ratio %.3f\n",
-              median(ratios["pingpong"]));
-  std::printf("(ratio: packet-layer rate / plain-socket rate, median of %zu paired runs)\n", ratios["stream"].size());
+  struct Row {
+    const char *kind, *path, *unit, *goal;
+  } rows[] = {
+      {"stream", "packet stream, 65535-byte packets, vs plain write/read", "MiB/s", ">= 0.95 (bar 0.8)"},
+      {"split", "packet stream, vs plain reads of header then payload", "MiB/s", "-"},
+      {"pingpong", "header-only ping-pong, vs plain 8-byte ping-pong", "round trips/s", "-"},
+  };
+  for (const Row &r : rows) {
+    double packet = median(rates[r.kind].first), plain = median(rates[r.kind].second), ratio = median(ratios[r.kind]);
+    std::printf("%s: %.1f vs %.1f %s, ratio %.3f\n", r.path, packet, plain, r.unit, ratio);
+    benchsupport::table_row(r.path, packet, plain, r.unit, ratio, r.goal);
+  }
+  std::printf("(ratio: packet-layer rate / plain-socket rate, medians of %zu paired runs)\n", ratios["stream"].size());
   benchmark::Shutdown();
   return 0;
 }

@@ -3,7 +3,9 @@
 // attribute value) and of a document of 64 KiB attribute values, and writing a
 // 60 KiB document (okuml_write to a memory stream, okuml_dump, xmlDocDumpMemory).
 // Throughput ratios (ours / libxml2) and the cost per byte of the 50 MiB document
-// against the 1 MiB one are printed at the end.
+// against the 1 MiB one are printed at the end. The documents declare the prefix
+// they use and libxml2 reports errors to a handler that does nothing: an undeclared
+// prefix would make it raise a namespace error for every element and measure that.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -17,16 +19,20 @@
 
 #include "runtime/memory.h"
 #include "runtime/xmldoc.h"
+#include "bench/table_row.h"
 #include "runtime/xmlsax.h"
 
 namespace {
+
+// The namespace the documents bind their prefix to.
+constexpr const char *kNamespace = "http://okumen.invalid/okuml";
 
 enum Kind { kSmall1M, kSmall50M, kBigAttrs, kKinds };
 const char *const kKindName[kKinds] = {"small elements 1 MiB", "small elements 50 MiB",
                                        "64 KiB attributes 1 MiB"};
 
 std::string make_small(size_t size) {
-  std::string doc = "<?xml version=\"1.0\"?>\n<okuml:table>\n";
+  std::string doc = "<?xml version=\"1.0\"?>\n<okuml:table xmlns:okuml=\"" + std::string(kNamespace) + "\">\n";
   doc += "  <okuml:big value=\"" + std::string(64 * 1024, 'v') + "\"/>\n";
   char line[256];
   for (unsigned i = 0; doc.size() < size; ++i) {
@@ -40,7 +46,7 @@ std::string make_small(size_t size) {
 }
 
 std::string make_big_attrs(size_t size) {
-  std::string doc = "<okuml:table>\n";
+  std::string doc = "<okuml:table xmlns:okuml=\"" + std::string(kNamespace) + "\">\n";
   for (unsigned i = 0; doc.size() < size; ++i)
     doc += "<okuml:blob n=\"" + std::to_string(i) + "\" data=\"" + std::string(64 * 1024, 'a' + i % 26) +
            "\"/>\n";
@@ -228,8 +234,11 @@ BENCHMARK(BM_WriteLibxml2)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
+static void ignore_xml_error(void *, const char *, ...) {}
+
 int main(int argc, char **argv) {
   xmlInitParser();
+  xmlSetGenericErrorFunc(nullptr, ignore_xml_error);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
@@ -241,6 +250,8 @@ int main(int argc, char **argv) {
     double theirs = rate(std::string("libxml2|") + kKindName[k]);
     std::printf("  parse %-26s %7.1f MB/s vs %7.1f MB/s  ratio %.2f\n", kKindName[k], ours / 1e6,
                 theirs / 1e6, theirs > 0 ? ours / theirs : 0.0);
+    benchsupport::table_row((std::string("XML parse, ") + kKindName[k] + ", vs libxml2").c_str(), ours / 1e6,
+                            theirs / 1e6, "MB/s", theirs > 0 ? ours / theirs : 0.0, ">= 0.50");
   }
   for (const char *w : {"write", "dump"}) {
     double ours = rate(std::string("okuml|") + w);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -47,9 +48,12 @@ static constexpr int FORMAT_MAX = 1024;
 
 // The lock file is opened once per process: a child made by fork shares its
 // parent's open lock description, and flock on a shared description would not keep
-// the two apart, so a child opens the file again on its first line.
+// the two apart, so a child opens the file again on its first line. A fork marks
+// the lock as its parent's, so that a line need not ask the process id.
 static pid_t lock_pid = 0;
 static char lock_path[1024];
+static volatile bool lock_inherited = false;
+static void mark_lock_inherited() { lock_inherited = true; }
 
 // SIGPIPE and SIGCHLD stay blocked while a line is written, so that a broken pipe or
 // a child's end does not cut into it; the previous mask comes back at the end.
@@ -300,6 +304,9 @@ static int open_lock(const char *path) {
   if (log_fdlock >= 0) close(log_fdlock);
   log_fdlock = fd;
   lock_pid = getpid();
+  lock_inherited = false;
+  static const bool watching = pthread_atfork(nullptr, nullptr, mark_lock_inherited) == 0;
+  (void)watching;
   if (path != lock_path) snprintf(lock_path, sizeof lock_path, "%s", path);
   return 0;
 }
@@ -316,7 +323,7 @@ int semlog_init(const char *logname) {
 
 int semlog_wait() {
   if (log_fdlock < 0) return 0;
-  if (lock_pid != getpid() && open_lock(lock_path) != 0) return -1;
+  if (lock_inherited && lock_pid != getpid() && open_lock(lock_path) != 0) return -1;
   // Only an interrupted call is tried again: any other error (a bad descriptor, no
   // locks left) would never clear.
   while (flock(log_fdlock, LOCK_EX) != 0) {
