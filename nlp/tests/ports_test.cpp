@@ -34,9 +34,13 @@ using Bytes = std::vector<unsigned char>;
 // by side do not take each other's ports.
 int own_base(int span) { return 20000 + static_cast<int>(getpid() % 400) * 25 + (25 - span) / 2; }
 
-// A socket listening on any address at that fixed port (the port then counts as busy).
+// A socket listening on any address at that fixed port (the port then counts as busy,
+// also for binds that set SO_REUSEADDR). A connection of another process that left
+// the port in TIME_WAIT does not stand in the way.
 int hold_port(int port) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
+  int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   struct sockaddr_in a {};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
