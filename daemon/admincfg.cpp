@@ -13,6 +13,7 @@
 #include "nlp/nlpsettings.h"
 #include "nlp/reqcodes.h"
 #include "runtime/log.h"
+#include "runtime/safefile.h"
 #include "runtime/memory.h"
 #include "runtime/plist.h"
 #include "runtime/prefs.h"
@@ -99,8 +100,12 @@ std::string effective_server(const char *path) {
 
 // Writes text into the file at path (made or emptied). True when written whole.
 bool write_file(const char *path, const std::string &text) {
-  File out{std::fopen(path, "we")};
-  if (!out.f) return false;
+  int fd = safe_open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  File out{fd >= 0 ? fdopen(fd, "w") : nullptr};
+  if (!out.f) {
+    if (fd >= 0) close(fd);
+    return false;
+  }
   std::fwrite(text.data(), 1, text.size(), out.f);
   return out.close();
 }
@@ -204,6 +209,10 @@ int rewritecfg(const char *name, std::uint16_t *err) {
       std::fprintf(out.f, "ADMINSERVER\t\"%s\"\t\t# Added dynamically\n", name);
     }
   }
+  // The settings' mode, set on the new file through its descriptor before it takes
+  // the settings' name.
+  if (fchmod(fileno(out.f), 0644) != 0)
+    OKU_LOG(10, ADMIN_MODULE, 75, "Warning : could not change mode of file `%s' to 0644", nlpconffile);
   if (!out.close()) {
     OKU_LOG(10, ADMIN_MODULE, 55, "Cannot write temporaray configuration file `%s'", tmpname);
     return give_up(NLE_WRITECOMM);
@@ -222,7 +231,5 @@ int rewritecfg(const char *name, std::uint16_t *err) {
     OKU_LOG(10, ADMIN_MODULE, 70, "Cannot recreate configuration file `%s'", nlpconffile);
     return give_up(NLE_WRITECOMM);
   }
-  if (chmod(nlpconffile, 0644) != 0)
-    OKU_LOG(10, ADMIN_MODULE, 75, "Warning : could not change mode of file `%s' to 0644", nlpconffile);
   return -1;
 }

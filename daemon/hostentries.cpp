@@ -282,11 +282,11 @@ char *getnlphostbyaddr(std::uint32_t naddr) {
 int savehostlist() {
   char path[1024];
   if (!hostlist || !rhost_path(path)) return 0;
-  if (!dump_plist(hostlist, path)) {
+  // Mode 0644 after every write, set on the new file before it takes the name.
+  if (!dump_plist(hostlist, path, 0644)) {
     OKU_LOG(40, HOSTLIST_MODULE, 60, "Warning - could not write remote hosts files `%s'", path);
     return 0;
   }
-  chmod(path, 0644);
   return -1;
 }
 

@@ -13,6 +13,7 @@
 #include "runtime/log.h"
 #include "runtime/memory.h"
 #include "runtime/prefs.h"
+#include "runtime/safefile.h"
 #include "runtime/progenv.h"
 #include "runtime/syshelp.h"
 
@@ -88,6 +89,50 @@ static int count_elements(okuml_node *node) {
   return n;
 }
 
+// Opens the table file (never through a symbolic link) as the session's stream.
+// 1, or 0 with errno set (ENOENT: no file).
+static int open_table_file(boot_session *s, int flags) {
+  int fd = safe_open(s->path, flags, 0600);
+  s->fp = fd >= 0 ? fdopen(fd, "r+") : nullptr;
+  if (s->fp) return 1;
+  int e = errno;
+  if (fd >= 0) close(fd);
+  errno = e;
+  return 0;
+}
+
+// True when the session's open file is still the one at the path: a session that
+// rewrote the table renamed a new file over it while this one waited for the lock,
+// and the new one must then be opened and locked instead.
+static bool still_at_path(boot_session *s) {
+  struct stat open_st, path_st;
+  return fstat(fileno(s->fp), &open_st) == 0 && lstat(s->path, &path_st) == 0 &&
+         open_st.st_dev == path_st.st_dev && open_st.st_ino == path_st.st_ino;
+}
+
+// Opens the table file and write-locks it (one write lock from the start: a read lock
+// converted later would let two sessions that both hold read locks wait for each
+// other), again when a session renamed a new table over it meanwhile. With O_CREAT a
+// file made here gets mode 0600 whatever the umask. 1 open and locked; 0 the lock
+// failed (logged, closed); -1 the file could not be opened (errno kept).
+static int open_locked(boot_session *s, int flags) {
+  for (int tries = 1;; ++tries) {
+    if (!open_table_file(s, flags)) return -1;
+    if ((flags & O_CREAT) && fchmod(fileno(s->fp), 0600) != 0) {
+      fclose(s->fp);
+      s->fp = nullptr;
+      return -1;
+    }
+    if (!lock_or_close(s)) return 0;
+    if (still_at_path(s)) return 1;
+    boot_close_free_file(s);
+    if (tries == LOCK_TRIES) {
+      OKU_LOG(10, BOOT_MODULE, 20, "couldn't lock okuboot file");
+      return 0;
+    }
+  }
+}
+
 boot_session *boot_init() {
   char buf[1024];
   const char *path = nlppref("OKUBOOTFILE");
@@ -117,20 +162,15 @@ int boot_open_lock_read_table(boot_session *s) {
   s->doc = new_okuml();
   if (!s->doc) return 0;
 
-  s->fp = fopen(s->path, "r+e");
-  if (!s->fp) {
-    if (errno == ENOENT) {
-      errno = 0;
-      okuml_add_elem(s->doc, TABLE_NAME);
-      OKU_LOG(40, BOOT_MODULE, 20, "Warning; okuboot file doesn't exist yet");
-      return 1;
-    }
-    OKU_LOG(10, BOOT_MODULE, 20, "couldn't open okuboot file");
-    return 0;
+  int r = open_locked(s, O_RDWR);
+  if (r < 0 && errno == ENOENT) {
+    errno = 0;
+    okuml_add_elem(s->doc, TABLE_NAME);
+    OKU_LOG(40, BOOT_MODULE, 20, "Warning; okuboot file doesn't exist yet");
+    return 1;
   }
-  // One write lock from the start: a read lock converted later would let two
-  // sessions that both hold read locks wait for each other.
-  if (!lock_or_close(s)) return 0;
+  if (r < 0) OKU_LOG(10, BOOT_MODULE, 20, "couldn't open okuboot file");
+  if (r <= 0) return 0;
   // An empty file is left when a session that created it could not write it (a
   // failed lock, a crash): it holds no entry and reads as an empty table.
   struct stat st;
@@ -255,20 +295,11 @@ static int merge_created_table(boot_session *s) {
 // made since this session found none, and write-locks it. 1 done, 0 failure (logged).
 static int create_table_file(boot_session *s) {
   OKU_LOG(40, BOOT_MODULE, 50, "creating okuboot file");
-  int fd = open(s->path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd >= 0 && fchmod(fd, 0600) != 0) {
-    close(fd);
-    fd = -1;
-  }
-  s->fp = fd >= 0 ? fdopen(fd, "r+") : nullptr;
-  if (!s->fp) {
-    if (fd >= 0) close(fd);
-    OKU_LOG(10, BOOT_MODULE, 50, "couldn't write okuboot file");
-    return 0;
-  }
-  if (!lock_or_close(s)) return 0;
+  int r = open_locked(s, O_RDWR | O_CREAT);
+  if (r < 0) OKU_LOG(10, BOOT_MODULE, 50, "couldn't write okuboot file");
+  if (r <= 0) return 0;
   struct stat st;
-  if (fstat(fd, &st) != 0 || (st.st_size > 0 && !merge_created_table(s))) {
+  if (fstat(fileno(s->fp), &st) != 0 || (st.st_size > 0 && !merge_created_table(s))) {
     boot_close_free_file(s);
     return 0;
   }
@@ -281,13 +312,18 @@ int boot_write_file(boot_session *s) {
     if (count_elements(boot_get_xml_list(s)) == 0) return 1;
     if (!create_table_file(s)) return 0;
   }
+  // The new table goes to a file beside the old one, renamed over it once complete:
+  // a crash leaves one table or the other, and the session keeps its lock on the old
+  // file, whose waiters then find the new one at the path.
   OKU_LOG(80, BOOT_MODULE, 50, "erase okuboot file's content");
-  if (fflush(s->fp) != 0 || ftruncate(fileno(s->fp), 0) != 0) {
+  file_rewrite w;
+  FILE *fp = rewrite_begin(&w, s->path, 0600);
+  if (!fp || !okuml_write(s->doc, fp)) {
+    rewrite_abort(&w);
     OKU_LOG(10, BOOT_MODULE, 50, "couldn't write okuboot file");
     return 0;
   }
-  rewind(s->fp);
-  if (!okuml_write(s->doc, s->fp) || fflush(s->fp) != 0) {
+  if (!rewrite_commit(&w)) {
     OKU_LOG(10, BOOT_MODULE, 50, "couldn't write okuboot file");
     return 0;
   }

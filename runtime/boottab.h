@@ -56,9 +56,11 @@ int boot_delete_entry(boot_entry *entry);
 boot_entry *boot_search_entry(boot_session *session, const char *owner, const char *id);
 boot_entry *boot_search_entry2(boot_session *session, const char *startcmd, const char *id);
 
-// Writes the document back into the file (created with mode 0600 when the table was
-// absent; an empty table never creates it). The data is flushed to the file, which
-// stays locked until boot_close_free_file. 1 ok, 0 failure.
+// Writes the document as the file's new content (created with mode 0600 when the
+// table was absent; an empty table never creates it): written to a temporary file
+// beside it with the old file's mode (and owner, for the super-user), flushed, and
+// renamed over it; the session stays locked until boot_close_free_file. The table
+// file is never opened through a symbolic link (logged, failure). 1 ok, 0 failure.
 int boot_write_file(boot_session *session);
 
 // Remove the attribute, then append it with the new value (stored entity-encoded).

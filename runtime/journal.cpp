@@ -16,6 +16,7 @@
 #include "runtime/log.h"
 #include "runtime/memory.h"
 #include "runtime/progenv.h"
+#include "runtime/safefile.h"
 #include "runtime/strutil.h"
 
 char *jrnl_file = nullptr;
@@ -80,13 +81,13 @@ time_t month_end(int year, int month) {
 // the process's file-creation mask, so that a journal made by the super-user is
 // never writable by everyone.
 int open_0644(const char *file, int flags) {
-  int fd = open(file, flags | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  int fd = safe_open(file, flags | O_CREAT | O_EXCL, 0644);
   if (fd >= 0) {
     fchmod(fd, 0644);
     return fd;
   }
   if (errno != EEXIST) return -1;
-  return open(file, flags | O_CLOEXEC);
+  return safe_open(file, flags, 0);
 }
 
 // "<dirapplic>/<nomapplic>_<month>.jl2"; false when it does not fit.

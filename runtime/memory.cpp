@@ -1,6 +1,7 @@
 #include "runtime/memory.h"
 
 #include <sanitizer/asan_interface.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -440,6 +441,14 @@ static FILE *open_private_log() {
   return f;
 }
 
+// The log file the settings name, never through a symbolic link planted there.
+static FILE *open_named_log(const char *name) {
+  int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+  if (!f && fd >= 0) close(fd);
+  return f;
+}
+
 // The allocation log's settings come from the private environment once the
 // program has set it up, else from the process environment.
 static const char *logmem_var(const char *name) { return myenviron ? mygetenv(name) : std::getenv(name); }
@@ -455,7 +464,7 @@ int inimemlog() {
     fpmemlog = nullptr;
   }
   const char *name = logmem_var("VUSK_LOGMEM_FILE");
-  FILE *f = name && *name ? std::fopen(name, "w") : open_private_log();
+  FILE *f = name && *name ? open_named_log(name) : open_private_log();
   if (!f) {
     report("Error initializing memory logging");
     return 0;

@@ -12,6 +12,7 @@
 #include "runtime/log.h"
 #include "runtime/memory.h"
 #include "runtime/memstream.h"
+#include "runtime/safefile.h"
 #include "runtime/strutil.h"
 
 void *acces(void *word) { return word; }
@@ -352,19 +353,18 @@ int load_plist(plist *list, const char *path) {
   return n >= 0 ? -1 : 0;
 }
 
-int dump_plist(plist *list, const char *path) {
+int dump_plist(plist *list, const char *path, int mode) {
   if (!list || !path) return 0;
-  // An explicit mode: the daemon may run with a permissive umask, and nothing it
-  // creates may become writable by others.
-  int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  FILE *fp = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+  // An explicit mode for a new file: the daemon may run with a permissive umask, and
+  // nothing it creates may become writable by others.
+  file_rewrite w;
   bool ok = false;
-  if (fp) {
+  if (FILE *fp = rewrite_begin(&w, path, 0644, mode)) {
     savelist(fp, list, true, ok);
-    ok = std::fflush(fp) == 0 && !std::ferror(fp) && ok;
-    ok = std::fclose(fp) == 0 && ok;
-  } else if (fd >= 0) {
-    ::close(fd);
+    if (ok)
+      ok = rewrite_commit(&w) != 0;
+    else
+      rewrite_abort(&w);
   }
   if (ok) return -1;
   nl_line = 396;

@@ -50,9 +50,12 @@ int jsavelist(FILE *stream, plist *list, const char *name);
 // reads the file with iloadlist. -1 read, 0 for a null list, a file that cannot be
 // opened (the list untouched) or a syntax error.
 int load_plist(plist *list, const char *path);
-// Creates or empties `path` (mode 0644 when created) and writes the list with
-// gsavelist. -1 written, 0 when the file cannot be opened or written.
-int dump_plist(plist *list, const char *path);
+// Writes the list with gsavelist as the whole new content of `path`, through a
+// temporary file renamed over it (rewrite_begin): the file keeps its mode and owner
+// (0644 when created), or takes `mode` when that is not negative. A symbolic link at
+// the path is not followed. -1 written, 0 when the file cannot be written (logged; the
+// old content stays).
+int dump_plist(plist *list, const char *path, int mode = -1);
 
 // Key extraction of the name table: answers its argument.
 void *acces(void *word);

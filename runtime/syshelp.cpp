@@ -63,7 +63,14 @@ int wait_child(pid_t pid) {
 // the mode is set again on the directory made here. A directory that appeared
 // meanwhile (another process) counts as made. -1 done, 0 failed.
 int make_dir(const char *path, int mode) {
-  if (mkdir(path, mode) == 0) return chmod(path, mode & 07777) == 0 ? -1 : 0;
+  if (mkdir(path, mode) == 0) {
+    // Through a descriptor of the directory just made: a link put in its place
+    // meanwhile is not followed.
+    int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    bool ok = fd >= 0 && fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0;
+    if (fd >= 0) close(fd);
+    return ok ? -1 : 0;
+  }
   struct stat st;
   return errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? -1 : 0;
 }

@@ -294,6 +294,28 @@ TEST_F(HostPair, HostsAreDeletedByNameOrByNameAndId) {
   EXPECT_EQ(transact(srv.port, "OKU_HOSTLIST"), "6:dup/10.0.0.1,srvhost/127.0.0.2");
 }
 
+// "rhost.lst" planted as a link to another file, and the boot table likewise: the
+// daemon writes through neither (the targets keep content and mode), logs each, and
+// still serves its list from memory.
+TEST_F(HostPair, PlantedLinksAreNotWrittenThrough) {
+  const std::string victim = srv.tree.write("tmp/victim", "precious\n", 0600);
+  ASSERT_EQ(symlink(victim.c_str(), srv.tree.path("etc/rhost.lst").c_str()), 0);
+  srv.tree.write("okuboot/.keep", "");
+  ASSERT_EQ(symlink(victim.c_str(), srv.tree.path("okuboot/okuboot.cf").c_str()), 0);
+  ASSERT_TRUE(srv.start());
+  ASSERT_TRUE(wait_until([&] { return srv.count("rhost.lst is a symbolic link: not rewritten") == 1; }, 20))
+      << srv.log();
+  EXPECT_EQ(srv.count("okuboot.cf is a symbolic link: not opened"), 1u);
+  EXPECT_EQ(transact(srv.port, "OKU_HOSTLIST"), "6:srvhost/127.0.0.2");
+  EXPECT_EQ(srv.tree.read("tmp/victim"), "precious\n");
+  struct stat st;
+  ASSERT_EQ(stat(victim.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  struct stat link;
+  ASSERT_EQ(lstat(srv.tree.path("etc/rhost.lst").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+}
+
 // A connection of the packet protocol to a daemon.
 pconn *packet_conn(int port) {
   int fd = daemontest::raw_connect(port);
