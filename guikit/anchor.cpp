@@ -32,9 +32,6 @@ class bounded_text {
       add(c);
     }
   }
-  void drop_last() {
-    if (len_) --len_;
-  }
   bool over() const { return over_; }
   std::string_view view() const { return {buf_, len_}; }
   // Copies the text into dest (Size bytes) when it fit; false otherwise.
