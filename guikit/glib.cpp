@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "guikit/gattr.h"
+#include "guikit/g_geom.h"
 #include "guikit/gfocus.h"
 #include "guikit/gimage.h"
 #include "guikit/glist.h"
@@ -25,12 +26,13 @@ static constexpr int TABLE_SIZE = 201;
 static constexpr int HEAD_SIZE = offsetof(gui_object, display);  // what windowless kinds share
 static constexpr int XSIZE = sizeof(gui_object);
 static constexpr int LIST_SIZE = sizeof(gui_list);
+static constexpr int DOT_SIZE = sizeof(gui_dot);
 
 // Each widget's record begins with the header; its size is counted here until the
 // widget's own record exists.
 const gui_type_row type_tab[] = {
     {GUI_ASKOK_DIAL, "GUI_ASKOK_DIAL", XSIZE},   {GUI_BUTTON, "GUI_BUTTON", XSIZE},
-    {GUI_CLIP_WND, "GUI_CLIP_WND", XSIZE},       {GUI_DOT, "GUI_DOT", HEAD_SIZE},
+    {GUI_CLIP_WND, "GUI_CLIP_WND", XSIZE},       {GUI_DOT, "GUI_DOT", DOT_SIZE},
     {GUI_EDIT, "GUI_EDIT", XSIZE},               {GUI_EDITMAIN, "GUI_EDITMAIN", XSIZE},
     {GUI_ERROR_DIAL, "GUI_ERROR_DIAL", XSIZE},   {GUI_FRAME, "GUI_FRAME", XSIZE},
     {GUI_ICON, "GUI_ICON", XSIZE},               {GUI_IMAGE, "GUI_IMAGE", HEAD_SIZE},

@@ -3,13 +3,18 @@
 #include <X11/Xatom.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
+#include "guikit/gattr.h"
+#include "guikit/gevent.h"
+#include "guikit/gfocus.h"
 #include "guikit/glist.h"
 #include "guikit/greport.h"
+#include "guikit/gshell.h"
 #include "runtime/plist.h"
 
 char get_mnemonic(char *label) {
@@ -21,6 +26,34 @@ char get_mnemonic(char *label) {
     return mnemonic;
   }
   return 0;
+}
+
+// Copies the band (0, from_y, width, height - n) of the window to (0, to_y) and
+// redraws the strip (0, strip_y, width, n) that it uncovered.
+static void scroll_copy(gui_object *obj, int n, int from_y, int to_y, int strip_y) {
+  GUI_ASSERT(obj && is_windowed(obj) && obj->display);
+  GC gc = get_gc(obj, 0, 0);
+  GUI_ASSERT(gc);
+  if (n <= 0) return;
+  if (n < obj->height)
+    XCopyArea(obj->display, obj->window, obj->window, gc, 0, from_y, static_cast<unsigned>(obj->width),
+              static_cast<unsigned>(obj->height - n), 0, to_y);
+  redraw(obj, 0, strip_y, obj->width, n);
+}
+
+void gui_scroll_up(gui_object *obj, int n) { scroll_copy(obj, n, 0, n, 0); }
+
+void gui_scroll_down(gui_object *obj, int n) { scroll_copy(obj, n, n, 0, obj ? obj->height - n : 0); }
+
+void gui_scroll_vert(gui_object *obj, int old_top, int new_top) {
+  GUI_ASSERT(obj && is_windowed(obj));
+  const int d = new_top - old_top;
+  if (d > 0 && d < obj->height)
+    gui_scroll_down(obj, d);
+  else if (d < 0 && -d < obj->height)
+    gui_scroll_up(obj, -d);
+  else
+    redraw(obj, -1, -1, -1, -1);
 }
 
 int mystrcmp(const char *a, const char *b) {
@@ -88,10 +121,42 @@ static bool cascade_point(int width, int height) {
   return true;
 }
 
+// Beside the focused window's shell: above it, else to its right, else to its
+// left, else below it, and in the bottom-right corner when even that passes.
+static bool beside_focus(int width, int height) {
+  gui_object *focused = getfocus();
+  gui_object *shell = focused ? find_top_shell(focused) : nullptr;
+  int fx, fy;
+  if (!root_origin(shell, &fx, &fy)) return false;
+  const int fw = shell->width, fh = shell->height, W = global_rootid->width, H = global_rootid->height;
+  const int centred_x = std::min(fx + fw / 2 - width / 2, W - width);
+  if (fy - height - 120 >= 0) {
+    new_x = centred_x;
+    new_y = fy - height - 120;
+    return true;
+  }
+  const int ym = std::min(fy + fh / 2 - height / 2 - 20, H - height);
+  if (fx + fw + width + 10 <= W) {
+    new_x = fx + fw + 10;
+    new_y = ym;
+  } else if (fx - width - 20 >= 0) {
+    new_x = fx - width - 20;
+    new_y = ym;
+  } else if (fy + fh + height + 20 > H) {
+    new_x = W - width;
+    new_y = H - height;
+  } else {
+    new_x = centred_x;
+    new_y = fy + fh + 10;
+  }
+  return true;
+}
+
 void find_best_win_pos(int mode, int width, int height, int *x, int *y, const char *) {
   GUI_ASSERT(x && y);
-  if (mode & WINPOS_CASCADE) {
-    if (!cascade_point(width, height)) {
+  if (mode & (WINPOS_CASCADE | WINPOS_BESIDE_FOCUS)) {
+    bool placed = mode & WINPOS_CASCADE ? cascade_point(width, height) : beside_focus(width, height);
+    if (!placed) {
       *x = 0;
       return;
     }

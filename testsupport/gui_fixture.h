@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "guikit/gevent.h"
 #include "guikit/glib.h"
@@ -20,7 +21,8 @@
 namespace xtest {
 class GuiTest : public ::testing::Test {
  protected:
-  explicit GuiTest(int width = 640, int height = 480, int depth = 24) : server_(width, height, depth) {
+  explicit GuiTest(int width = 640, int height = 480, int depth = 24, const std::string &fonts = "")
+      : server_(width, height, depth, fonts) {
     // With the default fork style a death test's child would write on this
     // process's connection, and its exit would stop this process's server.
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -54,14 +54,14 @@ std::string XServer::font_path() {
   return path + "built-ins";
 }
 
-XServer::XServer(int width, int height, int depth) {
+XServer::XServer(int width, int height, int depth, const std::string &fonts) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
     return;
   }
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
-  const std::string fp = font_path();
+  const std::string fp = fonts.empty() ? font_path() : fonts;
   const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) {

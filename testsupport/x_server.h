@@ -15,7 +15,8 @@ class XServer {
   // Starts Xvfb with one screen of that size and depth and the bitmap fonts of
   // the system (misc and 75 dpi, unscaled, then the built-in ones); waits until it
   // accepts connections. A failure is a fatal test failure (started() is false).
-  explicit XServer(int width = 640, int height = 480, int depth = 24);
+  // A font path given replaces the system's (e.g. "built-ins" alone).
+  explicit XServer(int width = 640, int height = 480, int depth = 24, const std::string &fonts = "");
   ~XServer();
   XServer(const XServer &) = delete;
   XServer &operator=(const XServer &) = delete;

@@ -190,10 +190,23 @@ TEST_F(Windows, CascadePlacementWrapsBackAtTheScreensEdges) {
   x = 400, y = -5;
   find_best_win_pos(0, 10, 10, &x, &y, "w");
   EXPECT_EQ(std::make_pair(x, y), std::make_pair(400, 0));
-  // Without a main shell: x is 0, y untouched.
+  // Without a main shell, or beside a focus that has no shell: x is 0, y untouched.
   global_topshell = nullptr;
   x = 7, y = 9;
   find_best_win_pos(WINPOS_CASCADE, 10, 10, &x, &y, "w");
   EXPECT_EQ(std::make_pair(x, y), std::make_pair(0, 9));
+  x = 7;
+  find_best_win_pos(WINPOS_BESIDE_FOCUS, 10, 10, &x, &y, "w");
+  EXPECT_EQ(std::make_pair(x, y), std::make_pair(0, 9));
+}
+
+TEST_F(Windows, ScrollingWithoutTheAttributesContextDoesNothing) {
+  testsupport::ProductTree tree;
+  ASSERT_TRUE(guitest::start_log(tree, 20));
+  gui_object *list = alloc_xobject(GUI_SELLIST, "sellist", sizeof(gui_object));
+  ASSERT_EQ(create_window(list, root, 0, 0, 40, 40, -1, 0, nullptr), -1);
+  gui_scroll_up(list, 5);
+  gui_scroll_vert(list, 0, 10);
+  EXPECT_NE(guitest::logged(tree).find("Assertion failed"), std::string::npos);
 }
 }  // namespace
