@@ -12,6 +12,7 @@
 #include "guikit/gmsg.h"
 #include "guikit/grsc.h"
 #include "guikit/gscreen.h"
+#include "guikit/tests/gui_logged.h"
 #include "guikit/tests/gui_recorder.h"
 #include "runtime/log.h"
 #include "testsupport/gui_fixture.h"
@@ -29,18 +30,13 @@ class Objects : public ::testing::Test {
  protected:
   testsupport::ProductTree tree;
   void SetUp() override {
-    std::snprintf(dirlog, sizeof dirlog, "%s", tree.root().c_str());
-    ASSERT_EQ(log_init(0, "t", "GUIT", "t", 0), 0);
-    xlog_setlevel(40);
+    ASSERT_TRUE(guitest::start_log(tree, 40));
     ASSERT_EQ(init_object_manager(), -1);
     testhooks::clear();
     guitest::reset();
   }
   void TearDown() override { guitest::reset(); }
-  std::string logged() {
-    if (log_fp) std::fflush(log_fp);
-    return tree.read("log/t.lg1");
-  }
+  std::string logged() { return guitest::logged(tree); }
   // The messages queued, as (number, destination), taken out of the queue.
   std::vector<std::pair<int, gui_object *>> queued() {
     std::vector<std::pair<int, gui_object *>> out;
@@ -283,14 +279,9 @@ class Windows : public xtest::GuiTest {
   testsupport::ProductTree tree;
   void SetUp() override {
     xtest::GuiTest::SetUp();
-    std::snprintf(dirlog, sizeof dirlog, "%s", tree.root().c_str());
-    ASSERT_EQ(log_init(0, "t", "GUIT", "t", 0), 0);
-    xlog_setlevel(40);
+    ASSERT_TRUE(guitest::start_log(tree, 40));
   }
-  std::string logged() {
-    if (log_fp) std::fflush(log_fp);
-    return tree.read("log/t.lg1");
-  }
+  std::string logged() { return guitest::logged(tree); }
   gui_object *made(uint32_t type, const char *name, gui_object *parent, int x, int y, int w, int h) {
     gui_object *o = alloc_xobject(type, name, guitest::record_size(type));
     EXPECT_NE(o, nullptr);

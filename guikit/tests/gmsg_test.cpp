@@ -11,6 +11,7 @@
 #include "guikit/gfunc.h"
 #include "guikit/glib.h"
 #include "guikit/gscreen.h"
+#include "guikit/tests/gui_logged.h"
 #include "guikit/tests/gui_recorder.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
@@ -32,9 +33,7 @@ class Delivery : public ::testing::Test {
   gui_object *screen = nullptr, *frame = nullptr, *button = nullptr;
 
   void SetUp() override {
-    std::snprintf(dirlog, sizeof dirlog, "%s", tree.root().c_str());
-    ASSERT_EQ(log_init(0, "t", "GUIT", "t", 0), 0);
-    xlog_setlevel(20);
+    ASSERT_TRUE(guitest::start_log(tree, 20));
     if (!obj_htable) {
       ASSERT_EQ(init_object_manager(), -1);
     }
@@ -50,10 +49,7 @@ class Delivery : public ::testing::Test {
     gui_sync = 0;
     msg_debug = 0;
   }
-  std::string logged() {
-    if (log_fp) std::fflush(log_fp);
-    return tree.read("log/t.lg1");
-  }
+  std::string logged() { return guitest::logged(tree); }
 };
 
 TEST_F(Delivery, GoesUpTheParentsUntilAProcedureHandlesIt) {
