@@ -1,0 +1,121 @@
+// The two command tables (the same rows; the lookup picks one by the server's
+// version) and the handler of the rows whose command family is not built yet.
+#include "cmdline/comtab.h"
+
+#include "cmdline/describe.h"
+#include "cmdline/help.h"
+#include "cmdline/mlcutil.h"
+
+int mlc_not_available(mlcobj *o) {
+  OKU_LOG(10, MLC_MOD_SCAN, 20, "BAD END.");
+  mlcobj_fail(o, 200, nullptr, "This command is not available yet");
+  return -1;
+}
+
+// One line per command; a family that gets its handler and parameter table replaces
+// mlc_not_available and nullptr in its rows.
+// clang-format off
+#define MLC_COMMAND_ROWS_LIST \
+  {"debug", "who", 0, 0, mlc_debugwho, mlc_dbusage, debug_proptab, "DEBUG_WHO"}, \
+  {"debug", "input", 0, 0, mlc_debuginput, mlc_dbusage, debug_proptab, "DEBUG_INPUT"}, \
+  {"debug", "errors", 0, 0, mlc_debugerrors, mlc_dbusage, debug_proptab, "DEBUG_ERRORS"}, \
+  {"tape", "list", 0, 0, mlc_not_available, mlc_tpusage, nullptr, "TAPE_LIST"}, \
+  {"tape", "type", 0, 0, mlc_not_available, mlc_tpusage, nullptr, "TAPE_TYPE"}, \
+  {"tape", "create", 0, 0, mlc_not_available, mlc_tpusage, nullptr, "TAPE_CREATE"}, \
+  {"tape", "delete", 0, 0, mlc_not_available, mlc_tpusage, nullptr, "TAPE_DELETE"}, \
+  {"tape", "modify", 0, 0, mlc_not_available, mlc_tpusage, nullptr, "TAPE_MODIFY"}, \
+  {"tape", "recycle", 0, 0, mlc_not_available, mlc_tpusage, nullptr, "TAPE_RECYCLE"}, \
+  {"tape", "statistics", 0, 0, mlc_not_available, mlc_tpusage, nullptr, "TAPE_STATISTICS"}, \
+  {"pool", "list", 0, 0, mlc_not_available, mlc_plusage, nullptr, "POOL_LIST"}, \
+  {"pool", "create", 0, 0, mlc_not_available, mlc_plusage, nullptr, "POOL_CREATE"}, \
+  {"pool", "delete", 0, 0, mlc_not_available, mlc_plusage, nullptr, "POOL_DELETE"}, \
+  {"pool", "modify", 0, 0, mlc_not_available, mlc_plusage, nullptr, "POOL_MODIFY"}, \
+  {"savepack", "list", 0, 0, mlc_not_available, mlc_skusage, nullptr, "SAVEPACK_LIST"}, \
+  {"savepack", "create", 0, 0, mlc_not_available, mlc_skusage, nullptr, "SAVEPACK_CREATE"}, \
+  {"savepack", "delete", 0, 0, mlc_not_available, mlc_skusage, nullptr, "SAVEPACK_DELETE"}, \
+  {"savepack", "modify", 0, 0, mlc_not_available, mlc_skusage, nullptr, "SAVEPACK_MODIFY"}, \
+  {"drivepack", "list", 0, 0, mlc_not_available, mlc_drvpkusage, nullptr, "DRIVEPACK_LIST"}, \
+  {"drivepack", "create", 0, 0, mlc_not_available, mlc_drvpkusage, nullptr, "DRIVEPACK_CREATE"}, \
+  {"drivepack", "delete", 0, 0, mlc_not_available, mlc_drvpkusage, nullptr, "DRIVEPACK_DELETE"}, \
+  {"drivepack", "modify", 0, 0, mlc_not_available, mlc_drvpkusage, nullptr, "DRIVEPACK_MODIFY"}, \
+  {"tapeduplication", "start", 0, 0, mlc_not_available, mlc_dupusage, nullptr, "DUPLICATION_START"}, \
+  {"tapeduplication", "connect", 0, 0, mlc_not_available, mlc_dupusage, nullptr, "DUPLICATION_CONNECT"}, \
+  {"tapeduplication", "status", 0, 0, mlc_not_available, mlc_dupusage, nullptr, "DUPLICATION_STATUS"}, \
+  {"tapeduplication", "running", 0, 0, mlc_not_available, mlc_dupusage, nullptr, "DUPLICATION_RUNNING"}, \
+  {"duplication", "start", 0, 0, mlc_not_available, mlc_dupusage, nullptr, "DUPLICATION_OLD_START"}, \
+  {"drive", "list", 0, 0, mlc_not_available, mlc_drvusage, nullptr, "DRIVE_LIST"}, \
+  {"drive", "type", 0, 0, mlc_not_available, mlc_drvusage, nullptr, "DRIVE_TYPE"}, \
+  {"drive", "create", 0, 0, mlc_not_available, mlc_drvusage, nullptr, "DRIVE_CREATE"}, \
+  {"drive", "delete", 0, 0, mlc_not_available, mlc_drvusage, nullptr, "DRIVE_DELETE"}, \
+  {"drive", "modify", 0, 0, mlc_not_available, mlc_drvusage, nullptr, "DRIVE_MODIFY"}, \
+  {"drive", "read", 0, 0, mlc_not_available, mlc_drvusage, nullptr, "DRIVE_READ"}, \
+  {"drive", "write", 0, 0, mlc_not_available, mlc_drvusage, nullptr, "DRIVE_WRITE"}, \
+  {"drive", "eject", 0, 0, mlc_not_available, mlc_drvusage, nullptr, "DRIVE_EJECT"}, \
+  {"library", "list", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_LIST"}, \
+  {"library", "slotlist", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_SLOTLIST"}, \
+  {"library", "type", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_TYPE"}, \
+  {"library", "create", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_CREATE"}, \
+  {"library", "delete", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_DELETE"}, \
+  {"library", "modify", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_MODIFY"}, \
+  {"library", "start", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_START"}, \
+  {"library", "stop", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_STOP"}, \
+  {"library", "settape", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_SETTAPE"}, \
+  {"library", "unsettape", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_UNSETTAPE"}, \
+  {"library", "attach", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_ATTACH"}, \
+  {"library", "detach", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_DETACH"}, \
+  {"library", "drvlist", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_DRVLIST"}, \
+  {"library", "load", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_LOAD"}, \
+  {"library", "unload", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_UNLOAD"}, \
+  {"library", "import", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_IMPORT"}, \
+  {"library", "export", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_EXPORT"}, \
+  {"backup", "done", 0, 0, mlc_not_available, mlc_bkpusage, nullptr, "BACKUP_DONE"}, \
+  {"backup", "tag", 0, 0, mlc_not_available, mlc_bkpusage, nullptr, "BACKUP_TAG"}, \
+  {"backup", "start", 0, 0, mlc_not_available, mlc_bkpusage, nullptr, "BACKUP_START"}, \
+  {"backup", "connect", 0, 0, mlc_not_available, mlc_bkpusage, nullptr, "BACKUP_CONNECT"}, \
+  {"backup", "status", 0, 0, mlc_not_available, mlc_bkpusage, nullptr, "BACKUP_STATUS"}, \
+  {"backup", "running", 0, 0, mlc_not_available, mlc_bkpusage, nullptr, "BACKUP_RUNNING"}, \
+  {"restore", "start", 0, 0, mlc_not_available, mlc_rstusage, nullptr, "RESTORE_START"}, \
+  {"restore", "connect", 0, 0, mlc_not_available, mlc_rstusage, nullptr, "RESTORE_CONNECT"}, \
+  {"restore", "status", 0, 0, mlc_not_available, mlc_rstusage, nullptr, "RESTORE_STATUS"}, \
+  {"restore", "running", 0, 0, mlc_not_available, mlc_rstusage, nullptr, "RESTORE_RUNNING"}, \
+  {"restore", "verify", 0, 0, mlc_not_available, mlc_rstusage, nullptr, "RESTORE_VERIFY"}, \
+  {"bkpobj", "start", 1, 0, mlc_not_available, mlc_bkpobjusage, nullptr, "BKPOBJ_START"}, \
+  {"rstobj", "start", 0, 1, mlc_not_available, mlc_rstobjusage, nullptr, "RSTOBJ_START"}, \
+  {"file", "list", 0, 0, mlc_not_available, mlc_fileusage, nullptr, "FILE_LIST"}, \
+  {"file", "where", 0, 0, mlc_not_available, mlc_fileusage, nullptr, "FILE_WHERE"}, \
+  {"journal", "all", 0, 1, mlc_not_available, mlc_jrnlusage, nullptr, "JOURNAL_ALL"}, \
+  {"journal", "jtape", 0, 1, mlc_not_available, mlc_jrnlusage, nullptr, "JOURNAL_JTAPE"}, \
+  {"journal", "jdrive", 0, 1, mlc_not_available, mlc_jrnlusage, nullptr, "JOURNAL_JDRIVE"}, \
+  {"journal", "jrestore", 0, 1, mlc_not_available, mlc_jrnlusage, nullptr, "JOURNAL_JRESTORE"}, \
+  {"journal", "jbackup", 0, 1, mlc_not_available, mlc_jrnlusage, nullptr, "JOURNAL_JBACKUP"}, \
+  {"user", "list", 0, 0, mlc_not_available, mlc_usrusage, nullptr, "USER_LIST"}, \
+  {"user", "create", 0, 0, mlc_not_available, mlc_usrusage, nullptr, "USER_CREATE"}, \
+  {"user", "delete", 0, 0, mlc_not_available, mlc_usrusage, nullptr, "USER_DELETE"}, \
+  {"user", "modify", 0, 0, mlc_not_available, mlc_usrusage, nullptr, "USER_MODIFY"}, \
+  {"user", "role", 0, 0, mlc_not_available, mlc_usrusage, nullptr, "USER_ROLE"}, \
+  {"client", "list", 0, 0, mlc_not_available, mlc_clientusage, nullptr, "CLIENT_LIST"}, \
+  {"client", "create", 0, 0, mlc_not_available, mlc_clientusage, nullptr, "CLIENT_CREATE"}, \
+  {"client", "delete", 0, 0, mlc_not_available, mlc_clientusage, nullptr, "CLIENT_DELETE"}, \
+  {"client", "pluginlist", 0, 0, mlc_not_available, mlc_clientusage, nullptr, "CLIENT_PLUGINLIST"}, \
+  {"client", "excludlist", 0, 0, mlc_not_available, mlc_clientusage, nullptr, "CLIENT_EXCLUDLIST"}, \
+  {"client", "refresh", 0, 0, mlc_not_available, mlc_clientusage, nullptr, "CLIENT_REFRESH"}, \
+  {"client", "modify", 0, 0, mlc_not_available, mlc_clientusage, nullptr, "CLIENT_MODIFY"},
+// clang-format on
+
+const mlc_command mlc_command_tab_1[] = {MLC_COMMAND_ROWS_LIST{nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr}};
+const mlc_command mlc_command_tab_2[] = {MLC_COMMAND_ROWS_LIST{nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr}};
+static_assert(sizeof(mlc_command_tab_2) / sizeof(mlc_command) == MLC_COMMAND_ROWS + 1);
+
+const char *const optab[] = {"curses", "getinfo", "help", "moreinfo", "noinfo", "pref", "property",
+                             "r", "usage", "userid", "validate", "verbose", "w", nullptr};
+const char *const objtab[] = {"backup", "bkpobj", "debug", "duplication", "drive", "drivepack",
+                              "file", "journal", "library", "pool", "restore", "rstobj",
+                              "savepack", "tape", "tapeduplication", "user", "client", nullptr};
+const char *const actab[] = {"all", "attach", "connect", "create", "delete", "detach", "done",
+                             "drvlist", "errors", "input", "import", "eject", "export", "jbackup",
+                             "jdrive", "jrestore", "jtape", "list", "load", "modify", "read",
+                             "recycle", "role", "running", "settape", "slotlist", "start",
+                             "statistics", "status", "stop", "tag", "type", "unload", "unsettape",
+                             "verify", "where", "who", "write", "pluginlist", "excludlist",
+                             "refresh", nullptr};
+const char *const comtab[] = {"D", "O", "I", "F", nullptr};

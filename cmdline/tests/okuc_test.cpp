@@ -1,0 +1,331 @@
+// okuc end to end: the program run as a process against a daemon on 127.0.0.1 that
+// forks the stand-in backup server; standard output, standard error and the exit
+// status of each command line.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "testsupport/run_program.h"
+#include "testsupport/standin_fixture.h"
+
+namespace {
+
+const char HINT[] = "okuc error: Add '-moreinfo' option to get more information\n";
+
+struct Case {
+  const char *name;
+  std::vector<std::string> words;  // "@PREF" stands for "-pref <the good file>"
+  std::vector<std::string> env;
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class Okuc : public standintest::Standin {
+ protected:
+  void SetUp() override {
+    Standin::SetUp();
+    if (HasFatalFailure()) return;
+    standintest::AsRoot root;
+    // The help files of the program, where it looks for them.
+    for (const char *f : {"okucgb.hlp", "okucgb.ihl"})
+      tree.write(std::string("okuc/") + f, testsupport::read_file(std::string(OKUC_HELP_DIR) + "/" + f));
+    good = pref_file("good.param", "LOGIN=\"admin\"\nPASSWORD=\"secret\"\nNODE=\"127.0.0.1\"\nPORTNUM=\"" +
+                                       std::to_string(port) + "\"\n");
+  }
+
+  std::string pref_file(const std::string &name, const std::string &text) {
+    standintest::AsRoot root;
+    return tree.write("okuc/" + name, text, 0644);
+  }
+
+  // Runs okuc wholly as "nobody" when the tests run as the super-user (a process
+  // whose real and effective users differ cannot be checked for leaks), or wholly as
+  // the super-user when asked.
+  daemontest::Outcome okuc(std::vector<std::string> words, const std::vector<std::string> &env = {},
+                           const char *input = nullptr, bool as_root = false) {
+    std::vector<std::string> args = {"/usr/bin/env", "-u", "OKUC_USE_CURSES", "-u", "OKUC_USE_NOINFO",
+                                     "-u", "OKUC_USE_MOREINFO", "NLP_CONNECT_TIMEOUT=3",
+                                     "NLP_FIRST_CONNECT_TIMEOUT=3"};
+    args.insert(args.end(), env.begin(), env.end());
+    args.push_back(OKUC_BIN);
+    for (auto &w : words) {
+      if (w == "@PREF") {
+        args.push_back("-pref");
+        args.push_back(good);
+      } else {
+        args.push_back(w);
+      }
+    }
+    standintest::AsRoot root;
+    return daemontest::run(args, !as_root, 60, input);
+  }
+
+  void check(const Case &c) {
+    SCOPED_TRACE(c.name);
+    auto r = okuc(c.words, c.env);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+
+  std::string good;
+};
+
+const char MAIN_TEXT[] =
+    "okuc, the Okumen command line mode\n"
+    "\n"
+    "        okuc -<object> -<action> [options] [-D name=value ...] [-I<file>] \n"
+    "        [-O<file>] [-F<field>] [-]\n"
+    "\n"
+    "One command names one object and one action. Parameters come from the words \n"
+    "after -D, from the file named with -I, or from the standard input with a lone \n"
+    "-. Results are written as name=value lines on the standard output, or into the \n"
+    "file named with -O.\n"
+    "\n"
+    "Try okuc -usage for the list of objects, and okuc -usage -<object> for the \n"
+    "actions of one object.\n";
+
+const char OBJECT_LIST[] =
+    "  -backup           -bkpobj           -debug\n"
+    "  -duplication      -drive            -drivepack\n"
+    "  -file             -journal          -library\n"
+    "  -pool             -restore          -rstobj\n"
+    "  -savepack         -tape             -tapeduplication\n"
+    "  -user             -client           \n";
+
+const char TAPE_ACTIONS[] =
+    "  -list        -type\n"
+    "  -create      -delete\n"
+    "  -modify      -recycle\n"
+    "  -statistics  \n";
+
+TEST_F(Okuc, StartWithoutServerStages) {
+  const std::string unknown_more = "Exiting with error value: [56]\nokuc : [-bogus] option is unknown !\n";
+  const Case cases[] = {
+      {"no words", {}, {}, 0, MAIN_TEXT, ""},
+      {"--help", {"--help"}, {}, 0, "okuc -help\n", ""},
+      {"--info", {"--info"}, {}, 0, "Okumen Command Line Mode\n", ""},
+      {"unknown option", {"-bogus"}, {}, 13, "", HINT},
+      {"unknown, moreinfo after", {"-bogus", "-moreinfo"}, {}, 13, "", unknown_more},
+      {"unknown, moreinfo before", {"-moreinfo", "-bogus"}, {}, 13, "", unknown_more},
+      {"unknown, noinfo", {"-bogus", "-noinfo"}, {}, 13, "", ""},
+      {"unknown, OKUC_USE_NOINFO", {"-bogus"}, {"OKUC_USE_NOINFO=1"}, 13, "", ""},
+      {"unknown, OKUC_USE_MOREINFO", {"-bogus"}, {"OKUC_USE_MOREINFO=1"}, 13, "", unknown_more},
+      {"only the value 1 counts", {"-bogus"}, {"OKUC_USE_MOREINFO=yes", "OKUC_USE_NOINFO=true"}, 13, "", HINT},
+      {"curses word", {"-curses", "-moreinfo"}, {}, 13, "",
+       "Exiting with error value: [22]\n\n"
+       "The curses printing mode is no more available. Please, \n"
+       "remove the '-curses' option from the command line or \n"
+       "unset the OKUC_USE_CURSES environment variable. A new \n"
+       "Okuc manual is downloadable from the Okumen web site.\n\n"
+       "   https://www.example.com/okumen/manuals\n\n"},
+      {"OKUC_USE_CURSES", {"-debug", "-who"}, {"OKUC_USE_CURSES=1"}, 13, "", HINT},
+      {"two objects", {"-tape", "-pool", "-moreinfo"}, {}, 13, "",
+       "Exiting with error value: [30]\nokuc : You have set 2 objects in the same command\n\n" +
+           std::string(OBJECT_LIST) + "\n"},
+      {"two objects, short", {"-tape", "-pool"}, {}, 13, "", HINT},
+      {"tape alone", {"-tape", "-moreinfo"}, {}, 14, "",
+       "Error: okuc needs an action to execute\nExiting with error value: [33]\n"
+       "okuc : You must add an action to the okuc command\n\n" +
+           std::string(TAPE_ACTIONS) + "\n"},
+      {"action alone", {"-who"}, {}, 14, "", "Error: okuc needs an okumen object\n" + std::string(HINT)},
+      {"word not used", {"-debug", "-who", "stray"}, {}, 13, "", HINT},
+      {"-I without name", {"-debug", "-input", "-I", "file"}, {}, 13, "",
+       "Error: okuc couldn't find input file name expected with '-I' option\n" + std::string(HINT)},
+      {"-O without name", {"-debug", "-input", "-O"}, {}, 13, "",
+       "Error: okuc couldn't find output file name expected with '-O' option\n" + std::string(HINT)},
+      {"pref last", {"-debug", "-who", "-pref"}, {}, 13, "",
+       "Error: Verify the content of the okuc preference file\n" + std::string(HINT)},
+      {"userid not a number", {"-userid", "12ab", "-debug", "-who", "-moreinfo"}, {}, 13, "",
+       "Exiting with error value: [1]\nokuc : Can't set to user id '12ab'\n"},
+      {"getinfo debug who", {"-getinfo", "-debug", "-who"}, {}, 0,
+       "\nParameters list :\n----------------\n\n----------------\n", ""},
+      {"getinfo, property not allowed", {"-getinfo", "-debug", "-who", "-property", "x"}, {}, 0,
+       "\nParameters list :\n----------------\n\n----------------\n\nParameter <x> is not allowed !\n", ""},
+      {"getinfo without table", {"-getinfo", "-tape", "-list"}, {}, 22, "", HINT},
+      {"getinfo without action", {"-getinfo", "-tape"}, {}, 14, "", HINT},
+      {"usage of debug errors", {"-usage", "-debug", "-errors"}, {}, 0,
+       "okuc -debug -errors [parameters]\n\n"
+       "        Runs the action -errors on the object -debug. \n"
+       "        okuc -getinfo -debug -errors lists its parameters.\n",
+       ""},
+  };
+  for (const Case &c : cases) check(c);
+}
+
+TEST_F(Okuc, MoreThan1024WordsEndTheScan) {
+  std::vector<std::string> words(1024, "-debug");
+  auto r = okuc(words, {"OKUC_USE_MOREINFO=1"});
+  EXPECT_EQ(r.status, 13);
+  EXPECT_EQ(r.err, "Exiting with error value: [1]\nokuc : The command line has more than 1024 words\n");
+}
+
+TEST_F(Okuc, UseridWithoutPasswordEntryEndsTheScan) {
+  if (getuid() != 0) GTEST_SKIP() << "needs the super-user";
+  auto r = okuc({"-userid", "54321", "-debug", "-who", "-moreinfo"}, {}, nullptr, true);
+  EXPECT_EQ(r.status, 13);
+  EXPECT_EQ(r.err, "Exiting with error value: [1]\nokuc : Can't set to user id '54321'\n");
+}
+
+TEST_F(Okuc, ServerStages) {
+  const std::string no_node = pref_file("nonode.param", "LOGIN=\"admin\"\nPORTNUM=\"" + std::to_string(port) + "\"\n");
+  const std::string empty_login = pref_file("nologin.param", "LOGIN=\"\"\nNODE=\"127.0.0.1\"\n");
+  const std::string bad_port = pref_file("badport.param", "LOGIN=\"admin\"\nNODE=\"127.0.0.1\"\nPORTNUM=\"61x\"\n");
+  const std::string pref_error = "Error: Verify the content of the okuc preference file\n" + std::string(HINT);
+  const Case cases[] = {
+      {"no NODE", {"-debug", "-who", "-pref", no_node}, {}, 15, "", pref_error},
+      {"empty LOGIN", {"-debug", "-who", "-pref", empty_login}, {}, 15, "", pref_error},
+      {"PORTNUM not a number", {"-debug", "-who", "-pref", bad_port}, {}, 15, "", pref_error},
+      {"missing file", {"-debug", "-who", "-pref", tree.path("okuc/none")}, {}, 15, "", pref_error},
+      {"pipe mode", {"@PREF", "-r", "fifo"}, {}, 16, "", HINT},
+      {"debug input", {"@PREF", "-debug", "-input", "-D", "a=-1", "b", "=", "[x", "y", "z]", "-moreinfo"}, {}, 0,
+       "a=-1\nb=x y z\n", ""},
+      {"either order, any first character", {"@PREF", "+input", "+debug", "-Dn=v"}, {}, 0, "", ""},
+      {"-D group ended by an option", {"@PREF", "-debug", "-input", "-D", "a=1", "-bogus"}, {}, 13, "", HINT},
+      {"-D last", {"@PREF", "-debug", "-input", "-D"}, {}, 0, "", ""},
+      {"-D bad group", {"@PREF", "-debug", "-input", "-D", "a==1"}, {}, 21, "",
+       "Error: Too much caracters '=' found in the command line\n" + std::string(HINT)},
+      {"-D empty group", {"@PREF", "-debug", "-input", "-D", "a=[]"}, {}, 21, "", HINT},
+      {"no row", {"@PREF", "-tape", "-start", "-moreinfo"}, {}, 20, "",
+       "Error: you have set an invalid action\nExiting with error value: [31]\n"
+       "okuc : <start> action is invalid with object <tape>\n\n"
+       "\t-list        -type\n\t-create      -delete\n\t-modify      -recycle\n\t-statistics  \n\n"},
+      {"handler not available", {"@PREF", "-tape", "-list"}, {}, 22, "", HINT},
+      {"handler not available, moreinfo", {"@PREF", "-tape", "-list", "-moreinfo"}, {}, 22, "",
+       "Exiting with error value: [200]\nokuc : This command is not available yet\n"},
+      {"output file not opened", {"@PREF", "-debug", "-input", "-O" + tree.path("none/out"), "-D", "a=1"}, {}, 23, "",
+       "Error: okuc couldn't open the output file <" + tree.path("none/out") + ">\n" + HINT},
+      {"debug errors", {"@PREF", "-debug", "-errors"}, {}, 0,
+       "okuc -debug -errors [parameters]\n\n        Runs the action -errors on the object -debug. \n"
+       "        okuc -getinfo -debug -errors lists its parameters.\n",
+       ""},
+  };
+  for (const Case &c : cases) check(c);
+}
+
+TEST_F(Okuc, DebugWhoPrintsItsFourLines) {
+  auto r = okuc({"@PREF", "-debug", "-who"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "\n\nPreference file\t: " + good + "\nBackup server\t: 127.0.0.1\nLanguage\t: \nLogin\t\t: admin\n\n\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Okuc, NoDaemonAnswering) {
+  const int dead = daemontest::free_port();
+  const std::string pref = pref_file("dead.param", "LOGIN=\"admin\"\nPASSWORD=\"secret\"\nNODE=\"127.0.0.1\"\nPORTNUM=\"" +
+                                                       std::to_string(dead) + "\"\n");
+  auto r = okuc({"-tape", "-list", "-pref", pref});
+  EXPECT_EQ(r.status, 18);
+  EXPECT_EQ(r.err, "Error: okuc connection fails, please verify login information\n" + std::string(HINT));
+  r = okuc({"-tape", "-list", "-pref", pref, "-moreinfo"});
+  EXPECT_EQ(r.status, 18);
+  EXPECT_EQ(r.err,
+            "Error: okuc connection fails, please verify login information\nExiting with error value: [130]\n\n"
+            "An error occured during the connection to the backup \n"
+            "server. Please, verify that the backup server name,\n"
+            "login and password information exist and are correctly\n"
+            "set. Try the following command,\n\n\t#okuc -debug -who\n\n"
+            "It helps you by printing the preference file used, and its\n"
+            "content with all the login information.\n\n");
+  r = okuc({"-debug", "-who", "-pref", pref});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "\n\nPreference file\t: " + pref + "\nBackup server\t: 127.0.0.1\nLanguage\t: \nLogin\t\t: admin\n\n\n");
+}
+
+TEST_F(Okuc, ServerVersionRule) {
+  set_server_version(2816);
+  auto r = okuc({"@PREF", "-debug", "-input", "-D", "a=1"});
+  EXPECT_EQ(r.status, 25);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Error: okuc can connect to backup server version >= 4.1.8\n" + std::string(HINT));
+  r = okuc({"@PREF", "-debug", "-who"});
+  EXPECT_EQ(r.status, 0);
+  set_server_version(2817);
+  r = okuc({"@PREF", "-debug", "-input", "-D", "a=1"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "a=1\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Okuc, ParameterFilesAndStandardInput) {
+  const std::string items = pref_file("items.txt", "<ITEM>\nNAME = t1\n</ITEM>\n<ITEM>\nNAME=t2\n</ITEM>\n");
+  const char *expected = "<ITEM>\nNAME=t1\n</ITEM>\n<ITEM>\nNAME=t2\n</ITEM>\n";
+  auto r = okuc({"@PREF", "-debug", "-input", "-I" + items, "-D", "x=1"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, expected);
+  r = okuc({"@PREF", "-debug", "-input", "-"}, {}, "# c\na\\=b = [x = y]\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "a=b=x = y\n");
+  // The failing line's number counts the comment line and the pieces of a long line.
+  const std::string bad = pref_file("bad.txt", "# comment\na = 1" + std::string(130, ' ') + "\nx y\n");
+  r = okuc({"@PREF", "-debug", "-input", "-I" + bad});
+  EXPECT_EQ(r.status, 21);
+  EXPECT_EQ(r.err, "Error: while parsing the input file <" + bad + "> at the line 4\n" + HINT);
+  const std::string three = pref_file("three.txt", "# comment\na = b\nx = y z\n");
+  r = okuc({"@PREF", "-debug", "-input", "-I" + three});
+  EXPECT_EQ(r.err, "Error: while parsing the input file <" + three + "> at the line 3\n" + HINT);
+  r = okuc({"@PREF", "-debug", "-input", "-I" + tree.path("okuc/none.txt")});
+  EXPECT_EQ(r.status, 21);
+  EXPECT_EQ(r.err, "Error: okuc couldn't find the input file <" + tree.path("okuc/none.txt") + ">\n" + HINT);
+  r = okuc({"@PREF", "-debug", "-input", "-"}, {}, "=\n");
+  EXPECT_EQ(r.status, 21);
+  EXPECT_EQ(r.err, "Error: okuc couldn't parse the standart input\n" + std::string(HINT));
+}
+
+TEST_F(Okuc, ResultsIntoALongerExistingFileKeepItsMode) {
+  const std::string out = tree.path("tmp/results.txt");
+  {
+    standintest::AsRoot root;
+    tree.write("tmp/results.txt", std::string(200, 'x'), 0644);
+    chmod(out.c_str(), 0666);
+  }
+  auto r = okuc({"@PREF", "-debug", "-input", "-O" + out, "-D", "a=1", "b=2"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(testsupport::read_file(out), "a=1\nb=2\n");
+  struct stat st;
+  ASSERT_EQ(stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0666u);
+}
+
+TEST_F(Okuc, SignalDuringAWaitEndsWith24) {
+  int silent = 0;
+  const int fd = daemontest::listen_loopback(&silent);
+  ASSERT_GE(fd, 0);
+  const std::string pref = pref_file("silent.param", "LOGIN=\"admin\"\nPASSWORD=\"secret\"\nNODE=\"127.0.0.1\"\nPORTNUM=\"" +
+                                                         std::to_string(silent) + "\"\n");
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(err[1], 2);
+    if (getuid() == 0 && (seteuid(0) != 0 || !daemontest::become_nobody())) _exit(126);
+    execl(OKUC_BIN, OKUC_BIN, "-tape", "-list", "-pref", pref.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  close(err[1]);
+  // The client waits for the daemon's answer on the accepted connection.
+  pollfd ready = {fd, POLLIN, 0};
+  ASSERT_EQ(poll(&ready, 1, 30000), 1) << "okuc never connected";
+  const int conn = accept(fd, nullptr, nullptr);
+  ASSERT_GE(conn, 0);
+  kill(pid, SIGTERM);
+  const int status = daemontest::wait_exit(pid, 20);
+  std::string text;
+  char buf[512];
+  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  close(err[0]);
+  close(conn);
+  close(fd);
+  EXPECT_EQ(status, 24);
+  EXPECT_EQ(text, HINT);
+}
+
+}  // namespace
