@@ -1,7 +1,7 @@
 // The transaction families of okuadmin that this build declares without serving
-// them yet (machine information, plug-in settings, no-backup markers and exclusions,
-// encrypted trees): each name is known, and a call ends the session without an
-// answer, as a failed handler does, so that a client never takes a made-up answer.
+// them yet (plug-in settings): each name is known, and a call ends the session
+// without an answer, as a failed handler does, so that a client never takes a
+// made-up answer.
 #include <initializer_list>
 
 #include "acx/server.h"
@@ -23,19 +23,6 @@ int declare(std::initializer_list<const char *> names) {
 }
 }  // namespace
 
-int okuadmin_machine_info_dcl() { return declare({"OKUADMIN_GET_MACHINE_INFO", "OKUADMIN_WMI_GET"}); }
-
 int okuadmin_plugin_config_dcl() {
   return declare({"OKUADMIN_GET_PLUGIN_CONFIG", "OKUADMIN_CHECK_PLUGIN_CONFIG", "OKUADMIN_SET_PLUGIN_CONFIG"});
-}
-
-int okuadmin_nobackup_dcl() {
-  return declare({"OKUADMIN_GET_NOBACKUP_INFO", "OKUADMIN_CREATE_OKU_NOBACKUP", "OKUADMIN_GET_ABSEXCL_INFO",
-                  "OKUADMIN_CREATE_ABSOLUTE_EXCLUSION", "OKUADMIN_REMOVE_ABSOLUTE_EXCLUSION",
-                  "OKUADMIN_DEL_OKU_NOBACKUP"});
-}
-
-int okuadmin_crypt_dcl() {
-  return declare({"OKUADMIN_CRYPT_VIEW_KEYS", "OKUADMIN_CRYPT_GET_CRYPTREE", "OKUADMIN_CRYPT_ADD",
-                  "OKUADMIN_CRYPT_REMOVE", "OKUADMIN_CRYPT_MODIFY"});
 }

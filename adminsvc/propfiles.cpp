@@ -178,25 +178,32 @@ int admin_replace_file(const char *path, int mode, bool force_mode, const std::f
     OKU_LOG(10, MODULE, 40, "Cannot create a temporary file beside '%s'", path);
     return 0;
   }
-  bool ok = ::fchmod(fd, static_cast<mode_t>(exists && !force_mode ? (old.st_mode & 07777) : mode)) == 0;
+  // The error of the first step that failed, given back to the caller in errno.
+  int failure = 0;
+  auto step = [&failure](bool good) {
+    if (!good && !failure) failure = errno ? errno : EIO;
+    return good;
+  };
+  bool ok = step(::fchmod(fd, static_cast<mode_t>(exists && !force_mode ? (old.st_mode & 07777) : mode)) == 0);
   // A root-owned settings file must stay root-owned: the daemon trusts some of its
   // settings only then.
   if (ok && exists && (old.st_uid != geteuid() || old.st_gid != getegid()))
-    ok = ::fchown(fd, old.st_uid, old.st_gid) == 0;
+    ok = step(::fchown(fd, old.st_uid, old.st_gid) == 0);
   FILE *f = ok ? ::fdopen(fd, "w") : nullptr;
   if (f) {
-    ok = writer(f);
-    ok = std::fflush(f) == 0 && !std::ferror(f) && ok;
-    ok = ok && ::fsync(fileno(f)) == 0;
-    ok = std::fclose(f) == 0 && ok;
+    ok = step(writer(f));
+    ok = step(std::fflush(f) == 0 && !std::ferror(f)) && ok;
+    ok = ok && step(::fsync(fileno(f)) == 0);
+    ok = step(std::fclose(f) == 0) && ok;
   } else {
-    ok = false;
+    ok = ok && step(false);
     ::close(fd);
   }
-  if (ok && ::rename(tmp.c_str(), path) != 0) ok = false;
+  if (ok && !step(::rename(tmp.c_str(), path) == 0)) ok = false;
   if (!ok) {
     OKU_LOG(10, MODULE, 41, "Cannot write the file '%s'", path);
     ::unlink(tmp.c_str());
+    errno = failure;
     return 0;
   }
   return -1;
@@ -248,10 +255,10 @@ int admin_remove_prop(const char *path, const char *key) {
   });
 }
 
-int check_file(const char *path) {
+int check_file(const char *path, int mode) {
   struct stat st {};
   if (path && ::stat(path, &st) == 0) return -1;
-  int fd = path ? ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+  int fd = path ? ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode)) : -1;
   if (fd < 0) {
     nl_line = __LINE__;
     OKU_LOG(10, CHECK_MODULE, 10, "Bad end: %s", path ? std::strerror(errno) : "No message");

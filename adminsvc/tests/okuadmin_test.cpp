@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "adminsvc/tests/answer_text.h"
 #include "runtime/version.h"
 #include "testsupport/daemon_fixture.h"
 
@@ -18,19 +19,8 @@ namespace {
 using daemontest::Arg;
 using daemontest::Reply;
 
-// A display message without its date and time, which vary.
-std::string undated(const std::string &msg) {
-  return std::regex_replace(msg, std::regex("[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} "), "");
-}
-
-// The final answer as status and undated message, with the list text when there is one.
-std::string answer(const Reply &r) {
-  if (!r.ok) return r.dump();
-  std::string s = "status " + (r.values.empty() ? std::string("?") : r.values[0]);
-  if (r.values.size() > 1) s += " | " + undated(r.values[1]);
-  if (r.values.size() > 2) s += " | " + r.values[2];
-  return s;
-}
+using admintest::answer;
+using admintest::undated;
 
 class AdminService : public daemontest::Daemon {
  protected:
@@ -86,7 +76,7 @@ TEST_F(AdminService, AnUnknownNameIsRefusedAndEndsTheProcess) {
 }
 
 TEST_F(AdminService, ADeclaredNameNotServedYetEndsWithoutAnswer) {
-  auto r = okucall({"-S", "OKUADMINW", "OKUADMIN_WMI_GET"});
+  auto r = okucall({"-S", "OKUADMINW", "OKUADMIN_GET_PLUGIN_CONFIG"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(exit_status(), "255\n");
