@@ -64,6 +64,7 @@ int get_client_config(pacx *acx, int, void **, int *, int, const char *name, int
 }
 
 int set_client_config(pacx *acx, int argc, void **values, int *types, int, const char *name, int) {
+  OKU_LOG_FUNCTION();
   return okuadmin_handle(acx, name, __func__, MODULE, false, [&](err_obj *err, plist *) {
     if (argc < 1) return okuadmin_raise(err, 12) != 0;
     if (types[0] != DTS_LIST || !values[0]) return okuadmin_raise(err, 13) != 0;

@@ -243,6 +243,7 @@ int admin_set_propval(const char *path, const char *key, const char *value) {
 }
 
 int admin_remove_prop(const char *path, const char *key) {
+  OKU_LOG_FUNCTION();
   if (!path || !key) return bad_end(__func__, __LINE__);
   if (!admin_key_writable(key)) {
     OKU_LOG(10, MODULE, 61, "Refused to remove the property '%s'", key);

@@ -138,6 +138,7 @@ int cfg_tmpname(const char *path, char *out, int size) {
 }
 
 int rewritecfg(const char *name, std::uint16_t *err) {
+  OKU_LOG_FUNCTION();
   OKU_LOG(40, ADMIN_MODULE, 10, "rewritecfg(%s)", name ? name : "");
   if (!valid_server_name(name)) {
     OKU_LOG(10, ADMIN_MODULE, 15, "Refused server name: only letters, digits, '.' and '-' are allowed");

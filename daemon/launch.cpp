@@ -192,6 +192,7 @@ pid_t launchserv(int port, const char *id, const char *program, char **args, int
 }
 
 int nrlaunch(pconn *conn, std::uint16_t *param) {
+  OKU_LOG_FUNCTION();
   launch_state st;
   st.client = conn;
   const char *host = conn->rhost ? conn->rhost : "";

@@ -125,6 +125,7 @@ enum class Step { More, End, Fail };
 
 // Applies the strings of one packet's data to the target.
 Step apply_data(const char *data, size_t len, Target &t, std::uint16_t *err, const ReadTexts &tx) {
+  OKU_LOG_FUNCTION();
   size_t pos = 0;
   // The next NUL-terminated string of the data; false when none is left whole.
   auto next_string = [&](const char **s) {

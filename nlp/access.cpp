@@ -105,6 +105,7 @@ std::FILE *fopenproxauthfile(const char *service, const char *kind) {
 }
 
 int nlp_auth1(const char *service, const char *rhost, const char *ruser, int resvport) {
+  OKU_LOG_FUNCTION();
   OKU_LOG(40, M_ACCESS, 10, "nlp_auth1(host='%s',ruser='%s',service='%s',rresvport=%d)", rhost, ruser, service,
           resvport);
   std::FILE *f = fopenproxauthfile(service, "auth");
@@ -164,6 +165,7 @@ int nlp_auth1(const char *service, const char *rhost, const char *ruser, int res
 
 int nlp_proxy1(const char *rhost, int resvport, const char *service, const char *ruser, char *luser,
                char *lgroup) {
+  OKU_LOG_FUNCTION();
   OKU_LOG(40, M_ACCESS, 70, "nlp_proxy1(host='%s',ruser='%s',service='%s',rresvd=%d)", rhost, ruser, service,
           resvport);
   auto no_mapping = [&](int point) {
@@ -217,6 +219,7 @@ int nlp_proxy1(const char *rhost, int resvport, const char *service, const char 
 
 int doproxauth(std::uint16_t *err, const char *service, const char *rhost, const char *ruser, int resvport,
                uid_t *uid, gid_t *gid) {
+  OKU_LOG_FUNCTION();
   *uid = static_cast<uid_t>(-1);
   *gid = static_cast<gid_t>(-1);
   *err = NLE_AUTHFAIL;
@@ -252,6 +255,7 @@ int doproxauth(std::uint16_t *err, const char *service, const char *rhost, const
 
 int nlp_impersonnate(std::uint16_t *err, const char *service, const char *rhost, const char *ruser,
                      int resvport) {
+  OKU_LOG_FUNCTION();
   auto failed = [](int point) {
     nl_line = point;
     OKU_LOG(10, M_ACCESS, 150, "impersonnate error");

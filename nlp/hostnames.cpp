@@ -403,6 +403,7 @@ uint32_t gethinaddr(const char *host, uint16_t *err) {
 }
 
 int mygethostname(char *buf, int size) {
+  OKU_LOG_FUNCTION();
   auto fail = [](int point) {
     nl_line = point;
     OKU_LOG(20, kLookupModule, 290, "Bad end");
@@ -459,6 +460,7 @@ int mygethostname(char *buf, int size) {
 }
 
 int mygetdomainname(char *buf, int size) {
+  OKU_LOG_FUNCTION();
   auto fail = [](int point) {
     nl_line = point;
     OKU_LOG(10, kLookupModule, 390, "Bad end");
@@ -548,6 +550,7 @@ int local_domain(const char *name) {
 }
 
 int getpeerhost(char *buf, int fd, int *resvport) {
+  OKU_LOG_FUNCTION();
   sockaddr_storage ss{};
   socklen_t sl = sizeof ss;
   auto fail = [](int point) {

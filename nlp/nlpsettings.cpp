@@ -249,6 +249,7 @@ int loadnlpvars(const char * /*prefix*/) {
 }
 
 int init_inaddr() {
+  OKU_LOG_FUNCTION();
   OKU_LOG(40, kModule, 300, "Entering...");
   hmyinaddr = nmyinaddr = hslinaddr = nslinaddr = 0;
   nlp_is_server = 0;

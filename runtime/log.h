@@ -89,12 +89,18 @@ inline bool nl_logon(int level) {
   return nl_mask == 0 && nl_loglevel >= level && (level <= 30 || nl_highlog);
 }
 
+// Every line names the function it stands for, but inside a lambda __func__ is
+// "operator()": a function whose lambdas log opens with OKU_LOG_FUNCTION(), and the
+// lines of its lambdas then carry its name. Elsewhere this null name leaves __func__.
+inline constexpr const char *oku_log_function = nullptr;
+#define OKU_LOG_FUNCTION() static constexpr const char *oku_log_function = __func__
+
 // The guarded call: OKU_LOG(level, module, msgnum, format, arguments...), under the
 // name of the calling function.
 #define OKU_LOG(level, module, msgnum, ...)                                    \
   do {                                                                         \
     if (nl_logon(level)) {                                                     \
-      nl_funcname = __func__;                                                  \
+      nl_funcname = oku_log_function ? oku_log_function : __func__;            \
       nl_module = (module);                                                    \
       nl_level = (level);                                                      \
       nl_msgnum = (msgnum);                                                    \

@@ -260,7 +260,10 @@ TEST_F(Launch, UnknownServiceIsClosedWithoutAnswer) {
   start();
   Launched u = launch_kept("NOSUCH", "A");
   EXPECT_FALSE(u.ok);
-  EXPECT_TRUE(logged("Trouble forking child process for service NOSUCH (Server does not exist)"));
+  // The line names the function it stands for, not the lambda that writes it.
+  EXPECT_TRUE(logged(" nrlaunch [L162]: Trouble forking child process for service NOSUCH (Server does not exist)"))
+      << log();
+  EXPECT_FALSE(logged("operator()"));
 }
 
 // A services line may give a launched server up to 15 argument words (the daemon adds
