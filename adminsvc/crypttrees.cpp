@@ -204,6 +204,7 @@ int get_cryptree(pacx *acx, int, void **, int *, int, const char *name, int) {
 }
 
 int add_cryptree(pacx *acx, int argc, void **values, int *types, int, const char *name, int) {
+  OKU_LOG_FUNCTION();
   return okuadmin_handle(acx, name, __func__, MODULE, false, [&](err_obj *err, plist *) {
     if (argc < 1) return okuadmin_raise(err, 58) != 0;
     if (types[0] != DTS_LIST || !values[0]) return okuadmin_raise(err, 59) != 0;
@@ -250,6 +251,7 @@ int add_cryptree(pacx *acx, int argc, void **values, int *types, int, const char
 }
 
 int remove_cryptree(pacx *acx, int argc, void **values, int *types, int, const char *name, int) {
+  OKU_LOG_FUNCTION();
   return okuadmin_handle(acx, name, __func__, MODULE, false, [&](err_obj *err, plist *) {
     if (argc < 1) return okuadmin_raise(err, 64) != 0;
     if (types[0] != DTS_LIST || !values[0]) return okuadmin_raise(err, 65) != 0;
@@ -286,6 +288,7 @@ int remove_cryptree(pacx *acx, int argc, void **values, int *types, int, const c
 }
 
 int view_keys(pacx *acx, int argc, void **values, int *types, int, const char *name, int) {
+  OKU_LOG_FUNCTION();
   return okuadmin_handle(acx, name, __func__, MODULE, true, [&](err_obj *err, plist *list) {
     if (argc < 1) return okuadmin_raise(err, 68) != 0;
     if (types[0] != DTS_ASCIIZ || !values[0]) return okuadmin_raise(err, 69) != 0;

@@ -57,6 +57,7 @@ int get_wmi_info(pacx *acx, int, void **, int *, int, const char *name, int) {
 }
 
 int get_result_from_cmd(const char *command, char *buf, int size) {
+  OKU_LOG_FUNCTION();
   auto bad_end = [] {
     OKU_LOG(10, MODULE, 29, "Bad end");
     return 0;

@@ -213,6 +213,7 @@ int get_nobackup_info(pacx *acx, int argc, void **, int *, int, const char *name
 }
 
 int create_oku_nobackup(pacx *acx, int argc, void **values, int *types, int, const char *name, int) {
+  OKU_LOG_FUNCTION();
   return okuadmin_handle(acx, name, __func__, MODULE, false, [&](err_obj *err, plist *) {
     if (argc < 1) return okuadmin_raise(err, 32) != 0;
     if (types[0] != DTS_ASCIIZ || !values[0]) return okuadmin_raise(err, 33) != 0;
