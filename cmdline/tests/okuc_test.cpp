@@ -198,6 +198,8 @@ TEST_F(Okuc, ServerStages) {
        "okuc : <start> action is invalid with object <tape>\n\n"
        "\t-list        -type\n\t-create      -delete\n\t-modify      -recycle\n\t-statistics  \n\n"},
       {"handler not available", {"@PREF", "-tape", "-list"}, {}, 22, "", HINT},
+      {"handler not available, OKUC_USE_NOINFO", {"@PREF", "-tape", "-list"}, {"OKUC_USE_NOINFO=1"}, 22, "", ""},
+      {"no row, noinfo", {"@PREF", "-tape", "-start", "-noinfo"}, {}, 20, "", ""},
       {"handler not available, moreinfo", {"@PREF", "-tape", "-list", "-moreinfo"}, {}, 22, "",
        "Exiting with error value: [200]\nokuc : This command is not available yet\n"},
       {"output file not opened", {"@PREF", "-debug", "-input", "-O" + tree.path("none/out"), "-D", "a=1"}, {}, 23, "",
@@ -295,6 +297,55 @@ TEST_F(Okuc, ResultsIntoALongerExistingFileKeepItsMode) {
   EXPECT_EQ(st.st_mode & 07777, 0666u);
 }
 
+TEST_F(Okuc, VerboseShowsTheServersMessages) {
+  auto r = okuc({"@PREF", "-debug", "-input", "-D", "a=1"});
+  EXPECT_EQ(r.err, "");
+  r = okuc({"@PREF", "-verbose", "-debug", "-input", "-D", "a=1"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "a=1\n");
+  EXPECT_NE(r.err, "");
+}
+
+// Runs okuc (wholly as "nobody" under the super-user) with its standard output and
+// error on the given descriptors; the child's process id.
+static pid_t start_okuc(const std::vector<std::string> &words, int out, int err) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out, 1);
+    dup2(err, 2);
+    if (getuid() == 0 && (seteuid(0) != 0 || !daemontest::become_nobody())) _exit(126);
+    std::vector<std::string> args = {OKUC_BIN};
+    args.insert(args.end(), words.begin(), words.end());
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(OKUC_BIN, argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+static std::string drain(int fd) {
+  std::string text;
+  char buf[512];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  close(fd);
+  return text;
+}
+
+TEST_F(Okuc, ClosedStandardOutputFailsTheResults) {
+  int out[2], err[2];
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(pipe(err), 0);
+  close(out[0]);
+  const pid_t pid = start_okuc({"-pref", good, "-debug", "-input", "-D", "a=1"}, out[1], err[1]);
+  close(out[1]);
+  close(err[1]);
+  const std::string text = drain(err[0]);
+  EXPECT_EQ(daemontest::wait_exit(pid, 60), 23);
+  EXPECT_EQ(text, "Error: okuc couldn't write to the output\n" + std::string(HINT));
+}
+
 TEST_F(Okuc, SignalDuringAWaitEndsWith24) {
   int silent = 0;
   const int fd = daemontest::listen_loopback(&silent);
@@ -303,13 +354,7 @@ TEST_F(Okuc, SignalDuringAWaitEndsWith24) {
                                                          std::to_string(silent) + "\"\n");
   int err[2];
   ASSERT_EQ(pipe(err), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(err[1], 2);
-    if (getuid() == 0 && (seteuid(0) != 0 || !daemontest::become_nobody())) _exit(126);
-    execl(OKUC_BIN, OKUC_BIN, "-tape", "-list", "-pref", pref.c_str(), static_cast<char *>(nullptr));
-    _exit(127);
-  }
+  const pid_t pid = start_okuc({"-tape", "-list", "-pref", pref}, 1, err[1]);
   close(err[1]);
   // The client waits for the daemon's answer on the accepted connection.
   pollfd ready = {fd, POLLIN, 0};
@@ -318,10 +363,7 @@ TEST_F(Okuc, SignalDuringAWaitEndsWith24) {
   ASSERT_GE(conn, 0);
   kill(pid, SIGTERM);
   const int status = daemontest::wait_exit(pid, 20);
-  std::string text;
-  char buf[512];
-  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-  close(err[0]);
+  const std::string text = drain(err[0]);
   close(conn);
   close(fd);
   EXPECT_EQ(status, 24);
