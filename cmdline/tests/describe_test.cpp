@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cmdline/cmdobj.h"
+#include "cmdline/comtab.h"
 #include "cmdline/describe.h"
 #include "cmdline/session.h"
 
@@ -91,6 +92,19 @@ TEST_F(Describe, PrintersHonourNoinfo) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(mlc_tape_exception(), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(Describe, ValueAndParameterPrinters) {
+  const mlc_command row = {"tape", "list", 0, 0, nullptr, nullptr, TABLE, "TAPE_LIST"};
+  pmlc->block = &row;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(mlcexcept_disp_parameters(pmlc), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), LIST);
+  mlcobj_fail(pmlc, 203, "full");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(mlcexcept_disp_values(pmlc), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), disp("full"));
+  pmlc->block = nullptr;
 }
 
 }  // namespace

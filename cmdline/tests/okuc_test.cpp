@@ -160,6 +160,24 @@ TEST_F(Okuc, StartWithoutServerStages) {
   for (const Case &c : cases) check(c);
 }
 
+TEST_F(Okuc, EveryObjectHasItsUsage) {
+  for (const char *object : {"tape", "pool", "savepack", "drivepack", "tapeduplication", "duplication", "drive",
+                             "library", "backup", "restore", "bkpobj", "rstobj", "file", "journal", "user",
+                             "client", "debug"}) {
+    SCOPED_TRACE(object);
+    auto r = okuc({"-usage", std::string("-") + object});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const std::string shown = std::string(object) == "duplication" ? "tapeduplication" : object;
+    EXPECT_EQ(r.out.rfind("The object -" + shown + " works on ", 0), 0u) << r.out;
+  }
+  auto r = okuc({"-usage"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Usage: okuc -<object> -<action> [options]\n", 0), 0u);
+  r = okuc({"-help", "-tape", "-start"});
+  EXPECT_EQ(r.status, 22);
+}
+
 TEST_F(Okuc, MoreThan1024WordsEndTheScan) {
   std::vector<std::string> words(1024, "-debug");
   auto r = okuc(words, {"OKUC_USE_MOREINFO=1"});
@@ -204,6 +222,10 @@ TEST_F(Okuc, ServerStages) {
        "Exiting with error value: [200]\nokuc : This command is not available yet\n"},
       {"output file not opened", {"@PREF", "-debug", "-input", "-O" + tree.path("none/out"), "-D", "a=1"}, {}, 23, "",
        "Error: okuc couldn't open the output file <" + tree.path("none/out") + ">\n" + HINT},
+      {"object data without -I or -", {"@PREF", "-bkpobj", "-start", "-D", "a=1", "-moreinfo"}, {}, 21, "",
+       "Exiting with error value: [75]\n"},
+      {"object data from -I and -", {"@PREF", "-bkpobj", "-start", "-I" + good, "-"}, {}, 21, "", HINT},
+      {"object data from -I", {"@PREF", "-bkpobj", "-start", "-I" + good, "-D", "a=1"}, {}, 22, "", HINT},
       {"debug errors", {"@PREF", "-debug", "-errors"}, {}, 0,
        "okuc -debug -errors [parameters]\n\n        Runs the action -errors on the object -debug. \n"
        "        okuc -getinfo -debug -errors lists its parameters.\n",
