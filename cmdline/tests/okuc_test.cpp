@@ -178,6 +178,13 @@ TEST_F(Okuc, EveryObjectHasItsUsage) {
   EXPECT_EQ(r.status, 22);
 }
 
+TEST_F(Okuc, FailedEnvironmentSetUpEndsWith255) {
+  auto r = okuc({"-debug", "-who"}, {"OKUMEN_DIR=/proc/none", "OKUMEND_DIR=/proc/none", "HOME=/proc/none",
+                                     "NLHOME=/proc/none"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, "");
+}
+
 TEST_F(Okuc, MoreThan1024WordsEndTheScan) {
   std::vector<std::string> words(1024, "-debug");
   auto r = okuc(words, {"OKUC_USE_MOREINFO=1"});
