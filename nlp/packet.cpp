@@ -126,15 +126,57 @@ wr recover_write(pconn *conn) {
   }
 }
 
+// Waits until the descriptor is ready for `events` or the deadline (steady-clock
+// milliseconds) passes: 1 ready (or a fault the call itself will report), 0 the
+// deadline passed (errno ETIMEDOUT), -1 a signal set exitsig.
+int wait_ready(int fd, short events, std::int64_t deadline) {
+  for (;;) {
+    std::int64_t left = deadline - nlp_now_ms();
+    if (left <= 0) break;
+    pollfd p{fd, events, 0};
+    int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready > 0) return 1;
+    if (ready == 0) break;
+    if (errno != EINTR) return 1;
+    if (exitsig) return -1;
+  }
+  errno = ETIMEDOUT;
+  return 0;
+}
+
+// One write of the pieces; under a deadline only what the socket takes at once.
+ssize_t write_pieces(int fd, struct iovec *iov, int pieces, bool at_once) {
+  if (at_once) {
+    msghdr m{};
+    m.msg_iov = iov;
+    m.msg_iovlen = static_cast<size_t>(pieces);
+    ssize_t w = sendmsg(fd, &m, MSG_DONTWAIT);
+    if (!(w < 0 && errno == ENOTSOCK)) return w;
+  }
+  return pieces == 1 ? write(fd, iov[0].iov_base, iov[0].iov_len) : writev(fd, iov, pieces);
+}
+
 // Writes the pieces (at most two) one after the other on the connection's socket in
-// as few system calls as the socket takes, retrying as the transport does.
+// as few system calls as the socket takes, retrying as the transport does. On a
+// connection with a read bound the peer must take the packet within the bound too: a
+// peer that does not read cannot hold the writer (logged, failure, no recovery).
 wr write_phase(pconn *conn, struct iovec *iov, int pieces) {
   int waits = 0;
+  const std::int64_t deadline = conn->read_bound > 0 ? nlp_now_ms() + conn->read_bound * 1000LL : 0;
   while (pieces > 0 && iov[0].iov_len == 0) ++iov, --pieces;
   while (pieces > 0) {
+    if (deadline) {
+      int ready = wait_ready(conn->sockfd, POLLOUT, deadline);
+      if (ready < 0) return wr::failed;
+      if (ready == 0) {
+        OKU_LOG(10, M_WRITE, 140, "Host %s did not take its data within %d seconds: connection dropped",
+                conn->rhost ? conn->rhost : "(null)", conn->read_bound);
+        return wr::failed;
+      }
+    }
     brokpipe = 0;
     errno = 0;
-    ssize_t w = pieces == 1 ? write(conn->sockfd, iov[0].iov_base, iov[0].iov_len) : writev(conn->sockfd, iov, pieces);
+    ssize_t w = write_pieces(conn->sockfd, iov, pieces, deadline != 0);
     if (w > 0) {
       size_t left = static_cast<size_t>(w);
       while (pieces > 0 && left >= iov[0].iov_len) {
@@ -155,6 +197,7 @@ wr write_phase(pconn *conn, struct iovec *iov, int pieces) {
       if (!(conn->options & NLP_OPT_NEWCLOSE) && check_nr_close(conn)) return wr::closed;
       return recover_write(conn);
     }
+    if (e == NLP_WOULDBLOCK && deadline) continue;  // the wait above bounds it
     if (e == NLP_WOULDBLOCK && waits < NLP_MAX_EAGAIN) {
       OKU_LOG(10, M_WRITE, 30, "Got EAGAIN (%d)", waits);
       ++waits;
@@ -607,18 +650,8 @@ static void arm_packet_deadline(pconn *conn) {
 // Waits until the descriptor has data or the deadline passes. NLP_RD_DONE readable,
 // NLP_RD_TIMEOUT, NLP_RD_EXIT (a signal set exitsig).
 static int wait_readable(int fd, std::int64_t deadline) {
-  for (;;) {
-    std::int64_t left = deadline - nlp_now_ms();
-    if (left <= 0) break;
-    pollfd p{fd, POLLIN, 0};
-    int ready = poll(&p, 1, static_cast<int>(left));
-    if (ready > 0) return NLP_RD_DONE;
-    if (ready == 0) break;
-    if (errno != EINTR) return NLP_RD_DONE;  // the read itself reports the fault
-    if (exitsig) return NLP_RD_EXIT;
-  }
-  errno = ETIMEDOUT;
-  return NLP_RD_TIMEOUT;
+  int ready = wait_ready(fd, POLLIN, deadline);
+  return ready > 0 ? NLP_RD_DONE : ready < 0 ? NLP_RD_EXIT : NLP_RD_TIMEOUT;
 }
 
 int nlp_sock_read(int fd, void *buf, int *len, std::int64_t deadline) {

@@ -69,6 +69,8 @@ struct read_pkt {
 void free_nlp_pkt(nlp_pkt *pkt);
 
 // ---- Writers ----
+// On a record with a read_bound the peer must take each packet within the bound as
+// well; one that does not read is logged with its host and the write fails.
 // err: 16-bit transport error code (16 a write failed, 34 the peer closed, 32 a
 // payload too large for the header, 0 success); a null address is allowed.
 

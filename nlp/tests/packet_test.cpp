@@ -1036,3 +1036,26 @@ TEST(PacketDeadline, NoBoundByDefault) {
 }
 
 }  // namespace
+
+namespace {
+
+// A peer that never reads cannot hold a writer with a read bound: the packets that
+// no longer fit in the socket's buffers fail after about the bound.
+TEST(PacketDeadline, PeerThatDoesNotReadDropsTheWriter) {
+  Wire w;
+  w.conn->read_bound = 1;
+  std::vector<char> payload(65535, 'x');
+  auto t0 = std::chrono::steady_clock::now();
+  int sent = 0;
+  for (; sent < 200; ++sent) {
+    int len = static_cast<int>(payload.size());
+    std::uint16_t err = 0;
+    if (rwrite(w.conn, 67, 0, payload.data(), &len, nullptr, nullptr, &err) != 1) break;
+  }
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LT(sent, 200);
+  EXPECT_GE(took, 0.9);
+  EXPECT_LT(took, 5.0);
+}
+
+}  // namespace
