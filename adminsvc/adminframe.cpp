@@ -118,6 +118,12 @@ int okuadmin_answer(pacx *acx, const char *transname, err_obj *err, plist *resul
 
 int okuadmin_handle(pacx *acx, const char *transname, const char *func, int module, bool with_list,
                     const std::function<bool(err_obj *, plist *)> &work) {
+  return okuadmin_handle_relay(acx, transname, func, module, with_list,
+                               [&work](err_obj *err, plist *list, bool *) { return work(err, list); });
+}
+
+int okuadmin_handle_relay(pacx *acx, const char *transname, const char *func, int module, bool with_list,
+                          const std::function<bool(err_obj *, plist *, bool *answered)> &work) {
   auto log = [&](int level, int msgnum, const char *text) {
     if (!nl_logon(level)) return;
     nl_funcname = func;
@@ -131,7 +137,8 @@ int okuadmin_handle(pacx *acx, const char *transname, const char *func, int modu
   err_zero(&err);
   plist *list = nullptr;
   bool ok = err_init(&err) && (!with_list || (list = newlist()));
-  ok = ok && work(&err, list) && okuadmin_answer(acx, transname, &err, list);
+  bool answered = false;
+  ok = ok && work(&err, list, &answered) && (answered || okuadmin_answer(acx, transname, &err, list));
   err_free(&err);
   if (list) freelist(list);
   if (!ok) {

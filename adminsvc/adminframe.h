@@ -57,6 +57,10 @@ int okuadmin_answer(pacx *acx, const char *transname, err_obj *err, plist *resul
 // 0 when the handler failed without answer.
 int okuadmin_handle(pacx *acx, const char *transname, const char *func, int module, bool with_list,
                     const std::function<bool(err_obj *, plist *)> &work);
+// The same frame for a handler that may send the final answer itself (a relayed
+// one): the work sets *answered when it did, and no answer of its own follows.
+int okuadmin_handle_relay(pacx *acx, const char *transname, const char *func, int module, bool with_list,
+                          const std::function<bool(err_obj *, plist *, bool *answered)> &work);
 
 // Sets the error object to code (table 27) with up to one text parameter. -1 or 0.
 int okuadmin_raise(err_obj *err, int code, const char *param = nullptr);

@@ -28,9 +28,10 @@ const char *prop(plist_elem *elem, const char *name) {
 
 
 // Gives one setting of the description its current value: the one in its settings
-// file, else its default written there. False only when the handler must fail (no
-// default, or a message or value that cannot be passed on).
-bool fill_curval(pacx *acx, plist_elem *elem, err_obj *err) {
+// file, else its default written there (else the intermediate message unwritable).
+// False only when the handler must fail (no default, or a message or value that
+// cannot be passed on).
+bool fill_curval(pacx *acx, plist_elem *elem, err_obj *err, int unwritable) {
   const char *name = prop(elem, "NAME");
   const char *conf = prop(elem, "CONF_FILE");
   if (!name) {
@@ -49,37 +50,43 @@ bool fill_curval(pacx *acx, plist_elem *elem, err_obj *err) {
   if (!dflt) return false;
   if (placed && admin_set_propval(path, name, dflt)) return xmodprop(elem, "CURVAL", dflt) != 0;
   OKU_LOG(40, MODULE, 13, "Cannot update the '%s' property", name);
-  return okuadmin_raise(err, 14, name) && okuadmin_snd_msg(acx, err);
+  return okuadmin_raise(err, unwritable, name) && okuadmin_snd_msg(acx, err);
 }
 }  // namespace
+
+bool admin_list_settings(pacx *acx, const char *desc, plist *list, err_obj *err, const settings_codes &codes) {
+  if (!admin_get_config(desc, list)) return okuadmin_raise(err, codes.unreadable) != 0;
+  for (plist_elem *e = list->elems; e; e = e->next)
+    if (!fill_curval(acx, e, err, codes.unwritable)) return false;
+  return okuadmin_raise(err, codes.done) != 0;
+}
+
+bool admin_set_setting(plist *request, err_obj *err, const settings_codes &codes, int module) {
+  const char *conf = okuadmin_lprop(request, "CONF_FILE");
+  const char *key = okuadmin_lprop(request, "PROPNAME");
+  const char *value = okuadmin_lprop(request, "PROPVAL");
+  if (!conf || !key || !value) {
+    OKU_LOG(10, module, 20, "The request lacks CONF_FILE, PROPNAME or PROPVAL");
+    return false;
+  }
+  char path[ADMIN_PATH_SIZE];
+  if (admin_conf_path(conf, path) && admin_set_propval(path, key, value)) return okuadmin_raise(err, codes.done) != 0;
+  OKU_LOG(40, module, 21, "Cannot update the '%s' property", key);
+  return okuadmin_raise(err, codes.unwritable, key) != 0;
+}
 
 int get_client_config(pacx *acx, int, void **, int *, int, const char *name, int) {
   return okuadmin_handle(acx, name, __func__, MODULE, true, [acx](err_obj *err, plist *list) {
     std::string desc = std::string(dirvusk ? dirvusk : "") + "/okumend/okufs/okufs_admin.cfg";
-    if (!admin_get_config(desc.c_str(), list)) return okuadmin_raise(err, 9) != 0;
-    for (plist_elem *e = list->elems; e; e = e->next)
-      if (!fill_curval(acx, e, err)) return false;
-    return okuadmin_raise(err, 8) != 0;
+    return admin_list_settings(acx, desc.c_str(), list, err, {9, 14, 8});
   });
 }
 
 int set_client_config(pacx *acx, int argc, void **values, int *types, int, const char *name, int) {
-  OKU_LOG_FUNCTION();
   return okuadmin_handle(acx, name, __func__, MODULE, false, [&](err_obj *err, plist *) {
     if (argc < 1) return okuadmin_raise(err, 12) != 0;
     if (types[0] != DTS_LIST || !values[0]) return okuadmin_raise(err, 13) != 0;
-    auto *request = static_cast<plist *>(values[0]);
-    const char *conf = okuadmin_lprop(request, "CONF_FILE");
-    const char *key = okuadmin_lprop(request, "PROPNAME");
-    const char *value = okuadmin_lprop(request, "PROPVAL");
-    if (!conf || !key || !value) {
-      OKU_LOG(10, MODULE, 20, "The request lacks CONF_FILE, PROPNAME or PROPVAL");
-      return false;
-    }
-    char path[ADMIN_PATH_SIZE];
-    if (admin_conf_path(conf, path) && admin_set_propval(path, key, value)) return okuadmin_raise(err, 11) != 0;
-    OKU_LOG(40, MODULE, 21, "Cannot update the '%s' property", key);
-    return okuadmin_raise(err, 14, key) != 0;
+    return admin_set_setting(static_cast<plist *>(values[0]), err, {0, 14, 11}, MODULE);
   });
 }
 

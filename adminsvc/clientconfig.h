@@ -4,7 +4,26 @@
 #pragma once
 
 struct pacx;
+struct plist;
 struct err_obj;
+
+// The messages of a family of settings: the description cannot be read, a value
+// cannot be written (its setting named), the work is done.
+struct settings_codes {
+  int unreadable;
+  int unwritable;
+  int done;
+};
+
+// Lists the settings of the description with their current values (a value that
+// cannot be read is set to its default; one that cannot be set either is announced
+// with the message unwritable) and leaves the message done or unreadable in err.
+// False when the handler must fail.
+bool admin_list_settings(pacx *acx, const char *desc, plist *list, err_obj *err, const settings_codes &codes);
+// Sets PROPNAME to PROPVAL in the settings file CONF_FILE of the request list and
+// leaves the message done or unwritable (with the setting) in err. False when the
+// handler must fail (a property missing from the request).
+bool admin_set_setting(plist *request, err_obj *err, const settings_codes &codes, int module);
 
 // OKUADMIN_GET_CLIENT_CONFIG, OKUADMIN_SET_CLIENT_CONFIG and OKUADMIN_ADD_CLIENT
 // (handler contract of the frame: -1 when the final answer was sent, 0 on failure).

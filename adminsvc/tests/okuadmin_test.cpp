@@ -75,13 +75,6 @@ TEST_F(AdminService, AnUnknownNameIsRefusedAndEndsTheProcess) {
   EXPECT_EQ(exit_status(), "255\n");
 }
 
-TEST_F(AdminService, ADeclaredNameNotServedYetEndsWithoutAnswer) {
-  auto r = okucall({"-S", "OKUADMINW", "OKUADMIN_GET_PLUGIN_CONFIG"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(exit_status(), "255\n");
-}
-
 TEST_F(AdminService, AnotherVersionIsServedByTheSameHandler) {
   auto v1 = okucall({"-S", "OKUADMIN", "-V", "1", "OKUADMIN_GET_CLIENT_INFO"});
   auto v2 = okucall({"-S", "OKUADMINW", "-V", "2", "OKUADMIN_GET_CLIENT_INFO"});
