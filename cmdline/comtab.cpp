@@ -5,6 +5,7 @@
 #include "cmdline/describe.h"
 #include "cmdline/help.h"
 #include "cmdline/mlcutil.h"
+#include "cmdline/pools.h"
 
 int mlc_not_available(mlcobj *o) {
   OKU_LOG(10, MLC_MOD_SCAN, 20, "BAD END.");
@@ -26,10 +27,10 @@ int mlc_not_available(mlcobj *o) {
   {"tape", "modify", 0, 0, mlc_not_available, mlc_tpusage, nullptr, "TAPE_MODIFY"}, \
   {"tape", "recycle", 0, 0, mlc_not_available, mlc_tpusage, nullptr, "TAPE_RECYCLE"}, \
   {"tape", "statistics", 0, 0, mlc_not_available, mlc_tpusage, nullptr, "TAPE_STATISTICS"}, \
-  {"pool", "list", 0, 0, mlc_not_available, mlc_plusage, nullptr, "POOL_LIST"}, \
-  {"pool", "create", 0, 0, mlc_not_available, mlc_plusage, nullptr, "POOL_CREATE"}, \
-  {"pool", "delete", 0, 0, mlc_not_available, mlc_plusage, nullptr, "POOL_DELETE"}, \
-  {"pool", "modify", 0, 0, mlc_not_available, mlc_plusage, nullptr, "POOL_MODIFY"}, \
+  {"pool", "list", 0, 0, mlc_pllist, mlc_plusage, pllist_proptab, "POOL_LIST"}, \
+  {"pool", "create", 0, 0, mlc_plcreate, mlc_plusage, plcreate_proptab, "POOL_CREATE"}, \
+  {"pool", "delete", 0, 0, mlc_pldelete, mlc_plusage, pldelete_proptab, "POOL_DELETE"}, \
+  {"pool", "modify", 0, 0, mlc_plmodify, mlc_plusage, plmodify_proptab, "POOL_MODIFY"}, \
   {"savepack", "list", 0, 0, mlc_not_available, mlc_skusage, nullptr, "SAVEPACK_LIST"}, \
   {"savepack", "create", 0, 0, mlc_not_available, mlc_skusage, nullptr, "SAVEPACK_CREATE"}, \
   {"savepack", "delete", 0, 0, mlc_not_available, mlc_skusage, nullptr, "SAVEPACK_DELETE"}, \

@@ -11,72 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "testsupport/run_program.h"
-#include "testsupport/standin_fixture.h"
+#include "cmdline/tests/okuc_fixture.h"
 
 namespace {
 
-const char HINT[] = "okuc error: Add '-moreinfo' option to get more information\n";
-
-struct Case {
-  const char *name;
-  std::vector<std::string> words;  // "@PREF" stands for "-pref <the good file>"
-  std::vector<std::string> env;
-  int status;
-  std::string out;
-  std::string err;
-};
-
-class Okuc : public standintest::Standin {
- protected:
-  void SetUp() override {
-    Standin::SetUp();
-    if (HasFatalFailure()) return;
-    standintest::AsRoot root;
-    // The help files of the program, where it looks for them.
-    for (const char *f : {"okucgb.hlp", "okucgb.ihl"})
-      tree.write(std::string("okuc/") + f, testsupport::read_file(std::string(OKUC_HELP_DIR) + "/" + f));
-    good = pref_file("good.param", "LOGIN=\"admin\"\nPASSWORD=\"secret\"\nNODE=\"127.0.0.1\"\nPORTNUM=\"" +
-                                       std::to_string(port) + "\"\n");
-  }
-
-  std::string pref_file(const std::string &name, const std::string &text) {
-    standintest::AsRoot root;
-    return tree.write("okuc/" + name, text, 0644);
-  }
-
-  // Runs okuc wholly as "nobody" when the tests run as the super-user (a process
-  // whose real and effective users differ cannot be checked for leaks), or wholly as
-  // the super-user when asked.
-  daemontest::Outcome okuc(std::vector<std::string> words, const std::vector<std::string> &env = {},
-                           const char *input = nullptr, bool as_root = false) {
-    std::vector<std::string> args = {"/usr/bin/env", "-u", "OKUC_USE_CURSES", "-u", "OKUC_USE_NOINFO",
-                                     "-u", "OKUC_USE_MOREINFO", "NLP_CONNECT_TIMEOUT=3",
-                                     "NLP_FIRST_CONNECT_TIMEOUT=3"};
-    args.insert(args.end(), env.begin(), env.end());
-    args.push_back(OKUC_BIN);
-    for (auto &w : words) {
-      if (w == "@PREF") {
-        args.push_back("-pref");
-        args.push_back(good);
-      } else {
-        args.push_back(w);
-      }
-    }
-    standintest::AsRoot root;
-    return daemontest::run(args, !as_root, 60, input);
-  }
-
-  void check(const Case &c) {
-    SCOPED_TRACE(c.name);
-    auto r = okuc(c.words, c.env);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-  }
-
-  std::string good;
-};
+using okuctest::Case;
+using okuctest::HINT;
+using okuctest::Okuc;
 
 const char MAIN_TEXT[] =
     "okuc, the Okumen command line mode\n"
@@ -149,7 +90,7 @@ TEST_F(Okuc, StartWithoutServerStages) {
        "\nParameters list :\n----------------\n\n----------------\n", ""},
       {"getinfo, property not allowed", {"-getinfo", "-debug", "-who", "-property", "x"}, {}, 0,
        "\nParameters list :\n----------------\n\n----------------\n\nParameter <x> is not allowed !\n", ""},
-      {"getinfo without table", {"-getinfo", "-tape", "-list"}, {}, 22, "", HINT},
+      {"getinfo without table", {"-getinfo", "-drive", "-list"}, {}, 22, "", HINT},
       {"getinfo without action", {"-getinfo", "-tape"}, {}, 14, "", HINT},
       {"usage of debug errors", {"-usage", "-debug", "-errors"}, {}, 0,
        "okuc -debug -errors [parameters]\n\n"
@@ -222,10 +163,10 @@ TEST_F(Okuc, ServerStages) {
        "Error: you have set an invalid action\nExiting with error value: [31]\n"
        "okuc : <start> action is invalid with object <tape>\n\n"
        "\t-list        -type\n\t-create      -delete\n\t-modify      -recycle\n\t-statistics  \n\n"},
-      {"handler not available", {"@PREF", "-tape", "-list"}, {}, 22, "", HINT},
-      {"handler not available, OKUC_USE_NOINFO", {"@PREF", "-tape", "-list"}, {"OKUC_USE_NOINFO=1"}, 22, "", ""},
+      {"handler not available", {"@PREF", "-drive", "-list"}, {}, 22, "", HINT},
+      {"handler not available, OKUC_USE_NOINFO", {"@PREF", "-drive", "-list"}, {"OKUC_USE_NOINFO=1"}, 22, "", ""},
       {"no row, noinfo", {"@PREF", "-tape", "-start", "-noinfo"}, {}, 20, "", ""},
-      {"handler not available, moreinfo", {"@PREF", "-tape", "-list", "-moreinfo"}, {}, 22, "",
+      {"handler not available, moreinfo", {"@PREF", "-drive", "-list", "-moreinfo"}, {}, 22, "",
        "Exiting with error value: [200]\nokuc : This command is not available yet\n"},
       {"output file not opened", {"@PREF", "-debug", "-input", "-O" + tree.path("none/out"), "-D", "a=1"}, {}, 23, "",
        "Error: okuc couldn't open the output file <" + tree.path("none/out") + ">\n" + HINT},

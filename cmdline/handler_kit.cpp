@@ -1,0 +1,122 @@
+// Pieces every command family's handlers are built from.
+#include "cmdline/handler_kit.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "cmdline/argbox.h"
+#include "cmdline/describe.h"
+#include "cmdline/session.h"
+#include "runtime/log.h"
+#include "runtime/memory.h"
+#include "runtime/plist.h"
+#include "runtime/strutil.h"
+
+int mlc_run_handler(mlcobj *o, int (*body)(mlcobj *), const char *hint) {
+  OKU_LOG(40, MLC_MOD_FAMILY, 1, "Entering.");
+  const int rc = body(o);
+  if (rc < 0) {
+    if (hint) mlcobj_set_comerror(o, hint);
+    OKU_LOG(10, MLC_MOD_FAMILY, 2, "BAD END.");
+  } else {
+    OKU_LOG(40, MLC_MOD_FAMILY, 3, "NORMAL END.");
+  }
+  return rc;
+}
+
+void mlc_list_release::operator()(plist *list) const { freelist(list); }
+
+bool mlc_validating() { return (mlcsess_state(psess) & MLC_ST_VALIDATE) != 0; }
+
+int mlc_fail_call(mlcobj *o) {
+  mlcobj_fail(o, 200);
+  return -1;
+}
+
+int mlc_fail_missing(mlcobj *o, const char *param) {
+  mlcobj_fail(o, 201, param);
+  mlcobj_set_exception(o, mlcexcept_disp_parameters);
+  return -1;
+}
+
+int mlc_fail_value(mlcobj *o, const char *param) {
+  mlcobj_fail(o, 203, param);
+  mlcobj_set_exception(o, mlcexcept_disp_values);
+  return -1;
+}
+
+const char *mlc_elem_value(plist_elem *e, const char *name) {
+  char **v = e ? xgetprop(e, name) : nullptr;
+  return v ? *v : nullptr;
+}
+
+plist_elem *mlc_find(plist *list, const char *name, const char *text) {
+  if (!list || !text) return nullptr;
+  for (plist_elem *e = list->elems; e && !plist_is_end_marker(e); e = e->next) {
+    const char *v = mlc_elem_value(e, name);
+    if (v && std::strcmp(v, text) == 0) return e;
+  }
+  return nullptr;
+}
+
+bool mlc_read_id(const char *text, std::uint32_t &id) {
+  unsigned n = 0;
+  char extra = 0;
+  if (!text || !std::isxdigit(static_cast<unsigned char>(*text))) return false;
+  if (std::sscanf(text, "%x%c", &n, &extra) != 1) return false;
+  id = n;
+  return true;
+}
+
+int mlc_buffer_list(mlcobj *o, plist **global, int refresh, int (*fetch)(okuc_handle *, plist **)) {
+  if (*global && !refresh) return 0;
+  plist *fresh = nullptr;
+  if (!fetch(mlcobj_pokuc(o), &fresh)) {
+    if (fresh) freelist(fresh);
+    return mlc_fail_call(o);
+  }
+  if (*global) freelist(*global);
+  *global = fresh;
+  return 0;
+}
+
+mlc_fields mlc_output_fields(mlcobj *o, const char *idfield) {
+  mlc_argbox *filter = mlcobj_filterbox(o);
+  mlc_fields f{false, false};
+  for (int i = mlc_argbox_getfrom(filter, "OUT", 0); i >= 0; i = mlc_argbox_getfrom(filter, "OUT", i + 1)) {
+    const char *v = mlc_argbox_getval(filter, i);
+    if (v && std::strcmp(v, "name") == 0) f.names = true;
+    if (v && std::strcmp(v, idfield) == 0) f.ids = true;
+  }
+  if (!f.names && !f.ids) f.names = true;
+  return f;
+}
+
+int mlc_put_listing(mlcobj *o, plist *list, mlc_fields f, const char *idprop, const char *idfield) {
+  mlc_argbox *res = mlcobj_resbox(o);
+  for (plist_elem *e = list ? list->elems : nullptr; e && !plist_is_end_marker(e); e = e->next) {
+    const char *name = mlc_elem_value(e, "NAME");
+    if (!name) continue;
+    if (f.names && mlc_argbox_add(res, "name", name) < 0) return mlc_fail_call(o);
+    const char *id = mlc_elem_value(e, idprop);
+    if (f.ids && id && mlc_argbox_add(res, idfield, id) < 0) return mlc_fail_call(o);
+  }
+  return 0;
+}
+
+int mlc_put_one(mlcobj *o, plist *desc, mlc_fields f, const char *idprop, const char *idfield) {
+  mlc_argbox *res = mlcobj_resbox(o);
+  char **name = desc ? xlgetprop(desc, "NAME") : nullptr;
+  if (f.names && name && *name && mlc_argbox_addlist(res, desc) < 0) return mlc_fail_call(o);
+  char **id = desc ? xlgetprop(desc, idprop) : nullptr;
+  if (f.ids && id && *id && mlc_argbox_add(res, idfield, *id) < 0) return mlc_fail_call(o);
+  return 0;
+}
+
+int mlc_put_answer(mlcobj *o, int called, plist *answer, bool one, const char *idprop, const char *idfield) {
+  mlc_owned_list owned(answer);
+  if (!called) return mlc_fail_call(o);
+  const mlc_fields f = mlc_output_fields(o, idfield);
+  return one ? mlc_put_one(o, answer, f, idprop, idfield) : mlc_put_listing(o, answer, f, idprop, idfield);
+}

@@ -1,0 +1,66 @@
+// What the command families' handlers share: the validate switch, the three error
+// forms of a handler, look-ups in the run's server lists, identifiers as "%x" text,
+// and the list commands' output fields.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "cmdline/cmdobj.h"
+
+struct okuc_handle;
+struct plist;
+struct plist_elem;
+
+// Log module of the command families' handlers.
+constexpr int MLC_MOD_FAMILY = 3902;
+
+// Runs a handler's body between the "Entering." and "NORMAL END." or "BAD END." log
+// lines; a failure also gets the hint comment, when there is one. The body's result.
+int mlc_run_handler(mlcobj *o, int (*body)(mlcobj *), const char *hint = nullptr);
+
+// A list the handler owns, released with it.
+struct mlc_list_release {
+  void operator()(plist *list) const;
+};
+using mlc_owned_list = std::unique_ptr<plist, mlc_list_release>;
+
+// True when the command line holds "validate": checks run, changes are not sent.
+bool mlc_validating();
+
+// The handler failures; each returns -1. A failed call, fetch or append (200); a
+// missing parameter (201, the parameters printer); a refused or unknown value (203,
+// the values printer).
+int mlc_fail_call(mlcobj *o);
+int mlc_fail_missing(mlcobj *o, const char *param);
+int mlc_fail_value(mlcobj *o, const char *param);
+
+// The value of an element's property, null when absent.
+const char *mlc_elem_value(plist_elem *e, const char *name);
+// The first element whose property equals text as a whole, case-sensitive; null
+// when none (or when text or list is null).
+plist_elem *mlc_find(plist *list, const char *name, const char *text);
+// Reads a whole "%x" text; false for anything else (empty, signs, blanks, trailing
+// characters).
+bool mlc_read_id(const char *text, std::uint32_t &id);
+
+// Fills or refreshes one of the run's server lists: when *global is null or refresh
+// is set, fetch's answer replaces it. 0, or -1 with error 200 on the command.
+int mlc_buffer_list(mlcobj *o, plist **global, int refresh, int (*fetch)(okuc_handle *, plist **));
+
+// The fields the "OUT" pairs of the filter box ask for: "name" and the identifier
+// field; names alone when none asks for either.
+struct mlc_fields {
+  bool names;
+  bool ids;
+};
+mlc_fields mlc_output_fields(mlcobj *o, const char *idfield);
+// Takes over the answer of a list call (called: the wrapper's result) and writes
+// the results: error 200 when the call failed, else mlc_put_one's or
+// mlc_put_listing's with the fields the filter box asks for.
+int mlc_put_answer(mlcobj *o, int called, plist *answer, bool one, const char *idprop, const char *idfield);
+// Results of a list of objects: per element with NAME, "name" then the identifier
+// field (from the identifier property) as asked. 0, or -1 with error 200.
+int mlc_put_listing(mlcobj *o, plist *list, mlc_fields f, const char *idprop, const char *idfield);
+// Results of one object's description: the whole description when names are asked
+// and it has NAME, then the identifier field. 0, or -1 with error 200.
+int mlc_put_one(mlcobj *o, plist *desc, mlc_fields f, const char *idprop, const char *idfield);
