@@ -6,6 +6,7 @@
 #include "cmdline/help.h"
 #include "cmdline/mlcutil.h"
 #include "cmdline/pools.h"
+#include "cmdline/tapes.h"
 
 int mlc_not_available(mlcobj *o) {
   OKU_LOG(10, MLC_MOD_SCAN, 20, "BAD END.");
@@ -20,13 +21,13 @@ int mlc_not_available(mlcobj *o) {
   {"debug", "who", 0, 0, mlc_debugwho, mlc_dbusage, debug_proptab, "DEBUG_WHO"}, \
   {"debug", "input", 0, 0, mlc_debuginput, mlc_dbusage, debug_proptab, "DEBUG_INPUT"}, \
   {"debug", "errors", 0, 0, mlc_debugerrors, mlc_dbusage, debug_proptab, "DEBUG_ERRORS"}, \
-  {"tape", "list", 0, 0, mlc_not_available, mlc_tpusage, nullptr, "TAPE_LIST"}, \
-  {"tape", "type", 0, 0, mlc_not_available, mlc_tpusage, nullptr, "TAPE_TYPE"}, \
-  {"tape", "create", 0, 0, mlc_not_available, mlc_tpusage, nullptr, "TAPE_CREATE"}, \
-  {"tape", "delete", 0, 0, mlc_not_available, mlc_tpusage, nullptr, "TAPE_DELETE"}, \
-  {"tape", "modify", 0, 0, mlc_not_available, mlc_tpusage, nullptr, "TAPE_MODIFY"}, \
-  {"tape", "recycle", 0, 0, mlc_not_available, mlc_tpusage, nullptr, "TAPE_RECYCLE"}, \
-  {"tape", "statistics", 0, 0, mlc_not_available, mlc_tpusage, nullptr, "TAPE_STATISTICS"}, \
+  {"tape", "list", 0, 0, mlc_tplist, mlc_tpusage, tplist_proptab, "TAPE_LIST"}, \
+  {"tape", "type", 0, 0, mlc_tplisttype, mlc_tpusage, tptype_proptab, "TAPE_TYPE"}, \
+  {"tape", "create", 0, 0, mlc_tpcreate, mlc_tpusage, tpcreate_proptab, "TAPE_CREATE"}, \
+  {"tape", "delete", 0, 0, mlc_tpdelete, mlc_tpusage, tpdelete_proptab, "TAPE_DELETE"}, \
+  {"tape", "modify", 0, 0, mlc_tpmodify, mlc_tpusage, tpmodify_proptab, "TAPE_MODIFY"}, \
+  {"tape", "recycle", 0, 0, mlc_tprecycle, mlc_tpusage, tprecycle_proptab, "TAPE_RECYCLE"}, \
+  {"tape", "statistics", 0, 0, mlc_tpstatistics, mlc_tpusage, tpstatistics_proptab, "TAPE_STATISTICS"}, \
   {"pool", "list", 0, 0, mlc_pllist, mlc_plusage, pllist_proptab, "POOL_LIST"}, \
   {"pool", "create", 0, 0, mlc_plcreate, mlc_plusage, plcreate_proptab, "POOL_CREATE"}, \
   {"pool", "delete", 0, 0, mlc_pldelete, mlc_plusage, pldelete_proptab, "POOL_DELETE"}, \

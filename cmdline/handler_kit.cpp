@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "cmdline/argbox.h"
@@ -61,11 +62,12 @@ plist_elem *mlc_find(plist *list, const char *name, const char *text) {
 }
 
 bool mlc_read_id(const char *text, std::uint32_t &id) {
-  unsigned n = 0;
-  char extra = 0;
-  if (!text || !std::isxdigit(static_cast<unsigned char>(*text))) return false;
-  if (std::sscanf(text, "%x%c", &n, &extra) != 1) return false;
-  id = n;
+  // Only what "%x" writes: hexadecimal digits, no sign, prefix or blank, within 32 bits.
+  const size_t n = text ? std::strlen(text) : 0;
+  if (n == 0 || n > 8) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+  id = static_cast<std::uint32_t>(std::strtoul(text, nullptr, 16));
   return true;
 }
 

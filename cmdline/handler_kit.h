@@ -39,8 +39,8 @@ const char *mlc_elem_value(plist_elem *e, const char *name);
 // The first element whose property equals text as a whole, case-sensitive; null
 // when none (or when text or list is null).
 plist_elem *mlc_find(plist *list, const char *name, const char *text);
-// Reads a whole "%x" text; false for anything else (empty, signs, blanks, trailing
-// characters).
+// Reads a whole "%x" text; false for anything else (empty, a sign, "0x", blanks,
+// other characters, more than 32 bits).
 bool mlc_read_id(const char *text, std::uint32_t &id);
 
 // Fills or refreshes one of the run's server lists: when *global is null or refresh
