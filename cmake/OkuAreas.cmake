@@ -5,6 +5,11 @@
 # OKU_TEST_ENVIRONMENT, when set by the caller, is the tests' environment (a list of
 # NAME=value).
 function(oku_area_tests area label)
+  # An area whose library defines the report hooks itself sets OKU_TEST_HOOKS to
+  # okutestexithooks.
+  if(NOT OKU_TEST_HOOKS)
+    set(OKU_TEST_HOOKS okutesthooks)
+  endif()
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${area}/tests/*_test.cpp)
   foreach(t IN LISTS _tests)
     get_filename_component(name ${t} NAME_WE)
@@ -13,7 +18,7 @@ function(oku_area_tests area label)
     # The hooks go in whole (okutesthooks is an object library): in C++20 every library
     # object carries its own weak copies of std::string members, so gtest can pull a
     # library object in late, and that object may need pspace.
-    target_link_libraries(${target} PRIVATE ${ARGN} okucommon okutesthooks GTest::gtest GTest::gtest_main)
+    target_link_libraries(${target} PRIVATE ${ARGN} okucommon ${OKU_TEST_HOOKS} GTest::gtest GTest::gtest_main)
     target_compile_definitions(${target} PRIVATE
       OKU_SOURCE_DIR="${CMAKE_SOURCE_DIR}" OKU_BINARY_DIR="${CMAKE_BINARY_DIR}")
     if(OKU_TEST_ENVIRONMENT)

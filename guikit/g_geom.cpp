@@ -1,5 +1,6 @@
 #include "guikit/g_geom.h"
 
+#include "guikit/gprf.h"
 #include "guikit/greport.h"
 #include "guikit/gscreen.h"
 
@@ -36,10 +37,41 @@ void check_no_base_char() {
   if (base_half_char_height == 0) base_half_char_height = DEFAULT_HALF_HEIGHT;
 }
 
+namespace {
+// A pair of numbers kept as one preference line, written unless it holds its
+// defaults.
+struct GeomPair {
+  const char *keyword;
+  int32_t *a, *b;
+  int32_t da, db;
+};
+const GeomPair geom_pairs[] = {
+    {"BASE_GEOM", &base_char_width, &base_half_char_height, DEFAULT_WIDTH, DEFAULT_HALF_HEIGHT},
+    {"XCORRECTION_RATIO", &xcorrection_a, &xcorrection_b, 1, 1},
+    {"YSCALE_FACTOR", &yscale_a, &yscale_b, 1, 1},
+};
+
+template <int Row>
+int prf_geom(prf_arg *args, int count, FILE *fp, const char *mode) {
+  const GeomPair &p = geom_pairs[Row];
+  if (*mode == 'w') {
+    if (*p.a != p.da || *p.b != p.db) std::fprintf(fp, "%s %d %d\n", p.keyword, *p.a, *p.b);
+    return -1;
+  }
+  if (count != 2) return 0;
+  *p.a = args[0].num;
+  *p.b = args[1].num;
+  return -1;
+}
+}  // namespace
+
 int init_geom() {
   base_char_width = DEFAULT_WIDTH;
   base_half_char_height = DEFAULT_HALF_HEIGHT;
   yscale_a = yscale_b = xcorrection_a = xcorrection_b = 1;
+  if (!xaddmc("BASE_GEOM", "NN", prf_geom<0>)) return 0;
+  if (!xaddmc("XCORRECTION_RATIO", "NN", prf_geom<1>)) return 0;
+  if (!xaddmc("YSCALE_FACTOR", "NN", prf_geom<2>)) return 0;
   return -1;
 }
 

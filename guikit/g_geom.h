@@ -44,5 +44,6 @@ int i_get_box(gui_object *screen, plist_elem *elem, const char *top, const char 
 int get_box2(const char *screen, const char *top, const char *bottom, int *x, int *y, int *width, int *height,
              int second);
 int get_box(const char *screen, const char *top, const char *bottom, int *x, int *y, int *width, int *height);
-// The grid's defaults; its preference keywords come with the preference files. -1.
+// The grid's defaults, and its preference keywords BASE_GEOM, XCORRECTION_RATIO and
+// YSCALE_FACTOR registered. -1, or 0 when a registration fails.
 int init_geom();

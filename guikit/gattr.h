@@ -4,6 +4,8 @@
 #pragma once
 #include <X11/Xlib.h>
 
+#include <cstdio>
+
 #include "guikit/glib.h"
 
 struct gui_image;
@@ -15,3 +17,5 @@ long get_pixel(gui_object *obj, int attr, int colour);
 gui_image *get_image(gui_object *obj, int attr);
 // The graphic context of a kind (0 to 9) of the attribute, or null.
 GC get_gc(gui_object *obj, int attr, int kind);
+// Writes the screen colour chosen on the settings screen as a SCREEN entry. -1.
+int save_new_screen_back(FILE *fp);

@@ -10,7 +10,7 @@ static constexpr int MODULE = 829;
 static constexpr int TABLE_SIZE = 201;
 
 htab *hcxfunc = nullptr;
-func_entry *pstart = nullptr;
+static func_entry *pstart = nullptr;
 
 func_entry *pxdfirst() { return pstart; }
 

@@ -15,7 +15,6 @@ struct func_entry {
 };
 
 extern htab *hcxfunc;
-extern func_entry *pstart;
 // The newest entry (the head of the list of all entries).
 func_entry *pxdfirst();
 

@@ -36,7 +36,7 @@ Answer read_answer() {
 
 }  // namespace
 
-int askok(const char *question) {
+int askok(const char *question, const char *) {
   for (;;) {
     // Keys pressed before the question shows are no answer to it.
     if (isatty(STDIN_FILENO)) tcflush(STDIN_FILENO, TCIFLUSH);

@@ -11,5 +11,6 @@ constexpr int ASKOK_LINE_MAX = 127;
 // discarded first; answers piped in are kept, one line per question. Returns -1
 // when the line begins with "y" or "Y", 0 when it begins with any other character;
 // an empty line, or one that begins with a carriage return, asks again. At the end
-// of the input, or when it cannot be read, the answer is 0 (no).
-int askok(const char *question);
+// of the input, or when it cannot be read, the answer is 0 (no). The key names the
+// question for callers that also show it elsewhere; the terminal does not use it.
+int askok(const char *question, const char *key = nullptr);

@@ -20,6 +20,7 @@ char nlsstrsep;
 int nlsnumlu;
 int nbmotlu;
 int nlsgetmotgetcomment;
+int nlsgetmotbackquote;
 int nlsgetmotgetemptyline;
 int motlutransparent;
 int cryptrsc;
@@ -231,7 +232,7 @@ int nlsgetmot(FILE *fp) {
       break;
     }
   }
-  if (c == '"' || c == '\'') {
+  if (c == '"' || c == '\'' || (c == '`' && nlsgetmotbackquote)) {
     c = nls_quoted(src, c, t);
     if (c == CUT) return t.end(0);
     return nls_finish(src, c, t, 2);

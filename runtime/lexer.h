@@ -31,13 +31,15 @@ extern char nlsstrsep;                // quote character of the last quoted text
 extern int nlsnumlu;                  // value of the last number (getmot)
 extern int nbmotlu;                   // tokens read so far
 extern int nlsgetmotgetcomment;       // not 0: comments are tokens (code 4)
+extern int nlsgetmotbackquote;        // not 0: nlsgetmot also quotes with '`'
 extern int nlsgetmotgetemptyline;     // not 0: getqmot answers 5 for empty lines
 extern int motlutransparent;          // escape mode of quoted texts: 0, -2 or other
 extern int cryptrsc;                  // not 0: nlsgetmot reads scrambled quotes
 
 // Tokenizer of resource, preference and time-table files: blanks are bytes up
 // to 32 and from 128; "#" comments; a "-" sticks to the next token; numbers;
-// quoted texts ('"' or '\'') with escapes decoded (see motlutransparent); "{",
+// quoted texts ('"' or '\'', and '`' under nlsgetmotbackquote; otherwise a back
+// quote is a word character) with escapes decoded (see motlutransparent); "{",
 // "}" and "_x" tokens; other words. Answers the token code, the text in
 // nlsmotlu, the next non-blank character in nlscarlu.
 int nlsgetmot(FILE *src);

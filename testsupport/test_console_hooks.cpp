@@ -1,5 +1,8 @@
-// The console hooks of toolkit test programs: they record and answer as told.
+// The console hooks of toolkit test programs: they record and answer as told, and
+// what the toolkit reports goes to the tests' recording.
 #include "guikit/console_hooks.h"
+#include "guikit/gprf.h"
+#include "testsupport/test_hooks.h"
 #include "testsupport/console_hooks_rec.h"
 
 namespace consolehooks {
@@ -26,3 +29,9 @@ int o3ui_addhist(const char *status_name, const char *sellist_name, const char *
                                   "," + text_or_null(list_name) + "," + text_or_null(text) + ")");
   return -1;
 }
+
+// The toolkit's own xspace reports; its observer feeds the tests' recording.
+[[maybe_unused]] static const bool recording_reports = [] {
+  xspace_observer = testhooks::record;
+  return true;
+}();

@@ -41,8 +41,9 @@ struct Asked {
 };
 
 // Calls askok `calls` times in a child whose standard input is a pipe holding the
-// input (then closed) and whose standard output is collected.
-Asked ask_piped(const std::string &input, int calls) {
+// input (then closed) and whose standard output is collected; keyed calls pass
+// the second argument as the preference reset does.
+Asked ask_piped(const std::string &input, int calls, bool keyed = false) {
   int in[2], out[2], res[2];
   if (pipe(in) || pipe(out) || pipe(res)) return {};
   pid_t pid = fork();
@@ -52,7 +53,7 @@ Asked ask_piped(const std::string &input, int calls) {
     close(in[0]), close(in[1]), close(out[0]), close(out[1]), close(res[0]);
     std::string r;
     for (int i = 0; i < calls; ++i) {
-      int a = askok(kQ);
+      int a = keyed ? askok(kQ, "RAZPREF") : askok(kQ);
       r += a == -1 ? 'Y' : a == 0 ? 'N' : '?';
     }
     ssize_t n = write(res[1], r.data(), r.size());
@@ -104,10 +105,12 @@ TEST(AskOk, AnswersFromAPipe) {
       {"long line of y", "y" + times(300, "n") + "\nn\n", 2, "YN", 2},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    Asked a = ask_piped(c.input, c.calls);
-    EXPECT_EQ(a.answers, c.answers);
-    EXPECT_EQ(a.shown, times(c.questions, kQ));
+    for (bool keyed : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (keyed ? " (with a key)" : ""));
+      Asked a = ask_piped(c.input, c.calls, keyed);
+      EXPECT_EQ(a.answers, c.answers);
+      EXPECT_EQ(a.shown, times(c.questions, kQ));
+    }
   }
 }
 
