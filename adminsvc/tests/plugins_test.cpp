@@ -66,6 +66,18 @@ TEST_F(Plugins, EveryVectorOfTheServerIsRelayedInOrder) {
   EXPECT_EQ(received(), "SERVICE CHKSRV\n\n");
 }
 
+TEST_F(Plugins, AServerThatBreaksOffAfterAVectorIsMessage52AfterIt) {
+  tree.write("plugin_standin/answers", "I 0 first step\nX 0\n");
+  Reply r = call("OKUADMIN_CHECK_PLUGIN_CONFIG", {"chk"});
+  ASSERT_EQ(r.earlier_values.size(), 1u) << r.dump();
+  EXPECT_EQ(r.earlier_values[0], (std::vector<std::string>{"0", "first step"}));
+  EXPECT_EQ(r.values.at(0), "2");
+  EXPECT_EQ(undated(r.values.at(1)).rfind(
+                "E00270052 01OKUADMIN_CHECK_PLUGIN_CONFIG: The plug-in settings cannot be checked: ", 0),
+            0u)
+      << r.dump();
+}
+
 TEST_F(Plugins, OfTwoPluginsWithOneBinTheLaterIsUsed) {
   // The daemon's document gives the order.
   Reply list = daemontest::call("OKUMEND", "OKU_PLUGINLIST");
@@ -131,6 +143,22 @@ TEST_F(Plugins, BadArgumentsAsTable) {
   };
   for (const auto &r : rows)
     EXPECT_EQ(answer(call(r.trans, r.args)), std::string("status 2 | ") + r.expected) << r.trans;
+}
+
+// Without a daemon the plug-in list cannot be had: message 53 once, and the list
+// stays empty for the rest of the connection.
+TEST(PluginsReplay, AFailedFirstFetchLeavesTheListEmpty) {
+  testsupport::ProductTree tree;
+  tree.install_lang();
+  tree.write("etc/okumend.cfg", "PORT_NUMBER \"" + std::to_string(daemontest::free_port()) +
+                                    "\"\nNLP_CONNECT_TIMEOUT \"1\"\n");
+  std::string desc = tree.write("tmp/check.desc", "TRANSACTION OKUADMIN_CHECK_PLUGIN_CONFIG\nVECTOR { ASCIIZ \"chk\" }\n"
+                                                  "TRANSACTION OKUADMIN_CHECK_PLUGIN_CONFIG\nVECTOR { ASCIIZ \"chk\" }\n");
+  auto r = daemontest::run({OKUADMIN_BIN, "-acxfile", desc});
+  size_t first = r.out.find("E00270053 01OKUADMIN_CHECK_PLUGIN_CONFIG: The plug-in list cannot be obtained from the daemon");
+  ASSERT_NE(first, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("E00270054 01OKUADMIN_CHECK_PLUGIN_CONFIG: No plug-in named 'chk'", first), std::string::npos)
+      << r.out;
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 //     empty line after them, to "plugin_standin/received" of the product
 //     directory; then answers the vectors of "plugin_standin/answers" there, one per
 //     line: "I <status> <text>" an intermediate vector (DTS_INT4 status,
-//     DTS_DSP_MESSAGE text), "F <status> <text>" the final one. Without the file it
+//     DTS_DSP_MESSAGE text), "F <status> <text>" the final one, "X <status>" the
+//     end of the process there (a server that breaks off). Without the file it
 //     answers the final vector 0 "Plug-in settings checked"; lines after the final
 //     one are not sent.
 // Exit status: 0 after a session ended by the client, 1 otherwise.
@@ -63,6 +64,7 @@ static int plugin_check(pacx *acx, int argc, void **values, int *types, int, con
     char kind = 0;
     int status = 0, used = 0;
     if (std::sscanf(line, "%c %d %n", &kind, &status, &used) < 2) continue;
+    if (kind == 'X') std::_Exit(status);
     bool final = kind == 'F';
     result = send_answer(acx, status, line + used, final ? -1 : 0);
     if (!result || final) break;
