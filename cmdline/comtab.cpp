@@ -6,6 +6,7 @@
 #include "cmdline/help.h"
 #include "cmdline/mlcutil.h"
 #include "cmdline/pools.h"
+#include "cmdline/savepacks.h"
 #include "cmdline/tapes.h"
 
 int mlc_not_available(mlcobj *o) {
@@ -32,10 +33,10 @@ int mlc_not_available(mlcobj *o) {
   {"pool", "create", 0, 0, mlc_plcreate, mlc_plusage, plcreate_proptab, "POOL_CREATE"}, \
   {"pool", "delete", 0, 0, mlc_pldelete, mlc_plusage, pldelete_proptab, "POOL_DELETE"}, \
   {"pool", "modify", 0, 0, mlc_plmodify, mlc_plusage, plmodify_proptab, "POOL_MODIFY"}, \
-  {"savepack", "list", 0, 0, mlc_not_available, mlc_skusage, nullptr, "SAVEPACK_LIST"}, \
-  {"savepack", "create", 0, 0, mlc_not_available, mlc_skusage, nullptr, "SAVEPACK_CREATE"}, \
-  {"savepack", "delete", 0, 0, mlc_not_available, mlc_skusage, nullptr, "SAVEPACK_DELETE"}, \
-  {"savepack", "modify", 0, 0, mlc_not_available, mlc_skusage, nullptr, "SAVEPACK_MODIFY"}, \
+  {"savepack", "list", 0, 0, mlc_sklist, mlc_skusage, sklist_proptab, "SAVEPACK_LIST"}, \
+  {"savepack", "create", 0, 0, mlc_skcreate, mlc_skusage, skcreate_proptab, "SAVEPACK_CREATE"}, \
+  {"savepack", "delete", 0, 0, mlc_skdelete, mlc_skusage, skdelete_proptab, "SAVEPACK_DELETE"}, \
+  {"savepack", "modify", 0, 0, mlc_skmodify, mlc_skusage, skmodify_proptab, "SAVEPACK_MODIFY"}, \
   {"drivepack", "list", 0, 0, mlc_not_available, mlc_drvpkusage, nullptr, "DRIVEPACK_LIST"}, \
   {"drivepack", "create", 0, 0, mlc_not_available, mlc_drvpkusage, nullptr, "DRIVEPACK_CREATE"}, \
   {"drivepack", "delete", 0, 0, mlc_not_available, mlc_drvpkusage, nullptr, "DRIVEPACK_DELETE"}, \
