@@ -15,6 +15,7 @@
 #include "guikit/glist.h"
 #include "guikit/tests/gui_logged.h"
 #include "testsupport/gui_fixture.h"
+#include "testsupport/x_pixels.h"
 
 namespace {
 using Utilities = guitest::LoggedTest;
@@ -200,13 +201,21 @@ TEST_F(Windows, CascadePlacementWrapsBackAtTheScreensEdges) {
   EXPECT_EQ(std::make_pair(x, y), std::make_pair(0, 9));
 }
 
-TEST_F(Windows, ScrollingWithoutTheAttributesContextDoesNothing) {
-  testsupport::ProductTree tree;
-  ASSERT_TRUE(guitest::start_log(tree, 20));
+// Scrolling up moves the content down by copying it with the attributes' shared
+// context.
+TEST_F(Windows, ScrollingUpCopiesTheContentDown) {
   gui_object *list = alloc_xobject(GUI_SELLIST, "sellist", sizeof(gui_object));
   ASSERT_EQ(create_window(list, root, 0, 0, 40, 40, -1, 0, nullptr), -1);
+  i_show(list);
+  XSetWindowBackground(dpy, list->window, 0xffffff);
+  XClearWindow(dpy, list->window);
+  GC red = XCreateGC(dpy, list->window, 0, nullptr);
+  XSetForeground(dpy, red, 0xff0000);
+  XFillRectangle(dpy, list->window, red, 0, 0, 40, 5);
+  XFreeGC(dpy, red);
   gui_scroll_up(list, 5);
-  gui_scroll_vert(list, 0, 10);
-  EXPECT_NE(guitest::logged(tree).find("Assertion failed"), std::string::npos);
+  XSync(dpy, False);
+  EXPECT_EQ(xtest::pixel_at(input, list->window, 3, 7), 0xff0000u);
+  EXPECT_EQ(xtest::pixel_at(input, list->window, 3, 12), 0xffffffu);
 }
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "guikit/g_geom.h"
+#include "guikit/gattr.h"
 #include "guikit/gprf.h"
 #include "guikit/grsc.h"
 #include "guikit/tests/gui_logged.h"
@@ -53,6 +54,8 @@ class PrfTest : public guitest::LoggedTest {
     LoggedTest::SetUp();
     use_tree(tree);
     marks.clear();
+    // The toolkit's start-up order.
+    ASSERT_EQ(init_attr(), -1);
     ASSERT_EQ(init_geom(), -1);
     ASSERT_EQ(init_prf(), -1);
     ASSERT_EQ(xaddmc("MARK", "M", prf_mark), -1);
@@ -255,7 +258,11 @@ TEST_F(PrfTest, SavedFileByteForByte) {
 // The grid's defaults and the default time-outs write nothing; OKU_LANG always.
 TEST_F(PrfTest, SavedDefaults) {
   ASSERT_EQ(savepref(), 0);
-  EXPECT_EQ(tree.read("home/.xk/xk.prf"), "OKU_LANG \"EN\"\n");
+  const std::string rule = "#" + std::string(77, '-') + "\n";
+  EXPECT_EQ(tree.read("home/.xk/xk.prf"), "OKU_LANG \"EN\"\n\n" + rule + "\n\n" + rule + "\n\n" + rule +
+                                              "#\t   <attr>\t<text color>    <back color> <font> <shadin> "
+                                              "<shadout>\n" +
+                                              rule + "\n");
   EXPECT_EQ(read_text("TIMEOUT TIP 900\n"), -1);
   use_display_depend_prf = 1;
   ASSERT_EQ(read_prf("xk", "host:0"), 0);  // sets the host part
