@@ -3,12 +3,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "acx/argvec.h"
 #include "acx/session.h"
 #include "client/primitives.h"
 #include "runtime/log.h"
+#include "runtime/memory.h"
 #include "runtime/plist.h"
+#include "runtime/strutil.h"
 
 HexId::HexId(std::uint32_t id) { std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(id)); }
 
@@ -119,4 +122,17 @@ plist *copy_into_new(plist *src) {
     return nullptr;
   }
   return copy;
+}
+
+bool set_lprops(plist *list, std::initializer_list<LProp> props) {
+  // Properties are pushed at the head: the last one first.
+  for (auto p = std::rbegin(props); p != std::rend(props); ++p) {
+    if (!p->value) continue;
+    char *copy = merge_str(p->value, nullptr);
+    if (!copy || !xlputprop(list, p->name, copy)) {
+      if (copy) xmfree(copy);
+      return false;
+    }
+  }
+  return true;
 }

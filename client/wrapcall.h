@@ -3,6 +3,7 @@
 // primitives with the entry, success and failure logs, and the hexadecimal id text.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 
 #include "client/handle.h"
 
@@ -81,3 +82,13 @@ int wrap_start_job(okuc_handle *h, const Wrap &w, plist *list, std::int32_t *ext
 
 // A new list holding a copy of src, or null.
 plist *copy_into_new(plist *src);
+
+// A list-level property of a description; a null value leaves it out.
+struct LProp {
+  const char *name;
+  const char *value;
+};
+
+// Sets copies of the values as list properties, so that the list reads them in the
+// order given; false when one cannot be set.
+bool set_lprops(plist *list, std::initializer_list<LProp> props);

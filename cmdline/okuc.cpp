@@ -2,7 +2,10 @@
 // line, read the preference file, open a session on the backup server, find the
 // command's row, load its parameters, run its handler, write its results; the exit
 // status tells which stage failed. Also the program hooks and the final report.
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <csignal>
 #include <cstdio>
@@ -11,6 +14,7 @@
 #include <string>
 
 #include "client/handle.h"
+#include "client/objstream.h"
 #include "cmdline/comtab.h"
 #include "cmdline/describe.h"
 #include "cmdline/help.h"
@@ -135,7 +139,52 @@ static bool is_debug_who() {
   return object && action && std::strcmp(object, "debug") == 0 && std::strcmp(action, "who") == 0;
 }
 
+// The far end of an object's pipe, started by a backup or restore job: the pipe
+// named after the exact word "-r" (copied to standard output) or "-w" (standard
+// input copied into it). Each failing stage ends with its own status, so that the
+// job sees a failed stream.
+[[noreturn]] static void pipe_mode(bool reading) {
+  okuc_handle *h = okuc_alloc(mlcsess_host(psess), mlcsess_login(psess), mlcsess_password(psess),
+                              mlcsess_lang(psess), mlcsess_nlpport(psess));
+  pokuc.handle = h;
+  if (!h) {
+    mlcobj_fail(pmlc, 2);
+    stage_failed(16);
+  }
+  const int pos = mlc_getposition(reading ? "-r" : "-w", 1);
+  const char *pipe = pos >= 0 ? mlcsess_argtab(psess, pos + 1) : nullptr;
+  if (!pipe) stage_failed(16);
+  if (!okuc_set_disp_func(h, pokuc.disp, stderr)) stage_failed(17);
+  prepare_signal_report();
+  if (!okuc_connect_2(h)) {
+    mlcobj_fail(pmlc, 130);
+    mlcobj_set_exception(pmlc, mlcexcept_connection_error);
+    stage_failed(18);
+  }
+  if (!(reading ? okuc_daemon_read(h, pipe) : okuc_daemon_write(h, pipe))) {
+    mlcobj_fail(pmlc, 200, nullptr, okuc_errmsg(okuc_last_error(h)));
+    stage_failed(22);
+  }
+  mlcobj_set_error(pmlc, 0);
+  myexit(0);
+}
+
+// A standard descriptor that the caller left closed is held by /dev/null opened the
+// other way round: its reads or writes still fail, and no log file or connection
+// opened later takes its number (a pipe-mode copy would else go into it).
+static void hold_closed_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int held = open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+    if (held >= 0 && held != fd) {
+      dup2(held, fd);
+      close(held);
+    }
+  }
+}
+
 int main(int argc, char **argv, char **envp) {
+  hold_closed_standard_descriptors();
   myenviron = envp;
   errstr = nullptr;
   for (int sig : {SIGSEGV, SIGBUS, SIGHUP, SIGQUIT, SIGINT, SIGTERM}) oku_signal(sig, pokuc.sigexit);
@@ -171,11 +220,8 @@ int main(int argc, char **argv, char **envp) {
     mlcobj_fail(pmlc, 120);
     stage_failed(15);
   }
-  if (state & (MLC_ST_READ | MLC_ST_WRITE)) {
-    // This program has no copier for the pipe modes: they end at the handle stage.
-    mlcobj_fail(pmlc, 2);
-    stage_failed(16);
-  }
+  if (state & MLC_ST_READ) pipe_mode(true);
+  if (state & MLC_ST_WRITE) pipe_mode(false);
   okuc_handle *h = okuc_alloc(mlcsess_host(psess), mlcsess_login(psess), mlcsess_password(psess),
                               mlcsess_lang(psess), mlcsess_nlpport(psess));
   if (!h || mlcobj_set_pokuc(pmlc, h) < 0) {

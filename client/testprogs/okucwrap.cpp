@@ -8,7 +8,9 @@
 // as "0x2a" or "42"), a text ("-" for none), or a list in the list-file text form
 // ('NAME "x" ITEM { FULLNAME "/a" }'). Each call first switches the handle to the
 // service its transaction goes to, as the command-line client does. -v shows the
-// server's display messages.
+// server's display messages. Besides the wrappers, "okuc_obj_backup TREE PATH POOL
+// DRIVEPACK PREF FILE" and "okuc_obj_restore TREE PATH FILE" stream a file as an
+// object through the object-streaming functions.
 // Exit status: 0 when every call succeeded, 1 when one failed (or the login did),
 // 2 on a bad command line or script.
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "client/handle.h"
+#include "client/objstream.h"
 #include "client/wrappers.h"
 #include "nlp/nlpsettings.h"
 #include "runtime/memory.h"
@@ -85,6 +88,58 @@ struct Call {
 };
 
 using Caller = int (*)(Call &c);
+
+// Object streaming as a front end runs it, a file as the object: the backup started
+// (retention 7 days) with the object written into the pipe, then ended and waited
+// for; the restore read from the pipe into a file.
+int object_backup(Call &c) {
+  okuc_obj_param p{};
+  p.tree_name = c.word(0);
+  p.obj_path = c.word(1);
+  p.pool_name = c.word(2);
+  p.dk_name = c.word(3);
+  p.ret_time = 7;
+  p.ret_time_unit = "DAY";
+  p.pref_file = c.word(4);
+  const char *file = c.word(5);
+  if (!file || !p.obj_path) c.bad = true;
+  if (!c.h || c.bad) return 0;
+  FILE *in = std::fopen(file, "rb");
+  if (!in) return 0;
+  std::uint32_t skid = 0;
+  bool ok = okuc_start_bkp_obj(c.h, &p, &c.id, &c.port, &skid) != 0;
+  const bool started = ok;
+  std::vector<char> piece(64 * 1024);
+  size_t n;
+  while (ok && (n = std::fread(piece.data(), 1, piece.size(), in)) > 0)
+    ok = okuc_write_obj(c.h, piece.data(), static_cast<int>(n)) == static_cast<int>(n);
+  ok = ok && !std::ferror(in);
+  std::fclose(in);
+  if (started) {
+    okuc_end_bkp_obj(c.h, skid);
+    okuc_kill_bkp_obj(c.h, c.id, c.port);
+  }
+  return c.key(ok ? -1 : 0);
+}
+
+int object_restore(Call &c) {
+  const char *tree = c.word(0), *path = c.word(1), *file = c.word(2);
+  if (!path || !file) c.bad = true;
+  if (!c.h || c.bad) return 0;
+  FILE *out = std::fopen(file, "wb");
+  if (!out) return 0;
+  bool ok = okuc_start_rst_obj(c.h, tree, path, &c.id, &c.port, 0) != 0;
+  const bool started = ok;
+  std::vector<char> piece(64 * 1024);
+  const int size = static_cast<int>(piece.size());
+  int n = size;
+  while (ok && n == size && (n = okuc_read_obj(c.h, piece.data(), size)) > 0)
+    ok = std::fwrite(piece.data(), 1, static_cast<size_t>(n), out) == static_cast<size_t>(n);
+  const bool closed = std::fclose(out) == 0;
+  ok = ok && n >= 0 && closed;
+  if (started) okuc_end_rst_obj(c.h, c.id, c.port);
+  return c.key(ok ? -1 : 0);
+}
 
 // One wrapper: its name, the service its transaction goes to (null: the handle stays
 // where it is, as for the composites that switch themselves), its argument count.
@@ -221,6 +276,8 @@ constexpr Entry ENTRIES[] = {
      return c.id ? -1 : 0; }},
   {"okuc_nav_list_dir_obj", nullptr, 2, [](Call &c) {
      return okuc_nav_list_dir_obj(c.h, &c.elem, c.word(0), c.word(1)); }},
+  {"okuc_obj_backup", nullptr, 6, object_backup},
+  {"okuc_obj_restore", nullptr, 3, object_restore},
 };
 // clang-format on
 

@@ -150,7 +150,6 @@ TEST_F(Okuc, ServerStages) {
       {"empty LOGIN", {"-debug", "-who", "-pref", empty_login}, {}, 15, "", pref_error},
       {"PORTNUM not a number", {"-debug", "-who", "-pref", bad_port}, {}, 15, "", pref_error},
       {"missing file", {"-debug", "-who", "-pref", tree.path("okuc/none")}, {}, 15, "", pref_error},
-      {"pipe mode", {"@PREF", "-r", "fifo"}, {}, 16, "", HINT},
       {"debug input", {"@PREF", "-debug", "-input", "-D", "a=-1", "b", "=", "[x", "y", "z]", "-moreinfo"}, {}, 0,
        "a=-1\nb=x y z\n", ""},
       {"either order, any first character", {"@PREF", "+input", "+debug", "-Dn=v"}, {}, 0, "", ""},
