@@ -4,10 +4,12 @@
 
 #include "cmdline/describe.h"
 #include "cmdline/help.h"
+#include "cmdline/libraries.h"
 #include "cmdline/mlcutil.h"
 #include "cmdline/pools.h"
 #include "cmdline/savepacks.h"
 #include "cmdline/tapes.h"
+#include "cmdline/users.h"
 
 int mlc_not_available(mlcobj *o) {
   OKU_LOG(10, MLC_MOD_SCAN, 20, "BAD END.");
@@ -54,19 +56,19 @@ int mlc_not_available(mlcobj *o) {
   {"drive", "read", 0, 0, mlc_not_available, mlc_drvusage, nullptr, "DRIVE_READ"}, \
   {"drive", "write", 0, 0, mlc_not_available, mlc_drvusage, nullptr, "DRIVE_WRITE"}, \
   {"drive", "eject", 0, 0, mlc_not_available, mlc_drvusage, nullptr, "DRIVE_EJECT"}, \
-  {"library", "list", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_LIST"}, \
-  {"library", "slotlist", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_SLOTLIST"}, \
-  {"library", "type", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_TYPE"}, \
-  {"library", "create", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_CREATE"}, \
-  {"library", "delete", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_DELETE"}, \
-  {"library", "modify", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_MODIFY"}, \
-  {"library", "start", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_START"}, \
-  {"library", "stop", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_STOP"}, \
+  {"library", "list", 0, 0, mlc_liblist, mlc_libusage, liblist_proptab, "LIBRARY_LIST"}, \
+  {"library", "slotlist", 0, 0, mlc_libslotlist, mlc_libusage, libslotlist_proptab, "LIBRARY_SLOTLIST"}, \
+  {"library", "type", 0, 0, mlc_libtypelist, mlc_libusage, libtype_proptab, "LIBRARY_TYPE"}, \
+  {"library", "create", 0, 0, mlc_libcreate, mlc_libusage, libcreate_proptab, "LIBRARY_CREATE"}, \
+  {"library", "delete", 0, 0, mlc_libdelete, mlc_libusage, libdelete_proptab, "LIBRARY_DELETE"}, \
+  {"library", "modify", 0, 0, mlc_libmodify, mlc_libusage, libmodify_proptab, "LIBRARY_MODIFY"}, \
+  {"library", "start", 0, 0, mlc_libstart, mlc_libusage, libstart_proptab, "LIBRARY_START"}, \
+  {"library", "stop", 0, 0, mlc_libstop, mlc_libusage, libstop_proptab, "LIBRARY_STOP"}, \
   {"library", "settape", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_SETTAPE"}, \
   {"library", "unsettape", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_UNSETTAPE"}, \
   {"library", "attach", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_ATTACH"}, \
   {"library", "detach", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_DETACH"}, \
-  {"library", "drvlist", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_DRVLIST"}, \
+  {"library", "drvlist", 0, 0, mlc_libdrvlist, mlc_libusage, libdrvlist_proptab, "LIBRARY_DRVLIST"}, \
   {"library", "load", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_LOAD"}, \
   {"library", "unload", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_UNLOAD"}, \
   {"library", "import", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_IMPORT"}, \
@@ -91,11 +93,11 @@ int mlc_not_available(mlcobj *o) {
   {"journal", "jdrive", 0, 1, mlc_not_available, mlc_jrnlusage, nullptr, "JOURNAL_JDRIVE"}, \
   {"journal", "jrestore", 0, 1, mlc_not_available, mlc_jrnlusage, nullptr, "JOURNAL_JRESTORE"}, \
   {"journal", "jbackup", 0, 1, mlc_not_available, mlc_jrnlusage, nullptr, "JOURNAL_JBACKUP"}, \
-  {"user", "list", 0, 0, mlc_not_available, mlc_usrusage, nullptr, "USER_LIST"}, \
-  {"user", "create", 0, 0, mlc_not_available, mlc_usrusage, nullptr, "USER_CREATE"}, \
-  {"user", "delete", 0, 0, mlc_not_available, mlc_usrusage, nullptr, "USER_DELETE"}, \
-  {"user", "modify", 0, 0, mlc_not_available, mlc_usrusage, nullptr, "USER_MODIFY"}, \
-  {"user", "role", 0, 0, mlc_not_available, mlc_usrusage, nullptr, "USER_ROLE"}, \
+  {"user", "list", 0, 0, mlc_usrlist, mlc_usrusage, usrlist_proptab, "USER_LIST"}, \
+  {"user", "create", 0, 0, mlc_usrcreate, mlc_usrusage, usrcreate_proptab, "USER_CREATE"}, \
+  {"user", "delete", 0, 0, mlc_usrdelete, mlc_usrusage, usrdelete_proptab, "USER_DELETE"}, \
+  {"user", "modify", 0, 0, mlc_usrmodify, mlc_usrusage, usrmodify_proptab, "USER_MODIFY"}, \
+  {"user", "role", 0, 0, mlc_rolelist, mlc_usrusage, rolelist_proptab, "USER_ROLE"}, \
   {"client", "list", 0, 0, mlc_not_available, mlc_clientusage, nullptr, "CLIENT_LIST"}, \
   {"client", "create", 0, 0, mlc_not_available, mlc_clientusage, nullptr, "CLIENT_CREATE"}, \
   {"client", "delete", 0, 0, mlc_not_available, mlc_clientusage, nullptr, "CLIENT_DELETE"}, \

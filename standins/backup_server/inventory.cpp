@@ -162,15 +162,15 @@ Reply list_one(const Request &req, const Kind &kind, int i) {
   if (!index) return state_failure(req);
   plist_elem *e = find_object(index.get(), kind, req.text(i));
   if (!e) return not_found(req, kind.what);
-  // A user comes as the element of the answer, every other object as its
-  // list-level properties.
+  // A user comes as the element of the answer, with the crypt value of its password
+  // (the client checks a current password against it before changing it), every
+  // other object as its list-level properties.
   plist *out = &kind == &USERS ? newlist() : element_as_list(e);
   plist_elem *user = &kind == &USERS && out ? copy_elem_into(out, e) : nullptr;
   if (!out || (&kind == &USERS && !user)) {
     freelist(out);
     return state_failure(req);
   }
-  if (user) xremprop(user, "PASSWORD");
   if (kind.id) {
     OwnedList entries = load_state(entries_file(kind, value_of(e, kind.id)));
     bool copied = entries != nullptr;
