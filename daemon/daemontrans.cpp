@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "acx/argvec.h"
+#include "acx/peeraddr.h"
 #include "acx/server.h"
 #include "acx/serverloop.h"
 #include "acx/session.h"
@@ -88,38 +89,12 @@ int guarded_trans(pacx *acx, int argc, void **values, int *types, int last, cons
   return 0;
 }
 
-// The IPv4 address and port of one end of the session's socket (peer or own), or
-// false.
-bool socket_address(pacx *acx, bool peer, sockaddr_in *out) {
-  int fd = acx_fd(acx);
-  if (fd < 0) return false;
-  sockaddr_storage ss{};
-  socklen_t len = sizeof ss;
-  int rc = peer ? getpeername(fd, reinterpret_cast<sockaddr *>(&ss), &len)
-                : getsockname(fd, reinterpret_cast<sockaddr *>(&ss), &len);
-  if (rc != 0 || ss.ss_family != AF_INET) return false;
-  std::memcpy(out, &ss, sizeof *out);
-  return true;
-}
 }  // namespace
 
 int answer_value(pacx *acx, void *value, int type) {
   void *values[1] = {value};
   int types[1] = {type};
   return acx_snd(acx, 1, values, types, -1, 1);
-}
-
-int peer_is_local(pacx *acx) {
-  sockaddr_in peer{}, own{};
-  if (!socket_address(acx, true, &peer)) return 0;
-  if ((ntohl(peer.sin_addr.s_addr) >> 24) == 127) return -1;
-  return socket_address(acx, false, &own) && own.sin_addr.s_addr == peer.sin_addr.s_addr ? -1 : 0;
-}
-
-int peer_is_reserved(pacx *acx) {
-  sockaddr_in peer{};
-  if (!socket_address(acx, true, &peer)) return 0;
-  return is_reserved_port(ntohs(peer.sin_port)) ? -1 : 0;
 }
 
 void declare_transactions() {

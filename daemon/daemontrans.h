@@ -5,6 +5,7 @@
 // its host) or, for some, a peer on this host. A refused call gets the transaction's
 // failure answer and a log line.
 #pragma once
+#include "acx/peeraddr.h"
 
 struct pacx;
 
@@ -24,9 +25,4 @@ void declare_transactions();
 // 0 when it could not be sent.
 int answer_value(pacx *acx, void *value, int type);
 
-// True when the session's peer connected from this host (a loopback address, or the
-// very address it reached this host at).
-int peer_is_local(pacx *acx);
-// True when the session's peer connected from a reserved source port (the
-// transport's is_reserved_port), which only the super-user of its host can bind.
-int peer_is_reserved(pacx *acx);
+// peer_is_local and peer_is_reserved live in the transaction layer (acx/peeraddr.h).

@@ -354,11 +354,17 @@ class Daemon : public ::testing::Test {
     symlink(OKUADMIN_BIN, tree.path("bin/okuadmin").c_str());
     tree.install_lang();
 #endif
+#ifdef OKUPSYS_BIN
+    // The system-database service, over the NetInfo stand-in's file in the tree.
+    symlink(OKUPSYS_BIN, tree.path("bin/okupsys").c_str());
+    tree.install_lang();
+#endif
     write_settings("");
     tree.write("etc/services",
                "# service program words\n"
                "TESTSVC okutestsvc okutestsvc -x\n"
-               "OKUADMIN okuadmin okuadmin\n");
+               "OKUADMIN okuadmin okuadmin\n"
+               "OKUPSYS okupsys okupsys\n");
     tree.write("etc/auth.cfg", "* x ALLOW * *\n");
     tree.write("etc/proxy.cfg", "*, * *\n");
     static char *no_env[] = {nullptr};

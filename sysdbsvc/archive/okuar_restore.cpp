@@ -132,6 +132,13 @@ bool okuar_restore_set_trusted_prefix(okuar_restore *r, const char *prefix) {
   return true;
 }
 
+bool okuar_restore_set_entry_check(okuar_restore *r, okuar_entry_check_fn check, void *user) {
+  if (!r) return false;
+  r->entry_check = check;
+  r->entry_check_user = user;
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Source
 
@@ -335,6 +342,15 @@ static void refuse_entry(okuar_restore *r) {
   r->refused = 1;
 }
 
+// The caller's check of an entry; a refused entry ends the reading, nothing of it
+// written.
+static bool entry_accepted(okuar_restore *r, const char *locat) {
+  if (!r->entry_check || r->entry_check(locat, r->entry_check_user)) return true;
+  refuse_entry(r);
+  r->cut = 1;
+  return false;
+}
+
 bool _okuar_open_output_file(okuar_restore *r) {
   if (r->refused) return false;
   const char *locat = prop(r->entry, "s_locat");
@@ -351,6 +367,7 @@ bool _okuar_open_output_file(okuar_restore *r) {
     return false;
   }
   if (r->out) return true;
+  if (!entry_accepted(r, locat)) return false;
   if (!okuar_find_place(r, locat, 0755, &place, &why)) {
     OKU_LOG(10, OKUAR_MODULE, 420, "Unable to create directory '%s' (%s)", place.path.c_str(), why.c_str());
     refuse_entry(r);
@@ -420,6 +437,7 @@ static bool finish_entry(okuar_restore *r) {
     return ok;
   }
   close_output(r);
+  if (!entry_accepted(r, locat)) return false;
   if (type == 0x4000) {
     int fd = -1;
     if (okuar_find_place(r, locat, perm, &place, &why)) fd = okuar_make_dir(place, perm);

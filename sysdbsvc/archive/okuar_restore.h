@@ -15,6 +15,9 @@ using okuar_byte_fn = bool (*)(int byte, void *user);
 using okuar_close_fn = bool (*)(void *user);
 // Given each extracted path before it is written.
 using okuar_extract_fn = void (*)(const char *path, void *user);
+// Given each entry's s_locat before anything of it is written; false refuses the
+// entry and ends the reading (the call fails).
+using okuar_entry_check_fn = bool (*)(const char *locat, void *user);
 
 struct okuar_onthefly {
   int open;  // the open callback accepted the current entry
@@ -68,6 +71,8 @@ struct okuar_restore {
   int dirfd;          // the last entry's parent directory, -1 none
   char *dirkey;
   char *outbuf;       // stdio buffer of the output file (OKUAR_OUTBUF_SIZE bytes)
+  okuar_entry_check_fn entry_check;  // or null: every entry is accepted
+  void *entry_check_user;
 };
 
 okuar_restore *new_okuar_restore(FILE *in, pacx *acx);
@@ -85,6 +90,8 @@ bool okuar_restore_set_quick(okuar_restore *r, int quick);
 // Without a root, paths below this prefix are walked without following links; the
 // prefix itself is trusted as it is.
 bool okuar_restore_set_trusted_prefix(okuar_restore *r, const char *prefix);
+// Every entry restored to disk is first given to check (null: none).
+bool okuar_restore_set_entry_check(okuar_restore *r, okuar_entry_check_fn check, void *user);
 // Reads the whole stream and restores every entry. True only when the source ended
 // at an entry boundary and every entry was recreated; a cut or malformed stream, a
 // refused entry or one that could not be made fail (logged), after the rest was read.

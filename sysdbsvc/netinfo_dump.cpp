@@ -1,0 +1,263 @@
+// The NetInfo dump walk, the reload and the destruction of subtrees.
+#include "sysdbsvc/netinfo_dump.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "runtime/log.h"
+#include "runtime/memory.h"
+#include "runtime/progenv.h"
+#include "runtime/syshelp.h"
+#include "runtime/xmldoc.h"
+#include "runtime/xpath.h"
+
+static constexpr unsigned NI_TIMEOUT = 30;
+static std::string rescue_path;
+
+const std::string &netinfo_rescue_path() { return rescue_path; }
+
+ni_status netinfo_connect(void **domain) {
+  ni_status st = ni_open(nullptr, ".", domain);
+  if (st != NI_OK) {
+    OKU_LOG(10, OKUPSYS_MODULE, 300, "Cannot connect to the NetInfo server : %s", ni_error(st));
+    return st;
+  }
+  ni_setabort(*domain, 1);
+  ni_setreadtimeout(*domain, NI_TIMEOUT);
+  ni_setwritetimeout(*domain, NI_TIMEOUT);
+  return NI_OK;
+}
+
+// The domain of one road, closed when the road ends, whatever its result.
+namespace {
+struct Domain {
+  void *handle = nullptr;
+  ~Domain() {
+    if (handle) ni_free(handle);
+  }
+};
+
+// A selection of nodes, freed with its owner.
+struct Nodes {
+  ptr_vector v;
+  explicit Nodes(ptr_vector p) : v(p) {}
+  ~Nodes() {
+    if (v) xmfree(v);
+  }
+  Nodes(const Nodes &) = delete;
+  Nodes &operator=(const Nodes &) = delete;
+  int size() const { return vector_len(v); }
+  okuml_node *operator[](int i) const { return static_cast<okuml_node *>(v[i]); }
+};
+
+// A decoded attribute text, freed with its owner.
+struct Text {
+  char *p;
+  explicit Text(char *t) : p(t) {}
+  ~Text() {
+    if (p) xmfree(p);
+  }
+  Text(const Text &) = delete;
+  Text &operator=(const Text &) = delete;
+};
+}  // namespace
+
+static bool dump_tree(void *domain, okuml_node *root) {
+  ni_id id{};
+  ni_status st = ni_root(domain, &id);
+  if (st != NI_OK) {
+    OKU_LOG(10, OKUPSYS_MODULE, 310, "Cannot obtain the NetInfo root directory tree: %s", ni_error(st));
+    return false;
+  }
+  return netinfo_do_dump(domain, &id, root);
+}
+
+bool backup_netinfo(pacx *acx, const char *path, okuml_node *root) {
+  if (!acx || !path || !root) return false;
+  Domain d;
+  if (netinfo_connect(&d.handle) != NI_OK) return false;
+  return dump_tree(d.handle, root);
+}
+
+bool netinfo_do_dump(void *domain, ni_id *dir, okuml_node *elem) {
+  ni_proplist props{0, nullptr};
+  ni_status st = ni_read(domain, dir, &props);
+  if (st != NI_OK) {
+    OKU_LOG(10, OKUPSYS_MODULE, 320, "Error reading data from NetInfo : %s", ni_error(st));
+    return false;
+  }
+  bool ok = true;
+  for (unsigned i = 0; ok && i < props.ni_proplist_len; ++i) {
+    const ni_property &p = props.ni_proplist_val[i];
+    okuml_node *name = okuml_node_add_elem(elem, "netinfo_prop_name");
+    ok = name && okuml_node_add_attr(name, "name", p.nip_name);
+    for (unsigned j = 0; ok && j < p.nip_val.ni_namelist_len; ++j) {
+      okuml_node *value = okuml_node_add_elem(name, "netinfo_prop_value");
+      ok = value && okuml_node_add_attr(value, "value", p.nip_val.ni_namelist_val[j]);
+    }
+  }
+  ni_proplist_free(&props);
+  if (!ok) return false;
+  ni_idlist children{0, nullptr};
+  st = ni_children(domain, dir, &children);
+  if (st != NI_OK) {
+    OKU_LOG(10, OKUPSYS_MODULE, 330, "Error reading data from NetInfo : %s", ni_error(st));
+    return false;
+  }
+  for (unsigned i = 0; ok && i < children.ni_idlist_len; ++i) {
+    okuml_node *item = okuml_node_add_elem(elem, "netinfo_item");
+    ni_id child{children.ni_idlist_val[i], 0};
+    ok = item && ni_self(domain, &child) == NI_OK && netinfo_do_dump(domain, &child, item);
+  }
+  ni_idlist_free(&children);
+  return ok;
+}
+
+ni_status remove_children(void *domain, ni_id *dir) {
+  ni_idlist children{0, nullptr};
+  ni_status st = ni_children(domain, dir, &children);
+  if (st != NI_OK) return st;
+  for (unsigned i = 0; st == NI_OK && i < children.ni_idlist_len; ++i) {
+    ni_id child{children.ni_idlist_val[i], 0};
+    st = ni_self(domain, &child);
+    if (st == NI_OK) st = remove_dir(domain, &child, dir);
+  }
+  ni_idlist_free(&children);
+  return st;
+}
+
+ni_status remove_dir(void *domain, ni_id *dir, ni_id *parent) {
+  ni_status st = ni_needwrite(domain, 1);
+  if (st != NI_OK) return st;
+  if ((st = remove_children(domain, dir)) != NI_OK) return st;
+  return ni_destroy(domain, parent, *dir);
+}
+
+bool netinfo_load(void *domain, ni_id *dir, okuml_node *elem, int depth) {
+  Nodes names(okuml_node_xpath(elem, "netinfo_prop_name"));
+  ni_proplist props{0, nullptr};
+  for (int i = 0; i < names.size(); ++i) {
+    Text name(okuml_node_get_attr_value(names[i], "name"));
+    if (!name.p) {
+      ni_proplist_free(&props);
+      return false;
+    }
+    ni_property prop{ni_name_dup(name.p), {0, nullptr}};
+    Nodes values(okuml_node_xpath(names[i], "netinfo_prop_value"));
+    bool ok = prop.nip_name != nullptr;
+    for (int j = 0; ok && j < values.size(); ++j) {
+      Text value(okuml_node_get_attr_value(values[j], "value"));
+      ok = value.p != nullptr;
+      if (ok) ni_namelist_insert(&prop.nip_val, value.p, NI_INDEX_NULL);
+    }
+    if (ok) ni_proplist_insert(&props, prop, NI_INDEX_NULL);
+    ni_prop_free(&prop);
+    if (!ok) {
+      ni_proplist_free(&props);
+      return false;
+    }
+  }
+  ni_id child{};
+  ni_status st = depth == 0 ? ni_write(domain, dir, props) : ni_create(domain, dir, props, &child, NI_INDEX_NULL);
+  ni_proplist_free(&props);
+  if (st != NI_OK) {
+    OKU_LOG(10, OKUPSYS_MODULE, 340, "Cannot write directory: %s", ni_error(st));
+    return false;
+  }
+  if (depth == 0 && (st = remove_children(domain, dir)) != NI_OK) {
+    OKU_LOG(10, OKUPSYS_MODULE, 350, "Cannot remove child directories: %s", ni_error(st));
+    return false;
+  }
+  Nodes items(okuml_node_xpath(elem, "netinfo_item"));
+  for (int i = 0; i < items.size(); ++i) {
+    if (depth == 0 ? !netinfo_load(domain, dir, items[i], 1) : !netinfo_load(domain, &child, items[i], depth + 1))
+      return false;
+  }
+  return true;
+}
+
+// Every property with its name and every value with its value, in the element and
+// all its items, and every element closed (a cut file reads without error up to its
+// cut): a dump that passes reaches NetInfo with no missing text.
+static bool dump_complete(okuml_node *elem) {
+  if (!elem->completed) return false;
+  Nodes names(okuml_node_xpath(elem, "netinfo_prop_name"));
+  for (int i = 0; i < names.size(); ++i) {
+    if (!names[i]->completed || okuml_node_get_nbr_same_attr(names[i], "name") < 1) return false;
+    Nodes values(okuml_node_xpath(names[i], "netinfo_prop_value"));
+    for (int j = 0; j < values.size(); ++j)
+      if (!values[j]->completed || okuml_node_get_nbr_same_attr(values[j], "value") < 1) return false;
+  }
+  Nodes items(okuml_node_xpath(elem, "netinfo_item"));
+  for (int i = 0; i < items.size(); ++i)
+    if (!dump_complete(items[i])) return false;
+  return true;
+}
+
+// Writes the current tree to a new rescue file in <product dir>/tmpni (mode 0600).
+static bool write_rescue(void *domain, std::string *path) {
+  std::string dir = std::string(dirvusk ? dirvusk : ".") + "/tmpni";
+  if (mymkpath(dir.c_str(), 0755) != 0) return false;
+  std::string name = dir + "/okumen_netinfo_rescue_XXXXXX";
+  int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  FILE *f = fdopen(fd, "wb");
+  if (!f) {
+    close(fd);
+    unlink(name.c_str());
+    return false;
+  }
+  okuml_doc *doc = new_okuml();
+  okuml_node *root = doc ? okuml_add_elem(doc, "okuml:netinfo") : nullptr;
+  bool ok = root && dump_tree(domain, root) && okuml_write(doc, f);
+  ok = std::fclose(f) == 0 && ok;
+  if (doc) delete_okuml(doc);
+  if (!ok) {
+    unlink(name.c_str());
+    return false;
+  }
+  *path = name;
+  return true;
+}
+
+bool restore_netinfo_files(const char *path) {
+  okuml_doc *doc = new_okuml();
+  if (!doc || !path) {
+    if (doc) delete_okuml(doc);
+    return false;
+  }
+  Domain d;
+  bool ok = false;
+  ni_id root{};
+  ni_status st = netinfo_connect(&d.handle);
+  if (st == NI_OK && (st = ni_pathsearch(d.handle, &root, "/")) != NI_OK)
+    OKU_LOG(10, OKUPSYS_MODULE, 360, "Can't access directory '/': %s", ni_error(st));
+  if (st == NI_OK) {
+    if (okuml_read_file(doc, path) != 0) {
+      OKU_LOG(10, OKUPSYS_MODULE, 370, "Impossible to read the file '%s'", path);
+    } else {
+      Nodes top(okuml_xpath(doc, "/okuml:netinfo"));
+      if (top.size() < 1 || !dump_complete(top[0])) {
+        OKU_LOG(10, OKUPSYS_MODULE, 380, "The file '%s' is not a complete NetInfo dump", path);
+      } else {
+        std::string rescue;
+        if (!write_rescue(d.handle, &rescue)) {
+          OKU_LOG(10, OKUPSYS_MODULE, 390, "Cannot save the current NetInfo database before the reload");
+        } else if ((ok = netinfo_load(d.handle, &root, top[0], 0))) {
+          unlink(rescue.c_str());
+          rescue_path.clear();
+        } else {
+          rescue_path = rescue;
+          OKU_LOG(10, OKUPSYS_MODULE, 400, "NetInfo reload failed; the database before it is kept in '%s'",
+                  rescue.c_str());
+        }
+      }
+    }
+  }
+  delete_okuml(doc);
+  return ok;
+}

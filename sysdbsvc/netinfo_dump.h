@@ -1,0 +1,36 @@
+// The NetInfo dump and reload: the whole local NetInfo tree written as an XML
+// document (root "okuml:netinfo", per directory its "netinfo_prop_name" elements and
+// then its "netinfo_item" children), and a dump file read back to replace the tree.
+#pragma once
+#include <string>
+
+#include "sysdbsvc/netinfo_db.h"
+
+struct pacx;
+struct okuml_node;
+
+// Log module of the service.
+constexpr int OKUPSYS_MODULE = 5100;
+
+// Opens the local domain into *domain with abort mode and 30-second time-outs.
+// NI_OK, or the failing status (logged).
+ni_status netinfo_connect(void **domain);
+// Dumps the local tree into root. The connection and the path need only be present.
+bool backup_netinfo(pacx *acx, const char *path, okuml_node *root);
+// Dumps one directory with everything below it into elem.
+bool netinfo_do_dump(void *domain, ni_id *dir, okuml_node *elem);
+// Replaces the local tree with the one of the dump file. The whole dump is checked
+// before NetInfo is touched; before the first change the current tree is dumped to a
+// rescue file in <product dir>/tmpni, named in the log when the reload fails and
+// removed when it succeeds.
+bool restore_netinfo_files(const char *path);
+// Writes one element of a dump into NetInfo: depth 0 the directory itself (its
+// properties replaced, its children destroyed), above 0 a new child of dir.
+bool netinfo_load(void *domain, ni_id *dir, okuml_node *elem, int depth);
+// Destroys every child of dir with everything below it. NI_OK or the first failure.
+ni_status remove_children(void *domain, ni_id *dir);
+// Destroys dir (a child of parent) with everything below it.
+ni_status remove_dir(void *domain, ni_id *dir, ni_id *parent);
+
+// The rescue file of the last failed reload ("" when none was left).
+const std::string &netinfo_rescue_path();

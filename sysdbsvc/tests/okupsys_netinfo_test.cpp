@@ -1,0 +1,234 @@
+// The NetInfo dump and reload over the stand-in: the dump document's bytes, the round
+// trip, the checks made before any change, the rescue file, and the frame's helpers
+// (option scan, line reader, number reader).
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "nlp/nlpsettings.h"
+#include "runtime/memory.h"
+#include "runtime/progenv.h"
+#include "runtime/xmldoc.h"
+#include "sysdbsvc/netinfo_dump.h"
+#include "sysdbsvc/okupsys_frame.h"
+#include "sysdbsvc/tests/okupsys_testdata.h"
+#include "testsupport/product_tree.h"
+#include "testsupport/stream_text.h"
+
+namespace {
+
+
+constexpr const char *SAMPLE_DUMP =
+    "<?xml?>\n"
+    "<okuml:netinfo>\n"
+    "\t<netinfo_prop_name name=\"master\">\n"
+    "\t\t<netinfo_prop_value value=\"localhost/local\"/>\n"
+    "\t</netinfo_prop_name>\n"
+    "\t<netinfo_prop_name name=\"trusted_networks\"/>\n"
+    "\t<netinfo_item>\n"
+    "\t\t<netinfo_prop_name name=\"name\">\n"
+    "\t\t\t<netinfo_prop_value value=\"users\"/>\n"
+    "\t\t</netinfo_prop_name>\n"
+    "\t\t<netinfo_item>\n"
+    "\t\t\t<netinfo_prop_name name=\"name\">\n"
+    "\t\t\t\t<netinfo_prop_value value=\"root\"/>\n"
+    "\t\t\t</netinfo_prop_name>\n"
+    "\t\t\t<netinfo_prop_name name=\"shell\">\n"
+    "\t\t\t\t<netinfo_prop_value value=\"&lt;&amp;&quot;&apos;&gt;\"/>\n"
+    "\t\t\t</netinfo_prop_name>\n"
+    "\t\t\t<netinfo_prop_name name=\"groups\">\n"
+    "\t\t\t\t<netinfo_prop_value value=\"wheel\"/>\n"
+    "\t\t\t\t<netinfo_prop_value value=\"a b\"/>\n"
+    "\t\t\t</netinfo_prop_name>\n"
+    "\t\t</netinfo_item>\n"
+    "\t\t<netinfo_item/>\n"
+    "\t</netinfo_item>\n"
+    "\t<netinfo_item>\n"
+    "\t\t<netinfo_prop_name name=\"name\">\n"
+    "\t\t\t<netinfo_prop_value value=\"machines\"/>\n"
+    "\t\t</netinfo_prop_name>\n"
+    "\t</netinfo_item>\n"
+    "</okuml:netinfo>\n";
+
+class NetInfoDump : public ::testing::Test {
+ protected:
+  testsupport::ProductTree tree;
+  std::string db;
+  void SetUp() override {
+    static char *no_env[] = {nullptr};
+    myenviron = no_env;
+    // Once per process (ctest runs each case in its own); later trees only move the
+    // product directory.
+    static bool started = nlp_inienv2("OKUTEST", "okutest", "okutest", nullptr) == -1;
+    ASSERT_TRUE(started);
+    static std::string product;
+    product = tree.root();
+    dirvusk = product.data();
+    db = tree.path("etc/netinfo.db");
+    ni_standin_fail_change(0);
+  }
+  void TearDown() override { ni_standin_fail_change(0); }
+
+  // The dump of the stand-in's database as okuml_write writes it.
+  std::string dump() {
+    okuml_doc *doc = new_okuml();
+    okuml_node *root = okuml_add_elem(doc, "okuml:netinfo");
+    pacx *conn = reinterpret_cast<pacx *>(this);  // only required to be present
+    bool ok = backup_netinfo(conn, "/x", root);
+    std::string text = ok ? testsupport::written_by([&](FILE *f) { okuml_write(doc, f); }) : "failed";
+    delete_okuml(doc);
+    return text;
+  }
+  std::vector<std::string> rescue_files() {
+    std::vector<std::string> v;
+    if (std::filesystem::exists(tree.path("tmpni")))
+      for (const auto &e : std::filesystem::directory_iterator(tree.path("tmpni")))
+        if (e.path().filename().string().rfind("okumen_netinfo_rescue_", 0) == 0) v.push_back(e.path().string());
+    return v;
+  }
+};
+
+TEST_F(NetInfoDump, TheDocumentHoldsPropertiesThenItemsInNetInfoOrder) {
+  tree.write("etc/netinfo.db", SAMPLE_DB);
+  EXPECT_EQ(dump(), SAMPLE_DUMP);
+}
+
+TEST_F(NetInfoDump, AReloadRebuildsTheDumpedTreeInPlaceOfAChangedOne) {
+  tree.write("etc/netinfo.db", SAMPLE_DB);
+  const std::string first = dump();
+  std::string file = tree.write("tmp/dump.xml", first);
+  // Changed since: other root properties, a directory more and one less.
+  tree.write("etc/netinfo.db",
+             "okunetinfo 1 9\nD 0 0 7 1\nP =master 1\nV =other\nD 7 0 1 1\nP =name 1\nV =x\n"
+             "D 8 7 1 0\n");
+  ASSERT_TRUE(restore_netinfo_files(file.c_str()));
+  EXPECT_EQ(dump(), first);
+  EXPECT_TRUE(rescue_files().empty());
+  EXPECT_TRUE(netinfo_rescue_path().empty());
+}
+
+TEST_F(NetInfoDump, ADumpOfARootAloneLeavesNoChild) {
+  tree.write("etc/netinfo.db", "okunetinfo 1 1\nD 0 0 1 1\nP =master 1\nV =m\n");
+  std::string file = tree.write("tmp/dump.xml", dump());
+  tree.write("etc/netinfo.db", SAMPLE_DB);
+  ASSERT_TRUE(restore_netinfo_files(file.c_str()));
+  EXPECT_EQ(dump(),
+            "<?xml?>\n<okuml:netinfo>\n\t<netinfo_prop_name name=\"master\">\n"
+            "\t\t<netinfo_prop_value value=\"m\"/>\n\t</netinfo_prop_name>\n</okuml:netinfo>\n");
+}
+
+// Dumps that must fail before NetInfo is touched.
+TEST_F(NetInfoDump, AnIncompleteOrUnreadableDumpChangesNothing) {
+  const char *cases[] = {
+      "<?xml?>\n<okuml:netinfo><netinfo_prop_name name=\"a\"><netinfo_prop_value/></netinfo_prop_name>"
+      "</okuml:netinfo>\n",
+      "<?xml?>\n<okuml:netinfo><netinfo_item><netinfo_prop_name/></netinfo_item></okuml:netinfo>\n",
+      "<?xml?>\n<netinfo><netinfo_prop_name name=\"a\"/></netinfo>\n",
+      "<?xml?>\n<okuml:netinfo><netinfo_item>\n",
+      "",
+  };
+  for (const char *text : cases) {
+    tree.write("etc/netinfo.db", SAMPLE_DB);
+    std::string file = tree.write("tmp/dump.xml", text);
+    EXPECT_FALSE(restore_netinfo_files(file.c_str())) << text;
+    EXPECT_EQ(tree.read("etc/netinfo.db"), SAMPLE_DB) << text;
+    EXPECT_TRUE(rescue_files().empty()) << text;
+  }
+  EXPECT_FALSE(restore_netinfo_files(tree.path("tmp/absent.xml").c_str()));
+  EXPECT_FALSE(restore_netinfo_files(nullptr));
+}
+
+TEST_F(NetInfoDump, AFailureHalfWayLeavesARescueFileThatReloadsTheOldTree) {
+  tree.write("etc/netinfo.db", SAMPLE_DB);
+  const std::string old_dump = dump();
+  tree.write("etc/netinfo.db",
+             "okunetinfo 1 4\nD 0 0 1 0\nD 1 0 1 1\nP =name 1\nV =a\nD 2 0 1 1\nP =name 1\nV =b\n"
+             "D 3 0 1 1\nP =name 1\nV =c\n");
+  const std::string abc_dump = dump();
+  std::string file = tree.write("tmp/dump.xml", abc_dump);
+  tree.write("etc/netinfo.db", SAMPLE_DB);
+  // The write of the root and three destroys come before the creates.
+  ni_standin_fail_change(1 + 3 + 3);
+  EXPECT_FALSE(restore_netinfo_files(file.c_str()));
+  ni_standin_fail_change(0);
+  EXPECT_NE(dump(), old_dump);
+  ASSERT_EQ(rescue_files().size(), 1u);
+  const std::string rescue = netinfo_rescue_path();
+  EXPECT_EQ(rescue, rescue_files()[0]);
+  EXPECT_EQ(rescue.find(tree.path("tmpni/okumen_netinfo_backup")), std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(stat(rescue.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_NE(tree.read("log/okutest.lg1").find(rescue), std::string::npos) << tree.read("log/okutest.lg1");
+  ASSERT_TRUE(restore_netinfo_files(rescue.c_str()));
+  EXPECT_EQ(dump(), old_dump);
+  // The rescue file of the second reload is gone; the first one stays for the operator.
+  EXPECT_EQ(rescue_files().size(), 1u);
+}
+
+// ---- The frame's helpers ----
+
+TEST(OkupsysArgs, TheScanGivesThePortOnlyWhenEveryWordIsUsed) {
+  struct Case {
+    std::vector<std::string> words;
+    int port;
+    int force;
+  } cases[] = {
+      {{}, 0, 0},
+      {{"-p", "4100"}, 4100, 0},
+      {{"-p", "4100", "-x"}, 0, 0},
+      {{"-p"}, 0, 0},
+      {{"-f"}, 0, 1},
+      {{"-fanything"}, 0, 1},
+      {{"-f", "-p", "12"}, 12, 1},
+      {{"-p", "1", "-p", "2"}, 2, 0},
+      {{"-p", "7", "-i", "3"}, 0, 0},
+      {{"-S", "3", "-h", "host"}, 0, 0},
+      {{"word"}, 0, 0},
+      {{"-"}, 0, 0},
+  };
+  for (auto &c : cases) {
+    std::vector<char *> argv = {const_cast<char *>("okupsys")};
+    for (auto &w : c.words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    s_force_acx_loop = 0;
+    EXPECT_EQ(check_okupsys_args(static_cast<int>(c.words.size()) + 1, argv.data()), c.port) << c.words.size();
+    EXPECT_EQ(s_force_acx_loop, c.force);
+  }
+  s_force_acx_loop = 0;
+  EXPECT_EQ(okupsys_port_dcl(1234), -1);
+}
+
+TEST(OkupsysHelpers, LinesAreJoinedAcrossReadsAndTheLastNeedsNoNewLine) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  const std::string long_line(1300, 'x');
+  const std::string text = "one\n\n" + long_line + "\nlast";
+  ASSERT_EQ(write(p[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(p[1]);
+  std::vector<std::string> lines;
+  while (char *l = get_next_line(p[0])) {
+    lines.emplace_back(l);
+    xmfree(l);
+  }
+  close(p[0]);
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "", long_line, "last"}));
+  EXPECT_EQ(get_next_line(-1), nullptr);
+}
+
+TEST(OkupsysHelpers, NumbersAreReadDigitByDigit) {
+  EXPECT_EQ(str2llong(""), 0);
+  EXPECT_EQ(str2llong("0"), 0);
+  EXPECT_EQ(str2llong("9223372036854775807"), 9223372036854775807LL);
+  EXPECT_EQ(str2llong("12"), 12);
+  // Not checked: "1a" is 1*10 + ('a' - '0').
+  EXPECT_EQ(str2llong("1a"), 10 + ('a' - '0'));
+}
+
+}  // namespace

@@ -1,0 +1,432 @@
+// okupsys end to end: the command line as a process, and the plug-in transactions
+// through a real daemon on 127.0.0.1 that forks the service, with a client of this
+// process that sends elements and binary values and keeps every answer vector.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "acx/argvec.h"
+#include "acx/client.h"
+#include "nlp/nlpsettings.h"
+#include "runtime/memory.h"
+#include "runtime/plist.h"
+#include "runtime/strutil.h"
+#include "runtime/version.h"
+#include "sysdbsvc/tests/okupsys_testdata.h"
+#include "testsupport/daemon_fixture.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+// One answer vector: its last flag, types and values (binary values as their bytes,
+// lists as their property-list text, messages without their date).
+struct Vec {
+  bool last = false;
+  std::vector<int> types;
+  std::vector<std::string> values;
+};
+
+std::string undated(const std::string &msg) {
+  return std::regex_replace(msg, std::regex("^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} "), "");
+}
+
+// A request element with the properties given (name, value, ...).
+struct Elem {
+  plist *list = newlist();
+  plist_elem *e = xaddelem(list);
+  Elem(std::initializer_list<std::pair<const char *, std::string>> props) {
+    for (const auto &[n, v] : props) xaddprop(e, n, merge_str(v.c_str(), nullptr));
+  }
+  ~Elem() { freelist(list); }
+};
+
+// A request list with list properties.
+struct List {
+  plist *list = newlist();
+  List(std::initializer_list<std::pair<const char *, std::string>> props) {
+    for (const auto &[n, v] : props) xlputprop(list, n, merge_str(v.c_str(), nullptr));
+  }
+  ~List() { freelist(list); }
+};
+
+// Runs one transaction: the request vector (values and types), then further vectors
+// of one binary value each (the last with the last flag; an empty text is an empty
+// vector); reads every answer vector.
+std::vector<Vec> transact(pacx *acx, const char *trans, std::vector<void *> values, std::vector<int> types,
+                          const std::vector<std::string> &more = {}) {
+  std::vector<Vec> out;
+  if (acx_rexec(acx, trans, acx_newid(), 1) != -1) return out;
+  if (!acx_snd(acx, static_cast<int>(values.size()), values.data(), types.data(), more.empty() ? -1 : 0, 1))
+    return out;
+  for (std::size_t i = 0; i < more.size(); ++i) {
+    void *v[1] = {const_cast<char *>(more[i].data())};
+    int t[1] = {-static_cast<int>(more[i].size())};
+    if (!acx_snd(acx, more[i].empty() ? 0 : 1, v, t, i + 1 == more.size() ? -1 : 0, 1)) return out;
+  }
+  for (int last = 0; !last;) {
+    int n = 0;
+    void **v = nullptr;
+    int *t = nullptr;
+    if (!acx_rcv(acx, &n, &v, &t, &last, 1)) break;
+    Vec vec;
+    vec.last = last != 0;
+    for (int i = 0; i < n; ++i) {
+      vec.types.push_back(t[i]);
+      if (t[i] < 0) {
+        vec.values.emplace_back(static_cast<char *>(v[i]), static_cast<std::size_t>(-t[i]));
+      } else if (t[i] == DTS_INT4) {
+        vec.values.push_back(std::to_string(*static_cast<std::int32_t *>(v[i])));
+      } else if (t[i] == DTS_LIST) {
+        vec.values.push_back(daemontest::list_text(static_cast<plist *>(v[i])));
+      } else if (t[i] == DTS_DSP_MESSAGE || t[i] == DTS_ASCIIZ) {
+        vec.values.push_back(undated(static_cast<char *>(v[i])));
+      } else {
+        vec.values.emplace_back();
+      }
+    }
+    dts_free(n, v, t, 1);
+    out.push_back(std::move(vec));
+  }
+  return out;
+}
+
+// "status | message" of a vector of two values.
+std::string answer(const Vec &v) {
+  std::string s = (v.last ? "last: " : "more: ");
+  for (std::size_t i = 0; i < v.values.size(); ++i) s += (i ? " | " : "") + v.values[i];
+  return s;
+}
+
+// Replaces the decimal time of "n_mtime" in a list text by "T".
+std::string timeless(const std::string &s) {
+  return std::regex_replace(s, std::regex("n_mtime(\"?)\t\"[0-9]+\""), "n_mtime$1\t\"T\"");
+}
+
+
+class OkupsysService : public daemontest::Daemon {
+ protected:
+  std::string host;
+  void SetUp() override {
+    Daemon::SetUp();
+    write_settings(daemontest::listen_band(port));
+    tree.write("bin/okupsys-status",
+               "#!/bin/sh\n\"" + tree.path("bin/okupsys") + "\" \"$@\"\necho $? > \"" + tree.path("tmp/status") +
+                   "\"\n",
+               0755);
+    tree.write("etc/services", tree.read("etc/services") +
+                                   "OKUPSYSW okupsys-status okupsys-status\n");
+    // The service may run as another user: the stand-in's database and the dump
+    // directory must be its to write.
+    chmod(tree.path("etc").c_str(), 01777);
+    host = localhost ? localhost : "localhost";
+    start();
+  }
+
+  pacx *session(const char *service = "OKUPSYS", const char *lang = nullptr) {
+    return acx_connect("", "", 1, "127.0.0.1", service, lang);
+  }
+
+  std::vector<Vec> file_info(pacx *acx, const std::string &flloc, const std::string &h = "") {
+    Elem e{{"s_host", h.empty() ? host : h}, {"s_flloc", flloc}};
+    return transact(acx, "PLUGIN_FILE_INFO", {e.e}, {DTS_ELEM});
+  }
+
+  std::string log() { return tree.read("log/okupsys.lg1") + tree.read("home/.okupsys/log/okupsys.lg1"); }
+
+  // The backup of "/netinfo": the answer vectors and the stream's records in order.
+  std::vector<Vec> backup(std::vector<std::string> *records) {
+    pacx *acx = session();
+    EXPECT_NE(acx, nullptr);
+    if (!acx) return {};
+    auto r = file_info(acx, "/netinfo");
+    acx_close(acx);
+    for (std::size_t i = 1; i + 1 < r.size(); ++i)
+      if (r[i].types.size() == 1 && r[i].types[0] < 0) records->push_back(r[i].values[0]);
+    return r;
+  }
+
+  // Sends the records back in PLUGIN_RESTORATION: the element and the first two
+  // records in the request vector, the rest one per vector.
+  std::vector<Vec> restore(const std::vector<std::string> &records, const std::string &flloc = "/netinfo") {
+    pacx *acx = session();
+    EXPECT_NE(acx, nullptr);
+    if (!acx) return {};
+    Elem e{{"s_host", host}, {"s_flloc", flloc}};
+    std::vector<void *> values = {e.e};
+    std::vector<int> types = {DTS_ELEM};
+    std::size_t first = records.size() < 2 ? records.size() : 2;
+    for (std::size_t i = 0; i < first; ++i) {
+      values.push_back(const_cast<char *>(records[i].data()));
+      types.push_back(-static_cast<int>(records[i].size()));
+    }
+    std::vector<std::string> more(records.begin() + static_cast<long>(first), records.end());
+    if (more.empty()) more.push_back("");
+    auto r = transact(acx, "PLUGIN_RESTORATION", values, types, more);
+    acx_close(acx);
+    return r;
+  }
+};
+
+// ---- The command line ----
+
+TEST_F(OkupsysService, TheCommandLineChoosesTheMode) {
+  auto run = [&](std::vector<std::string> words) {
+    words.insert(words.begin(), tree.path("bin/okupsys"));
+    return daemontest::run(words);
+  };
+  auto r = run({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string(oku_version) + "\n");
+  // Not the version mode: the service start, without a connection, ends normally.
+  r = run({"--version", "x"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  // The file is not even opened.
+  r = run({"--backup", "--f3", tree.path("tmp/nothing/here")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(run({"--restore", "--f3", tree.path("tmp/missing.ar")}).status, 1);
+  EXPECT_EQ(run({"--restore", "--o3", tree.path("tmp/missing.ar")}).status, 1);
+  // Without its file it is not the restore mode.
+  EXPECT_EQ(run({"--restore", "--f3"}).status, 0);
+  // "-p <port> -x" and "-p" alone: the per-connection start.
+  EXPECT_EQ(run({"-p", std::to_string(daemontest::free_port()), "-x"}).status, 0);
+  EXPECT_EQ(run({"-p"}).status, 0);
+}
+
+// A process of this test, stopped by its pid when the test ends however it ends.
+struct Child {
+  pid_t pid = -1;
+  ~Child() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    if (daemontest::wait_exit(pid, 10) < 0) {
+      kill(pid, SIGKILL);
+      daemontest::wait_exit(pid, 10);
+    }
+  }
+};
+
+// The multi-connection server on "-p <port>", "-f" and "-fanything" (the configured
+// port); a session from this host is served.
+TEST_F(OkupsysService, TheMultiConnectionModeServesThisHost) {
+  // A free port of the listening band the settings give (the loop listens there).
+  const int low = 20000 + (port % 10) * 1000;
+  int next = low + 600;
+  auto band_port = [&] {
+    while (next < low + 1000 && !daemontest::port_free(next)) ++next;
+    return next++;
+  };
+  for (const std::vector<std::string> &words :
+       {std::vector<std::string>{"-p"}, std::vector<std::string>{"-f"}, std::vector<std::string>{"-fanything"}}) {
+    int p = band_port();
+    ASSERT_LT(p, low + 1000);
+    std::vector<std::string> args = {tree.path("bin/okupsys")};
+    args.insert(args.end(), words.begin(), words.end());
+    if (words[0] == "-p") args.push_back(std::to_string(p));
+    setenv("O3SERVER_PORTNUM", std::to_string(p).c_str(), 1);
+    Child child;
+    child.pid = fork();
+    if (child.pid == 0) {
+      std::vector<char *> argv;
+      for (auto &a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    unsetenv("O3SERVER_PORTNUM");
+    ASSERT_TRUE(daemontest::wait_until([&] { return !daemontest::port_free(p); })) << words[0];
+    pacx *acx = acx_connect_port("", "", 1, "127.0.0.1", p, nullptr);
+    ASSERT_NE(acx, nullptr) << words[0] << " " << acx_errno;
+    EXPECT_EQ(acx_server_version(acx), 852224);
+    List req{{"s_host", host}, {"s_flloc", "/"}};
+    auto r = transact(acx, "PLUGIN_NAVIGATE", {req.list}, {DTS_LIST});
+    ASSERT_EQ(r.size(), 1u) << words[0];
+    EXPECT_EQ(r[0].values[0], "0");
+    acx_close(acx);
+  }
+}
+
+TEST_F(OkupsysService, ASessionEndsWithZeroAndALanguageWithoutFileIsRefused) {
+  pacx *acx = session("OKUPSYSW");
+  ASSERT_NE(acx, nullptr) << acx_errno;
+  EXPECT_EQ(acx_server_version(acx), 191);
+  acx_close(acx);
+  std::string s;
+  daemontest::wait_until([&] { return !(s = tree.read("tmp/status")).empty(); });
+  EXPECT_EQ(s, "0\n");
+  fs::remove(tree.path("lang/oku_dsp_msg_FR.lang"));
+  EXPECT_EQ(session("OKUPSYS", "FR"), nullptr);
+  acx = session("OKUPSYS", "DE");
+  EXPECT_NE(acx, nullptr);
+  if (acx) acx_close(acx);
+}
+
+// ---- PLUGIN_FILE_INFO ----
+
+TEST_F(OkupsysService, FileInfoAnswersPerComponent) {
+  pacx *acx = session();
+  ASSERT_NE(acx, nullptr);
+  auto r = file_info(acx, "/system");
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(answer(r[0]), "last: 2 | E00260006 01PLUGIN_FILE_INFO: The system component is not supported on this host");
+  r = file_info(acx, "/");
+  ASSERT_EQ(r.size(), 1u);
+  ASSERT_EQ(r[0].types, (std::vector<int>{DTS_INT4, DTS_DSP_MESSAGE, DTS_LIST}));
+  EXPECT_EQ(timeless(answer(r[0])), "last: 0 | I51000010 01PLUGIN_FILE_INFO: You have successfully sent cosmetic data | " +
+                                        timeless(r[0].values[2]));
+  EXPECT_EQ(timeless(r[0].values[2]),
+            "s_flloc\t\"/\"\nn_fsize\t\"0\"\nn_mtime\t\"T\"\nn_mode\t\"16832\"\ns_host\t\"" + host + "\"\n");
+  // This host is not the backup server.
+  r = file_info(acx, "/dbase");
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(answer(r[0]), "last: 2 | E00260029 01PLUGIN_FILE_INFO: Unknown component '/dbase'");
+  r = file_info(acx, "/", "some.other.host");
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(answer(r[0]), "last: 2 | E00260002 01PLUGIN_FILE_INFO: The host 'some.other.host' is not this host");
+  // Not an element: message 0.
+  std::string text = "/";
+  r = transact(acx, "PLUGIN_FILE_INFO", {text.data()}, {DTS_ASCIIZ});
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].values[0], "2");
+  EXPECT_NE(r[0].values[1].find("E00260000"), std::string::npos) << r[0].values[1];
+  acx_close(acx);
+}
+
+TEST_F(OkupsysService, AVirtualHostNameAcceptsAnyHost) {
+  stop();
+  write_settings(daemontest::listen_band(port) + "VIRTUAL_HOSTNAME \"virtual\"\n");
+  start();
+  pacx *acx = session();
+  ASSERT_NE(acx, nullptr);
+  auto r = file_info(acx, "/", "some.other.host");
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].values[0], "0");
+  acx_close(acx);
+}
+
+TEST_F(OkupsysService, NavigateListsNetInfoOnly) {
+  pacx *acx = session();
+  ASSERT_NE(acx, nullptr);
+  List root{{"s_host", host}, {"s_flloc", "/"}};
+  auto r = transact(acx, "PLUGIN_NAVIGATE", {root.list}, {DTS_LIST});
+  ASSERT_EQ(r.size(), 1u);
+  ASSERT_EQ(r[0].types, (std::vector<int>{DTS_INT4, DTS_LIST, DTS_DSP_MESSAGE}));
+  EXPECT_EQ(r[0].values[0], "0");
+  EXPECT_EQ(timeless(r[0].values[1]),
+            "ITEM\t{\n\t\"s_cmpnt\"\t\"netinfo\"\n\t\"NOM\"\t\"netinfo\"\n\t\"n_size\"\t\"0\"\n\t\"n_mtime\"\t\"T\"\n"
+            "\t\"ISDIR\"\t\"NON\"\n}\n\n");
+  EXPECT_EQ(r[0].values[2], "I51000010 01PLUGIN_NAVIGATE: You have successfully do navigation");
+  List ni{{"s_host", host}, {"s_flloc", "/netinfo"}};
+  r = transact(acx, "PLUGIN_NAVIGATE", {ni.list}, {DTS_LIST});
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(answer(r[0]), "last: 1 | I51000010 01PLUGIN_NAVIGATE: Wrong file or component");
+  acx_close(acx);
+}
+
+TEST_F(OkupsysService, RestorationOfAnotherComponentIsRefusedThenFails) {
+  pacx *acx = session();
+  ASSERT_NE(acx, nullptr);
+  Elem e{{"s_host", host}, {"s_flloc", "/mystery"}};
+  auto r = transact(acx, "PLUGIN_RESTORATION", {e.e}, {DTS_ELEM});
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(answer(r[0]), "more: 1 | E51000010 01PLUGIN_RESTORATION: Backup of sysinfo:'/mystery' not supported by OKUPSYS");
+  EXPECT_EQ(answer(r[1]), "last: 1 | E51000010 01PLUGIN_RESTORATION: Error during data collect and/or transmission");
+  acx_close(acx);
+}
+
+// ---- The NetInfo roads ----
+
+TEST_F(OkupsysService, TheBackupStreamRestoresTheDatabaseAsItWas) {
+  tree.write("etc/netinfo.db", SAMPLE_DB);
+  std::vector<std::string> records;
+  auto r = backup(&records);
+  ASSERT_GE(r.size(), 3u);
+  EXPECT_EQ(r[0].last, false);
+  EXPECT_EQ(timeless(r[0].values[2]),
+            "s_flloc\t\"/netinfo\"\nn_fsize\t\"0\"\nn_mtime\t\"T\"\nn_mode\t\"33216\"\ns_host\t\"" + host + "\"\n");
+  EXPECT_EQ(r[0].values[0], "0");
+  EXPECT_EQ(records.size(), r.size() - 2);
+  EXPECT_EQ(answer(r.back()), "last: 0 | I00260056 01OKUPSYS: The NetInfo database was backed up");
+  const std::string dump = tree.read("tmpni/okumen_netinfo_backup/okumen_netinfo.xml");
+  EXPECT_NE(dump.find("value=\"&lt;&amp;&quot;&apos;&gt;\""), std::string::npos) << dump;
+  struct stat st {};
+  ASSERT_EQ(stat(tree.path("tmpni/okumen_netinfo_backup").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  // The database changes, the stream comes back.
+  tree.write("etc/netinfo.db", "okunetinfo 1 3\nD 0 0 4 0\nD 2 0 1 1\nP =name 1\nV =new\n");
+  fs::remove_all(tree.path("tmpni"));
+  r = restore(records);
+  ASSERT_EQ(r.size(), 1u) << log();
+  EXPECT_EQ(answer(r[0]), "last: 0 | I51000010 01PLUGIN_RESTORATION: You have successfully restored the NetInfo database");
+  EXPECT_EQ(tree.read("tmpni/okumen_netinfo_backup/okumen_netinfo.xml"), dump);
+  // A new dump of the database is the first one, byte for byte.
+  std::vector<std::string> again;
+  backup(&again);
+  EXPECT_EQ(tree.read("tmpni/okumen_netinfo_backup/okumen_netinfo.xml"), dump);
+  // No rescue file left behind.
+  for (const auto &e : fs::directory_iterator(tree.path("tmpni")))
+    EXPECT_EQ(e.path().filename().string().find("rescue"), std::string::npos) << e.path();
+}
+
+TEST_F(OkupsysService, ACutStreamFailsAndLeavesNetInfoUntouched) {
+  tree.write("etc/netinfo.db", SAMPLE_DB);
+  std::vector<std::string> records;
+  backup(&records);
+  ASSERT_GE(records.size(), 2u);
+  tree.write("etc/netinfo.db", "okunetinfo 1 1\nD 0 0 1 0\n");
+  records.pop_back();
+  records.back().resize(records.back().size() / 2);
+  auto r = restore(records);
+  ASSERT_FALSE(r.empty());
+  EXPECT_EQ(answer(r.back()), "last: 1 | E51000010 01PLUGIN_RESTORATION: Error during data collect and/or transmission");
+  EXPECT_EQ(tree.read("etc/netinfo.db"), "okunetinfo 1 1\nD 0 0 1 0\n");
+}
+
+// A stream from an installation in another product directory: its entries lie
+// outside this one's dump directory and nothing of it is written.
+TEST_F(OkupsysService, AStreamFromAnotherProductDirectoryIsRefused) {
+  // The archive tool packs a dump directory of another product directory.
+  const std::string other = tree.path("tmp/other/tmpni");
+  tree.write("tmp/other/tmpni/okumen_netinfo_backup/okumen_netinfo.xml", "<?xml?>\n<okuml:netinfo/>\n");
+  const std::string ar = tree.path("tmp/other.ar");
+  auto packed = daemontest::run({OKUARTOOL_BIN, "pack", other + "/okumen_netinfo_backup", ar});
+  ASSERT_EQ(packed.status, 0) << packed.err;
+  fs::remove_all(tree.path("tmp/other"));
+  std::string stream = testsupport::read_file(ar);
+  ASSERT_FALSE(stream.empty());
+  auto r = restore({stream});
+  ASSERT_FALSE(r.empty());
+  EXPECT_EQ(answer(r.back()), "last: 1 | E51000010 01PLUGIN_RESTORATION: Error during data collect and/or transmission");
+  EXPECT_NE(log().find("Bad path '" + other + "/okumen_netinfo_backup"), std::string::npos) << log();
+  EXPECT_FALSE(fs::exists(tree.path("tmp/other")));
+}
+
+// This installation's dump directory followed by another entry: the restore fails at
+// that entry, which is not written.
+TEST_F(OkupsysService, AnEntryOutsideTheDumpDirectoryIsRefused) {
+  tree.write("etc/netinfo.db", SAMPLE_DB);
+  std::vector<std::string> records;
+  backup(&records);
+  ASSERT_FALSE(records.empty());
+  tree.write("tmp/evil/planted", "x\n");
+  const std::string ar = tree.path("tmp/evil.ar");
+  ASSERT_EQ(daemontest::run({OKUARTOOL_BIN, "pack", tree.path("tmp/evil"), ar}).status, 0);
+  fs::remove_all(tree.path("tmp/evil"));
+  records.push_back(testsupport::read_file(ar));
+  auto r = restore(records);
+  ASSERT_FALSE(r.empty());
+  EXPECT_EQ(r.back().values[0], "1");
+  EXPECT_FALSE(fs::exists(tree.path("tmp/evil")));
+  EXPECT_NE(log().find("Bad path '" + tree.path("tmp/evil")), std::string::npos) << log();
+}
+
+}  // namespace
