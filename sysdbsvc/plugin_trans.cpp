@@ -207,6 +207,20 @@ static bool entry_in_dump_dir(const char *locat, void *) {
   return false;
 }
 
+// After a reading that stopped early, the peer's remaining vectors up to the one with
+// the last flag are read and dropped, so that the answers that follow reach it and
+// the session stays in step.
+static void drain_stream(okuar_restore *r, pacx *acx) {
+  if (!acx || r->last || r->ini_last) return;
+  for (int last = 0; !last;) {
+    int n = 0;
+    void **v = nullptr;
+    int *t = nullptr;
+    if (!acx_rcv(acx, &n, &v, &t, &last, 1)) return;
+    dts_free(n, v, t, 1);
+  }
+}
+
 bool restore_netinfo(int argc, void **values, int *types, pacx *acx, int last) {
   okuar_restore *r = new_okuar_restore(nullptr, acx);
   if (!r) return false;
@@ -214,6 +228,7 @@ bool restore_netinfo(int argc, void **values, int *types, pacx *acx, int last) {
   bool ok = okuar_set_initial_pkts(r, argc, values, types) && okuar_set_initial_last(r, last) &&
             okuar_restore_set_trusted_prefix(r, okupsys_tmpni_dir()) &&
             okuar_restore_set_entry_check(r, entry_in_dump_dir, nullptr) && okuar_restore_files(r, nullptr);
+  if (!ok) drain_stream(r, acx);
   delete_okuar_restore(r);
   if (!ok) return false;
   struct stat st {};
