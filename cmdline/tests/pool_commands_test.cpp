@@ -95,4 +95,16 @@ TEST_F(PoolCommands, GetinfoPrintsTheTables) {
   EXPECT_EQ(r.out, "\nParameters list :\n----------------\n\n----------------\n");
 }
 
+TEST_F(PoolCommands, UsageOfACommand) {
+  auto r = okuc({"-usage", "-pool", "-delete"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "okuc -pool -delete -D name=<pool> | plid=<id>\n\n        Deletes the pool named (name before plid).\n");
+  r = okuc({"-usage", "-pool", "-list"});
+  EXPECT_EQ(r.out,
+            "okuc -pool -list [-D name=<pool> | plid=<id>] [-Fname] [-Fplid]\n\n"
+            "        Lists one pool (plid, else name) with its whole description, or all \n"
+            "        pools. Without -F the names are written; -Fname and -Fplid choose the \n"
+            "        fields.\n");
+}
+
 }  // namespace
