@@ -3,6 +3,8 @@
 #include "cmdline/comtab.h"
 
 #include "cmdline/describe.h"
+#include "cmdline/drivepacks.h"
+#include "cmdline/drives.h"
 #include "cmdline/help.h"
 #include "cmdline/libraries.h"
 #include "cmdline/mlcutil.h"
@@ -39,23 +41,23 @@ int mlc_not_available(mlcobj *o) {
   {"savepack", "create", 0, 0, mlc_skcreate, mlc_skusage, skcreate_proptab, "SAVEPACK_CREATE"}, \
   {"savepack", "delete", 0, 0, mlc_skdelete, mlc_skusage, skdelete_proptab, "SAVEPACK_DELETE"}, \
   {"savepack", "modify", 0, 0, mlc_skmodify, mlc_skusage, skmodify_proptab, "SAVEPACK_MODIFY"}, \
-  {"drivepack", "list", 0, 0, mlc_not_available, mlc_drvpkusage, nullptr, "DRIVEPACK_LIST"}, \
-  {"drivepack", "create", 0, 0, mlc_not_available, mlc_drvpkusage, nullptr, "DRIVEPACK_CREATE"}, \
-  {"drivepack", "delete", 0, 0, mlc_not_available, mlc_drvpkusage, nullptr, "DRIVEPACK_DELETE"}, \
-  {"drivepack", "modify", 0, 0, mlc_not_available, mlc_drvpkusage, nullptr, "DRIVEPACK_MODIFY"}, \
+  {"drivepack", "list", 0, 0, mlc_dklist, mlc_drvpkusage, dklist_proptab, "DRIVEPACK_LIST"}, \
+  {"drivepack", "create", 0, 0, mlc_dkcreate, mlc_drvpkusage, dkcreate_proptab, "DRIVEPACK_CREATE"}, \
+  {"drivepack", "delete", 0, 0, mlc_dkdelete, mlc_drvpkusage, dkdelete_proptab, "DRIVEPACK_DELETE"}, \
+  {"drivepack", "modify", 0, 0, mlc_dkmodify, mlc_drvpkusage, dkmodify_proptab, "DRIVEPACK_MODIFY"}, \
   {"tapeduplication", "start", 0, 0, mlc_not_available, mlc_dupusage, nullptr, "DUPLICATION_START"}, \
   {"tapeduplication", "connect", 0, 0, mlc_not_available, mlc_dupusage, nullptr, "DUPLICATION_CONNECT"}, \
   {"tapeduplication", "status", 0, 0, mlc_not_available, mlc_dupusage, nullptr, "DUPLICATION_STATUS"}, \
   {"tapeduplication", "running", 0, 0, mlc_not_available, mlc_dupusage, nullptr, "DUPLICATION_RUNNING"}, \
   {"duplication", "start", 0, 0, mlc_not_available, mlc_dupusage, nullptr, "DUPLICATION_OLD_START"}, \
-  {"drive", "list", 0, 0, mlc_not_available, mlc_drvusage, nullptr, "DRIVE_LIST"}, \
-  {"drive", "type", 0, 0, mlc_not_available, mlc_drvusage, nullptr, "DRIVE_TYPE"}, \
-  {"drive", "create", 0, 0, mlc_not_available, mlc_drvusage, nullptr, "DRIVE_CREATE"}, \
-  {"drive", "delete", 0, 0, mlc_not_available, mlc_drvusage, nullptr, "DRIVE_DELETE"}, \
-  {"drive", "modify", 0, 0, mlc_not_available, mlc_drvusage, nullptr, "DRIVE_MODIFY"}, \
+  {"drive", "list", 0, 0, mlc_drvlist, mlc_drvusage, drvlist_proptab, "DRIVE_LIST"}, \
+  {"drive", "type", 0, 0, mlc_drvtypelist, mlc_drvusage, drvtype_proptab, "DRIVE_TYPE"}, \
+  {"drive", "create", 0, 0, mlc_drvcreate, mlc_drvusage, drvcreate_proptab, "DRIVE_CREATE"}, \
+  {"drive", "delete", 0, 0, mlc_drvdelete, mlc_drvusage, drvdelete_proptab, "DRIVE_DELETE"}, \
+  {"drive", "modify", 0, 0, mlc_drvmodify, mlc_drvusage, drvmodify_proptab, "DRIVE_MODIFY"}, \
   {"drive", "read", 0, 0, mlc_not_available, mlc_drvusage, nullptr, "DRIVE_READ"}, \
   {"drive", "write", 0, 0, mlc_not_available, mlc_drvusage, nullptr, "DRIVE_WRITE"}, \
-  {"drive", "eject", 0, 0, mlc_not_available, mlc_drvusage, nullptr, "DRIVE_EJECT"}, \
+  {"drive", "eject", 0, 0, mlc_drveject, mlc_drvusage, drveject_proptab, "DRIVE_EJECT"}, \
   {"library", "list", 0, 0, mlc_liblist, mlc_libusage, liblist_proptab, "LIBRARY_LIST"}, \
   {"library", "slotlist", 0, 0, mlc_libslotlist, mlc_libusage, libslotlist_proptab, "LIBRARY_SLOTLIST"}, \
   {"library", "type", 0, 0, mlc_libtypelist, mlc_libusage, libtype_proptab, "LIBRARY_TYPE"}, \

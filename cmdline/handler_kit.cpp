@@ -71,6 +71,38 @@ bool mlc_read_id(const char *text, std::uint32_t &id) {
   return true;
 }
 
+int mlc_name_object(mlcobj *o, plist *list, const char *idprop, const char *idparam, std::uint32_t &id) {
+  mlc_argbox *in = mlcobj_argbox(o);
+  if (const char *name = mlc_argbox_get(in, "name")) {
+    if (!mlc_read_id(mlc_elem_value(mlc_find(list, "NAME", name), idprop), id)) return mlc_fail_value(o, "name");
+    return 0;
+  }
+  const char *text = mlc_argbox_get(in, idparam);
+  if (!text) return mlc_fail_missing(o, "name");
+  if (!mlc_find(list, idprop, text) || !mlc_read_id(text, id)) return mlc_fail_value(o, idparam);
+  return 0;
+}
+
+int mlc_list_objects(mlcobj *o, const mlc_list_family &f) {
+  mlc_argbox *in = mlcobj_argbox(o);
+  const char *idtext = mlc_argbox_get(in, f.idparam);
+  const char *name = mlc_argbox_get(in, "name");
+  std::uint32_t id = 0;
+  bool one = true;
+  if (idtext) {
+    if (!mlc_read_id(idtext, id)) return mlc_fail_value(o, f.idparam);
+  } else if (name) {
+    if (f.buffer(o, 1) < 0) return -1;
+    if (!mlc_read_id(mlc_elem_value(mlc_find(*f.list, "NAME", name), f.idprop), id)) return mlc_fail_value(o, "name");
+  } else {
+    one = false;
+  }
+  if (mlc_validating()) return 0;
+  plist *answer = nullptr;
+  const int called = one ? f.one(mlcobj_pokuc(o), &answer, id) : f.all(mlcobj_pokuc(o), &answer);
+  return mlc_put_answer(o, called, answer, one, f.idprop, f.idparam);
+}
+
 int mlc_buffer_list(mlcobj *o, plist **global, int refresh, int (*fetch)(okuc_handle *, plist **)) {
   if (*global && !refresh) return 0;
   plist *fresh = nullptr;

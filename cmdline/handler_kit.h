@@ -43,6 +43,27 @@ plist_elem *mlc_find(plist *list, const char *name, const char *text);
 // other characters, more than 32 bits).
 bool mlc_read_id(const char *text, std::uint32_t &id);
 
+// Names one object of a run's list for delete, modify and the like: by its name
+// (the element with that NAME must have idprop, else 203 name) or, without a name,
+// by its identifier (the text must be the idprop of an element, else 203 idparam);
+// neither given: 201 name. 0 with id set, or -1 with the error on the command.
+int mlc_name_object(mlcobj *o, plist *list, const char *idprop, const char *idparam, std::uint32_t &id);
+
+// A family's list command: with its identifier parameter (a whole "%x" text, else
+// 203 for it) that object, not checked against the run's list; else with "name" the
+// object of that NAME in the refreshed list (which must have idprop, else 203 name);
+// else every object. Nothing is fetched under validate but the list; results as
+// mlc_put_answer writes them.
+struct mlc_list_family {
+  const char *idparam;
+  const char *idprop;
+  plist **list;
+  int (*buffer)(mlcobj *, int);
+  int (*all)(okuc_handle *, plist **);
+  int (*one)(okuc_handle *, plist **, std::uint32_t);
+};
+int mlc_list_objects(mlcobj *o, const mlc_list_family &f);
+
 // Fills or refreshes one of the run's server lists: when *global is null or refresh
 // is set, fetch's answer replaces it. 0, or -1 with error 200 on the command.
 int mlc_buffer_list(mlcobj *o, plist **global, int refresh, int (*fetch)(okuc_handle *, plist **));

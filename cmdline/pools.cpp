@@ -33,23 +33,7 @@ const mlcprop plmodify_proptab[] = {{nullptr, 0, nullptr, nullptr}};
 int buffer_pllist(mlcobj *o, int refresh) { return mlc_buffer_list(o, &pllist, refresh, okuc_pl_list_all); }
 
 static int pool_list(mlcobj *o) {
-  mlc_argbox *in = mlcobj_argbox(o);
-  const char *plid = mlc_argbox_get(in, "plid");
-  const char *name = mlc_argbox_get(in, "name");
-  plist *answer = nullptr;
-  std::uint32_t id = 0;
-  bool one = true;
-  if (plid) {
-    if (!mlc_read_id(plid, id)) return mlc_fail_value(o, "plid");
-  } else if (name) {
-    if (buffer_pllist(o, 1) < 0) return -1;
-    if (!mlc_read_id(mlc_elem_value(mlc_find(pllist, "NAME", name), "PLID"), id)) return mlc_fail_value(o, "name");
-  } else {
-    one = false;
-  }
-  if (mlc_validating()) return 0;
-  const int called = one ? okuc_pl_list_one(mlcobj_pokuc(o), &answer, id) : okuc_pl_list_all(mlcobj_pokuc(o), &answer);
-  return mlc_put_answer(o, called, answer, one, "PLID", "plid");
+  return mlc_list_objects(o, {"plid", "PLID", &pllist, buffer_pllist, okuc_pl_list_all, okuc_pl_list_one});
 }
 
 int mlc_pllist(mlcobj *o) { return mlc_run_handler(o, pool_list); }
