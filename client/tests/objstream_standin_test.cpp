@@ -168,4 +168,18 @@ TEST_F(ObjBackup, KillingABackupThatIsNotActiveOnlyChecks) {
   EXPECT_EQ(okuc_last_error(h), OKUC_BKP_NOTACTIVE);
 }
 
+TEST_F(ObjBackup, TheTapeLookUpKeepsThePathAsGiven) {
+  plist *tapes = nullptr;
+  EXPECT_EQ(okuc_rst_obj_tplist(h, "mlc", "/data/x", &tapes), -1) << okuc_errmsg(okuc_last_error(h));
+  freelist(tapes);
+  EXPECT_STREQ(h->service, "OKUTRANS");
+  std::string line;
+  for (const std::string &l : request_lines())
+    if (l.rfind("OKURST OKURST_LIST_TAPE ", 0) == 0) line = l;
+  EXPECT_NE(line.find("L:{AUTO_UPDATE=\"yes of course\" MAINPROP=\"FULLNAME\"|[FULLNAME=\"" + std::string(localhost) +
+                      "mlc//data/x\"]}"),
+            std::string::npos)
+      << line;
+}
+
 }  // namespace
