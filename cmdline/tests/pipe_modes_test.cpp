@@ -156,9 +156,16 @@ TEST_F(ObjectThroughPipes, ABackedUpObjectIsRestoredByteIdentical) {
   EXPECT_EQ(savepacks(), 1);
   EXPECT_EQ(okuc_get_bksid_with_tag(h, "mlc", path.c_str() + 1), id);
 
+  // The restore job asks for a tape first; the start answers with the drive given.
+  seed("jobscript", standintest::item({{"STEP", "ask"}, {"QUESTION", "231"}}) +
+                        standintest::item({{"STEP", "running"}}));
   connect();
   std::uint32_t rst = 0;
-  ASSERT_NE(okuc_start_rst_obj(h, "mlc", path.c_str(), &rst, &port, 0), 0u) << okuc_errmsg(okuc_last_error(h));
+  ASSERT_NE(okuc_start_rst_obj(h, "mlc", path.c_str(), &rst, &port, 1), 0u) << okuc_errmsg(okuc_last_error(h));
+  int answers = 0;
+  for (const std::string &l : request_lines())
+    answers += l.rfind("OKUTRANS OKUBKP_ANSWER ", 0) == 0 && l.find(" I:231 T:\"1\" -> 0") != std::string::npos;
+  EXPECT_EQ(answers, 1) << requests();
   std::string got;
   std::vector<char> piece(100000);
   int n;
