@@ -55,8 +55,8 @@ int mlc_not_available(mlcobj *o) {
   {"drive", "create", 0, 0, mlc_drvcreate, mlc_drvusage, drvcreate_proptab, "DRIVE_CREATE"}, \
   {"drive", "delete", 0, 0, mlc_drvdelete, mlc_drvusage, drvdelete_proptab, "DRIVE_DELETE"}, \
   {"drive", "modify", 0, 0, mlc_drvmodify, mlc_drvusage, drvmodify_proptab, "DRIVE_MODIFY"}, \
-  {"drive", "read", 0, 0, mlc_not_available, mlc_drvusage, nullptr, "DRIVE_READ"}, \
-  {"drive", "write", 0, 0, mlc_not_available, mlc_drvusage, nullptr, "DRIVE_WRITE"}, \
+  {"drive", "read", 0, 0, mlc_drvread, mlc_drvusage, drvread_proptab, "DRIVE_READ"}, \
+  {"drive", "write", 0, 0, mlc_drvwrite, mlc_drvusage, drvwrite_proptab, "DRIVE_WRITE"}, \
   {"drive", "eject", 0, 0, mlc_drveject, mlc_drvusage, drveject_proptab, "DRIVE_EJECT"}, \
   {"library", "list", 0, 0, mlc_liblist, mlc_libusage, liblist_proptab, "LIBRARY_LIST"}, \
   {"library", "slotlist", 0, 0, mlc_libslotlist, mlc_libusage, libslotlist_proptab, "LIBRARY_SLOTLIST"}, \

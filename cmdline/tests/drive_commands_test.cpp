@@ -157,4 +157,71 @@ TEST_F(DriveCommands, GetinfoPrintsTheTables) {
   EXPECT_EQ(r.out, "\nParameters list :\n----------------\n  name    drvid   \n----------------\n");
 }
 
+class DriveLabels : public okuctest::OkucFamily {
+ protected:
+  void SetUp() override {
+    OkucFamily::SetUp();
+    inventory = {
+        {"drives", items({{{"DRVID", "1"}, {"NAME", "recycled"}, {"LOADED", "3"}},
+                          {{"DRVID", "2"}, {"NAME", "full"}, {"LOADED", "4"}},
+                          {{"DRVID", "3"}, {"NAME", "blank"}, {"LOADED", "0"}},
+                          {{"DRVID", "4"}, {"NAME", "stranger"}, {"LOADED", "9"}},
+                          {{"DRVID", "5"}, {"NAME", "empty"}}})},
+        {"tapes", items({{{"TPID", "3"}, {"NAME", "T3"}, {"ST_CONTENT", "TPSTC_RECYCLED"}},
+                         {{"TPID", "4"}, {"NAME", "T4"}, {"ST_CONTENT", "TPSTC_FULL"}},
+                         {{"TPID", "5"}, {"NAME", "T5"}, {"ST_CONTENT", "TPSTC_NEW"}}})},
+    };
+  }
+};
+
+const char TP_ALL[] = "OKUTRANS TP_LIST_ALL v2 I:0 -> 0";
+
+TEST_F(DriveLabels, Read) {
+  const FamilyCase cases[] = {
+      {"the tape's name", {"@PREF", "-drive", "-read", "-D", "name=recycled"}, nullptr, 0, "tpname=T3\n", "",
+       {LIST_ALL, "OKUTRANS DRV_HASCART v2 T:\"1\" I:1 -> 0", "OKUTRANS DRV_READ v2 I:1 I:1 -> 0", TP_ALL}},
+      {"-Ftpid only", {"@PREF", "-drive", "-read", "-Ftpid", "-D", "drvid=1"}, nullptr, 0, "tpid=3\n", "",
+       {LIST_ALL, "OKUTRANS DRV_HASCART v2 T:\"1\" I:1 -> 0", "OKUTRANS DRV_READ v2 I:1 I:1 -> 0", TP_ALL}},
+      {"an empty drive: status 1, nothing printed", {"@PREF", "-drive", "-read", "-D", "name=empty"}, nullptr, 1, "", "",
+       {LIST_ALL, "OKUTRANS DRV_HASCART v2 T:\"5\" I:1 -> 3"}},
+      {"a tape not in the tape list", {"@PREF", "-drive", "-read", "-D", "name=stranger"}, nullptr, 22, "", HINT,
+       {LIST_ALL, "OKUTRANS DRV_HASCART v2 T:\"4\" I:1 -> 0", "OKUTRANS DRV_READ v2 I:4 I:1 -> 0", TP_ALL}},
+      {"validate", {"@PREF", "-drive", "-read", "-validate", "-D", "name=recycled"}, nullptr, 0, "", "", {LIST_ALL}},
+  };
+  for (const FamilyCase &c : cases) check(c);
+}
+
+TEST_F(DriveLabels, Write) {
+  const std::string probe1[] = {"OKUTRANS DRV_HASCART v2 T:\"1\" I:1 -> 0", "OKUTRANS DRV_READ v2 I:1 I:0 -> 0",
+                                "OKUTRANS TP_LIST_ONE v2 T:\"3\" -> 0"};
+  const FamilyCase cases[] = {
+      {"a recycled labelled tape needs overwrite", {"@PREF", "-drive", "-write", "-D", "name=recycled", "tpname=T5"},
+       nullptr, 22, "", HINT, {LIST_ALL, TP_ALL, probe1[0], probe1[1], probe1[2]}},
+      {"a recycled labelled tape with YES",
+       {"@PREF", "-drive", "-write", "-D", "name=recycled", "tpid=5", "overwrite=YES"}, nullptr, 0, "", "",
+       {LIST_ALL, TP_ALL, probe1[0], probe1[1], probe1[2], "OKUTRANS DRV_WRITE v2 T:\"1\" T:\"5\" I:1 -> 0"}},
+      {"a full tape is never written over",
+       {"@PREF", "-drive", "-write", "-moreinfo", "-D", "name=full", "tpname=T5", "overwrite=YES"}, nullptr, 22, "",
+       "Exiting with error value: [200]\nokuc : The tape 'T4' read in the drive is not recycled. Cannot ovewrite the "
+       "label.\n",
+       {LIST_ALL, TP_ALL, "OKUTRANS DRV_HASCART v2 T:\"2\" I:1 -> 0", "OKUTRANS DRV_READ v2 I:2 I:0 -> 0",
+        "OKUTRANS TP_LIST_ONE v2 T:\"4\" -> 0"}},
+      {"an unlabelled tape is written without overwrite", {"@PREF", "-drive", "-write", "-D", "name=blank", "tpname=T5"},
+       nullptr, 0, "", "",
+       {LIST_ALL, TP_ALL, "OKUTRANS DRV_HASCART v2 T:\"3\" I:1 -> 0", "OKUTRANS DRV_READ v2 I:3 I:0 -> 0",
+        "OKUTRANS DRV_WRITE v2 T:\"3\" T:\"5\" I:1 -> 0"}},
+      {"overwrite in lower case", {"@PREF", "-drive", "-write", "-D", "name=blank", "tpname=T5", "overwrite=yes"},
+       nullptr, 22, "", "Error: Bad value for <overwrite>\n" + std::string(HINT), {LIST_ALL, TP_ALL}},
+      {"without a tape", {"@PREF", "-drive", "-write", "-D", "name=blank"}, nullptr, 22, "",
+       "Error: Parameter needed <tpname>\n" + std::string(HINT), {LIST_ALL, TP_ALL}},
+      {"an unknown tape", {"@PREF", "-drive", "-write", "-D", "name=blank", "tpname=T9"}, nullptr, 22, "",
+       "Error: Bad value for <tpname>\n" + std::string(HINT), {LIST_ALL, TP_ALL}},
+      {"an empty drive", {"@PREF", "-drive", "-write", "-D", "name=empty", "tpname=T5"}, nullptr, 1, "", "",
+       {LIST_ALL, TP_ALL, "OKUTRANS DRV_HASCART v2 T:\"5\" I:1 -> 3"}},
+      {"validate", {"@PREF", "-drive", "-write", "-validate", "-D", "name=blank", "tpname=T5"}, nullptr, 0, "", "",
+       {LIST_ALL, TP_ALL}},
+  };
+  for (const FamilyCase &c : cases) check(c);
+}
+
 }  // namespace
