@@ -573,23 +573,24 @@ static const char *take_text(const char **p, const char *end, int max) {
 
 // A name/value entry of a chunk; false (error 15) when either text is malformed.
 static bool take_entry(const char **p, const char *end, const char **name, const char **value,
-                       size_t *vlen) {
+                       size_t *vlen, size_t *nlen = nullptr) {
   *name = take_text(p, end, ACX_NAME_MAX);
   if (!*name) return false;
   *value = take_text(p, end, ACX_NAME_MAX);
   if (!*value) return false;
   *vlen = static_cast<size_t>(*p - *value - 1);
+  if (nlen) *nlen = static_cast<size_t>(*value - *name - 1);
   return true;
 }
 
 // Adds the name/value entry at *p to the element: -1, or 0 (error set).
-static int put_entry(plist_elem *elem, const char **p, const char *end) {
+static int put_entry(pacx *acx, plist_elem *elem, const char **p, const char *end) {
   const char *name, *value;
-  size_t vlen;
-  if (!elem || !take_entry(p, end, &name, &value, &vlen)) return fail(ACX_PROTOCOL);
-  char *v = pool_copy(value, vlen);
+  size_t vlen, nlen;
+  if (!elem || !take_entry(p, end, &name, &value, &vlen, &nlen)) return fail(ACX_PROTOCOL);
+  char *v = carve_copy(acx->rcv_arena, value, vlen);
   if (!v) return fail(ACX_NOMEM);
-  if (!xputprop(elem, name, v)) {
+  if (!xputprop_carved(elem, name, nlen, v, acx->rcv_arena)) {
     xmfree(v);
     return fail(ACX_OLDLAYER);
   }
@@ -597,7 +598,7 @@ static int put_entry(plist_elem *elem, const char **p, const char *end) {
 }
 
 // Decodes the entries of one list chunk. -1 'E', -2 'N', 0 failure.
-static int list_entries(plist *list, plist_elem **cur, const char *p, const char *end) {
+static int list_entries(pacx *acx, plist *list, plist_elem **cur, const char *p, const char *end) {
   bool in_elems = false;
   while (p < end) {
     char tag = *p++;
@@ -618,14 +619,14 @@ static int list_entries(plist *list, plist_elem **cur, const char *p, const char
       }
       case 'T': {
         in_elems = true;
-        plist_elem *e = *cur ? xpielem(*cur, list) : xaddelem(list);
+        plist_elem *e = xpielem_carved(*cur, list, acx->rcv_arena);
         if (!e) return fail(ACX_OLDLAYER);
         *cur = e;
         break;
       }
       case 'P':
         in_elems = true;
-        if (!put_entry(*cur, &p, end)) return 0;
+        if (!put_entry(acx, *cur, &p, end)) return 0;
         break;
       case 'E':
         return -1;
@@ -667,7 +668,7 @@ int rcv_list(pacx *acx, int index, const char *chunk, int len, int blocking) {
     if (!next_chunk(acx, NR_LIST_NEXT, &p, &end)) return 0;
   }
   for (;;) {
-    int r = list_entries(list, &cur, p, end);
+    int r = list_entries(acx, list, &cur, p, end);
     if (r != -2) return r;
     acx->dts_state = DTS_READ_LIST;
     if (blocking == ACX_BREAK) {
@@ -701,7 +702,7 @@ int rcv_elem(pacx *acx, int index, const char *chunk, int len, int blocking) {
   for (;;) {
     while (p < end && *p == 'P') {
       ++p;
-      if (!put_entry(elem, &p, end)) return 0;
+      if (!put_entry(acx, elem, &p, end)) return 0;
     }
     if (p >= end) return fail(ACX_PROTOCOL);
     if (*p == 'E') return -1;
@@ -1005,6 +1006,22 @@ struct vector_deadline {
   vector_deadline(const vector_deadline &) = delete;
   vector_deadline &operator=(const vector_deadline &) = delete;
 };
+
+// The arena of one acx_rcv call. What was carved stays with the received values;
+// a vector resumed by a later call carves from that call's arena.
+struct vector_arena {
+  pacx *acx;
+  xmem_arena arena;
+  explicit vector_arena(pacx *a) : acx(acx_valid(a) ? a : nullptr) {
+    if (acx) acx->rcv_arena = &arena;
+  }
+  ~vector_arena() {
+    if (acx) acx->rcv_arena = nullptr;
+    xmem_arena_close(&arena);
+  }
+  vector_arena(const vector_arena &) = delete;
+  vector_arena &operator=(const vector_arena &) = delete;
+};
 }  // namespace
 
 int acx_rcv(pacx *acx, int *argc, void ***values, int **types, int *last, int blocking) {
@@ -1013,6 +1030,7 @@ int acx_rcv(pacx *acx, int *argc, void ***values, int **types, int *last, int bl
   if (acx) acx->bin_delivered = 0;
   if (in_replay(acx)) return -1;
   vector_deadline bound(acx, blocking);
+  vector_arena carving(acx);
   if (!argc || !values || !types || !last) {
     assert_error("acxrcv", __LINE__);
     acx_errno = ACX_BADPARAM;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+struct xmem_arena;
+
 struct pconn;
 struct plist;
 struct plist_elem;
@@ -106,6 +108,9 @@ struct pacx {
   // value announces); 0: no limit. A vector that passes it is refused whole.
   long rcv_limit;
   long rcv_bytes;          // payload bytes of the vector under way so far
+  // Arena of the acx_rcv call under way (null outside one): received properties are
+  // carved from it, each still released on its own.
+  xmem_arena *rcv_arena;
 };
 
 // Error code of the last failing operation of the layer.

@@ -351,6 +351,87 @@ static unsigned char released_mark(unsigned char *p) {
   return p[0];
 }
 
+// Carving arenas -----------------------------------------------------------
+
+// An arena block starts with the number of its carved blocks not yet released
+// (plus one while the arena still carves from it) and its size; carved blocks
+// follow, each a 16-byte header and its area rounded up to 16 bytes.
+constexpr std::size_t ARENA_BLOCK = 32 * 1024;  // stays below the system allocator's mmap threshold
+constexpr std::size_t ARENA_HDR = 16;
+constexpr unsigned CARVE_LIMIT = 1024;  // larger needs are better served by the classes
+
+static long arena_live(const unsigned char *block) {
+  long n;
+  std::memcpy(&n, block, sizeof n);
+  return n;
+}
+
+// One user of the arena block fewer; the last one hands it back.
+static void arena_drop(unsigned char *block) {
+  long n = arena_live(block) - 1;
+  if (n > 0) {
+    std::memcpy(block, &n, sizeof n);
+    return;
+  }
+  std::size_t bytes;
+  std::memcpy(&bytes, block + 8, sizeof bytes);
+  ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+  myfree(block);
+}
+
+static bool arena_refill(xmem_arena *a) {
+  auto *block = static_cast<unsigned char *>(mymalloc(static_cast<unsigned>(ARENA_BLOCK)));
+  if (!block) return false;
+  xmem_arena_close(a);
+  long n = 1;
+  std::size_t bytes = ARENA_BLOCK;
+  std::memcpy(block, &n, sizeof n);
+  std::memcpy(block + 8, &bytes, sizeof bytes);
+  ASAN_POISON_MEMORY_REGION(block + ARENA_HDR, ARENA_BLOCK - ARENA_HDR);
+  a->block = block;
+  a->used = ARENA_HDR;
+  a->cap = ARENA_BLOCK;
+  return true;
+}
+
+void *xmem_carve(xmem_arena *a, unsigned int n) {
+  // The checking mode and the allocation log account for every block one by one.
+  if (!a || n > CARVE_LIMIT || zmcheck || (malloc_logging & 2)) return oku_malloc(n);
+  std::size_t room = XMEM_HDR + (static_cast<std::size_t>(n) + 15) / 16 * 16;
+  if (n == 0) room += 16;
+  if ((!a->block || a->used + room > a->cap) && !arena_refill(a)) return oku_malloc(n);
+  unsigned char *hdr = a->block + a->used;
+  a->used += room;
+  ASAN_UNPOISON_MEMORY_REGION(hdr, XMEM_HDR + (n ? n : 1));
+  std::memset(hdr, 0, XMEM_HDR);
+  set_tag(hdr, XMEM_CARVED);
+  std::uint32_t size = n;
+  std::memcpy(hdr + 4, &size, sizeof size);
+  set_link(hdr, a->block);
+  long live = arena_live(a->block) + 1;
+  std::memcpy(a->block, &live, sizeof live);
+  unsigned char *p = hdr + XMEM_HDR;
+  p[0] = 0;
+  return p;
+}
+
+void xmem_arena_close(xmem_arena *a) {
+  if (!a) return;
+  if (a->block) arena_drop(a->block);
+  *a = xmem_arena{};
+}
+
+// Releases a carved block: its area is poisoned again and its arena block loses a user.
+static void release_carved(unsigned char *hdr) {
+  unsigned char *p = hdr + XMEM_HDR;
+  std::uint32_t size;
+  std::memcpy(&size, hdr + 4, sizeof size);
+  p[0] = XMEM_RELEASED;
+  set_tag(hdr, 0);
+  ASAN_POISON_MEMORY_REGION(p, size ? size : 1);
+  arena_drop(static_cast<unsigned char *>(get_link(hdr)));
+}
+
 int xmfree(void *vp) {
   if (malloc_logging & 2)
     logline(malloc_logging & 4, "G 0x" PFMT " 0x" PFMT "\n", hexp(vp), hexp(program_break()));
@@ -375,6 +456,10 @@ int xmfree(void *vp) {
   }
   unsigned char *hdr = p - XMEM_HDR;
   std::uint16_t tag = header_readable(hdr) ? get_tag(hdr) : 0;
+  if (tag == XMEM_CARVED) {
+    release_carved(hdr);
+    return -1;
+  }
   int c = tag & 0xFF;
   if ((tag & 0xFF00) != XMEM_TAG || c > XMEM_CLASSES) {
     if (header_readable(hdr) && released_mark(p) == XMEM_RELEASED)

@@ -13,6 +13,7 @@
 #define OKU_ASAN 1
 #endif
 #endif
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -21,10 +22,12 @@
 // (XMEM_TAG | class, XMEM_LARGE for a block of the lower allocator); a free pooled
 // block keeps its free-list link in header bytes 8-15 and the released mark
 // XMEM_RELEASED in the first byte of the caller's area. With the upper checking
-// mode on, header bytes 12-15 hold the front guard.
+// mode on, header bytes 12-15 hold the front guard. A block carved from an arena
+// (XMEM_CARVED) keeps its size in header bytes 4-7 and its arena block in 8-15.
 constexpr unsigned XMEM_HDR = 16;
 constexpr std::uint16_t XMEM_TAG = 0xA500;
 constexpr std::uint16_t XMEM_LARGE = 0xA51A;
+constexpr std::uint16_t XMEM_CARVED = 0xA51B;
 constexpr unsigned char XMEM_RELEASED = 0xA5;
 constexpr int XMEM_CLASSES = 26;
 constexpr int XMEM_TABSIZE = 5000;  // entries of each live-block table
@@ -87,6 +90,22 @@ const char *vbloc(void *p);
 // buffer that the next call overwrites.
 const char *xvmtab();
 const char *vmtab();
+
+// A carving arena: many small blocks cut one after another from larger ones, for a
+// receiver that makes thousands of them at once. Each carved block is an ordinary
+// upper-layer block for its owner: xmfree releases it on its own, in any order, and
+// it may outlive the arena and every other block; an arena block goes back to myfree
+// when the arena has moved on from it and its last carved block is released.
+struct xmem_arena {
+  unsigned char *block = nullptr;  // block being carved, null before the first carve
+  std::size_t used = 0, cap = 0;
+};
+// A block of n bytes carved from the arena (a fresh block reads as ""); with a null
+// arena, a large n, the checking mode or the allocation log on, an oku_malloc block.
+// Null on failure.
+void *xmem_carve(xmem_arena *arena, unsigned int n);
+// Leaves the arena empty; the blocks carved from it stay valid until released.
+void xmem_arena_close(xmem_arena *arena);
 
 // Hands the chunks of every class whose blocks are all free back to myfree; classes
 // with a block in use are left as they are.

@@ -25,9 +25,10 @@ static const char NOM[] = "NOM";
 
 static void nomem() { xspace("Memory allocation problem", "XMALLOC"); }
 
-// Element and property records: from the hooks when a program set them.
-static void *getrec(unsigned int size) {
-  void *p = pgetnfn ? pgetnfn(size) : oku_malloc(size);
+// Element and property records: from the hooks when a program set them, else
+// carved from the arena (a null arena: plain pool blocks).
+static void *getrec(unsigned int size, xmem_arena *arena = nullptr) {
+  void *p = pgetnfn ? pgetnfn(size) : xmem_carve(arena, size);
   if (!p) nomem();
   return p;
 }
@@ -48,14 +49,15 @@ static void freetext(char *s) {
 
 static bool badname(const char *name) { return !name || !*name; }
 
-// A property record holding a copy of the name; reported and null on failure.
-static plist_prop *newprop(const char *name, char *value, long word) {
-  char *n = copytext(name);
+// A property record holding a copy of the name's nlen bytes, both carved from the
+// arena; reported and null on failure.
+static plist_prop *makeprop(const char *name, size_t nlen, char *value, long word, xmem_arena *arena) {
+  char *n = carve_copy(arena, name, nlen);
   if (!n) {
     nomem();
     return nullptr;
   }
-  auto *p = static_cast<plist_prop *>(getrec(sizeof(plist_prop)));
+  auto *p = static_cast<plist_prop *>(getrec(sizeof(plist_prop), arena));
   if (!p) {
     xmfree(n);
     return nullptr;
@@ -65,6 +67,10 @@ static plist_prop *newprop(const char *name, char *value, long word) {
   p->value = value;
   p->word = word;
   return p;
+}
+
+static plist_prop *newprop(const char *name, char *value, long word) {
+  return makeprop(name, std::strlen(name), value, word, nullptr);
 }
 
 static void freeprop(plist_prop *p) {
@@ -133,8 +139,8 @@ static plist_elem *prevof(plist *list, plist_elem *e) {
   return p;
 }
 
-static plist_elem *newelem() {
-  auto *e = static_cast<plist_elem *>(getrec(sizeof(plist_elem)));
+static plist_elem *newelem(xmem_arena *arena = nullptr) {
+  auto *e = static_cast<plist_elem *>(getrec(sizeof(plist_elem), arena));
   if (e) {
     e->prev = nullptr;
     e->next = nullptr;
@@ -232,18 +238,14 @@ int rfreeelem(plist_elem *elem) {
 // ---------------------------------------------------------------------------
 // Elements
 
-plist_elem *xaddelem(plist *list) {
-  if (!list) return nullptr;
-  plist_elem *e = newelem();
-  if (e) linkbetween(list, nullptr, e, list->elems);
-  return e;
-}
+plist_elem *xaddelem(plist *list) { return xpielem_carved(nullptr, list, nullptr); }
 
-plist_elem *xpielem(plist_elem *after, plist *list) {
+plist_elem *xpielem(plist_elem *after, plist *list) { return xpielem_carved(after, list, nullptr); }
+
+plist_elem *xpielem_carved(plist_elem *after, plist *list, xmem_arena *arena) {
   if (!list) return nullptr;
-  if (!after) return xaddelem(list);
-  plist_elem *e = newelem();
-  if (e) linkbetween(list, after, e, after->next);
+  plist_elem *e = newelem(arena);
+  if (e) linkbetween(list, after, e, after ? after->next : list->elems);
   return e;
 }
 
@@ -315,6 +317,13 @@ plist_elem *xswapelem(plist_elem *elem, plist *list, const char *name) {
 plist_prop *xputprop(plist_elem *elem, const char *name, char *value, long word) {
   if (!elem || badname(name)) return nullptr;
   plist_prop *p = newprop(name, value, word);
+  if (p) pushprop(&elem->props, p);
+  return p;
+}
+
+plist_prop *xputprop_carved(plist_elem *elem, const char *name, size_t nlen, char *value, xmem_arena *arena) {
+  if (!elem || !name || nlen == 0) return nullptr;
+  plist_prop *p = makeprop(name, nlen, value, 0, arena);
   if (p) pushprop(&elem->props, p);
   return p;
 }

@@ -3,7 +3,10 @@
 // pool blocks (oku_malloc) handed over by the caller, which the list then frees.
 // Operations that succeed or fail answer -1 for success and 0 for failure.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+struct xmem_arena;
 
 struct plist_prop {
   char *name;        // owned copy, never null or empty
@@ -70,6 +73,9 @@ int rfreeelem(plist_elem *elem);
 plist_elem *xaddelem(plist *list);
 // New empty element right after `after` (at the head when `after` is null).
 plist_elem *xpielem(plist_elem *after, plist *list);
+// xpielem for a receiver that carves from `arena`: the record is a carved block
+// (unless the record hooks are set), released like any other.
+plist_elem *xpielem_carved(plist_elem *after, plist *list, xmem_arena *arena);
 // New empty element right before *cursor, and *cursor moves to it; with an empty
 // list or a null cursor the element goes to the head. On failure *cursor is unchanged.
 void xinselem(plist_elem **cursor, plist *list);
@@ -90,6 +96,10 @@ plist_elem *xswapelem(plist_elem *elem, plist *list, const char *name);
 // name, or exhausted memory (the value then stays the caller's).
 plist_prop *xputprop(plist_elem *elem, const char *name, char *value, long word = 0);
 plist_prop *xaddprop(plist_elem *elem, const char *name, char *value, long word = 0);
+// xputprop for a receiver that knows the name's length (nlen bytes at `name`, no
+// zero byte needed) and carves from `arena`: the name copy and the record (unless
+// the record hooks are set) are carved blocks, released like any other.
+plist_prop *xputprop_carved(plist_elem *elem, const char *name, size_t nlen, char *value, xmem_arena *arena);
 // Address of the value slot of the first property `name`; null when absent.
 char **xgetprop(plist_elem *elem, const char *name);
 // Record of the first property `name`; null when absent.

@@ -11,9 +11,11 @@
 
 #include "runtime/memory.h"
 
-char *pool_copy(const char *s, size_t n) {
+char *pool_copy(const char *s, size_t n) { return carve_copy(nullptr, s, n); }
+
+char *carve_copy(xmem_arena *arena, const char *s, size_t n) {
   if (n >= UINT_MAX) return nullptr;
-  char *r = static_cast<char *>(oku_malloc(static_cast<unsigned int>(n + 1)));
+  char *r = static_cast<char *>(xmem_carve(arena, static_cast<unsigned int>(n + 1)));
   if (!r) return nullptr;
   if (n) std::memcpy(r, s, n);
   r[n] = '\0';

@@ -29,6 +29,9 @@ char *merge_str(const char *a, const char *b);
 // A new text holding the n bytes at s (which need not end there) and a zero byte;
 // null when memory runs out.
 char *pool_copy(const char *s, size_t n);
+// The same, carved from the arena (a null arena: pool_copy); released with xmfree.
+struct xmem_arena;
+char *carve_copy(xmem_arena *arena, const char *s, size_t n);
 
 // ---- Binary data as text ----
 

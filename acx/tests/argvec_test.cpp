@@ -784,3 +784,61 @@ TEST(DtsState, Names) {
 }
 
 }  // namespace
+
+// A received list belongs to the caller like one built by hand: values replaced and
+// freed through their slots, properties and elements removed one by one, a value
+// taken out survives the list, in any order (AddressSanitizer and LeakSanitizer
+// watch every block).
+TEST(AcxRcv, ReceivedListIsReleasedPieceByPiece) {
+  SessionPair p;
+  std::vector<Props> elems;
+  for (int i = 0; i < 2000; ++i)
+    elems.push_back({{"a", "x" + std::to_string(i)}, {"b", "y" + std::to_string(i)}, {"c", ""}});
+  plist *l = make_list("L", {{"lp", "lv"}}, elems);
+  void *values[] = {l};
+  int types[] = {DTS_LIST};
+  std::thread sender([&] { EXPECT_EQ(acx_snd(p.a, 1, values, types, 1, 1), -1); });
+  int argc = 0, last = 0, *rtypes = nullptr;
+  void **rvalues = nullptr;
+  int r = acx_rcv(p.b, &argc, &rvalues, &rtypes, &last, 1);
+  sender.join();
+  freelist(l);
+  ASSERT_EQ(r, -1);
+  auto *got = static_cast<plist *>(rvalues[0]);
+  rvalues[0] = nullptr;
+  dts_free(argc, rvalues, rtypes, 1);  // the vector goes; the list stays the caller's
+  ASSERT_EQ(xnbrnodes(got), 2000);
+  EXPECT_EQ(p.b->rcv_arena, nullptr);
+
+  plist_elem *e0 = got->elems;
+  char **slot = xgetprop(e0, "a");
+  ASSERT_NE(slot, nullptr);
+  std::uint16_t tag;
+  std::memcpy(&tag, *slot - XMEM_HDR, sizeof tag);
+  EXPECT_EQ(tag, XMEM_CARVED);  // the receive did carve its values
+  EXPECT_EQ(xmfree(*slot), -1);
+  *slot = pool_text("replaced");
+  EXPECT_EQ(xmodprop(e0->next, "b", "modified"), -1);
+  EXPECT_EQ(xremprop(e0->next->next, "c"), -1);
+  char **kept_slot = xgetprop(e0->next->next->next, "a");
+  char *kept = *kept_slot;
+  *kept_slot = nullptr;
+  // A received chain holds the pairs in the reverse of the sent order.
+  EXPECT_EQ(chain(e0->props), (Props{{"c", ""}, {"b", "y0"}, {"a", "replaced"}}));
+  EXPECT_EQ(chain(e0->next->props), (Props{{"c", ""}, {"b", "modified"}, {"a", "x1"}}));
+  EXPECT_EQ(chain(e0->next->next->props), (Props{{"b", "y2"}, {"a", "x2"}}));
+  // Every other element goes on its own, from the end.
+  plist_elem *cursor = xlastelm(got);
+  for (int i = 1999; i >= 0; --i) {
+    plist_elem *prev = cursor->prev;
+    if (i % 2 == 1) {
+      EXPECT_EQ(xremelem(&cursor, got), -1);
+    }
+    cursor = prev;
+  }
+  EXPECT_EQ(xnbrnodes(got), 1000);
+  EXPECT_EQ(chain(got->props), (Props{{"lp", "lv"}}));
+  EXPECT_EQ(freelist(got), -1);
+  EXPECT_STREQ(kept, "x3");
+  EXPECT_EQ(xmfree(kept), -1);
+}

@@ -461,3 +461,104 @@ TEST(AllocLog, OffOrUnusable) {
   EXPECT_EQ(malloc_logging, 0);
   EXPECT_EQ(testhooks::texts(), std::vector<std::string>{"Error initializing memory logging"});
 }
+
+// --- carving arenas -------------------------------------------------------------
+
+TEST(Carving, BlocksAreAlignedDistinctFreshAndTagged) {
+  xmem_arena a;
+  std::vector<char *> got;
+  for (unsigned n : {0u, 1u, 5u, 16u, 17u, 100u, 1024u}) {
+    auto *p = static_cast<char *>(xmem_carve(&a, n));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(aligned16(p));
+    EXPECT_EQ(p[0], 0) << n;
+    EXPECT_EQ(tag_of(p), XMEM_CARVED) << n;
+    if (n) std::memset(p, 'x', n);
+    got.push_back(p);
+  }
+  for (size_t i = 1; i < got.size(); ++i) EXPECT_GE(got[i] - got[i - 1], 16) << i;
+  // Each keeps its bytes while its neighbours are written.
+  EXPECT_EQ(std::string(got[2], 5), "xxxxx");
+  xmem_arena_close(&a);
+  for (char *p : got) EXPECT_EQ(xmfree(p), -1);
+  EXPECT_TRUE(testhooks::texts().empty());
+}
+
+TEST(Carving, OrdinaryBlocksWhereCarvingWouldNotServe) {
+  xmem_arena a;
+  void *no_arena = xmem_carve(nullptr, 10);
+  void *large = xmem_carve(&a, 1025);
+  EXPECT_EQ(tag_of(no_arena), XMEM_TAG | 3);
+  EXPECT_EQ(tag_of(large), XMEM_TAG | 23);
+  ASSERT_EQ(xmchk(1), -1);
+  void *checked = xmem_carve(&a, 10);
+  EXPECT_EQ(xvbloc(checked), nullptr);  // in the live-block table, with its guards
+  EXPECT_EQ(xmfree(checked), -1);
+  ASSERT_EQ(xmchk(0), -1);
+  EXPECT_EQ(a.block, nullptr);
+  EXPECT_EQ(xmfree(no_arena), -1);
+  EXPECT_EQ(xmfree(large), -1);
+}
+
+// Blocks released one by one in any order, some before the arena is closed and some
+// long after, over many arena blocks: every release is accepted, no arena block is
+// handed back while a block carved from it lives (AddressSanitizer would see the
+// reads below), and none is left behind (LeakSanitizer).
+TEST(Carving, BlocksAreReleasedOneByOneAndOutliveTheArena) {
+  xmem_arena a;
+  std::vector<char *> blocks;
+  for (int i = 0; i < 5000; ++i) {
+    std::string t = "value " + std::to_string(i);
+    auto *p = static_cast<char *>(xmem_carve(&a, static_cast<unsigned>(t.size() + 1)));
+    ASSERT_NE(p, nullptr);
+    std::memcpy(p, t.c_str(), t.size() + 1);
+    blocks.push_back(p);
+  }
+  for (size_t i = 0; i < blocks.size(); i += 2) {  // every other one, arena still open
+    EXPECT_EQ(xmfree(blocks[i]), -1);
+    blocks[i] = nullptr;
+  }
+  xmem_arena_close(&a);
+  for (size_t i = blocks.size(); i-- > 0;) {  // the rest from the end, arena closed
+    if (!blocks[i]) continue;
+    EXPECT_EQ(std::string(blocks[i]), "value " + std::to_string(i));
+    EXPECT_EQ(xmfree(blocks[i]), -1);
+  }
+  EXPECT_TRUE(testhooks::texts().empty());
+}
+
+TEST(Carving, SecondReleaseIsReported) {
+  xmem_arena a;
+  void *p = xmem_carve(&a, 10);
+  void *keep = xmem_carve(&a, 10);  // keeps the arena block alive
+  xmem_arena_close(&a);
+  EXPECT_EQ(xmfree(p), -1);
+  EXPECT_EQ(xmfree(p), 0);
+  EXPECT_EQ(testhooks::texts(), std::vector<std::string>{"Error xmfree: block freed twice"});
+  EXPECT_EQ(xmfree(keep), -1);
+}
+
+#if defined(OKU_ASAN)
+TEST(CarvingDeathTest, UseAfterReleaseIsCaught) {
+  EXPECT_DEATH(
+      {
+        xmem_arena a;
+        auto *p = static_cast<volatile char *>(xmem_carve(&a, 20));
+        void *keep = xmem_carve(&a, 20);
+        (void)keep;
+        xmfree(const_cast<char *>(p));
+        p[3] = 'x';
+      },
+      "use-after-poison");
+}
+
+TEST(CarvingDeathTest, WritePastRequestIsCaught) {
+  EXPECT_DEATH(
+      {
+        xmem_arena a;
+        auto *p = static_cast<volatile char *>(xmem_carve(&a, 5));
+        p[8] = 'x';
+      },
+      "use-after-poison");
+}
+#endif

@@ -9,6 +9,7 @@
 
 #include "runtime/log.h"
 #include "runtime/memory.h"
+#include "runtime/strutil.h"
 #include "runtime/tests/plist_testutil.h"
 #include "testsupport/product_tree.h"
 #include "testsupport/test_hooks.h"
@@ -586,3 +587,64 @@ TEST_F(PlistTest, DisplayLogsTheList) {
 }
 
 }  // namespace
+
+// A list built from carved records, names and values is used and released as any
+// other: values replaced and freed through their slots, properties and elements
+// removed one by one, a value taken out and kept after the list is gone.
+TEST_F(PlistTest, CarvedRecordsAreReleasedOneByOne) {
+  xmem_arena a;
+  plist *l = newlist();
+  plist_elem *prev = nullptr;
+  for (int i = 0; i < 300; ++i) {
+    prev = xpielem_carved(prev, l, &a);
+    ASSERT_NE(prev, nullptr);
+    for (const char *name : {"NOMxx", "Bxx"}) {  // only the first nlen bytes are the name
+      std::string v = std::string(name, 1) + std::to_string(i);
+      ASSERT_NE(xputprop_carved(prev, name, name[0] == 'N' ? 3 : 1, carve_copy(&a, v.data(), v.size()), &a),
+                nullptr);
+    }
+  }
+  xmem_arena_close(&a);
+  EXPECT_EQ(xnbrnodes(l), 300);
+  EXPECT_EQ(props(l->elems), "B=B0,NOM=N0");
+  expect_links(l);
+
+  char **slot = xgetprop(l->elems, "NOM");
+  EXPECT_EQ(xmfree(*slot), -1);
+  *slot = V("replaced");
+  EXPECT_EQ(updprop(l->elems->next, "B", "updated"), -1);
+  EXPECT_EQ(xremprop(l->elems->next->next, "B"), -1);
+  char **kept_slot = xgetprop(l->elems->next->next->next, "B");
+  char *kept = *kept_slot;
+  *kept_slot = nullptr;
+  plist_elem *cursor = l->elems->next->next->next->next;
+  EXPECT_EQ(xremelem(&cursor, l), -1);
+  EXPECT_EQ(props(l->elems), "B=B0,NOM=replaced");
+  EXPECT_EQ(props(l->elems->next), "B=updated,NOM=N1");
+  EXPECT_EQ(props(l->elems->next->next), "NOM=N2");
+  EXPECT_EQ(*xgetprop(l->elems->next->next->next, "B"), nullptr);
+  EXPECT_EQ(props(l->elems->next->next->next->next), "B=B5,NOM=N5");
+  EXPECT_EQ(xnbrnodes(l), 299);
+  EXPECT_EQ(freelist(l), -1);
+  EXPECT_STREQ(kept, "B3");
+  EXPECT_EQ(xmfree(kept), -1);
+  EXPECT_TRUE(testhooks::texts().empty());
+}
+
+// With the record hooks set, records still come from them; texts are carved.
+TEST_F(PlistTest, CarvedPropertiesTakeRecordsFromTheHooks) {
+  pgetnfn = hook_get;
+  pfrenfn = hook_free;
+  xmem_arena a;
+  plist *l = newlist();
+  plist_elem *e = xpielem_carved(nullptr, l, &a);
+  xputprop_carved(e, "A", 1, carve_copy(&a, "1", 1), &a);
+  EXPECT_EQ(hook_calls, 2);
+  EXPECT_EQ(xputprop_carved(e, "", 0, nullptr, &a), nullptr);
+  xmem_arena_close(&a);
+  EXPECT_EQ(props(e), "A=1");
+  freelist(l);
+  EXPECT_EQ(hook_calls, 0);
+  pgetnfn = nullptr;
+  pfrenfn = nullptr;
+}
