@@ -9,3 +9,5 @@ struct gui_image;
 int set_back_image(gui_object *obj, gui_image *image);
 // Counts one more use of the image.
 void image_use(gui_image *image);
+// The image's width and height; 0 by 0 until images exist.
+void image_size(gui_image *image, int *width, int *height);

@@ -14,6 +14,7 @@
 #include "guikit/gmsg.h"
 #include "guikit/greport.h"
 #include "guikit/grsc.h"
+#include "guikit/gframe.h"
 #include "guikit/gscreen.h"
 #include "guikit/gscreen_look.h"
 #include "guikit/gshell.h"
@@ -34,7 +35,7 @@ const gui_type_row type_tab[] = {
     {GUI_ASKOK_DIAL, "GUI_ASKOK_DIAL", XSIZE},   {GUI_BUTTON, "GUI_BUTTON", XSIZE},
     {GUI_CLIP_WND, "GUI_CLIP_WND", XSIZE},       {GUI_DOT, "GUI_DOT", DOT_SIZE},
     {GUI_EDIT, "GUI_EDIT", XSIZE},               {GUI_EDITMAIN, "GUI_EDITMAIN", XSIZE},
-    {GUI_ERROR_DIAL, "GUI_ERROR_DIAL", XSIZE},   {GUI_FRAME, "GUI_FRAME", XSIZE},
+    {GUI_ERROR_DIAL, "GUI_ERROR_DIAL", XSIZE},   {GUI_FRAME, "GUI_FRAME", static_cast<int>(sizeof(gui_frame))},
     {GUI_ICON, "GUI_ICON", XSIZE},               {GUI_IMAGE, "GUI_IMAGE", HEAD_SIZE},
     {GUI_IMBOX, "GUI_IMBOX", XSIZE},             {GUI_IMPANEL, "GUI_IMPANEL", XSIZE},
     {GUI_IMPANELMAIN, "GUI_IMPANELMAIN", XSIZE}, {GUI_INF_DIAL, "GUI_INF_DIAL", XSIZE},

@@ -1,6 +1,9 @@
 // Screen look: the decoration items of a screen (frames, texts, title), its
 // background and its resizing. Until screens have frames no item is found.
 #pragma once
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <cstdint>
 
 #include "guikit/glib.h"
@@ -29,3 +32,8 @@ struct screen_item {
 // The first frame item of the screen overlapping the rectangle, or null.
 screen_item *get_parent_frame(gui_object *screen, int x, int y, int width, int height);
 int screen_resize(gui_object *screen, int width, int height, int move, int x, int y);
+// Draws a text item of a screen or frame in the attribute; nothing until screens
+// draw their texts.
+void draw_text(gui_object *obj, screen_item *item, int attr, Region region);
+// Draws a rivet image at (x, y); nothing until images exist.
+void draw_rivet(gui_object *obj, gui_image *image, int x, int y);

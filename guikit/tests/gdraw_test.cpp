@@ -8,6 +8,8 @@
 #include "guikit/gattr.h"
 #include "guikit/gcolor.h"
 #include "guikit/gdraw.h"
+#include "guikit/gframe.h"
+#include "guikit/gmsg.h"
 #include "guikit/gfont.h"
 #include "guikit/gshadow.h"
 #include "testsupport/gui_fixture.h"
@@ -155,4 +157,36 @@ TEST_F(DrawTest, MnemonicUnderline) {
   EXPECT_EQ(at(2 + w - 1, 10 + d), WHITE);
 }
 
+}  // namespace
+
+namespace {
+// A frame shows its item's relief; a frame of equal lines is a separator of even
+// thickness.
+TEST_F(DrawTest, FrameDrawsItsItem) {
+  shadow_entry[1] = {8, SHADOW_OUT, 1, 0};
+  shadow_entry[2] = {8, SHADOW_IN, 1, 0};
+  screen_item box{}, line{};
+  box.attribute = line.attribute = 0;
+  box.shadow = 1;
+  box.grid_left = 0, box.grid_right = 2, box.grid_top = 0, box.grid_bottom = 2;
+  box.left = 2, box.top = 2, box.right = 21, box.bottom = 11;
+  line.shadow = 2;
+  line.grid_left = 3, line.grid_right = 6, line.grid_top = 4, line.grid_bottom = 4;
+  line.left = 30, line.top = 5, line.right = 49, line.bottom = 5;
+  gui_object *f1 = declare_frame("frame_box", win, &box);
+  gui_object *f2 = declare_frame("frame_line", win, &line);
+  ASSERT_TRUE(f1 && f2);
+  EXPECT_EQ(f1->width, 20);
+  EXPECT_EQ(f2->height, 0);
+  EXPECT_EQ(f1->class_proc, frame_proc);
+  i_show(f1);
+  i_show(f2);
+  XSync(dpy, False);
+  draw_frame(f1, nullptr);
+  draw_frame(f2, nullptr);
+  EXPECT_EQ(at(2, 2), light);
+  EXPECT_EQ(at(21, 11), dark);
+  EXPECT_EQ(at(40, 5), dark) << "a sunken line: dark above";
+  EXPECT_EQ(frame_proc(f1, GM_HELP, f1, f1, 0, 0), 0) << "no help";
+}
 }  // namespace
