@@ -6,6 +6,7 @@
 #include "cmdline/drivepacks.h"
 #include "cmdline/drives.h"
 #include "cmdline/help.h"
+#include "cmdline/libcontents.h"
 #include "cmdline/libraries.h"
 #include "cmdline/mlcutil.h"
 #include "cmdline/pools.h"
@@ -66,15 +67,15 @@ int mlc_not_available(mlcobj *o) {
   {"library", "modify", 0, 0, mlc_libmodify, mlc_libusage, libmodify_proptab, "LIBRARY_MODIFY"}, \
   {"library", "start", 0, 0, mlc_libstart, mlc_libusage, libstart_proptab, "LIBRARY_START"}, \
   {"library", "stop", 0, 0, mlc_libstop, mlc_libusage, libstop_proptab, "LIBRARY_STOP"}, \
-  {"library", "settape", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_SETTAPE"}, \
-  {"library", "unsettape", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_UNSETTAPE"}, \
-  {"library", "attach", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_ATTACH"}, \
-  {"library", "detach", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_DETACH"}, \
+  {"library", "settape", 0, 0, mlc_libsettape, mlc_libusage, libsettape_proptab, "LIBRARY_SETTAPE"}, \
+  {"library", "unsettape", 0, 0, mlc_libunsettape, mlc_libusage, libunsettape_proptab, "LIBRARY_UNSETTAPE"}, \
+  {"library", "attach", 0, 0, mlc_libattach, mlc_libusage, libattach_proptab, "LIBRARY_ATTACH"}, \
+  {"library", "detach", 0, 0, mlc_libdetach, mlc_libusage, libdetach_proptab, "LIBRARY_DETACH"}, \
   {"library", "drvlist", 0, 0, mlc_libdrvlist, mlc_libusage, libdrvlist_proptab, "LIBRARY_DRVLIST"}, \
-  {"library", "load", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_LOAD"}, \
-  {"library", "unload", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_UNLOAD"}, \
-  {"library", "import", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_IMPORT"}, \
-  {"library", "export", 0, 0, mlc_not_available, mlc_libusage, nullptr, "LIBRARY_EXPORT"}, \
+  {"library", "load", 0, 0, mlc_libget, mlc_libusage, libload_proptab, "LIBRARY_LOAD"}, \
+  {"library", "unload", 0, 0, mlc_libput, mlc_libusage, libunload_proptab, "LIBRARY_UNLOAD"}, \
+  {"library", "import", 0, 0, mlc_libimport, mlc_libusage, libimport_proptab, "LIBRARY_IMPORT"}, \
+  {"library", "export", 0, 0, mlc_libexport, mlc_libusage, libexport_proptab, "LIBRARY_EXPORT"}, \
   {"backup", "done", 0, 0, mlc_not_available, mlc_bkpusage, nullptr, "BACKUP_DONE"}, \
   {"backup", "tag", 0, 0, mlc_not_available, mlc_bkpusage, nullptr, "BACKUP_TAG"}, \
   {"backup", "start", 0, 0, mlc_not_available, mlc_bkpusage, nullptr, "BACKUP_START"}, \

@@ -43,23 +43,16 @@ int buffer_libtypelist(mlcobj *o, int force) {
   return mlc_buffer_list(o, &libtypelist, force, okuc_libtype_list);
 }
 
-int mlc_lib_by_name(mlcobj *o, const char *name, std::uint32_t &id) {
+// The identifier of the library named name in a fresh liblist; error 203 on name.
+static int mlc_lib_by_name(mlcobj *o, const char *name, std::uint32_t &id) {
   if (buffer_liblist(o, 1) < 0) return -1;
   if (!mlc_read_id(mlc_elem_value(mlc_find(liblist, "NAME", name), "LIBID"), id)) return mlc_fail_value(o, "name");
   return 0;
 }
 
 int mlc_lib_resolve(mlcobj *o, std::uint32_t &id) {
-  mlc_argbox *in = mlcobj_argbox(o);
   if (buffer_liblist(o, 1) < 0) return -1;
-  if (const char *name = mlc_argbox_get(in, "name")) {
-    if (!mlc_read_id(mlc_elem_value(mlc_find(liblist, "NAME", name), "LIBID"), id)) return mlc_fail_value(o, "name");
-    return 0;
-  }
-  const char *libid = mlc_argbox_get(in, "libid");
-  if (!libid) return mlc_fail_missing(o, "name");
-  if (!mlc_find(liblist, "LIBID", libid) || !mlc_read_id(libid, id)) return mlc_fail_value(o, "libid");
-  return 0;
+  return mlc_name_object(o, liblist, "LIBID", "libid", id);
 }
 
 namespace {
@@ -70,20 +63,7 @@ const char *value_or(plist_elem *e, const char *name, const char *absent) {
 }
 
 int lib_list(mlcobj *o) {
-  mlc_argbox *in = mlcobj_argbox(o);
-  const char *libid = mlc_argbox_get(in, "libid");
-  const char *name = mlc_argbox_get(in, "name");
-  std::uint32_t id = 0;
-  if (libid) {
-    if (!mlc_read_id(libid, id)) return mlc_fail_value(o, "libid");
-  } else if (name && mlc_lib_by_name(o, name, id) < 0) {
-    return -1;
-  }
-  const bool one = libid || name;
-  if (mlc_validating()) return 0;
-  plist *answer = nullptr;
-  const int called = one ? okuc_lib_list_one(mlcobj_pokuc(o), &answer, id) : okuc_lib_list_all(mlcobj_pokuc(o), &answer);
-  return mlc_put_answer(o, called, answer, one, "LIBID", "libid");
+  return mlc_list_objects(o, {"libid", "LIBID", &liblist, buffer_liblist, okuc_lib_list_all, okuc_lib_list_one});
 }
 
 int lib_slotlist(mlcobj *o) {

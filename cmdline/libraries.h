@@ -20,8 +20,6 @@ int buffer_libtypelist(mlcobj *o, int force);
 // The library of the parameters: name (by liblist), else libid (which liblist
 // must hold as written), else error 201 on name. 0 with id set, or -1.
 int mlc_lib_resolve(mlcobj *o, std::uint32_t &id);
-// The identifier of the library named name in a fresh liblist; error 203 on name.
-int mlc_lib_by_name(mlcobj *o, const char *name, std::uint32_t &id);
 
 int mlc_liblist(mlcobj *o);
 int mlc_libslotlist(mlcobj *o);

@@ -275,6 +275,31 @@ Reply lib_list_drive(const Request &req) {
   return done(req, "Drive bays of library " + l.id, out);
 }
 
+// The drives that suit the library: every drive, each with the LIBID of the library
+// whose bay holds it, "0" when none does.
+Reply lib_comp_drive(const Request &req) {
+  Library l;
+  if (!l.find(req.text(0))) return not_found(req, "Library");
+  OwnedList bays = load_state(BAYS);
+  OwnedList drives = load_state(DRIVES.file);
+  if (!bays || !drives) return state_failure(req);
+  plist *out = newlist();
+  bool ok = out != nullptr;
+  for (plist_elem *d = ok ? drives->elems : nullptr; ok && d; d = d->next) {
+    std::string holder = "0";
+    for (plist_elem *b = bays->elems; b; b = b->next)
+      if (std::strcmp(value_of(b, "DRVID"), value_of(d, "DRVID")) == 0) holder = value_of(b, "LIBID");
+    plist_elem *e = append_elem(out);
+    ok = e && set_value(e, "DRVID", value_of(d, "DRVID")) && set_value(e, "NAME", value_of(d, "NAME")) &&
+         set_value(e, "LIBID", holder);
+  }
+  if (!ok) {
+    freelist(out);
+    return state_failure(req);
+  }
+  return done(req, "Drives for library " + l.id, out);
+}
+
 namespace {
 // Changes the slots an assignment list names (LIBID, elements with SLOT).
 template <typename Change>

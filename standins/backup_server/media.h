@@ -18,6 +18,7 @@ Reply drv_unload(const Request &req);
 
 Reply lib_start_stop(const Request &req);
 Reply lib_list_drive(const Request &req);
+Reply lib_comp_drive(const Request &req);
 Reply lib_list_slot(const Request &req);
 Reply lib_set_tape(const Request &req);
 Reply lib_unset_tape(const Request &req);

@@ -116,7 +116,7 @@ constexpr Row ROWS[] = {
     {"LIB_UNSET_TAPE", TRANS, 2, {"L", nullptr}, lib_unset_tape},
     {"LIB_MOUNT_DRIVE", TRANS, 2, {"III", nullptr}, lib_mount_drive},
     {"LIB_UNMOUNT_DRIVE", TRANS, 2, {"II", nullptr}, lib_unmount_drive},
-    {"LIB_COMP_DRV", TRANS, 2, {"T", nullptr}, lib_list_drive},
+    {"LIB_COMP_DRV", TRANS, 2, {"T", nullptr}, lib_comp_drive},
     {"LIB_RESERVE_DRIVE", TRANS, 2, {"II", nullptr}, nullptr},
     {"LIB_RELEASE_DRIVE", TRANS, 2, {"II", nullptr}, nullptr},
     {"LIB_UNLOAD", TRANS, 1, {"III", nullptr}, lib_move_tape},
