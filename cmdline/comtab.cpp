@@ -10,6 +10,7 @@
 #include "cmdline/libraries.h"
 #include "cmdline/mlcutil.h"
 #include "cmdline/pools.h"
+#include "cmdline/runjobs.h"
 #include "cmdline/savepacks.h"
 #include "cmdline/tapes.h"
 #include "cmdline/users.h"
@@ -79,13 +80,13 @@ int mlc_not_available(mlcobj *o) {
   {"backup", "done", 0, 0, mlc_not_available, mlc_bkpusage, nullptr, "BACKUP_DONE"}, \
   {"backup", "tag", 0, 0, mlc_not_available, mlc_bkpusage, nullptr, "BACKUP_TAG"}, \
   {"backup", "start", 0, 0, mlc_not_available, mlc_bkpusage, nullptr, "BACKUP_START"}, \
-  {"backup", "connect", 0, 0, mlc_not_available, mlc_bkpusage, nullptr, "BACKUP_CONNECT"}, \
-  {"backup", "status", 0, 0, mlc_not_available, mlc_bkpusage, nullptr, "BACKUP_STATUS"}, \
-  {"backup", "running", 0, 0, mlc_not_available, mlc_bkpusage, nullptr, "BACKUP_RUNNING"}, \
+  {"backup", "connect", 0, 0, mlc_bkpconnect, mlc_bkpusage, bkpconnect_proptab, "BACKUP_CONNECT"}, \
+  {"backup", "status", 0, 0, mlc_bkpstatus, mlc_bkpusage, bkpstatus_proptab, "BACKUP_STATUS"}, \
+  {"backup", "running", 0, 0, mlc_bkprunning, mlc_bkpusage, bkprunning_proptab, "BACKUP_RUNNING"}, \
   {"restore", "start", 0, 0, mlc_not_available, mlc_rstusage, nullptr, "RESTORE_START"}, \
-  {"restore", "connect", 0, 0, mlc_not_available, mlc_rstusage, nullptr, "RESTORE_CONNECT"}, \
-  {"restore", "status", 0, 0, mlc_not_available, mlc_rstusage, nullptr, "RESTORE_STATUS"}, \
-  {"restore", "running", 0, 0, mlc_not_available, mlc_rstusage, nullptr, "RESTORE_RUNNING"}, \
+  {"restore", "connect", 0, 0, mlc_rstconnect, mlc_rstusage, rstconnect_proptab, "RESTORE_CONNECT"}, \
+  {"restore", "status", 0, 0, mlc_rststatus, mlc_rstusage, rststatus_proptab, "RESTORE_STATUS"}, \
+  {"restore", "running", 0, 0, mlc_rstrunning, mlc_rstusage, rstrunning_proptab, "RESTORE_RUNNING"}, \
   {"restore", "verify", 0, 0, mlc_not_available, mlc_rstusage, nullptr, "RESTORE_VERIFY"}, \
   {"bkpobj", "start", 1, 0, mlc_not_available, mlc_bkpobjusage, nullptr, "BKPOBJ_START"}, \
   {"rstobj", "start", 0, 1, mlc_not_available, mlc_rstobjusage, nullptr, "RSTOBJ_START"}, \
