@@ -19,7 +19,7 @@
 #include "client/wrappers.h"
 #include "nlp/nlpsettings.h"
 #include "runtime/plist.h"
-#include "testsupport/standin_fixture.h"
+#include "client/tests/logged_in_fixture.h"
 
 namespace {
 
@@ -47,23 +47,14 @@ std::string prop(plist_elem *e, const char *name) {
   return v && *v ? *v : "";
 }
 
-class StandinJobs : public standintest::Standin {
+class StandinJobs : public standintest::LoggedIn {
  protected:
-  okuc_handle *h = nullptr;
-  void SetUp() override {
-    Standin::SetUp();
-    if (HasFatalFailure()) return;
+  void before_login() override {
     seed("tapes", item({{"TPID", "1"}, {"NAME", "MON01"}, {"PLID", "2a"}, {"ST_CONTENT", "TPSTC_NEW"}}));
     seed("pools", item({{"PLID", "2a"}, {"NAME", "daily"}}));
     seed("drives", item({{"DRVID", "1"}, {"NAME", "drive1"}, {"DRV_NUM", "0"}}));
     seed("savepacks", item({{"SKID", "1"}, {"NAME", "home"}}));
     seed("savepacks.1", item({{"FULLNAME", "alpha!file:/home"}}));
-    h = okuc_alloc("127.0.0.1", "admin", "secret", "EN", 0);
-    ASSERT_EQ(okuc_connect(h), -1);
-  }
-  void TearDown() override {
-    if (h) okuc_free(h);
-    Standin::TearDown();
   }
 
   // Starts a backup of the savepack (on OKUBKP, back to OKUTRANS); its id.

@@ -16,23 +16,12 @@
 #include "client/handle.h"
 #include "client/primitives.h"
 #include "runtime/plist.h"
-#include "testsupport/standin_fixture.h"
+#include "client/tests/logged_in_fixture.h"
 
 namespace {
 
-class StandinFrame : public standintest::Standin {
+class StandinFrame : public standintest::LoggedIn {
  protected:
-  okuc_handle *h = nullptr;
-  void SetUp() override {
-    Standin::SetUp();
-    if (HasFatalFailure()) return;
-    h = okuc_alloc("127.0.0.1", "admin", "secret", "EN", 0);
-    ASSERT_EQ(okuc_connect(h), -1);
-  }
-  void TearDown() override {
-    if (h) okuc_free(h);
-    Standin::TearDown();
-  }
 
   // Runs the transaction with the values described by the letters of shape (T a
   // text, I an integer, L a list) on the service; the answer's status (-1: no

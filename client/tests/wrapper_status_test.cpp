@@ -11,24 +11,11 @@
 #include "client/wrappers.h"
 #include "runtime/plist.h"
 #include "runtime/xmldoc.h"
-#include "testsupport/standin_fixture.h"
+#include "client/tests/logged_in_fixture.h"
 
 namespace {
 
-class WrapperStatus : public standintest::Standin {
- protected:
-  okuc_handle *h = nullptr;
-  void SetUp() override {
-    Standin::SetUp();
-    if (HasFatalFailure()) return;
-    h = okuc_alloc("127.0.0.1", "admin", "secret", "EN", 0);
-    ASSERT_EQ(okuc_connect(h), -1);
-  }
-  void TearDown() override {
-    if (h) okuc_free(h);
-    Standin::TearDown();
-  }
-};
+class WrapperStatus : public standintest::LoggedIn {};
 
 // A final answer of the status and a message, with more lines of a scripted answer.
 std::string answer(int status, const std::string &more = "") {
