@@ -341,12 +341,14 @@ Reply job_abort(const Request &req) {
   return done(req, "Job " + id + " aborted");
 }
 
-// OKUBKP_KEEP_ALIVE and OKUBKP_STOP_ALIVE.
+// OKUBKP_KEEP_ALIVE and OKUBKP_STOP_ALIVE. Clearing the mark of a job that has
+// ended meanwhile has nothing left to do and succeeds: an object backup's job ends
+// when its command does, which may come between the caller's look-up and its stop.
 Reply job_keep_alive(const Request &req) {
   JobAccess a(req);
   if (!a.ok) return state_failure(req);
-  if (!a.job) return not_active(req);
   const bool keep = std::strcmp(req.row->name, "OKUBKP_KEEP_ALIVE") == 0;
+  if (!a.job) return keep ? not_active(req) : done(req, "Keep-alive cleared");
   if (keep && !set_value(a.job, "KEEP_ALIVE", "1")) return state_failure(req);
   if (!keep) xremprop(a.job, "KEEP_ALIVE");
   if (!a.save()) return state_failure(req);
