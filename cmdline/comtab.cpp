@@ -5,6 +5,7 @@
 #include "cmdline/describe.h"
 #include "cmdline/drivepacks.h"
 #include "cmdline/drives.h"
+#include "cmdline/duplications.h"
 #include "cmdline/help.h"
 #include "cmdline/libcontents.h"
 #include "cmdline/libraries.h"
@@ -47,11 +48,11 @@ int mlc_not_available(mlcobj *o) {
   {"drivepack", "create", 0, 0, mlc_dkcreate, mlc_drvpkusage, dkcreate_proptab, "DRIVEPACK_CREATE"}, \
   {"drivepack", "delete", 0, 0, mlc_dkdelete, mlc_drvpkusage, dkdelete_proptab, "DRIVEPACK_DELETE"}, \
   {"drivepack", "modify", 0, 0, mlc_dkmodify, mlc_drvpkusage, dkmodify_proptab, "DRIVEPACK_MODIFY"}, \
-  {"tapeduplication", "start", 0, 0, mlc_not_available, mlc_dupusage, nullptr, "DUPLICATION_START"}, \
-  {"tapeduplication", "connect", 0, 0, mlc_not_available, mlc_dupusage, nullptr, "DUPLICATION_CONNECT"}, \
-  {"tapeduplication", "status", 0, 0, mlc_not_available, mlc_dupusage, nullptr, "DUPLICATION_STATUS"}, \
-  {"tapeduplication", "running", 0, 0, mlc_not_available, mlc_dupusage, nullptr, "DUPLICATION_RUNNING"}, \
-  {"duplication", "start", 0, 0, mlc_not_available, mlc_dupusage, nullptr, "DUPLICATION_OLD_START"}, \
+  {"tapeduplication", "start", 0, 0, mlc_duplaunch, mlc_dupusage, duplaunch_proptab, "DUPLICATION_START"}, \
+  {"tapeduplication", "connect", 0, 0, mlc_dupconnect, mlc_dupusage, dupconnect_proptab, "DUPLICATION_CONNECT"}, \
+  {"tapeduplication", "status", 0, 0, mlc_dupstatus, mlc_dupusage, dupstatus_proptab, "DUPLICATION_STATUS"}, \
+  {"tapeduplication", "running", 0, 0, mlc_duprunning, mlc_dupusage, duprunning_proptab, "DUPLICATION_RUNNING"}, \
+  {"duplication", "start", 0, 0, mlc_dupstart, mlc_dupusage, dupstart_proptab, "DUPLICATION_OLD_START"}, \
   {"drive", "list", 0, 0, mlc_drvlist, mlc_drvusage, drvlist_proptab, "DRIVE_LIST"}, \
   {"drive", "type", 0, 0, mlc_drvtypelist, mlc_drvusage, drvtype_proptab, "DRIVE_TYPE"}, \
   {"drive", "create", 0, 0, mlc_drvcreate, mlc_drvusage, drvcreate_proptab, "DRIVE_CREATE"}, \
