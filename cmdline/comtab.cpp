@@ -2,6 +2,7 @@
 // version) and the handler of the rows whose command family is not built yet.
 #include "cmdline/comtab.h"
 
+#include "cmdline/backups.h"
 #include "cmdline/describe.h"
 #include "cmdline/drivepacks.h"
 #include "cmdline/drives.h"
@@ -78,9 +79,9 @@ int mlc_not_available(mlcobj *o) {
   {"library", "unload", 0, 0, mlc_libput, mlc_libusage, libunload_proptab, "LIBRARY_UNLOAD"}, \
   {"library", "import", 0, 0, mlc_libimport, mlc_libusage, libimport_proptab, "LIBRARY_IMPORT"}, \
   {"library", "export", 0, 0, mlc_libexport, mlc_libusage, libexport_proptab, "LIBRARY_EXPORT"}, \
-  {"backup", "done", 0, 0, mlc_not_available, mlc_bkpusage, nullptr, "BACKUP_DONE"}, \
-  {"backup", "tag", 0, 0, mlc_not_available, mlc_bkpusage, nullptr, "BACKUP_TAG"}, \
-  {"backup", "start", 0, 0, mlc_not_available, mlc_bkpusage, nullptr, "BACKUP_START"}, \
+  {"backup", "done", 0, 0, mlc_bkpdone, mlc_bkpusage, bkpdone_proptab, "BACKUP_DONE"}, \
+  {"backup", "tag", 0, 0, mlc_bkplisttag, mlc_bkpusage, bkplisttag_proptab, "BACKUP_TAG"}, \
+  {"backup", "start", 0, 0, mlc_bkplaunch, mlc_bkpusage, bkplaunch_proptab, "BACKUP_START"}, \
   {"backup", "connect", 0, 0, mlc_bkpconnect, mlc_bkpusage, bkpconnect_proptab, "BACKUP_CONNECT"}, \
   {"backup", "status", 0, 0, mlc_bkpstatus, mlc_bkpusage, bkpstatus_proptab, "BACKUP_STATUS"}, \
   {"backup", "running", 0, 0, mlc_bkprunning, mlc_bkpusage, bkprunning_proptab, "BACKUP_RUNNING"}, \

@@ -47,6 +47,12 @@ int mlc_fail_value(mlcobj *o, const char *param) {
   return -1;
 }
 
+bool mlc_word_in(const char *word, const char *const *words) {
+  for (; *words; ++words)
+    if (std::strcmp(word, *words) == 0) return true;
+  return false;
+}
+
 const char *mlc_elem_value(plist_elem *e, const char *name) {
   char **v = e ? xgetprop(e, name) : nullptr;
   return v ? *v : nullptr;
@@ -71,15 +77,29 @@ bool mlc_read_id(const char *text, std::uint32_t &id) {
   return true;
 }
 
-int mlc_name_object(mlcobj *o, plist *list, const char *idprop, const char *idparam, std::uint32_t &id) {
+const char *mlc_listed_id(mlcobj *o, plist *list, const char *nameparam, const char *idprop, const char *idparam) {
   mlc_argbox *in = mlcobj_argbox(o);
-  if (const char *name = mlc_argbox_get(in, "name")) {
-    if (!mlc_read_id(mlc_elem_value(mlc_find(list, "NAME", name), idprop), id)) return mlc_fail_value(o, "name");
-    return 0;
+  if (const char *name = mlc_argbox_get(in, nameparam)) {
+    const char *id = mlc_elem_value(mlc_find(list, "NAME", name), idprop);
+    if (!id) mlc_fail_value(o, nameparam);
+    return id;
   }
   const char *text = mlc_argbox_get(in, idparam);
-  if (!text) return mlc_fail_missing(o, "name");
-  if (!mlc_find(list, idprop, text) || !mlc_read_id(text, id)) return mlc_fail_value(o, idparam);
+  if (!text) {
+    mlc_fail_missing(o, nameparam);
+    return nullptr;
+  }
+  if (!mlc_find(list, idprop, text)) {
+    mlc_fail_value(o, idparam);
+    return nullptr;
+  }
+  return text;
+}
+
+int mlc_name_object(mlcobj *o, plist *list, const char *idprop, const char *idparam, std::uint32_t &id) {
+  const char *text = mlc_listed_id(o, list, "name", idprop, idparam);
+  if (!text) return -1;
+  if (!mlc_read_id(text, id)) return mlc_fail_value(o, mlc_argbox_get(mlcobj_argbox(o), "name") ? "name" : idparam);
   return 0;
 }
 

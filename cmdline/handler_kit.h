@@ -34,6 +34,9 @@ int mlc_fail_call(mlcobj *o);
 int mlc_fail_missing(mlcobj *o, const char *param);
 int mlc_fail_value(mlcobj *o, const char *param);
 
+// True when word is one of the null-ended words, compared whole and case-sensitive.
+bool mlc_word_in(const char *word, const char *const *words);
+
 // The value of an element's property, null when absent.
 const char *mlc_elem_value(plist_elem *e, const char *name);
 // The first element whose property equals text as a whole, case-sensitive; null
@@ -42,6 +45,12 @@ plist_elem *mlc_find(plist *list, const char *name, const char *text);
 // Reads a whole "%x" text; false for anything else (empty, a sign, "0x", blanks,
 // other characters, more than 32 bits).
 bool mlc_read_id(const char *text, std::uint32_t &id);
+
+// The identifier text of the object that a name or an identifier parameter names in
+// a run's list: by name, the idprop of the element of that NAME (else 203 nameparam);
+// else by identifier, the text when an element has it as idprop (else 203 idparam);
+// neither given: 201 nameparam. Null with the error on the command.
+const char *mlc_listed_id(mlcobj *o, plist *list, const char *nameparam, const char *idprop, const char *idparam);
 
 // Names one object of a run's list for delete, modify and the like: by its name
 // (the element with that NAME must have idprop, else 203 name) or, without a name,

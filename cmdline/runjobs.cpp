@@ -86,12 +86,6 @@ struct JobKey {
   std::uint32_t port = 0;
 };
 
-bool word_in(const char *word, const char *const *words) {
-  for (; *words; ++words)
-    if (std::strcmp(word, *words) == 0) return true;
-  return false;
-}
-
 // Finds the job the parameters name: the count of what was found (2 the job, 1 a
 // tag match without identifier or port, 0 none), or -1 with the error set.
 int find_job(mlcobj *o, const JobForm &f, JobKey &key) {
@@ -256,7 +250,7 @@ int connect_exec(mlcobj *o, const JobForm &f) {
   if (count < 0) return -1;
   const char *exec = mlc_argbox_get(in, "exec");
   if (!exec) return mlc_fail_missing(o, "exec");
-  if (!word_in(exec, f.exec_words)) return mlc_fail_value(o, "exec");
+  if (!mlc_word_in(exec, f.exec_words)) return mlc_fail_value(o, "exec");
   const char *drvname = mlc_argbox_get(in, "drvname");
   const char *mode = mlc_argbox_get(in, "mode");
   const bool drive_word = std::strcmp(exec, "SETTAPE") == 0 || std::strcmp(exec, "SETDRIVE") == 0;
@@ -268,7 +262,7 @@ int connect_exec(mlcobj *o, const JobForm &f) {
     if (!mlc_argbox_get(in, "skname")) return mlc_fail_missing(o, "skname");
   } else if (std::strcmp(exec, "SETMODE") == 0) {
     if (!mode) return mlc_fail_missing(o, "mode");
-    if (!word_in(mode, MODE_WORDS)) return mlc_fail_value(o, "mode");
+    if (!mlc_word_in(mode, MODE_WORDS)) return mlc_fail_value(o, "mode");
   }
   if (count == 0 && std::strcmp(exec, "ABORT") == 0) return mlcsess_set_exit_status(psess, 2), 0;
   if (count != 2) return fail_not_found(o, f);

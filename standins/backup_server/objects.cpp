@@ -293,7 +293,8 @@ Reply nav_list(const Request &req) {
     const std::string rest = path.substr(tree_at + OBJECT_TREE.size());
     const size_t slash = rest.find('/');
     if (slash == std::string::npos) {
-      ok = list_objects(objects.get(), host + rest, out);
+      // The seeded entries (such as "." and "..") come before the objects.
+      ok = list_seeds(seeds.get(), path, out) && list_objects(objects.get(), host + rest, out);
     } else {
       std::string name = rest.substr(slash + 1);
       if (!name.empty() && name[0] == '/') name.erase(0, 1);

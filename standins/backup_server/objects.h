@@ -8,7 +8,8 @@
 // Navigation maps this host's object tree: "<host>:/okuc_obj/<tree>" (or the
 // composites' "<host><tree>") lists the objects under "<host><tree>/", and
 // "<host>:/okuc_obj/<tree>/<name>" the backups holding one of them; any other path
-// lists the seeded entries of "nav" whose PATH is that path.
+// lists the seeded entries of "nav" whose PATH is that path, as does an object tree
+// before its objects.
 #pragma once
 #include <string>
 #include <vector>
