@@ -47,10 +47,7 @@ struct Scratch {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static Scratch scratch;
-  FILE *fp = std::fopen(scratch.input.c_str(), "wb");
-  if (!fp) return 0;
-  std::fwrite(data, 1, size, fp);
-  std::fclose(fp);
+  if (!fuzzsupport::write_input(scratch.input.c_str(), data, size)) return 0;
   nlscarlu = 'x';
   int r = gui_read_prf(scratch.input.c_str());
   check(r == -1 || r == 0, "result");

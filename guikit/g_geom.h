@@ -12,15 +12,18 @@ extern int32_t base_half_char_height;  // 12
 extern int32_t yscale_a, yscale_b;     // the YSCALE_FACTOR pair, stored only
 extern int32_t xcorrection_a, xcorrection_b;  // the XCORRECTION_RATIO pair, stored only
 
-// A dot (kind GUI_DOT) of a screen: two positions in grid units.
+// A dot (kind GUI_DOT) of a screen: two positions in grid units, and their pixel
+// positions once a screen lists the dot.
 struct gui_dot {
   char *name;
   int32_t family;
   uint32_t type;
   gui_object *next;
   gui_object *screen;
-  int16_t x1, y1;  // first position
-  int16_t x2, y2;  // second position
+  int16_t x1, y1;    // first position
+  int32_t px1, py1;  // first pixel position
+  int16_t x2, y2;    // second position
+  int32_t px2, py2;  // second pixel position
 };
 
 // Grid point to pixels; the four layout factors of the screen are not applied.

@@ -578,6 +578,28 @@ int save_new_screen_back(FILE *fp) {
   return -1;
 }
 
+void reset_attr_tables() {
+  for (int i = 0; i < section_index; ++i) replace(attr_section[i].name, nullptr);
+  for (attr_entry_rec &a : attr_entry) replace(a.name, nullptr);
+  for (i_attr_rec &e : i_attr_entry) {
+    replace(e.fg_name, nullptr);
+    replace(e.bg_name, nullptr);
+    replace(e.font_name, nullptr);
+  }
+  while (font_def *f = attr_font_stack) {
+    attr_font_stack = f->next;
+    std::free(f->name);
+    std::free(f);
+  }
+  std::memset(attr_section, 0, sizeof attr_section);
+  std::memset(attr_entry, 0, sizeof attr_entry);
+  std::memset(i_attr_entry, 0, sizeof i_attr_entry);
+  std::memset(shadow_entry, 0, sizeof shadow_entry);
+  section_index = attr_index = i_attr_index = 0;
+  cur_section = -1;
+  replace(new_screen_back, nullptr);
+}
+
 int init_attr() {
   section_index = 0;
   cur_section = -1;

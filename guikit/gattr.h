@@ -96,3 +96,7 @@ void display_attr_stat();
 // Writes the screen colour chosen on the settings screen as a SCREEN entry. -1.
 int save_new_screen_back(FILE *fp);
 int init_attr();
+// Test-only: empties every table (names freed) as before the first declaration,
+// keeping the registered keywords. For readers without a display: contexts and
+// patterns made are forgotten, not freed.
+void reset_attr_tables();

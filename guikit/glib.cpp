@@ -182,6 +182,21 @@ int free_object(gui_object *obj) {
   return -1;
 }
 
+int reset_object_tables() {
+  while (gui_object *obj = object_stack) {
+    object_stack = obj->next;
+    xmfree(obj->name);
+    xmfree(obj);
+  }
+  for (int i = 0; i < family_index; ++i) xmfree(family_names[i]);
+  family_index = 0;
+  next_family_num = -1;
+  if (obj_htable) hfin(obj_htable);
+  if (window_htable) hfin(window_htable);
+  obj_htable = window_htable = nullptr;
+  return init_object_manager();
+}
+
 int family_num(const char *name) {
   GUI_ASSERT(name, -1);
   for (int i = 0; i < family_index; ++i)

@@ -94,6 +94,10 @@ gui_object *alloc_object(uint32_t type, const char *name, unsigned size);
 gui_object *alloc_xobject(uint32_t type, const char *name, unsigned size);
 // Unlinks and frees a windowless object; -1, or 0 (logged).
 int free_object(gui_object *obj);
+// Test-only: frees every object record and name and every family, and makes the
+// tables anew; -1, or 0 as init_object_manager. Nothing else may hold an object:
+// the records' own parts (windows, texts of widget records) are not released.
+int reset_object_tables();
 // The number of a family, added when new; -1 when the table is full.
 int family_num(const char *name);
 // The object owning an event's window, or a window id; null when none.

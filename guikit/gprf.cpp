@@ -133,22 +133,6 @@ int getspecial(prf_keyword *entry, FILE *fp) {
   return entry->handler ? entry->handler(a.args, count, fp, "r") : 0;
 }
 
-// Restores the lexer's state of the caller when one file's reading ends.
-namespace {
-struct LexerScope {
-  char lookahead = nlscarlu;
-  int backquote = nlsgetmotbackquote;
-  LexerScope() {
-    nlscarlu = 0;
-    nlsgetmotbackquote = 1;
-  }
-  ~LexerScope() {
-    nlscarlu = lookahead;
-    nlsgetmotbackquote = backquote;
-  }
-};
-}  // namespace
-
 // The token number of the word just read: the compact form's byte, or the
 // classifier's answer. A compact 49 names no keyword.
 static int classify() {
@@ -188,7 +172,7 @@ int read_prf_file(const char *name, int search) {
     }
     return 0;
   }
-  LexerScope scope;
+  rsc_lexer_scope scope;
   OKU_LOG(60, MODULE, 0, "Reading preference file '%s'.", search ? thepath : name);
   int r = read_tokens(fp);
   if (r == 0) OKU_LOG(10, MODULE, 0, "Bad end: Error during read of resource file. Found token: %s", nlsmotlu);

@@ -19,6 +19,7 @@ char nlscarlu;
 char nlsstrsep;
 int nlsnumlu;
 int nbmotlu;
+int nlsmotlucut;
 int nlsgetmotgetcomment;
 int nlsgetmotbackquote;
 int nlsgetmotgetemptyline;
@@ -68,6 +69,7 @@ class Token {
   // Ends the text and answers code; a token that was cut is logged.
   int end(int code) {
     nlsmotlu[n_] = '\0';
+    nlsmotlucut = cut_ ? 1 : 0;
     if (cut_) {
       cut_ = false;
       if (nl_logon(10)) {

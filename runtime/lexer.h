@@ -30,6 +30,7 @@ extern char nlscarlu;                 // look-ahead left by the last call, 0 non
 extern char nlsstrsep;                // quote character of the last quoted text
 extern int nlsnumlu;                  // value of the last number (getmot)
 extern int nbmotlu;                   // tokens read so far
+extern int nlsmotlucut;               // not 0: the last token was longer than nlsmotlu and cut
 extern int nlsgetmotgetcomment;       // not 0: comments are tokens (code 4)
 extern int nlsgetmotbackquote;        // not 0: nlsgetmot also quotes with '`'
 extern int nlsgetmotgetemptyline;     // not 0: getqmot answers 5 for empty lines

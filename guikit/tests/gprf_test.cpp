@@ -15,6 +15,7 @@
 #include "guikit/gprf.h"
 #include "guikit/grsc.h"
 #include "guikit/tests/gui_logged.h"
+#include "guikit/tests/prf_marks.h"
 #include "runtime/hooks.h"
 #include "runtime/langtab.h"
 #include "runtime/lexer.h"
@@ -24,16 +25,8 @@
 
 namespace {
 
-std::vector<std::string> marks;
-
-// MARK text: remembers the text, so a test sees which lines were read; writes
-// nothing.
-int prf_mark(prf_arg *args, int count, FILE *, const char *mode) {
-  if (*mode == 'w') return -1;
-  if (count != 1) return 0;
-  marks.push_back(args[0].text);
-  return -1;
-}
+std::vector<std::string> &marks = guitest::marks();
+using guitest::prf_mark;
 
 // Points the program's globals into the tree: application and program "xk", its
 // files along <root>/appl.

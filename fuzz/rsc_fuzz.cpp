@@ -1,0 +1,84 @@
+// label: guikit
+// links: guikit
+// Reads the input as a resource file with the toolkit's preference keywords
+// registered, from a fresh object table each time, twice: the same input must
+// give the same result and the same objects, leave the lexer's state as it was,
+// and declare only names that fit in a word. INCLUDE finds nothing: the path
+// searched is empty.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fuzz/fuzz_check.h"
+#include "guikit/g_geom.h"
+#include "guikit/gattr.h"
+#include "guikit/glib.h"
+#include "guikit/gprf.h"
+#include "guikit/grsc.h"
+#include "runtime/lexer.h"
+#include "runtime/progenv.h"
+#include "testsupport/test_hooks.h"
+
+namespace {
+
+void check(bool ok, const char *what) { fuzzsupport::check(ok, "rsc_fuzz", what); }
+
+struct Scratch {
+  std::string dir, input, empty;
+  Scratch() {
+    char tmpl[] = "/tmp/rsc_fuzz.XXXXXX";
+    if (mkdtemp(tmpl)) dir = tmpl;
+    input = dir + "/in.rsc";
+    empty = dir + "/nothing";
+    pathapplic = empty.data();
+    init_object_manager();
+    init_attr();
+    init_geom();
+    init_prf();
+    init_rsc();
+  }
+  ~Scratch() {
+    std::remove(input.c_str());
+    rmdir(dir.c_str());
+  }
+};
+
+// What one reading left: its result and a summary of the objects declared.
+std::string read_once(const char *path, int patch) {
+  rsc_reset_for_tests();
+  testhooks::clear();
+  is_reading_patch = patch;
+  nlscarlu = 'x';
+  int r = read_rsc_file(path, 0);
+  check(r == -1 || r == 0, "result");
+  check(nlscarlu == 'x' && nlsgetmotbackquote == 0, "lexer state left changed");
+  check(std::strcmp(rsc_filename, "??") == 0, "file name left set");
+  std::string summary = std::to_string(r);
+  for (gui_object *o = object_stack; o; o = o->next) {
+    check(o->type == GUI_DOT, "an object that is no point");
+    check(std::strlen(o->name) < NLSMOTLU_SIZE, "a name longer than a word");
+    const auto *d = reinterpret_cast<const gui_dot *>(o);
+    summary += ' ' + std::string(o->name) + ':' + std::to_string(d->x1) + ',' + std::to_string(d->y1) + ',' +
+               std::to_string(d->x2) + ',' + std::to_string(d->y2) + ',' + std::to_string(o->family);
+  }
+  is_reading_patch = 0;
+  nlscarlu = 0;
+  return summary;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static Scratch scratch;
+  if (!fuzzsupport::write_input(scratch.input.c_str(), data, size)) return 0;
+  int patch = size > 0 && (data[0] & 1);
+  std::string first = read_once(scratch.input.c_str(), patch);
+  check(read_once(scratch.input.c_str(), patch) == first, "a second reading after the reset differs");
+  rsc_reset_for_tests();
+  return 0;
+}
