@@ -128,15 +128,6 @@ int backup_done(mlcobj *o) {
   return put_backup(o, fields, *found, date ? *date : nullptr);
 }
 
-// A tag names one stored object of okuc's tree, so it may not reach another path of
-// the server's navigation: letters, digits, ".", "_" and "-" only, not "." or "..".
-bool object_name(const char *tag) {
-  if (!*tag || std::strcmp(tag, ".") == 0 || std::strcmp(tag, "..") == 0) return false;
-  for (const char *c = tag; *c; ++c)
-    if (!std::isalnum(static_cast<unsigned char>(*c)) && *c != '.' && *c != '_' && *c != '-') return false;
-  return true;
-}
-
 constexpr const char *TAG_FIELDS[] = {"TAG", "bksid", "date", "sdate", nullptr};
 constexpr unsigned T_TAG = 1u << 0;
 // The navigation path of okuc's own objects is at most this long.
@@ -144,7 +135,7 @@ constexpr int MAX_NAV_PATH = 1023;
 
 int backup_tag(mlcobj *o) {
   const char *tag = mlc_argbox_get(mlcobj_argbox(o), "tag");
-  if (tag && !object_name(tag)) return mlc_fail_value(o, "tag");
+  if (tag && !mlc_tag_allowed(tag)) return mlc_fail_value(o, "tag");
   char path[MAX_NAV_PATH + 2];
   const char *host = localhost ? localhost : "";
   const int n = tag ? std::snprintf(path, sizeof path, "%s:/%s/%s/%s", host, "okuc_obj", "mlc", tag)

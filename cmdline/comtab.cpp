@@ -11,6 +11,7 @@
 #include "cmdline/libcontents.h"
 #include "cmdline/libraries.h"
 #include "cmdline/mlcutil.h"
+#include "cmdline/objects.h"
 #include "cmdline/pools.h"
 #include "cmdline/runjobs.h"
 #include "cmdline/savepacks.h"
@@ -90,8 +91,8 @@ int mlc_not_available(mlcobj *o) {
   {"restore", "status", 0, 0, mlc_rststatus, mlc_rstusage, rststatus_proptab, "RESTORE_STATUS"}, \
   {"restore", "running", 0, 0, mlc_rstrunning, mlc_rstusage, rstrunning_proptab, "RESTORE_RUNNING"}, \
   {"restore", "verify", 0, 0, mlc_not_available, mlc_rstusage, nullptr, "RESTORE_VERIFY"}, \
-  {"bkpobj", "start", 1, 0, mlc_not_available, mlc_bkpobjusage, nullptr, "BKPOBJ_START"}, \
-  {"rstobj", "start", 0, 1, mlc_not_available, mlc_rstobjusage, nullptr, "RSTOBJ_START"}, \
+  {"bkpobj", "start", 1, 0, mlc_bkpobjlaunch, mlc_bkpobjusage, bkpobjlaunch_proptab, "BKPOBJ_START"}, \
+  {"rstobj", "start", 0, 1, mlc_rstobjlaunch, mlc_rstobjusage, rstobjlaunch_proptab, "RSTOBJ_START"}, \
   {"file", "list", 0, 0, mlc_not_available, mlc_fileusage, nullptr, "FILE_LIST"}, \
   {"file", "where", 0, 0, mlc_not_available, mlc_fileusage, nullptr, "FILE_WHERE"}, \
   {"journal", "all", 0, 1, mlc_not_available, mlc_jrnlusage, nullptr, "JOURNAL_ALL"}, \

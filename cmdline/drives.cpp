@@ -64,6 +64,18 @@ int mlc_drive_named(mlcobj *o, std::uint32_t &id) {
   return mlc_name_object(o, drvlist, "DRVID", "drvid", id);
 }
 
+int mlc_answering_drive(mlcobj *o, std::uint32_t &id) {
+  mlc_argbox *in = mlcobj_argbox(o);
+  id = 0;
+  const char *name = mlc_argbox_get(in, "drvname");
+  if (!name && !mlc_argbox_get(in, "drvid")) return 0;
+  if (buffer_drvlist(o, 1) < 0) return -1;
+  const char *text = mlc_listed_id(o, drvlist, "drvname", "DRVID", "drvid");
+  if (!text) return -1;
+  if (!mlc_read_id(text, id)) return mlc_fail_value(o, name ? "drvname" : "drvid");
+  return 0;
+}
+
 int mlc_drive_loaded(mlcobj *o, std::uint32_t id) {
   OKU_LOG_FUNCTION();
   int status = 0;

@@ -20,6 +20,10 @@ int buffer_drvtypelist(mlcobj *o, int refresh);
 // The drive a command names ("name", else "drvid") in a fresh drvlist; 0 with id
 // set, or -1 with the error on the command.
 int mlc_drive_named(mlcobj *o, std::uint32_t &id);
+// The drive that answers a restore's drive questions: "drvname" (a listed drive with
+// its DRVID, else 203 drvname), else "drvid" (a listed DRVID, else 203 drvid), both
+// in a fresh drvlist; id 0 when neither is given. 0, or -1 with the error set.
+int mlc_answering_drive(mlcobj *o, std::uint32_t &id);
 // Asks whether the drive holds a cartridge: 1 it does; 0 it is empty (the comment
 // "Drive is empty !" and exit status 1 are set); -1 failure (error 200).
 int mlc_drive_loaded(mlcobj *o, std::uint32_t id);

@@ -1,7 +1,11 @@
 // Pieces every command family's handlers are built from.
 #include "cmdline/handler_kit.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +78,43 @@ bool mlc_read_id(const char *text, std::uint32_t &id) {
   for (size_t i = 0; i < n; ++i)
     if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
   id = static_cast<std::uint32_t>(std::strtoul(text, nullptr, 16));
+  return true;
+}
+
+bool mlc_tag_allowed(const char *tag) {
+  if (!tag || !*tag || std::strcmp(tag, ".") == 0 || std::strcmp(tag, "..") == 0) return false;
+  for (const char *c = tag; *c; ++c)
+    if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '.' ||
+          *c == '_' || *c == '-'))
+      return false;
+  return true;
+}
+
+mlc_output::~mlc_output() {
+  if (owned_) ::close(fd_);
+}
+
+int mlc_output::open(mlcobj *o) {
+  if (mlcsess_outputfile_pos(psess) < 0) return 0;
+  const char *name = mlcsess_outputfile(psess);
+  const int fd = name && *name ? ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660) : -1;
+  if (fd < 0) {
+    mlcobj_fail(o, 100, name ? name : "");
+    return -1;
+  }
+  fd_ = fd;
+  owned_ = true;
+  return 0;
+}
+
+bool mlc_output::write(const char *text, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd_, text, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text += n;
+    size -= static_cast<std::size_t>(n);
+  }
   return true;
 }
 

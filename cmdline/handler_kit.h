@@ -2,6 +2,7 @@
 // forms of a handler, look-ups in the run's server lists, identifiers as "%x" text,
 // and the list commands' output fields.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -45,6 +46,28 @@ plist_elem *mlc_find(plist *list, const char *name, const char *text);
 // Reads a whole "%x" text; false for anything else (empty, a sign, "0x", blanks,
 // other characters, more than 32 bits).
 bool mlc_read_id(const char *text, std::uint32_t &id);
+// Whether an object tag may be used: letters, digits, ".", "_" and "-" only, and
+// neither "." nor "..". A tag names the object on the server and its pipe in /tmp,
+// so it must never name a path.
+bool mlc_tag_allowed(const char *tag);
+
+// Where a command writes its own output: the "-O" file, opened for writing, created
+// with mode 0660 and truncated, else standard output. The file is closed with it.
+class mlc_output {
+ public:
+  mlc_output() = default;
+  ~mlc_output();
+  mlc_output(const mlc_output &) = delete;
+  mlc_output &operator=(const mlc_output &) = delete;
+  // 0, or -1 with error 100 and the file's name on the command.
+  int open(mlcobj *o);
+  // Writes the whole text (on after short writes); false on failure.
+  bool write(const char *text, std::size_t size);
+
+ private:
+  int fd_ = 1;
+  bool owned_ = false;
+};
 
 // The identifier text of the object that a name or an identifier parameter names in
 // a run's list: by name, the idprop of the element of that NAME (else 203 nameparam);

@@ -172,7 +172,8 @@ TEST_F(Okuc, ServerStages) {
       {"object data without -I or -", {"@PREF", "-bkpobj", "-start", "-D", "a=1", "-moreinfo"}, {}, 21, "",
        "Exiting with error value: [75]\n"},
       {"object data from -I and -", {"@PREF", "-bkpobj", "-start", "-I" + good, "-"}, {}, 21, "", HINT},
-      {"object data from -I", {"@PREF", "-bkpobj", "-start", "-I" + good, "-D", "a=1"}, {}, 22, "", HINT},
+      {"object data from -I", {"@PREF", "-bkpobj", "-start", "-I" + good, "-D", "a=1"}, {}, 22, "",
+       "Error: Parameter needed <pool>\n" + std::string(HINT)},
       {"debug errors", {"@PREF", "-debug", "-errors"}, {}, 0,
        "okuc -debug -errors [parameters]\n\n        Runs the action -errors on the object -debug. \n"
        "        okuc -getinfo -debug -errors lists its parameters.\n",

@@ -342,14 +342,16 @@ Reply nav_list_one(const Request &req) {
 // ---- restore listings ----
 
 namespace {
-// The stored records under the paths of a query, in record order.
+// The stored records under the paths of a query (its elements with FULLNAME; the
+// copied tape elements have none), in record order.
 std::vector<plist_elem *> stored_under(plist *stored, plist *query) {
   std::vector<plist_elem *> found;
   for (plist_elem *r = stored->elems; r; r = r->next) {
     const std::string name = value_of(r, "FULLNAME");
     for (plist_elem *q = query->elems; q; q = q->next) {
       const std::string path = value_of(q, "FULLNAME");
-      if (!path.empty() && (name == path || under(name, path.back() == '/' ? path.substr(0, path.size() - 1) : path))) {
+      // ":" stands for every path.
+      if (!path.empty() && (path == ":" || name == path || under(name, path.back() == '/' ? path.substr(0, path.size() - 1) : path))) {
         found.push_back(r);
         break;
       }
