@@ -21,25 +21,16 @@
 
 #include "acx/argvec.h"
 #include "acx/session.h"
+#include "bench/bench_support.h"
 #include "bench/loopback_pair.h"
 #include "nlp/connection.h"
 #include "sysdbsvc/archive/okuar_backup.h"
 #include "sysdbsvc/archive/okuar_restore.h"
 
 namespace {
+using benchsupport::env_number;
+using benchsupport::must;
 using Clock = std::chrono::steady_clock;
-
-long env_number(const char *name, long dflt) {
-  const char *v = std::getenv(name);
-  return v && *v ? std::strtol(v, nullptr, 10) : dflt;
-}
-
-void must(bool ok, const char *what) {
-  if (!ok) {
-    std::fprintf(stderr, "okuar_bench: %s failed\n", what);
-    std::exit(1);
-  }
-}
 
 int sh(const std::string &cmd) {
   int st = std::system(cmd.c_str());

@@ -19,28 +19,19 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "bench/table_row.h"
 #include "testsupport/daemon_fixture.h"
 #include "testsupport/standin_fixture.h"
 
 namespace {
+using benchsupport::env_number;
+using benchsupport::must;
 using Clock = std::chrono::steady_clock;
 using daemontest::free_port;
 using daemontest::port_free;
 using daemontest::wait_exit;
 using daemontest::wait_until;
-
-long env_number(const char *name, long dflt) {
-  const char *v = std::getenv(name);
-  return v && *v ? std::strtol(v, nullptr, 10) : dflt;
-}
-
-void must(bool ok, const char *what) {
-  if (!ok) {
-    std::fprintf(stderr, "pipe_bench: %s failed\n", what);
-    std::exit(1);
-  }
-}
 
 struct Round {
   double seconds = 0, first_byte = 0;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "runtime/log.h"
@@ -44,13 +45,14 @@ struct Domain {
 // A selection of nodes, freed with its owner.
 struct Nodes {
   ptr_vector v;
-  explicit Nodes(ptr_vector p) : v(p) {}
+  int count;
+  explicit Nodes(ptr_vector p) : v(p), count(vector_len(p)) {}
   ~Nodes() {
     if (v) xmfree(v);
   }
   Nodes(const Nodes &) = delete;
   Nodes &operator=(const Nodes &) = delete;
-  int size() const { return vector_len(v); }
+  int size() const { return count; }
   okuml_node *operator[](int i) const { return static_cast<okuml_node *>(v[i]); }
 };
 
@@ -137,29 +139,39 @@ ni_status remove_dir(void *domain, ni_id *dir, ni_id *parent) {
   return ni_destroy(domain, parent, *dir);
 }
 
-bool netinfo_load(void *domain, ni_id *dir, okuml_node *elem, int depth) {
-  Nodes names(okuml_node_xpath(elem, "netinfo_prop_name"));
-  ni_proplist props{0, nullptr};
-  for (int i = 0; i < names.size(); ++i) {
-    Text name(okuml_node_get_attr_value(names[i], "name"));
-    if (!name.p) {
-      ni_proplist_free(&props);
-      return false;
-    }
+// The element children of elem named name, in document order, given to fn until it
+// returns false; false then. A direct walk: a dump has hundreds of thousands of
+// elements, each searched for its properties, values and items.
+template <typename Fn>
+static bool each_child(okuml_node *elem, const char *name, Fn fn) {
+  for (okuml_node *c = elem->first_child; c; c = c->next)
+    if (c->type == OKUML_ELEMENT_NODE && c->name && std::strcmp(c->name, name) == 0 && !fn(c)) return false;
+  return true;
+}
+
+// The properties of one dump element as a NetInfo list; false when a name or value
+// is missing.
+static bool load_props(okuml_node *elem, ni_proplist *props) {
+  return each_child(elem, "netinfo_prop_name", [props](okuml_node *n) {
+    Text name(okuml_node_get_attr_value(n, "name"));
+    if (!name.p) return false;
     ni_property prop{ni_name_dup(name.p), {0, nullptr}};
-    Nodes values(okuml_node_xpath(names[i], "netinfo_prop_value"));
-    bool ok = prop.nip_name != nullptr;
-    for (int j = 0; ok && j < values.size(); ++j) {
-      Text value(okuml_node_get_attr_value(values[j], "value"));
-      ok = value.p != nullptr;
-      if (ok) ni_namelist_insert(&prop.nip_val, value.p, NI_INDEX_NULL);
-    }
-    if (ok) ni_proplist_insert(&props, prop, NI_INDEX_NULL);
+    bool ok = prop.nip_name != nullptr && each_child(n, "netinfo_prop_value", [&prop](okuml_node *v) {
+      Text value(okuml_node_get_attr_value(v, "value"));
+      if (value.p) ni_namelist_insert(&prop.nip_val, value.p, NI_INDEX_NULL);
+      return value.p != nullptr;
+    });
+    if (ok) ni_proplist_insert(props, prop, NI_INDEX_NULL);
     ni_prop_free(&prop);
-    if (!ok) {
-      ni_proplist_free(&props);
-      return false;
-    }
+    return ok;
+  });
+}
+
+bool netinfo_load(void *domain, ni_id *dir, okuml_node *elem, int depth) {
+  ni_proplist props{0, nullptr};
+  if (!load_props(elem, &props)) {
+    ni_proplist_free(&props);
+    return false;
   }
   ni_id child{};
   ni_status st = depth == 0 ? ni_write(domain, dir, props) : ni_create(domain, dir, props, &child, NI_INDEX_NULL);
@@ -172,30 +184,30 @@ bool netinfo_load(void *domain, ni_id *dir, okuml_node *elem, int depth) {
     OKU_LOG(10, OKUPSYS_MODULE, 350, "Cannot remove child directories: %s", ni_error(st));
     return false;
   }
-  Nodes items(okuml_node_xpath(elem, "netinfo_item"));
-  for (int i = 0; i < items.size(); ++i) {
-    if (depth == 0 ? !netinfo_load(domain, dir, items[i], 1) : !netinfo_load(domain, &child, items[i], depth + 1))
-      return false;
-  }
-  return true;
+  return each_child(elem, "netinfo_item", [&](okuml_node *item) {
+    return depth == 0 ? netinfo_load(domain, dir, item, 1) : netinfo_load(domain, &child, item, depth + 1);
+  });
 }
 
 // Every property with its name and every value with its value, in the element and
 // all its items, and every element closed (a cut file reads without error up to its
 // cut): a dump that passes reaches NetInfo with no missing text.
 static bool dump_complete(okuml_node *elem) {
-  if (!elem->completed) return false;
-  Nodes names(okuml_node_xpath(elem, "netinfo_prop_name"));
-  for (int i = 0; i < names.size(); ++i) {
-    if (!names[i]->completed || okuml_node_get_nbr_same_attr(names[i], "name") < 1) return false;
-    Nodes values(okuml_node_xpath(names[i], "netinfo_prop_value"));
-    for (int j = 0; j < values.size(); ++j)
-      if (!values[j]->completed || okuml_node_get_nbr_same_attr(values[j], "value") < 1) return false;
-  }
-  Nodes items(okuml_node_xpath(elem, "netinfo_item"));
-  for (int i = 0; i < items.size(); ++i)
-    if (!dump_complete(items[i])) return false;
-  return true;
+  auto has = [](okuml_node *n, const char *attr) {
+    return n->completed && okuml_node_get_nbr_same_attr(n, attr) >= 1;
+  };
+  return elem->completed && each_child(elem, "netinfo_prop_name", [&](okuml_node *n) {
+           return has(n, "name") &&
+                  each_child(n, "netinfo_prop_value", [&](okuml_node *v) { return has(v, "value"); });
+         }) && each_child(elem, "netinfo_item", dump_complete);
+}
+
+bool netinfo_write_doc(okuml_doc *doc, FILE *f) {
+  // The writer hands over a few bytes at a time; a dump is tens of megabytes.
+  static constexpr std::size_t BUFFER = 1 << 20;
+  (void)std::setvbuf(f, nullptr, _IOFBF, BUFFER);
+  bool ok = doc && okuml_write(doc, f) != 0;
+  return std::fclose(f) == 0 && ok;
 }
 
 // Writes the current tree to a new rescue file in <product dir>/tmpni (mode 0600).
@@ -213,8 +225,7 @@ static bool write_rescue(void *domain, std::string *path) {
   }
   okuml_doc *doc = new_okuml();
   okuml_node *root = doc ? okuml_add_elem(doc, "okuml:netinfo") : nullptr;
-  bool ok = root && dump_tree(domain, root) && okuml_write(doc, f);
-  ok = std::fclose(f) == 0 && ok;
+  bool ok = netinfo_write_doc(root && dump_tree(domain, root) ? doc : nullptr, f);
   if (doc) delete_okuml(doc);
   if (!ok) {
     unlink(name.c_str());

@@ -2,12 +2,14 @@
 // document (root "okuml:netinfo", per directory its "netinfo_prop_name" elements and
 // then its "netinfo_item" children), and a dump file read back to replace the tree.
 #pragma once
+#include <cstdio>
 #include <string>
 
 #include "sysdbsvc/netinfo_db.h"
 
 struct pacx;
 struct okuml_node;
+struct okuml_doc;
 
 // Log module of the service.
 constexpr int OKUPSYS_MODULE = 5100;
@@ -31,6 +33,10 @@ bool netinfo_load(void *domain, ni_id *dir, okuml_node *elem, int depth);
 ni_status remove_children(void *domain, ni_id *dir);
 // Destroys dir (a child of parent) with everything below it.
 ni_status remove_dir(void *domain, ni_id *dir, ni_id *parent);
+
+// Writes the document (null: nothing, a failure) into f and closes f; false when the
+// document is missing or a write or the close failed.
+bool netinfo_write_doc(okuml_doc *doc, FILE *f);
 
 // The rescue file of the last failed reload ("" when none was left).
 const std::string &netinfo_rescue_path();

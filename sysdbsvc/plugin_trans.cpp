@@ -144,8 +144,7 @@ static bool write_dump(okuml_doc *doc) {
     OKU_LOG(10, OKUPSYS_MODULE, 110, "Unable to open '%s'", okupsys_dump_file());
     return false;
   }
-  bool ok = okuml_write(doc, f) != 0;
-  ok = std::fclose(f) == 0 && ok;
+  bool ok = netinfo_write_doc(doc, f);
   if (!ok) OKU_LOG(10, OKUPSYS_MODULE, 111, "Unable to write '%s'", okupsys_dump_file());
   return ok;
 }
@@ -207,11 +206,11 @@ static bool entry_in_dump_dir(const char *locat, void *) {
   return false;
 }
 
-// After a reading that stopped early, the peer's remaining vectors up to the one with
-// the last flag are read and dropped, so that the answers that follow reach it and
-// the session stays in step.
-static void drain_stream(okuar_restore *r, pacx *acx) {
-  if (!acx || r->last || r->ini_last) return;
+// The peer's remaining vectors up to the one with the last flag, read and dropped:
+// after a request refused or a reading that stopped early, so that the answers that
+// follow reach the peer and the session stays in step for its next transaction.
+static void drain_vectors(pacx *acx) {
+  if (!acx) return;
   for (int last = 0; !last;) {
     int n = 0;
     void **v = nullptr;
@@ -221,9 +220,16 @@ static void drain_stream(okuar_restore *r, pacx *acx) {
   }
 }
 
+static void drain_stream(okuar_restore *r, pacx *acx) {
+  if (!r->last && !r->ini_last) drain_vectors(acx);
+}
+
 bool restore_netinfo(int argc, void **values, int *types, pacx *acx, int last) {
   okuar_restore *r = new_okuar_restore(nullptr, acx);
-  if (!r) return false;
+  if (!r) {
+    if (!last) drain_vectors(acx);
+    return false;
+  }
   (void)mymkpath(okupsys_tmpni_dir(), 0755);
   bool ok = okuar_set_initial_pkts(r, argc, values, types) && okuar_set_initial_last(r, last) &&
             okuar_restore_set_trusted_prefix(r, okupsys_tmpni_dir()) &&
@@ -398,23 +404,29 @@ int treat_restoration(pacx *acx, int argc, void **values, int *types, int last, 
   Request req;
   Check c = okupsys_peer_allowed(acx, name) ? check_request(argc, values, types, DTS_ELEM, &req) : Check::peer;
   char msg[DSP_MSG_MAX];
-  if (c != Check::ok) {
-    log_check(c, "Bad argument type need DTS_ELEM...", "No component property", req);
+  if (c == Check::ok && std::string_view(req.flloc) == "/netinfo") {
+    // The road reads its stream itself, and drops what is left of it when it fails.
+    if (restore_netinfo(argc, values, types, acx, last)) {
+      make_dsp_msg(msg, 'I', DIRECT_TABLE, DIRECT_CODE, name, "You have successfully restored the NetInfo database");
+      if (send_status(acx, 0, msg, 1)) return -1;
+      OKU_LOG(10, OKUPSYS_MODULE, 500, "Unable to send data to the client");
+    }
   } else {
-    const std::string_view comp = req.flloc;
-    bool refused = comp == "/nds" || comp == "/dbase/f3" || (comp.size() > O3DBTREE.size() && comp.substr(0, O3DBTREE.size()) == O3DBTREE);
-    for (const auto &r : refused_components) refused = refused || comp == r.component;
-    if (refused) {
-    } else if (comp == "/netinfo") {
-      if (restore_netinfo(argc, values, types, acx, last)) {
-        make_dsp_msg(msg, 'I', DIRECT_TABLE, DIRECT_CODE, name, "You have successfully restored the NetInfo database");
-        if (send_status(acx, 0, msg, 1)) return -1;
-        OKU_LOG(10, OKUPSYS_MODULE, 500, "Unable to send data to the client");
-      }
+    // Nothing of a refused request is used: the stream vectors that follow it are
+    // dropped before the answers.
+    if (!last) drain_vectors(acx);
+    if (c != Check::ok) {
+      log_check(c, "Bad argument type need DTS_ELEM...", "No component property", req);
     } else {
-      make_dsp_msg(msg, 'E', DIRECT_TABLE, DIRECT_CODE, name, "Backup of sysinfo:'%s' not supported by OKUPSYS",
-                   req.flloc);
-      send_status(acx, 1, msg, 0);
+      const std::string_view comp = req.flloc;
+      bool refused = comp == "/nds" || comp == "/dbase/f3" ||
+                     (comp.size() > O3DBTREE.size() && comp.substr(0, O3DBTREE.size()) == O3DBTREE);
+      for (const auto &r : refused_components) refused = refused || comp == r.component;
+      if (!refused) {
+        make_dsp_msg(msg, 'E', DIRECT_TABLE, DIRECT_CODE, name, "Backup of sysinfo:'%s' not supported by OKUPSYS",
+                     req.flloc);
+        send_status(acx, 1, msg, 0);
+      }
     }
   }
   make_dsp_msg(msg, 'E', DIRECT_TABLE, DIRECT_CODE, name, "Error during data collect and/or transmission");

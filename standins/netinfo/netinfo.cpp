@@ -14,9 +14,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -34,7 +37,8 @@ struct Dir {
   unsigned long parent = 0;
   unsigned long instance = 1;
   std::vector<std::pair<std::string, std::vector<std::string>>> props;
-  std::vector<unsigned long> children;
+  // A deque: a reload destroys a directory's children from the first on.
+  std::deque<unsigned long> children;
 };
 
 struct Domain {
@@ -80,26 +84,61 @@ bool unescape(std::string_view s, std::string *out) {
   return true;
 }
 
+// The next blank-separated word of a line, taken off its front ("" at the end).
+std::string_view next_word(std::string_view *line) {
+  std::size_t from = line->find_first_not_of(' ');
+  if (from == std::string_view::npos) {
+    *line = {};
+    return {};
+  }
+  std::size_t to = line->find(' ', from);
+  if (to == std::string_view::npos) to = line->size();
+  std::string_view word = line->substr(from, to - from);
+  line->remove_prefix(to);
+  return word;
+}
+
+template <typename T>
+bool next_number(std::string_view *line, T *out) {
+  std::string_view w = next_word(line);
+  return !w.empty() && std::from_chars(w.data(), w.data() + w.size(), *out).ptr == w.data() + w.size();
+}
+
+// The file read whole and cut into lines in place: a database of a large domain holds
+// hundreds of thousands of lines.
 bool load(Domain *d) {
-  std::ifstream in(d->path);
+  std::ifstream in(d->path, std::ios::binary);
   if (!in) return false;
-  std::string line, word;
-  if (!std::getline(in, line)) return false;
+  std::ostringstream whole;
+  whole << in.rdbuf();
+  if (in.bad()) return false;
+  const std::string text = std::move(whole).str();
+  std::string_view rest = text;
+  auto next_line = [&rest](std::string_view *line) {
+    if (rest.empty()) return false;
+    std::size_t nl = rest.find('\n');
+    *line = rest.substr(0, nl);
+    rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+    return true;
+  };
+  std::string_view line;
+  if (!next_line(&line)) return false;
   {
-    std::istringstream head(line);
     int version = 0;
-    if (!(head >> word >> version >> d->next) || word != "okunetinfo" || version != 1) return false;
+    if (next_word(&line) != "okunetinfo" || !next_number(&line, &version) || version != 1 ||
+        !next_number(&line, &d->next))
+      return false;
   }
   Dir *cur = nullptr;
   std::pair<std::string, std::vector<std::string>> *prop = nullptr;
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    std::string kind, text;
-    ls >> kind;
+  while (next_line(&line)) {
+    const std::string_view kind = next_word(&line);
     if (kind == "D") {
       unsigned long id = 0, parent = 0, instance = 0;
       std::size_t count = 0;
-      if (!(ls >> id >> parent >> instance >> count) || d->dirs.count(id)) return false;
+      if (!next_number(&line, &id) || !next_number(&line, &parent) || !next_number(&line, &instance) ||
+          !next_number(&line, &count) || d->dirs.count(id))
+        return false;
       if (id != 0) {
         auto p = d->dirs.find(parent);
         if (p == d->dirs.end()) return false;
@@ -113,13 +152,14 @@ bool load(Domain *d) {
       prop = nullptr;
     } else if (kind == "P" && cur) {
       std::size_t count = 0;
-      if (!(ls >> text >> count)) return false;
+      const std::string_view name = next_word(&line);
+      if (!next_number(&line, &count)) return false;
       cur->props.emplace_back();
       prop = &cur->props.back();
-      if (!unescape(text, &prop->first)) return false;
+      if (!unescape(name, &prop->first)) return false;
     } else if (kind == "V" && prop) {
       std::string v;
-      if (!(ls >> text) || !unescape(text, &v)) return false;
+      if (!unescape(next_word(&line), &v)) return false;
       prop->second.push_back(std::move(v));
     } else {
       return false;
@@ -262,7 +302,7 @@ ni_status ni_children(void *domain, ni_id *id, ni_idlist *children) {
   if (!dir->children.empty()) {
     children->ni_idlist_val = static_cast<unsigned long *>(std::malloc(dir->children.size() * sizeof(unsigned long)));
     if (!children->ni_idlist_val) return NI_NOSPACE;
-    std::memcpy(children->ni_idlist_val, dir->children.data(), dir->children.size() * sizeof(unsigned long));
+    std::copy(dir->children.begin(), dir->children.end(), children->ni_idlist_val);
   }
   return NI_OK;
 }

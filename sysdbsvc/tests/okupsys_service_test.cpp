@@ -202,6 +202,16 @@ TEST_F(OkupsysService, TheCommandLineChoosesTheMode) {
   EXPECT_EQ(run({"-p"}).status, 0);
 }
 
+// A failed environment set-up (a daemon directory whose settings path would be too
+// long): "ERROR" on the standard output, status 1, nothing logged.
+TEST_F(OkupsysService, AFailedEnvironmentSetUpWritesErrorAndLogsNothing) {
+  auto r = daemontest::run({"/usr/bin/env", "OKUMEND_DIR=/" + std::string(2000, 'd'), tree.path("bin/okupsys"),
+                            "--version"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "ERROR\n");
+  EXPECT_EQ(log(), "");
+}
+
 // A process of this test, stopped by its pid when the test ends however it ends.
 struct Child {
   pid_t pid = -1;
@@ -341,6 +351,39 @@ TEST_F(OkupsysService, RestorationOfAnotherComponentIsRefusedThenFails) {
   EXPECT_EQ(answer(r[0]), "more: 1 | E51000010 01PLUGIN_RESTORATION: Backup of sysinfo:'/mystery' not supported by OKUPSYS");
   EXPECT_EQ(answer(r[1]), "last: 1 | E51000010 01PLUGIN_RESTORATION: Error during data collect and/or transmission");
   acx_close(acx);
+}
+
+// A refused restoration whose stream still follows the request: the stream is
+// dropped unread, the answers reach the client in step and the session serves the
+// next transaction.
+TEST_F(OkupsysService, ARefusedRestorationDropsItsStreamAndTheSessionGoesOn) {
+  tree.write("etc/netinfo.db", SAMPLE_DB);
+  std::vector<std::string> records;
+  backup(&records);
+  ASSERT_FALSE(records.empty());
+  const std::string changed = "okunetinfo 1 1\nD 0 0 1 0\n";
+  tree.write("etc/netinfo.db", changed);
+  fs::remove_all(tree.path("tmpni"));
+  struct Case {
+    std::string host, flloc;
+    std::size_t answers;
+  };
+  for (const Case &k : {Case{host, "/mystery", 2}, Case{host, "/system", 1}, Case{"some.other.host", "/netinfo", 1}}) {
+    pacx *acx = session();
+    ASSERT_NE(acx, nullptr);
+    Elem e{{"s_host", k.host}, {"s_flloc", k.flloc}};
+    auto r = transact(acx, "PLUGIN_RESTORATION", {e.e}, {DTS_ELEM}, records);
+    ASSERT_EQ(r.size(), k.answers) << k.flloc;
+    EXPECT_EQ(answer(r.back()), "last: 1 | E51000010 01PLUGIN_RESTORATION: Error during data collect and/or transmission")
+        << k.flloc;
+    List root{{"s_host", host}, {"s_flloc", "/"}};
+    r = transact(acx, "PLUGIN_NAVIGATE", {root.list}, {DTS_LIST});
+    ASSERT_EQ(r.size(), 1u) << k.flloc;
+    EXPECT_EQ(r[0].values[0], "0") << k.flloc;
+    acx_close(acx);
+  }
+  EXPECT_EQ(tree.read("etc/netinfo.db"), changed);
+  EXPECT_FALSE(fs::exists(tree.path("tmpni/okumen_netinfo_backup")));
 }
 
 // ---- The NetInfo roads ----

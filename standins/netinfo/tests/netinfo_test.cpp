@@ -164,10 +164,24 @@ TEST_F(StandIn, TheFaultSwitchFailsTheNthChange) {
 }
 
 TEST_F(StandIn, ABrokenFileIsASystemErrorAndEveryStatusHasItsText) {
-  std::ofstream(db) << "okunetinfo 1 2\nD 1 0 1 0\n";
-  void *d = nullptr;
-  EXPECT_EQ(ni_open(nullptr, ".", &d), NI_SYSTEMERR);
-  EXPECT_EQ(d, nullptr);
+  for (const char *text : {
+           "okunetinfo 1 2\nD 1 0 1 0\n",              // no root
+           "okunetinfo 2 1\nD 0 0 1 0\n",              // another version
+           "okunetinfo 1 x\nD 0 0 1 0\n",              // no next number
+           "okunetinfo 1 2\nD 0 0 1z 0\n",             // a number with a tail
+           "okunetinfo 1 2\nD 0 0 1 0\nD 1 7 1 0\n",  // an unknown parent
+           "okunetinfo 1 2\nD 0 0 1 0\nD 0 0 1 0\n",  // the root twice
+           "okunetinfo 1 2\nD 0 0 1 0\nV =x\n",       // a value without property
+           "okunetinfo 1 2\nD 0 0 1 1\nP name 1\n",   // a name without "="
+           "okunetinfo 1 2\nD 0 0 1 1\nP =a 1\nV\n",  // a value without text
+           "okunetinfo 1 2\nD 0 0 1 1\nP =a%2 1\n",   // a cut escape
+           "okunetinfo 1 2\nD 0 0 1 0\n\n",           // an empty line
+       }) {
+    std::ofstream(db, std::ios::trunc) << text;
+    void *d = nullptr;
+    EXPECT_EQ(ni_open(nullptr, ".", &d), NI_SYSTEMERR) << text;
+    EXPECT_EQ(d, nullptr) << text;
+  }
   EXPECT_STREQ(ni_error(NI_OK), "Operation succeeded");
   EXPECT_STREQ(ni_error(NI_NOTEMPTY), "Directory not empty");
   EXPECT_STREQ(ni_error(NI_FAILED), "Operation failed");
