@@ -95,6 +95,19 @@ TEST_F(Backups, DoneWhenTheServerFails) {
   EXPECT_EQ(r.err, HINT);
 }
 
+TEST_F(Backups, UsageOfACommand) {
+  auto r = okuc({"-usage", "-backup", "-status"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "okuc -backup -status -D bksid=<id> | tag=<tag>\n\n"
+            "        Tells through the exit status how a running backup is: 0 running, 1 a \n"
+            "        drive waits for a tape (drvname and tpname are written), 2 not running \n"
+            "        or its state cannot be read.\n");
+  r = okuc({"-usage", "-backup", "-done"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "okuc -backup -done [-D bksid=<id>] [-Fbksid] [-Fdate] [-Fsdate]");
+}
+
 // The objects of okuc's tree live under a path of the local host's name, which
 // only okuc's own request tells.
 class BackupTags : public Backups {
