@@ -60,6 +60,17 @@ static int build_hctok() {
   return -1;
 }
 
+// The words met most often in resource files, compared before the hash is asked.
+namespace {
+struct FrequentWord {
+  const char *word;
+  int tok;
+};
+constexpr FrequentWord frequent_words[] = {
+    {"ALFA", 3}, {"BACKG", 63}, {"POINT", 38}, {"PROPERTY", 41}, {"TEXT", 50}, {"ZONE", 62}, {"NOM", 28},
+};
+}  // namespace
+
 int mygetlex(const char *word) {
   if (!hctok) {
     if (int r = build_hctok(); r != -1) return r;
@@ -67,7 +78,9 @@ int mygetlex(const char *word) {
   if (!word) return 55;
   if (word[0] == '{') return 36;
   if (word[0] == '}') return 35;
-  if (std::strcmp(word, "NOM") == 0) return 28;
+  for (const FrequentWord &f : frequent_words) {
+    if (std::strcmp(word, f.word) == 0) return f.tok;
+  }
   if (auto *row = static_cast<nlstok *>(hlec(hctok, word))) return row->tok;
   mypref = prf_lookup(word);
   return mypref ? 49 : 55;
