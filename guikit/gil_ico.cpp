@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "guikit/gcolor.h"
+#include "guikit/gimage.h"
 #include "guikit/greport.h"
 #include "runtime/hooks.h"
 
@@ -188,5 +190,43 @@ int gil_scale_ico_data(const gil_data *own, int width, int height, gil_data *dat
       data->pixels[d] = own->pixels[sy * static_cast<size_t>(own->width) + sx];
     }
   (void)SCALE_MODULE;
+  return -1;
+}
+
+int gil_scale_ico_image(gui_object *obj, const char *name, int width, int height, gil_data *data) {
+  GUI_ASSERT(obj && name && data, 0);
+  std::string key = std::string("-1x-1:") + name;
+  gui_image *own = nullptr;
+  if (gui_object *o = name_to_object(key.c_str(), 0); o && o->type == GUI_IMAGE) own = reinterpret_cast<gui_image *>(o);
+  if (!own) own = load_image(obj, name, -1, -1);
+  if (!own || !own->pixels || !own->colors) {
+    OKU_LOG(10, SCALE_MODULE, 0, "Bad end: Can't scale image '%s' to %dx%d : %s", name, width, height,
+            errstr ? errstr : "<No Message>");
+    return 0;
+  }
+  gil_data view{};
+  view.width = own->width;
+  view.height = own->height;
+  view.ncolors = own->ncolors;
+  view.hot_x = own->hot_x;
+  view.hot_y = own->hot_y;
+  view.color_kind = own->color_kind;
+  view.colors = own->colors;
+  view.pixels = own->pixels;
+  view.pixel_table = own->pixel_table;
+  view.opacity = own->opacity;
+  if (!gil_scale_ico_data(&view, width, height, data)) {
+    OKU_LOG(10, SCALE_MODULE, 0, "Bad end: Can't scale image '%s' to %dx%d : %s", name, width, height,
+            errstr ? errstr : "<No Message>");
+    return 0;
+  }
+  // The copied pixel table holds its cells as the original does: one more use of each.
+  Display *dpy = image_display(obj);
+  unsigned long white = WhitePixel(dpy, DefaultScreen(dpy)), black = BlackPixel(dpy, DefaultScreen(dpy));
+  if (data->pixel_table)
+    for (int32_t i = 0; i < data->ncolors; ++i) {
+      unsigned long p = data->pixel_table[i];
+      if (p != white && p != black && p < 256) ++pixel_usage[p];
+    }
   return -1;
 }

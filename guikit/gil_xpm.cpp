@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "guikit/gimage.h"
 #include "guikit/greport.h"
 
 static constexpr int MODULE = 835;
@@ -343,13 +344,13 @@ int xpm_read(gil_file *f, gil_data *data, int goodkey) {
 }
 
 int gilread_xpm_data(gui_object *obj, const char *file, gil_data *data) {
-  GUI_ASSERT(obj && obj->display, 0);
+  GUI_ASSERT(obj, 0);
   gil_file f{};
   if (!gil_open(file, &f)) {
     GUI_BAD_END(MODULE, errstr);
     return 0;
   }
-  int r = xpm_read(&f, data, get_goodkey(obj->display));
+  int r = xpm_read(&f, data, get_goodkey(image_display(obj)));
   gil_close(&f);
   if (!r) GUI_BAD_END(MODULE, errstr);
   return r;

@@ -36,7 +36,7 @@ const gui_type_row type_tab[] = {
     {GUI_CLIP_WND, "GUI_CLIP_WND", XSIZE},       {GUI_DOT, "GUI_DOT", DOT_SIZE},
     {GUI_EDIT, "GUI_EDIT", XSIZE},               {GUI_EDITMAIN, "GUI_EDITMAIN", XSIZE},
     {GUI_ERROR_DIAL, "GUI_ERROR_DIAL", XSIZE},   {GUI_FRAME, "GUI_FRAME", static_cast<int>(sizeof(gui_frame))},
-    {GUI_ICON, "GUI_ICON", XSIZE},               {GUI_IMAGE, "GUI_IMAGE", HEAD_SIZE},
+    {GUI_ICON, "GUI_ICON", XSIZE},               {GUI_IMAGE, "GUI_IMAGE", sizeof(gui_image)},
     {GUI_IMBOX, "GUI_IMBOX", XSIZE},             {GUI_IMPANEL, "GUI_IMPANEL", XSIZE},
     {GUI_IMPANELMAIN, "GUI_IMPANELMAIN", XSIZE}, {GUI_INF_DIAL, "GUI_INF_DIAL", XSIZE},
     {GUI_INIT_SHEET, "GUI_INIT_SHEET", XSIZE},   {GUI_ITEM, "GUI_ITEM", HEAD_SIZE},

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 namespace xtest {
@@ -44,9 +45,24 @@ Image grab(Display *dpy, Window w, int x, int y, int width, int height) {
   img.height = height;
   img.rgb.resize(static_cast<std::size_t>(width) * height * 3);
   const Visual *v = wa.visual;
+  // A visual with a colour map (8-bit PseudoColor, say): the cells give the colours.
+  bool mapped = v->red_mask == 0 && v->green_mask == 0 && v->blue_mask == 0;
+  std::map<unsigned long, std::uint32_t> cells;
   for (int j = 0; j < height; ++j)
     for (int i = 0; i < width; ++i) {
       unsigned long px = XGetPixel(xi.get(), i, j);
+      if (mapped) {
+        auto it = cells.find(px);
+        if (it == cells.end()) {
+          XColor c{};
+          c.pixel = px;
+          XQueryColor(dpy, wa.colormap, &c);
+          it = cells.emplace(px, (std::uint32_t{c.red} >> 8) << 16 | (std::uint32_t{c.green} >> 8) << 8 | (c.blue >> 8))
+                   .first;
+        }
+        img.set(i, j, it->second);
+        continue;
+      }
       img.set(i, j,
               (std::uint32_t{channel(px, v->red_mask)} << 16) | (std::uint32_t{channel(px, v->green_mask)} << 8) |
                   channel(px, v->blue_mask));
