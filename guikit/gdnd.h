@@ -7,3 +7,6 @@
 
 // -1 when the event reports the deletion of the drag property, else 0.
 int dnd_treat_notify(XPropertyEvent *event, gui_object *obj);
+// Prepares a shell's window for drops when the pointer enters it; nothing until
+// drag and drop exists.
+void dnd_init_window(gui_object *shell);

@@ -58,7 +58,7 @@ void draw_frame_back(gui_object *frame, screen_item *item, int x, int y, int wid
   const int corners[4][2] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
   for (const auto &c : corners) {
     if (!region || XRectInRegion(region, c[0], c[1], static_cast<unsigned>(iw), static_cast<unsigned>(ih)) != RectangleOut)
-      draw_rivet(frame, item->rivet_image, c[0], c[1]);
+      draw_rivet(frame, c[0], c[1], item);
   }
 }
 
@@ -72,9 +72,9 @@ void draw_frame(gui_object *frame, Region region) {
   if (!line && is_opaque(frame, attr)) draw_frame_back(frame, item, 0, 0, frame->width, frame->height, t, region);
   // A line has a zero width or height and becomes a separator.
   draw_shadow(frame, 0, 0, frame->width, frame->height, attr, get_shad_attr(frame, item->shadow, 2), t, region);
-  for (screen_item *text = item->attached; text; text = text->next) {
-    GUI_ASSERT(text->kind == 2);
-    draw_text(frame, text, attr, region);
+  for (screen_item *text = item->attached; text; text = text->attached) {
+    GUI_ASSERT(text->kind == ITEM_ATTACHED_TEXT);
+    draw_text(frame, text, region, 0);
   }
 }
 

@@ -1,0 +1,5 @@
+#include "guikit/widget_hooks.h"
+
+int (*pfn_ip_update_list)(const char *, plist *) = nullptr;
+void (*pfn_ip_resize)(gui_object *, int, int, int, int) = nullptr;
+void (*pfn_sellist_resize)(gui_object *, int, int, int, int) = nullptr;

@@ -1,0 +1,12 @@
+// The data widgets' operations that the toolkit calls: the widgets live in a layer
+// above and install them at their start-up; a null hook means the widget does not
+// exist in this program, and the call does nothing.
+#pragma once
+#include "guikit/glib.h"
+#include "runtime/plist.h"
+
+// Makes the named information panel show the list; -1, or 0.
+extern int (*pfn_ip_update_list)(const char *panel, plist *list);
+// After a resize of the screen: the panel and the selection-list frame follow.
+extern void (*pfn_ip_resize)(gui_object *panel, int ax, int ay, int bx, int by);
+extern void (*pfn_sellist_resize)(gui_object *frame, int ax, int ay, int bx, int by);
