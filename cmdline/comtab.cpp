@@ -3,6 +3,7 @@
 #include "cmdline/comtab.h"
 
 #include "cmdline/backups.h"
+#include "cmdline/clients.h"
 #include "cmdline/describe.h"
 #include "cmdline/drivepacks.h"
 #include "cmdline/drives.h"
@@ -105,13 +106,13 @@ int mlc_not_available(mlcobj *o) {
   {"user", "delete", 0, 0, mlc_usrdelete, mlc_usrusage, usrdelete_proptab, "USER_DELETE"}, \
   {"user", "modify", 0, 0, mlc_usrmodify, mlc_usrusage, usrmodify_proptab, "USER_MODIFY"}, \
   {"user", "role", 0, 0, mlc_rolelist, mlc_usrusage, rolelist_proptab, "USER_ROLE"}, \
-  {"client", "list", 0, 0, mlc_not_available, mlc_clientusage, nullptr, "CLIENT_LIST"}, \
-  {"client", "create", 0, 0, mlc_not_available, mlc_clientusage, nullptr, "CLIENT_CREATE"}, \
-  {"client", "delete", 0, 0, mlc_not_available, mlc_clientusage, nullptr, "CLIENT_DELETE"}, \
-  {"client", "pluginlist", 0, 0, mlc_not_available, mlc_clientusage, nullptr, "CLIENT_PLUGINLIST"}, \
-  {"client", "excludlist", 0, 0, mlc_not_available, mlc_clientusage, nullptr, "CLIENT_EXCLUDLIST"}, \
-  {"client", "refresh", 0, 0, mlc_not_available, mlc_clientusage, nullptr, "CLIENT_REFRESH"}, \
-  {"client", "modify", 0, 0, mlc_not_available, mlc_clientusage, nullptr, "CLIENT_MODIFY"},
+  {"client", "list", 0, 0, mlc_clientlist, mlc_clientusage, clientlist_proptab, "CLIENT_LIST"}, \
+  {"client", "create", 0, 0, mlc_clientcreate, mlc_clientusage, clientcreate_proptab, "CLIENT_CREATE"}, \
+  {"client", "delete", 0, 0, mlc_clientdelete, mlc_clientusage, clientdelete_proptab, "CLIENT_DELETE"}, \
+  {"client", "pluginlist", 0, 0, mlc_clientpluginlist, mlc_clientusage, clientpluginlist_proptab, "CLIENT_PLUGINLIST"}, \
+  {"client", "excludlist", 0, 0, mlc_clientexcludlist, mlc_clientusage, clientexcludlist_proptab, "CLIENT_EXCLUDLIST"}, \
+  {"client", "refresh", 0, 0, mlc_clientrefresh, mlc_clientusage, clientrefresh_proptab, "CLIENT_REFRESH"}, \
+  {"client", "modify", 0, 0, mlc_clientmodify, mlc_clientusage, clientmodify_proptab, "CLIENT_MODIFY"},
 // clang-format on
 
 const mlc_command mlc_command_tab_1[] = {MLC_COMMAND_ROWS_LIST{nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr}};

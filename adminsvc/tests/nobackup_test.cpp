@@ -14,6 +14,7 @@
 
 #include "adminsvc/nobackup.h"
 #include "adminsvc/tests/answer_text.h"
+#include "adminsvc/tests/search_root.h"
 #include "runtime/plist.h"
 #include "runtime/progenv.h"
 #include "testsupport/daemon_fixture.h"
@@ -23,6 +24,7 @@ using admintest::answer;
 using admintest::earlier;
 using daemontest::Arg;
 using daemontest::Reply;
+using admintest::SearchRoot;
 namespace fs = std::filesystem;
 
 const std::string ITEM_A = "ITEM\t{\n\t\"NAME\"\t\"";
@@ -46,31 +48,6 @@ class NoBackup : public daemontest::Daemon {
     for (const auto &d : dirs) text += "ITEM {\nNAME \"" + d + "\"\n}\n";
     return Arg::list(tree.write("tmp/request.lst", text));
   }
-};
-
-// The fixture tree that the search copy of the service takes for "/", held by one
-// test at a time and emptied before and after.
-class SearchRoot {
- public:
-  SearchRoot() : lock_(::open((std::string(OKUADMIN_TEST_ROOT) + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    ::flock(lock_, LOCK_EX);
-    fs::remove_all(OKUADMIN_TEST_ROOT);
-    fs::create_directories(OKUADMIN_TEST_ROOT);
-  }
-  ~SearchRoot() {
-    fs::remove_all(OKUADMIN_TEST_ROOT);
-    ::close(lock_);
-  }
-  SearchRoot(const SearchRoot &) = delete;
-  SearchRoot &operator=(const SearchRoot &) = delete;
-  std::string path(const std::string &rel) const { return std::string(OKUADMIN_TEST_ROOT) + "/" + rel; }
-  void marker(const std::string &dir, const char *name = ".OKU_NOBACKUP") const {
-    fs::create_directories(path(dir));
-    std::ofstream(path(dir + "/" + name)).flush();
-  }
-
- private:
-  int lock_;
 };
 
 TEST_F(NoBackup, TheSearchReportsEveryMarkerAndKeepsTheList) {

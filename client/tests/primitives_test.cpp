@@ -206,9 +206,10 @@ TEST_F(Primitives, RefusedArgumentCombinationsSendNothing) {
   EXPECT_EQ(requests(), before);
   // The session is untouched: the next transaction runs.
   plist *answer = nullptr;
-  EXPECT_EQ(okuc_getlist(h, "ADMIN_GET_NOBACKUP_INFO", 1, &answer, text, DTS_ASCIIZ, nullptr, 0, &status), -1);
+  EXPECT_EQ(okuc_getlist(h, "USR_LIST_ONE", 2, &answer, const_cast<char *>("admin"), DTS_ASCIIZ, nullptr, 0, &status),
+            -1);
   freelist(answer);
-  EXPECT_EQ(last_request(), "OKUTRANS ADMIN_GET_NOBACKUP_INFO v1 T:\"a\" -> 0");
+  EXPECT_EQ(last_request(), "OKUTRANS USR_LIST_ONE v2 T:\"admin\" -> 0");
 }
 
 TEST_F(Primitives, UnknownTransactionIsBadTransactionAndTheSessionGoesOn) {

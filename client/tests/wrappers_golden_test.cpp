@@ -22,6 +22,9 @@ class WrappersGolden : public standintest::Standin {
   void SetUp() override {
     Standin::SetUp();
     if (HasFatalFailure()) return;
+    // The server passes the requests on a client host to that host, which does not
+    // run here: each attempt gives up within a second.
+    settings("NLP_CONNECT_TIMEOUT \"1\"\nNLP_REOPEN_NBTRY \"1\"\n");
     DIR *d = opendir((GOLDEN + "seed").c_str());
     ASSERT_NE(d, nullptr);
     while (dirent *e = readdir(d))

@@ -14,8 +14,8 @@ const char DRIVES[] = "OKUTRANS DRV_LIST_ALL v2 -> 0";
 const char LIBRARIES[] = "OKUTRANS LIB_LIST_ALL v2 -> 0";
 const char ACTIVE[] = "OKUTRANS BKP_LIST_ACTIVE v2 I:5 -> 0";
 
-std::string bad(const char *param) { return "Error: Bad value for <" + std::string(param) + ">\n" + HINT; }
-std::string needed(const char *param) { return "Error: Parameter needed <" + std::string(param) + ">\n" + HINT; }
+using okuctest::needed;
+using okuctest::bad_value;
 
 class Duplications : public okuctest::OkucFamily {
  protected:
@@ -47,23 +47,23 @@ TEST_F(Duplications, Start) {
   };
   const FamilyCase cases[] = {
       {"an unknown source tape", {"@PREF", "-tapeduplication", "-start", "-D", "src_tape_name=SUNDAY"}, nullptr, 22,
-       "", bad("src_tape_name"), lists},
+       "", bad_value("src_tape_name"), lists},
       {"a listed tape without TPID", {"@PREF", "-tapeduplication", "-start", "-D", "src_tape_name=NOID"}, nullptr, 22,
-       "", bad("src_tape_name"), lists},
+       "", bad_value("src_tape_name"), lists},
       {"no source tape", {"@PREF", "-tapeduplication", "-start", "-D", "src_drvid=d1"}, nullptr, 22, "",
        needed("src_tape_name"), lists},
       {"no source drive", {"@PREF", "-tapeduplication", "-start", "-D", "src_tpid=a1"}, nullptr, 22, "",
        needed("src_drv_name"), lists},
       {"an unknown destination drive",
        {"@PREF", "-tapeduplication", "-start", "-D", "src_tpid=a1", "src_drvid=d1", "dst_drv_name=drive9"}, nullptr,
-       22, "", bad("dst_drv_name"), lists},
+       22, "", bad_value("dst_drv_name"), lists},
       {"an unknown library",
        {"@PREF", "-tapeduplication", "-start", "-D", "src_tpid=a1", "src_drvid=d1", "dst_drvid=d2",
         "dst_lib_name=lib9"},
-       nullptr, 22, "", bad("dst_lib_name"), lists},
+       nullptr, 22, "", bad_value("dst_lib_name"), lists},
       {"wait in lower case",
        {"@PREF", "-tapeduplication", "-start", "-D", "src_tpid=a1", "src_drvid=d1", "dst_drvid=d2", "wait=yes"},
-       nullptr, 22, "", bad("wait"), lists},
+       nullptr, 22, "", bad_value("wait"), lists},
       {"identifiers alone, unchecked, -F fields ignored",
        {"@PREF", "-tapeduplication", "-start", "-Fname", "-Fdupid", "-D", "src_tpid=77", "src_drvid=x",
         "dst_drvid=d2"},
@@ -122,15 +122,15 @@ TEST_F(Duplications, StatusRunningConnect) {
       {"connect without wait or exec", {"@PREF", "-tapeduplication", "-connect", "-D", "dupid=1a"}, nullptr, 22, "",
        needed("exec"), {}},
       {"exec in lower case", {"@PREF", "-tapeduplication", "-connect", "-D", "dupid=1a", "exec=abort"}, nullptr, 22,
-       "", bad("exec"), {ACTIVE}},
+       "", bad_value("exec"), {ACTIVE}},
       {"abort of one not running", {"@PREF", "-tapeduplication", "-connect", "-D", "dupid=2c", "exec=ABORT"}, nullptr,
        1, "", "", {ACTIVE}},
       {"abort", {"@PREF", "-tapeduplication", "-connect", "-D", "dupid=1a", "exec=ABORT"}, nullptr, 0, "", "",
        {ACTIVE, "OKUTRANS OKUBKP_STAT v2 T:\"1a\" I:20026 I:0 -> 0", "OKUTRANS OKUBKP_ABORT v2 T:\"1a\" I:20026 -> 0"}},
       {"wait for one not running", {"@PREF", "-tapeduplication", "-connect", "-D", "dupid=2c", "wait=YES"}, nullptr,
-       22, "", bad("dupid"), {ACTIVE}},
+       22, "", bad_value("dupid"), {ACTIVE}},
       {"wait in lower case", {"@PREF", "-tapeduplication", "-connect", "-D", "dupid=1a", "wait=yes"}, nullptr, 22, "",
-       bad("wait"), {ACTIVE}},
+       bad_value("wait"), {ACTIVE}},
       {"wait NO asks once", {"@PREF", "-tapeduplication", "-connect", "-D", "dupid=1a", "wait=NO"}, nullptr, 0, "", "",
        {ACTIVE, "OKUTRANS OKUBKP_STAT v2 T:\"1a\" I:20026 I:0 -> 0"}},
       {"wait YES until the end",

@@ -14,6 +14,10 @@ namespace okuctest {
 
 inline const char HINT[] = "okuc error: Add '-moreinfo' option to get more information\n";
 
+// The final report of a handler's error 203 or 201 on a parameter.
+inline std::string bad_value(const char *param) { return "Error: Bad value for <" + std::string(param) + ">\n" + HINT; }
+inline std::string needed(const char *param) { return "Error: Parameter needed <" + std::string(param) + ">\n" + HINT; }
+
 struct Case {
   const char *name;
   std::vector<std::string> words;  // "@PREF" stands for "-pref <the good file>"

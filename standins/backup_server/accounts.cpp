@@ -1,51 +1,72 @@
 // Users, servers and client hosts of the stand-in.
 #include "standins/backup_server/accounts.h"
 
-#include <unistd.h>
-
+#include <cstdlib>
 #include <string>
 
+#include "acx/argvec.h"
+#include "nlp/nlpsettings.h"
 #include "runtime/plist.h"
-#include "runtime/xmldoc.h"
 #include "standins/backup_server/inventory.h"
+#include "standins/backup_server/relay.h"
 
 namespace {
-// No-backup entries: one element per directory, HOST and NAME.
-constexpr const char *NOBACKUP = "nobackup";
-
 plist_elem *find_host(plist *hosts, const char *name) {
   plist_elem *e = find_elem(hosts, "NAME", name ? name : "");
   return e ? e : find_elem(hosts, "NOM", name ? name : "");
+}
+
+// A listed host as the stand-in reaches it: its ADDRESS (NAME when it has none) and
+// the daemon port its entry records (PORT_NUMBER; 0, this installation's, when absent).
+struct HostAddress {
+  std::string address;
+  int port = 0;
+};
+
+HostAddress address_of(plist_elem *host) {
+  const char *address = value_of(host, "ADDRESS");
+  return {*address ? address : value_of(host, "NAME"), std::atoi(value_of(host, "PORT_NUMBER"))};
+}
+
+// The host the request names first must be listed; the request then goes on to the
+// host's administration service as the transaction of the same name with "OKU" in
+// front, with the values given.
+Reply relay_to_admin(const Request &req, const Outgoing &out) {
+  OwnedList hosts = load_state(HOSTS.file);
+  if (!hosts) return state_failure(req);
+  plist_elem *host = find_host(hosts.get(), req.text(0));
+  if (!host) return not_found(req, "Client host");
+  const HostAddress a = address_of(host);
+  const std::string trans = std::string("OKU") + req.row->name;
+  return relay_to_host(req, a.address.c_str(), a.port, "OKUADMIN", trans.c_str(), out);
 }
 }  // namespace
 
 Reply server_list(const Request &req) { return list_kind(req, SERVERS); }
 
-// ADMIN_GET_CLIENT_INFO and ADMIN_GET_CLIENT_CONFIG: the host's settings as the
-// list-level properties of the answer.
-Reply client_info(const Request &req) {
+// ADMIN_GET_CLIENT_INFO and ADMIN_GET_CLIENT_CONFIG: the host's own answer.
+Reply client_info(const Request &req) { return relay_to_admin(req, {}); }
+
+// ADMIN_ADD_CLIENT: the host becomes a client of the server named in the request
+// (the daemon port "0" is the one the request came in on), reached at the client
+// port given, which its entry then records.
+Reply client_add(const Request &req) {
   OwnedList hosts = load_state(HOSTS.file);
   if (!hosts) return state_failure(req);
   plist_elem *host = find_host(hosts.get(), req.text(0));
   if (!host) return not_found(req, "Client host");
-  plist *out = element_as_list(host);
-  if (!out) return state_failure(req);
-  return done(req, std::string("Client host ") + value_of(host, "NAME"), out);
-}
-
-Reply client_add(const Request &req) {
-  OwnedList hosts = load_state(HOSTS.file);
-  if (!hosts) return state_failure(req);
-  const char *name = req.text(0);
-  if (!*name) return refused(req, 3, "Client host without a name");
-  plist_elem *host = find_host(hosts.get(), name);
-  if (host) return refused(req, 3, std::string("Client host ") + name + " exists");
-  host = append_elem(hosts.get());
-  if (!host || !set_value(host, "NAME", name) || !set_value(host, "NOM", name) ||
-      !set_value(host, "SERVNAME", req.text(1)) || !set_value(host, "SERVPORT", req.text(2)) ||
-      !set_value(host, "PORT_NUMBER", req.text(3)) || !save_state(HOSTS.file, hosts.get()))
+  std::string server = req.text(1);
+  std::string server_port = req.text(2);
+  if (server_port == "0") server_port = std::to_string(nlpportnum);
+  const std::string client_port = req.text(3);
+  Outgoing out;
+  out.add(server.data(), DTS_ASCIIZ);
+  out.add(server_port.data(), DTS_ASCIIZ);
+  Reply reply = relay_to_host(req, address_of(host).address.c_str(), std::atoi(client_port.c_str()), "OKUADMIN",
+                              "OKUADMIN_ADD_CLIENT", out);
+  if (reply.status() == 0 && (!set_value(host, "PORT_NUMBER", client_port) || !save_state(HOSTS.file, hosts.get())))
     return state_failure(req);
-  return done(req, std::string("Client host ") + name + " added");
+  return reply;
 }
 
 Reply client_remove(const Request &req) {
@@ -59,74 +80,37 @@ Reply client_remove(const Request &req) {
 }
 
 Reply client_set_info(const Request &req) {
+  Outgoing out;
+  out.add(req.list(1), DTS_LIST);
+  return relay_to_admin(req, out);
+}
+
+// The host's daemon's plug-in list: its one document is the whole answer, without
+// a status.
+Reply client_plugins(const Request &req) {
   OwnedList hosts = load_state(HOSTS.file);
   if (!hosts) return state_failure(req);
   plist_elem *host = find_host(hosts.get(), req.text(0));
   if (!host) return not_found(req, "Client host");
-  // The host keeps the names it is known by.
-  const std::string name = value_of(host, "NAME"), nom = value_of(host, "NOM");
-  if (!take_list_props(host, req.list(1)) || !set_value(host, "NAME", name) || !set_value(host, "NOM", nom) ||
-      !save_state(HOSTS.file, hosts.get()))
-    return state_failure(req);
-  return done(req, "Client host " + name + " modified");
-}
-
-// The answer has no status: one document, the host's "plugins.<host>.xml" of the
-// state directory, or an empty plug-in list.
-Reply client_plugins(const Request &req) {
-  // A host name never leads out of the state directory.
-  const std::string host = req.text(0);
-  const std::string path = state_path("plugins." + host + ".xml");
-  okuml_doc *doc = new_okuml();
-  bool ok = doc != nullptr;
-  if (ok && host.find('/') == std::string::npos && access(path.c_str(), F_OK) == 0)
-    ok = okuml_read_file(doc, path.c_str()) == 0;
-  else if (ok)
-    ok = okuml_add_elem(doc, "PLUGINS") != nullptr;
-  if (!ok) {
-    delete_okuml(doc);
-    doc = new_okuml();
-  }
-  Reply reply;
-  Vector v;
-  v.last = true;
-  v.values.push_back(Value::of_doc(doc));
-  reply.vectors.push_back(std::move(v));
+  const HostAddress a = address_of(host);
+  Reply reply = relay_to_host(req, a.address.c_str(), a.port, "OKUMEND", "OKU_PLUGINLIST", {});
+  if (reply.status() != -1) return reply;
+  const bool one_doc = reply.vectors.size() == 1 && reply.vectors[0].values.size() == 1 &&
+                       reply.vectors[0].values[0].type == DTS_XML;
+  if (!one_doc) return refused(req, 3, std::string("No plug-in list from client host ") + req.text(0));
   return reply;
 }
 
+// With a second value "1" the host searches its file tree again first.
 Reply client_nobackup(const Request &req) {
-  OwnedList entries = load_state(NOBACKUP);
-  if (!entries) return state_failure(req);
-  const std::string host = req.text(0);
-  plist *out = newlist();
-  for (plist_elem *e = entries->elems; out && e; e = e->next) {
-    if (host != value_of(e, "HOST")) continue;
-    plist_elem *copy = append_elem(out);
-    if (!copy || !set_value(copy, "NAME", value_of(e, "NAME"))) {
-      freelist(out);
-      out = nullptr;
-    }
-  }
-  if (!out) return state_failure(req);
-  return done(req, "No-backup list of " + host, out);
+  Outgoing out;
+  std::string again = req.text(1) ? req.text(1) : "";
+  if (again == "1") out.add(again.data(), DTS_ASCIIZ);
+  return relay_to_admin(req, out);
 }
 
 Reply client_del_nobackup(const Request &req) {
-  OwnedList entries = load_state(NOBACKUP);
-  if (!entries) return state_failure(req);
-  const std::string host = req.text(0);
-  int removed = 0;
-  for (plist_elem *sel = req.list(1)->elems; sel; sel = sel->next) {
-    for (plist_elem *e = entries->elems; e;) {
-      plist_elem *next = e->next;
-      if (host == value_of(e, "HOST") && std::string(value_of(e, "NAME")) == value_of(sel, "NAME")) {
-        xrmvelem(e, entries.get());
-        ++removed;
-      }
-      e = next;
-    }
-  }
-  if (!save_state(NOBACKUP, entries.get())) return state_failure(req);
-  return done(req, std::to_string(removed) + " no-backup marker(s) removed on " + host);
+  Outgoing out;
+  out.add(req.list(1), DTS_LIST);
+  return relay_to_admin(req, out);
 }

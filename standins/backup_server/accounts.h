@@ -1,5 +1,6 @@
-// The stand-in's client hosts (each known by NAME and NOM), their settings, no-backup
-// entries and plug-in documents, and the user rows beyond the login check.
+// The stand-in's client hosts (each known by NAME and NOM) and the user rows beyond the
+// login check. The requests on one host's settings, no-backup markers and plug-ins go
+// on to that host, as the backup server sends them.
 #pragma once
 #include "standins/backup_server/rows.h"
 
