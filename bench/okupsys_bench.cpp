@@ -164,6 +164,11 @@ void start_daemon(testsupport::ProductTree &tree) {
     execl(OKUMEND_BIN, "okumend", "start", static_cast<char *>(nullptr));
     _exit(127);
   }
+  // A failed step ends the run through exit: the daemon is stopped then too.
+  std::atexit([] {
+    kill(daemon_pid, SIGTERM);
+    daemontest::wait_exit(daemon_pid, 10);
+  });
   must(daemontest::wait_until([port] { return !daemontest::port_free(port); }), "starting the daemon");
 }
 
@@ -292,7 +297,8 @@ std::string read_all(const std::string &path) { return testsupport::read_file(pa
 
 int main() {
   const long mb = env_number("OKUPSYS_BENCH_MB", 50), rounds = env_number("OKUPSYS_BENCH_ROUNDS", 3);
-  testsupport::ProductTree tree;
+  // Static, so that a run ended by a failed step removes it as well.
+  static testsupport::ProductTree tree;
   start_daemon(tree);
   // The size of a small database's dump gives the number of users for the size asked.
   const std::string scratch = tree.path("tmp/scratch.xml");
@@ -369,7 +375,5 @@ int main() {
   benchsupport::table_row("NetInfo restore road (okupsys, RESTORATION /netinfo), vs tar -x through a socket",
                           median(restore_rate), median(tar_x_rate), "MiB/s", median(restore_ratio), ">= 0.5");
   close(null);
-  kill(daemon_pid, SIGTERM);
-  daemontest::wait_exit(daemon_pid, 10);
   return 0;
 }
