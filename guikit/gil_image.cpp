@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "guikit/gcolor.h"
 #include "guikit/gimage.h"
@@ -305,9 +306,18 @@ static void write_bits(XImage *img, int width, int height, const uint32_t *pixel
     return;
   }
   bool msb = img->bitmap_bit_order == MSBFirst;
+  // Whole bytes of eight pixels; a last partial byte keeps its other bits.
   for (int y = 0; y < height; ++y) {
     auto *row = reinterpret_cast<unsigned char *>(img->data) + static_cast<size_t>(y) * img->bytes_per_line;
-    for (int x = 0; x < width; ++x) {
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+      unsigned byte = 0;
+      for (int i = 0; i < 8; ++i)
+        if (value(pixels[i])) byte |= msb ? 0x80u >> i : 1u << i;
+      pixels += 8;
+      row[x >> 3] = static_cast<unsigned char>(byte);
+    }
+    for (; x < width; ++x) {
       unsigned char bit = static_cast<unsigned char>(msb ? 0x80 >> (x & 7) : 1 << (x & 7));
       if (value(*pixels++)) row[x >> 3] |= bit;
       else row[x >> 3] &= static_cast<unsigned char>(~bit);
@@ -409,24 +419,65 @@ void SetImage32Pixels32(XImage *img, int width, int height, const uint32_t *pixe
 
 // ---- building the pixmaps
 
+// The most common case in one pass over the indices: 32-bit pixels in the machine's
+// order and the mask's bits in whole bytes.
+static bool write_paletted32_with_mask(XImage *pic, XImage *msk, const gil_data *data) {
+  bool native = (pic->byte_order == MSBFirst) == machine_msb();
+  if (pic->bits_per_pixel != 32 || !native || msk->bitmap_bit_order != msk->byte_order) return false;
+  bool msb = msk->bitmap_bit_order == MSBFirst;
+  const uint32_t *px = data->pixels, *table = data->pixel_table, *opacity = data->opacity;
+  int w = data->width;
+  for (int y = 0; y < data->height; ++y) {
+    auto *out = reinterpret_cast<uint32_t *>(pic->data + static_cast<size_t>(y) * pic->bytes_per_line);
+    auto *bits = reinterpret_cast<unsigned char *>(msk->data) + static_cast<size_t>(y) * msk->bytes_per_line;
+    for (int x0 = 0; x0 < w; x0 += 8) {
+      unsigned byte = 0;
+      int n = std::min(8, w - x0);
+      for (int i = 0; i < n; ++i) {
+        uint32_t v = px[i];
+        out[x0 + i] = table[v];
+        byte |= static_cast<unsigned>(opacity[v] != 0) << (msb ? 7 - i : i);
+      }
+      px += n;
+      bits[x0 >> 3] = static_cast<unsigned char>(byte);
+    }
+  }
+  return true;
+}
+
 namespace {
-// An X image whose data block is ours until XDestroyImage frees it.
+// An X image over a data block of the layer's own, kept from image to image (no fresh
+// pages to fault in for every picture); the block is taken back before the image goes.
 struct ImageHolder {
   XImage *img = nullptr;
   ~ImageHolder() {
-    if (img) XDestroyImage(img);
+    if (!img) return;
+    img->data = nullptr;
+    XDestroyImage(img);
   }
 };
 }  // namespace
 
-static XImage *new_ximage(Display *dpy, Visual *visual, int depth, int width, int height, int pad) {
+// An X image with its own data block. The writers of whole bytes and words set every
+// pixel: for them only the pad bytes at the end of each line are cleared; the others
+// build on zeroes.
+static XImage *new_ximage(Display *dpy, Visual *visual, int depth, int width, int height, int pad, bool direct,
+                          std::vector<char> &block) {
   XImage *img = XCreateImage(dpy, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
                              static_cast<unsigned>(width), static_cast<unsigned>(height), pad, 0);
   if (!img) return nullptr;
-  img->data = static_cast<char *>(std::calloc(static_cast<size_t>(img->bytes_per_line), static_cast<size_t>(height)));
-  if (!img->data) {
-    XDestroyImage(img);
-    return nullptr;
+  int b = img->bits_per_pixel;
+  bool zeroed = depth == 1 || !(b == 8 || b == 16 || b == 32 || (direct && b == 24));
+  size_t bpl = static_cast<size_t>(img->bytes_per_line);
+  size_t bytes = bpl * static_cast<size_t>(height);
+  if (block.size() < bytes) block.resize(std::max(bytes, block.size() * 2));
+  img->data = block.data();
+  if (zeroed) {
+    std::memset(img->data, 0, bytes);
+  } else {
+    size_t used = (static_cast<size_t>(width) * static_cast<size_t>(img->bits_per_pixel) + 7) / 8;
+    if (used < bpl)
+      for (int y = 0; y < height; ++y) std::memset(img->data + static_cast<size_t>(y) * bpl + used, 0, bpl - used);
   }
   return img;
 }
@@ -440,14 +491,17 @@ int gil_create_image(gui_object *obj, gil_data *data, gui_image *image, const ch
   int pad = d > 16 ? 32 : d > 8 ? 16 : 8;
   int w = data->width, h = data->height;
   ImageHolder pic, msk;
-  pic.img = new_ximage(dpy, visual, d, w, h, pad);
-  msk.img = new_ximage(dpy, visual, 1, w, h, pad);
+  static std::vector<char> pic_block, mask_block;
+  pic.img = new_ximage(dpy, visual, d, w, h, pad, data->ncolors == 0, pic_block);
+  msk.img = new_ximage(dpy, visual, 1, w, h, pad, false, mask_block);
   if (!pic.img || !msk.img) {
     OKU_LOG(10, MODULE, 0, "Bad end: Can't make the X image of %s", file ? file : "");
     return 0;
   }
   int bpp = pic.img->bits_per_pixel;
-  if (data->ncolors) {
+  if (data->ncolors && d != 1 && write_paletted32_with_mask(pic.img, msk.img, data)) {
+    // both written
+  } else if (data->ncolors) {
     const uint32_t *t = data->pixel_table;
     if (d == 1) SetImagePixels1(pic.img, w, h, data->pixels, t);
     else if (bpp == 8) SetImagePixels8(pic.img, w, h, data->pixels, t);

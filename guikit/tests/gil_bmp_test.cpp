@@ -23,15 +23,10 @@ struct Decoded {
   ~Decoded() { gil_free(&d); }
 };
 
-// Little-endian and big-endian fields.
-void le16(std::string &s, uint32_t v) {
-  s += static_cast<char>(v);
-  s += static_cast<char>(v >> 8);
-}
-void le32(std::string &s, uint32_t v) {
-  le16(s, v);
-  le16(s, v >> 16);
-}
+using imgtest::le16;
+using imgtest::le32;
+
+// A big-endian field.
 void be16(std::string &s, uint32_t v) {
   s += static_cast<char>(v >> 8);
   s += static_cast<char>(v);

@@ -19,6 +19,16 @@ namespace imgtest {
 // The failure text of the last reader, never null.
 inline const char *err() { return errstr ? errstr : ""; }
 
+// Little-endian fields appended to a file's bytes.
+inline void le16(std::string &s, uint32_t v) {
+  s += static_cast<char>(v);
+  s += static_cast<char>(v >> 8);
+}
+inline void le32(std::string &s, uint32_t v) {
+  le16(s, v);
+  le16(s, v >> 16);
+}
+
 // A picture: 0xRRGGBB per pixel and whether it is opaque.
 struct Picture {
   int width = 0, height = 0;
