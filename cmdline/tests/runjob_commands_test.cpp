@@ -135,4 +135,14 @@ TEST_F(RunningJobs, SetMode) {
   }
 }
 
+TEST_F(RunningJobs, UsageOfACommand) {
+  auto r = okuc({"-usage", "-restore", "-running"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "okuc -restore -running [-D tag=<tag>]\n\n"
+            "        Writes the running restores and verifications, one item group each \n"
+            "        with rstid, tag and comment; with a tag, the rstid of the first \n"
+            "        running one of that tag.\n");
+}
+
 }  // namespace
