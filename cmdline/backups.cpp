@@ -276,8 +276,13 @@ int backup_start(mlcobj *o) {
     // the user's own when given.
     mlc_argbox *in = mlcobj_argbox(o);
     if (!okuc_set_server(h, "OKUTRANS") || mlc_argbox_add(in, "bksid", bksid) < 0 ||
-        mlc_argbox_add(in, "wait", "YES") < 0 || mlc_bkpconnect(o) < 0)
+        mlc_argbox_add(in, "wait", "YES") < 0 || mlc_bkpconnect(o) < 0) {
+      // The backup runs on; what failed is following it, so no parameter of the
+      // connect step is shown as the user's.
+      mlcobj_set_argerror(o, nullptr);
+      mlcobj_set_exception(o, nullptr);
       return mlc_fail_call(o);
+    }
   }
   return mlc_argbox_add(mlcobj_resbox(o), "bksid", bksid) < 0 ? mlc_fail_call(o) : 0;
 }

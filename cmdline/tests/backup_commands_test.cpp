@@ -399,16 +399,20 @@ TEST_F(BackupStart, WaitingByTag) {
                         "OKUTRANS BKP_LIST_ACTIVE v2 I:5 -> 0", stat + "0", stat + "0", stat + "0", stat + "2"}));
 }
 
-// A job that has ended before it could be followed: the backup ran, but the
-// command fails and prints nothing.
+// A job that has ended before it could be followed: the backup ran, but the command
+// fails with error 200 and prints nothing; the connect step's own error is not shown.
 TEST_F(BackupStart, AJobGoneBeforeTheWaitFails) {
-  reseed();
-  faults({pair("FAULT", "ENDJOB") + pair("NAME", "OKUBKP_EXEC")});
-  auto r = okuc(words({"wait=YES"}));
-  EXPECT_EQ(r.status, 22);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, HINT);
-  EXPECT_EQ(sent(), with_lists({started(TOTAL), "OKUTRANS BKP_LIST_ACTIVE v2 I:5 -> 0"}));
+  for (const bool more : {false, true}) {
+    reseed();
+    faults({pair("FAULT", "ENDJOB") + pair("NAME", "OKUBKP_EXEC")});
+    std::vector<std::string> w = words({"wait=YES"});
+    if (more) w.insert(w.begin() + 3, "-moreinfo");
+    auto r = okuc(w);
+    EXPECT_EQ(r.status, 22);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, more ? "Exiting with error value: [200]\n" : HINT);
+    EXPECT_EQ(sent(), with_lists({started(TOTAL), "OKUTRANS BKP_LIST_ACTIVE v2 I:5 -> 0"}));
+  }
 }
 
 const char START_TABLE[] =
