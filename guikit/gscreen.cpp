@@ -13,6 +13,7 @@
 #include "guikit/gevent.h"
 #include "guikit/gfocus.h"
 #include "guikit/gfunc.h"
+#include "guikit/gimage.h"
 #include "guikit/glist.h"
 #include "guikit/gmenu.h"
 #include "guikit/gmisc.h"
@@ -425,8 +426,16 @@ int create_screen(gui_object *screen, gui_object *parent, int open_flags) {
   screen->class_proc = screen_proc;
   io_object(screen);
   screen->focus_refusal = -1;
-  screen_background_image(screen, nullptr);
+  // The reader's record only names the file; else the attribute's image.
+  gui_image *named = s->back_image ? s->back_image : get_image(screen, s->attribute);
+  screen_background_image(screen, named ? named->file : nullptr);
+  if (s->nine_part[0]) {
+    for (gui_image *&piece : s->nine_part)
+      if (piece) piece = find_image(screen, piece->file, -1, -1);
+    screen_resize(screen, screen->width, screen->height, 0, 0, 0);
+  }
   if (!setup_backsc(screen)) return 0;
+  if (!held_by_shell(screen) && s->back_image && s->back_image->mask) set_shape_mask(screen, s->back_image->mask);
   return -1;
 }
 

@@ -13,6 +13,7 @@
 #include "guikit/gframe.h"
 #include "guikit/ghelp.h"
 #include "guikit/gicon.h"
+#include "guikit/gil_image.h"
 #include "guikit/gimage.h"
 #include "guikit/glist.h"
 #include "guikit/gmenu.h"
@@ -47,11 +48,8 @@ static void replace(char *&field, const char *value) {
   field = copy;
 }
 
-// Images are looked up, drawn and named by the image module; until it reads files
-// none is found, so there is nothing to draw or name.
-static gui_image *screen_find_image(gui_object *, const char *) { return nullptr; }
-static void put_image(gui_object *, gui_image *, GC, int, int) {}
-static const char *image_file_name(gui_image *) { return nullptr; }
+static gui_image *screen_find_image(gui_object *obj, const char *name) { return find_image(obj, name, -1, -1); }
+static const char *image_file_name(gui_image *image) { return image ? image->file : nullptr; }
 
 // ---- set-up ----
 
@@ -207,7 +205,7 @@ void draw_title(gui_object *screen, screen_item *item, Region region, int) {
   const int band = s->title_icon ? w + iw + 10 : w + 20;
   const int x0 = screen->width / 2 - band / 2;
   if (outside(region, x0, y, band, h)) return;
-  if (s->title_icon) put_image(screen, s->title_icon, get_gc(screen, item->attribute, 2), x0 + 1,
+  if (s->title_icon) draw_image(screen, s->title_icon, get_gc(screen, item->attribute, 2), x0 + 1,
                                      y + h / 2 - ih / 2);
   GC gc = text_gc(screen, item);
   GUI_ASSERT(gc);
@@ -219,7 +217,7 @@ void draw_rivet(gui_object *obj, int x, int y, screen_item *item) {
   if (!item->rivet_image) return;
   GC gc = get_gc(obj, item->attribute, 1);
   GUI_ASSERT(gc);
-  put_image(obj, item->rivet_image, gc, x, y);
+  draw_image(obj, item->rivet_image, gc, x, y);
 }
 
 void screen_draw(gui_object *screen, Region region) {
@@ -459,6 +457,13 @@ void screen_set_background_image(gui_object *screen, gui_image *image) {
   if (screen->display) XClearArea(screen->display, screen->window, 0, 0, 0, 0, True);
 }
 
+// The composed background of a screen, kept under "<screen>_back9".
+static gui_image *composed_back(gui_object *screen) {
+  const std::string key = std::string(screen->name) + "_back9";
+  if (gui_object *o = name_to_object(key.c_str(), 0)) return o->type == GUI_IMAGE ? reinterpret_cast<gui_image *>(o) : nullptr;
+  return declare_image(key.c_str(), key.c_str(), 0);
+}
+
 int screen_resize(gui_object *screen, int width, int height, int move, int x, int y) {
   gui_screen *s = as_screen(screen);
   GUI_ASSERT(s, 0);
@@ -466,8 +471,19 @@ int screen_resize(gui_object *screen, int width, int height, int move, int x, in
     if (width < s->min_width) width = s->min_width;
     if (height < s->min_height) height = s->min_height;
   }
-  // The nine-part composition gives the size once images are composed; until then
-  // the size asked is kept.
+  gui_image **p = s->nine_part;
+  if (p[0]) {
+    gui_image *target = composed_back(screen);
+    int iw = 0, ih = 0;
+    if (!target || !gil_create_image_from9(screen, width, height, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7],
+                                           p[8], target, &iw, &ih)) {
+      GUI_BAD_END(MODULE, "Can't compose the background.");
+      return 0;
+    }
+    s->back_image = target;
+    width = target->width;
+    height = target->height;
+  }
   i_resize(screen, width, height);
   gui_object *clip = screen->parent;
   if (clip && clip->type == GUI_CLIP_WND) i_resize(clip, width, height);

@@ -241,6 +241,8 @@ gui_object *create_shell(const char *name, gui_object *parent, Display *dpy, con
   wa.save_under = True;
   XChangeWindowAttributes(dpy, obj->window, CWSaveUnder, &wa);
   i_set_decorations(obj, 0);
+  if (!Gicon_pixmap && Gicon_name)
+    if (gui_image *icon = find_image(obj, Gicon_name, -1, -1)) Gicon_pixmap = icon->pixmap ? icon->pixmap : icon->mask;
   io_object(obj);
   obj->class_proc = shell_proc;
   sh->menu_bar = sh->vscroll = sh->hscroll = sh->last_focus = nullptr;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "guikit/gattr.h"
 #include "guikit/gcolor.h"
 #include "guikit/gfunc.h"
+#include "guikit/gprf.h"
 #include "guikit/glist.h"
 #include "guikit/gscreen.h"
 #include "guikit/gscreen_look.h"
@@ -38,6 +41,24 @@ inline std::string path_levels(plist *list) {
     out += std::string(out.empty() ? "" : " ") + (n && *n ? *n : "?") + (xgetprop(e, "DONT_DISPLAY") ? "*" : "");
   }
   return out;
+}
+
+// What a preference keyword's handler writes.
+inline std::string prf_written(prf_handler handler) {
+  char *buf = nullptr;
+  size_t len = 0;
+  FILE *fp = open_memstream(&buf, &len);
+  handler(nullptr, 0, fp, "w");
+  std::fclose(fp);
+  std::string out(buf, len);
+  std::free(buf);
+  return out;
+}
+// The handler's answer to a line of these words.
+inline int prf_read_words(prf_handler handler, std::vector<std::string> words) {
+  prf_arg args[PRF_MAXARGS];
+  for (size_t i = 0; i < words.size() && i < PRF_MAXARGS; ++i) args[i].text = words[i].data();
+  return handler(args, static_cast<int>(words.size()), nullptr, "r");
 }
 
 class Screens : public World {
