@@ -1,5 +1,5 @@
 // The two command tables (the same rows; the lookup picks one by the server's
-// version) and the handler of the rows whose command family is not built yet.
+// version) and the words of the command line's option, object and action tables.
 #include "cmdline/comtab.h"
 
 #include "cmdline/backups.h"
@@ -8,25 +8,20 @@
 #include "cmdline/drivepacks.h"
 #include "cmdline/drives.h"
 #include "cmdline/duplications.h"
+#include "cmdline/files.h"
 #include "cmdline/help.h"
+#include "cmdline/journal.h"
 #include "cmdline/libcontents.h"
 #include "cmdline/libraries.h"
-#include "cmdline/mlcutil.h"
 #include "cmdline/objects.h"
 #include "cmdline/pools.h"
+#include "cmdline/restores.h"
 #include "cmdline/runjobs.h"
 #include "cmdline/savepacks.h"
 #include "cmdline/tapes.h"
 #include "cmdline/users.h"
 
-int mlc_not_available(mlcobj *o) {
-  OKU_LOG(10, MLC_MOD_SCAN, 20, "BAD END.");
-  mlcobj_fail(o, 200, nullptr, "This command is not available yet");
-  return -1;
-}
-
-// One line per command; a family that gets its handler and parameter table replaces
-// mlc_not_available and nullptr in its rows.
+// One line per command.
 // clang-format off
 #define MLC_COMMAND_ROWS_LIST \
   {"debug", "who", 0, 0, mlc_debugwho, mlc_dbusage, debug_proptab, "DEBUG_WHO"}, \
@@ -87,20 +82,20 @@ int mlc_not_available(mlcobj *o) {
   {"backup", "connect", 0, 0, mlc_bkpconnect, mlc_bkpusage, bkpconnect_proptab, "BACKUP_CONNECT"}, \
   {"backup", "status", 0, 0, mlc_bkpstatus, mlc_bkpusage, bkpstatus_proptab, "BACKUP_STATUS"}, \
   {"backup", "running", 0, 0, mlc_bkprunning, mlc_bkpusage, bkprunning_proptab, "BACKUP_RUNNING"}, \
-  {"restore", "start", 0, 0, mlc_not_available, mlc_rstusage, nullptr, "RESTORE_START"}, \
+  {"restore", "start", 0, 0, mlc_rstlaunch, mlc_rstusage, rstlaunch_proptab, "RESTORE_START"}, \
   {"restore", "connect", 0, 0, mlc_rstconnect, mlc_rstusage, rstconnect_proptab, "RESTORE_CONNECT"}, \
   {"restore", "status", 0, 0, mlc_rststatus, mlc_rstusage, rststatus_proptab, "RESTORE_STATUS"}, \
   {"restore", "running", 0, 0, mlc_rstrunning, mlc_rstusage, rstrunning_proptab, "RESTORE_RUNNING"}, \
-  {"restore", "verify", 0, 0, mlc_not_available, mlc_rstusage, nullptr, "RESTORE_VERIFY"}, \
+  {"restore", "verify", 0, 0, mlc_rstverify, mlc_rstusage, rstverify_proptab, "RESTORE_VERIFY"}, \
   {"bkpobj", "start", 1, 0, mlc_bkpobjlaunch, mlc_bkpobjusage, bkpobjlaunch_proptab, "BKPOBJ_START"}, \
   {"rstobj", "start", 0, 1, mlc_rstobjlaunch, mlc_rstobjusage, rstobjlaunch_proptab, "RSTOBJ_START"}, \
-  {"file", "list", 0, 0, mlc_not_available, mlc_fileusage, nullptr, "FILE_LIST"}, \
-  {"file", "where", 0, 0, mlc_not_available, mlc_fileusage, nullptr, "FILE_WHERE"}, \
-  {"journal", "all", 0, 1, mlc_not_available, mlc_jrnlusage, nullptr, "JOURNAL_ALL"}, \
-  {"journal", "jtape", 0, 1, mlc_not_available, mlc_jrnlusage, nullptr, "JOURNAL_JTAPE"}, \
-  {"journal", "jdrive", 0, 1, mlc_not_available, mlc_jrnlusage, nullptr, "JOURNAL_JDRIVE"}, \
-  {"journal", "jrestore", 0, 1, mlc_not_available, mlc_jrnlusage, nullptr, "JOURNAL_JRESTORE"}, \
-  {"journal", "jbackup", 0, 1, mlc_not_available, mlc_jrnlusage, nullptr, "JOURNAL_JBACKUP"}, \
+  {"file", "list", 0, 0, mlc_filelist, mlc_fileusage, filelist_proptab, "FILE_LIST"}, \
+  {"file", "where", 0, 0, mlc_filewhere, mlc_fileusage, filewhere_proptab, "FILE_WHERE"}, \
+  {"journal", "all", 0, 1, mlc_jrnlall, mlc_jrnlusage, jrnlall_proptab, "JOURNAL_ALL"}, \
+  {"journal", "jtape", 0, 1, mlc_jrnltape, mlc_jrnlusage, jrnltape_proptab, "JOURNAL_JTAPE"}, \
+  {"journal", "jdrive", 0, 1, mlc_jrnldrive, mlc_jrnlusage, jrnldrive_proptab, "JOURNAL_JDRIVE"}, \
+  {"journal", "jrestore", 0, 1, mlc_jrnlrestore, mlc_jrnlusage, jrnlrestore_proptab, "JOURNAL_JRESTORE"}, \
+  {"journal", "jbackup", 0, 1, mlc_jrnlbksid, mlc_jrnlusage, jrnlbksid_proptab, "JOURNAL_JBACKUP"}, \
   {"user", "list", 0, 0, mlc_usrlist, mlc_usrusage, usrlist_proptab, "USER_LIST"}, \
   {"user", "create", 0, 0, mlc_usrcreate, mlc_usrusage, usrcreate_proptab, "USER_CREATE"}, \
   {"user", "delete", 0, 0, mlc_usrdelete, mlc_usrusage, usrdelete_proptab, "USER_DELETE"}, \

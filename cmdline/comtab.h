@@ -30,10 +30,6 @@ extern const char *const objtab[];
 extern const char *const actab[];
 extern const char *const comtab[];
 
-// The handler of a row whose command is not available yet: error 200 with a comment
-// saying so.
-int mlc_not_available(mlcobj *o);
-
 // Debug commands.
 int mlc_debugwho(mlcobj *o);
 int mlc_debuginput(mlcobj *o);

@@ -90,7 +90,6 @@ TEST_F(Okuc, StartWithoutServerStages) {
        "\nParameters list :\n----------------\n\n----------------\n", ""},
       {"getinfo, property not allowed", {"-getinfo", "-debug", "-who", "-property", "x"}, {}, 0,
        "\nParameters list :\n----------------\n\n----------------\n\nParameter <x> is not allowed !\n", ""},
-      {"getinfo without table", {"-getinfo", "-restore", "-verify"}, {}, 22, "", HINT},
       {"getinfo without action", {"-getinfo", "-tape"}, {}, 14, "", HINT},
       {"usage of debug errors", {"-usage", "-debug", "-errors"}, {}, 0,
        "okuc -debug -errors [parameters]\n\n"
@@ -162,11 +161,12 @@ TEST_F(Okuc, ServerStages) {
        "Error: you have set an invalid action\nExiting with error value: [31]\n"
        "okuc : <start> action is invalid with object <tape>\n\n"
        "\t-list        -type\n\t-create      -delete\n\t-modify      -recycle\n\t-statistics  \n\n"},
-      {"handler not available", {"@PREF", "-restore", "-verify"}, {}, 22, "", HINT},
-      {"handler not available, OKUC_USE_NOINFO", {"@PREF", "-restore", "-verify"}, {"OKUC_USE_NOINFO=1"}, 22, "", ""},
+      {"a failing handler", {"@PREF", "-restore", "-start", "-D", "file=a", "rstopt=BAD"}, {}, 22, "", HINT},
+      {"a failing handler, OKUC_USE_NOINFO", {"@PREF", "-restore", "-start", "-D", "file=a", "rstopt=BAD"},
+       {"OKUC_USE_NOINFO=1"}, 22, "", ""},
       {"no row, noinfo", {"@PREF", "-tape", "-start", "-noinfo"}, {}, 20, "", ""},
-      {"handler not available, moreinfo", {"@PREF", "-restore", "-verify", "-moreinfo"}, {}, 22, "",
-       "Exiting with error value: [200]\nokuc : This command is not available yet\n"},
+      {"a failing handler, moreinfo", {"@PREF", "-restore", "-start", "-moreinfo", "-D", "file=a", "rstopt=BAD"}, {},
+       22, "", "Exiting with error value: [200]\n"},
       {"output file not opened", {"@PREF", "-debug", "-input", "-O" + tree.path("none/out"), "-D", "a=1"}, {}, 23, "",
        "Error: okuc couldn't open the output file <" + tree.path("none/out") + ">\n" + HINT},
       {"object data without -I or -", {"@PREF", "-bkpobj", "-start", "-D", "a=1", "-moreinfo"}, {}, 21, "",

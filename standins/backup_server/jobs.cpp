@@ -448,8 +448,19 @@ Reply backups_some(const Request &req) {
   return backups_where(req, "Latest backups", [count](plist_elem *, int n) { return n < count; });
 }
 
-// The journal's lines (NAME, and MONTH when the line belongs to one month) of the
-// month that match the pattern.
+namespace {
+// A journal line: NAME, then each CONT in order (a state file's line holds less
+// than a kilobyte, journal lines may be longer).
+std::string journal_text(plist_elem *line) {
+  std::string text = value_of(line, "NAME");
+  for (plist_prop *p = line->props; p; p = p->next)
+    if (std::strcmp(p->name, "CONT") == 0 && p->value) text += p->value;
+  return text;
+}
+}  // namespace
+
+// The journal's lines (NAME and its CONT pieces, and MONTH when the line belongs to
+// one month) of the month that match the pattern.
 Reply journal_lines(const Request &req) {
   const std::string month = std::to_string(req.number(0));
   xregexp *pattern = xregcmp(req.text(1));
@@ -458,9 +469,10 @@ Reply journal_lines(const Request &req) {
   plist *out = newlist();
   for (plist_elem *line = journal ? journal->elems : nullptr; out && line; line = line->next) {
     if (*value_of(line, "MONTH") && month != value_of(line, "MONTH")) continue;
-    if (!xregxec(pattern, value_of(line, "NAME"))) continue;
+    const std::string text = journal_text(line);
+    if (!xregxec(pattern, text.c_str())) continue;
     plist_elem *e = append_elem(out);
-    if (!e || !set_value(e, "NAME", value_of(line, "NAME"))) {
+    if (!e || !set_value(e, "NAME", text)) {
       freelist(out);
       out = nullptr;
     }
