@@ -5,6 +5,9 @@
 #include <string_view>
 
 #include "guikit/gcolor.h"
+#include "guikit/gil_xbm.h"
+#include "guikit/gimage.h"
+#include "guikit/gscreen_look.h"
 #include "guikit/gfont.h"
 #include "guikit/gprf.h"
 #include "guikit/greport.h"
@@ -60,7 +63,7 @@ void set_i_attr_entry(const char *fg, const char *bg, const char *font, int inde
   replace(e.font_name, copy_or_null(font));
   e.flags = IATTR_DECLARED;
   e.image = nullptr;
-  e.pattern = 0;
+  e.pattern = nullptr;
   std::memset(e.gcs, 0, sizeof e.gcs);
 }
 
@@ -240,8 +243,29 @@ static void calc_pixel_color(gui_object *obj, i_attr_rec &e) {
   long fg = e.fg_name ? find_color_pixel(dpy, cmap, e.fg_name) : -1;
   e.fg.pixel = fg == -1 ? black : static_cast<unsigned long>(fg);
   long bg = e.bg_name ? find_color_pixel(dpy, cmap, e.bg_name) : -1;
+  if (bg == -1 && e.bg_name && *e.bg_name) {
+    // A back name that names an image: the image's base colour is the back colour.
+    use_base_color = 1;
+    gui_image *img = find_image(obj, e.bg_name, -1, -1);
+    use_base_color = 0;
+    if (img) {
+      if (use_back_image) e.image = img;
+      char name[32];
+      std::snprintf(name, sizeof name, "color%ld", color_counter++);
+      XColor base = Ggil_base_color;
+      base.flags = DoRed | DoGreen | DoBlue;
+      bg = alloc_color(dpy, cmap, name, &base);
+      if (bg == -1) {
+        GUI_BAD_END(MODULE, "All colorcells allocated and read/write");
+        no_colour(e.bg);
+        no_colour(e.shadow_in);
+        no_colour(e.shadow_out);
+        no_colour(e.selected);
+        return;
+      }
+    }
+  }
   if (bg == -1) {
-    // A back name that names an image comes with the images.
     no_colour(e.bg);
     no_colour(e.shadow_in);
     no_colour(e.shadow_out);
@@ -347,17 +371,15 @@ static GC shared_gc(gui_object *obj, bool white) {
   return gc;
 }
 
-// The 4 x 4 half-tone (rows 0x05, 0x0A, 0x05, 0x0A) as a bitmap.
-static Pixmap half_tone(gui_object *obj, i_attr_rec &e) {
-  if (!e.pattern) {
-    static const char rows[] = {0x05, 0x0A, 0x05, 0x0A};
-    e.pattern = XCreateBitmapFromData(obj->display, obj->window ? obj->window : DefaultRootWindow(obj->display),
-                                      rows, 4, 4);
-  }
+// The half-tone image "Compiled: for_50_bits" in the attribute's colours.
+static gui_image *half_tone(gui_object *obj, int attr, i_attr_rec &e) {
+  if (!e.pattern)
+    e.pattern = make_image_from_bitmap(obj, attr, for_50_bits.bits, for_50_bits.name, for_50_bits.width,
+                                       for_50_bits.height);
   return e.pattern;
 }
 
-static GC make_gc(gui_object *obj, i_attr_rec &e, int kind) {
+static GC make_gc(gui_object *obj, int attr, i_attr_rec &e, int kind) {
   Display *dpy = obj->display;
   Drawable d = RootWindow(dpy, DefaultScreen(dpy));
   XFontStruct *font = entry_font(obj, e) ? e.font->font : nullptr;
@@ -376,6 +398,13 @@ static GC make_gc(gui_object *obj, i_attr_rec &e, int kind) {
     case 1:
       return plain(text, back);
     case 2:
+      if (e.image && e.image->pixmap) {
+        // Tiled with the background image, no foreground.
+        v.background = static_cast<unsigned long>(text);
+        v.tile = e.image->pixmap;
+        v.fill_style = FillTiled;
+        return XCreateGC(dpy, d, mask | GCBackground | GCTile | GCFillStyle, &v);
+      }
       v.foreground = static_cast<unsigned long>(back);
       v.background = static_cast<unsigned long>(text);
       return XCreateGC(dpy, d, mask | GCForeground | GCBackground, &v);
@@ -388,9 +417,13 @@ static GC make_gc(gui_object *obj, i_attr_rec &e, int kind) {
       // Monochrome: the half-tone in the attribute's colours stands for the light edge.
       v.foreground = static_cast<unsigned long>(text);
       v.background = static_cast<unsigned long>(back);
-      v.stipple = half_tone(obj, e);
-      v.fill_style = FillOpaqueStippled;
-      return XCreateGC(dpy, d, mask | GCForeground | GCBackground | GCStipple | GCFillStyle, &v);
+      mask |= GCForeground | GCBackground;
+      if (gui_image *ht = half_tone(obj, attr, e)) {
+        v.tile = ht->pixmap;
+        v.fill_style = FillTiled;
+        mask |= GCTile | GCFillStyle;
+      }
+      return XCreateGC(dpy, d, mask, &v);
     case 6:
       return plain(cell_pixel(obj, e.shadow_out), text);
     case 7:
@@ -402,8 +435,12 @@ static GC make_gc(gui_object *obj, i_attr_rec &e, int kind) {
         v.background = static_cast<unsigned long>(bg);
         mask |= GCBackground;
       }
-      v.stipple = half_tone(obj, e);
-      v.fill_style = FillStippled;
+      if (gui_image *ht = half_tone(obj, attr, e)) {
+        v.stipple = ht->mask;
+        v.fill_style = FillStippled;
+      } else {
+        mask &= ~static_cast<unsigned long>(GCStipple | GCFillStyle);
+      }
       return XCreateGC(dpy, d, mask, &v);
     }
     default:
@@ -419,7 +456,7 @@ GC get_gc(gui_object *obj, int attr, int kind) {
   if (!e) return nullptr;
   GC &slot = e->gcs[kind == 9 ? 7 : kind - 1];
   if (!slot) {
-    slot = make_gc(obj, *e, kind);
+    slot = make_gc(obj, attr, *e, kind);
     if (slot) ++gc_count;
   }
   return slot;

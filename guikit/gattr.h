@@ -34,7 +34,7 @@ struct i_attr_rec {
   XColor fg, bg;  // pixel -1: none; -2: computed, not allocated
   gui_image *image;
   XColor selected, shadow_in, shadow_out;
-  Pixmap pattern;  // the 4 x 4 half-tone, made on first need
+  gui_image *pattern;  // the 4 x 4 half-tone in the attribute's colours, made on first need
   GC gcs[8];       // kinds 1 to 7 and 9
   gui_font *font;
   Display *display;  // of the contexts and the pattern

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "guikit/gattr.h"
 #include "guikit/gcolor.h"
+#include "guikit/gscreen_look.h"
 #include "guikit/gimage.h"
 #include "guikit/gil_bmp.h"
 #include "guikit/gil_ico.h"
@@ -323,6 +325,42 @@ TEST_F(ImageTest, OneBitRules) {
   EXPECT_EQ(got.at(8, 0), GREY);
   EXPECT_EQ(got.at(9, 0), 0xffffffu);
   XFreeGC(dpy, gc);
+}
+
+TEST_F(ImageTest, AttributeBackNamedByAnImage) {
+  file("one/wood.xpm", "/* XPM */\nstatic char *p[] = {\n\"2 2 2 1\",\n\"a c #204060\",\n\"b c #ff0000\",\n"
+                       "\"aa\",\n\"ab\"\n};\n");
+  ASSERT_EQ(init_attr(), -1);
+  add_section("T");
+  ASSERT_EQ(add_attr_entry(0, "MAIN", "black", "wood", nullptr, 0, 0), 0);
+  ASSERT_EQ(add_attr_entry(1, "PLAIN", "black", "wood", "fixed", 0, 0), 0);
+  gui_image *img = get_image(win, 0);
+  ASSERT_NE(img, nullptr);
+  EXPECT_STREQ(img->name, "-1x-1:wood");
+  // The base colour: the average grey of the four pixels, (3 x 0x40 + 0x55) / 4 = 0x45,
+  // plus the offsets of the most frequent colour a from its own grey (blue + 0x20).
+  XColor c{};
+  c.pixel = static_cast<unsigned long>(get_pixel(win, 0, 1));
+  XQueryColor(dpy, DefaultColormap(dpy, 0), &c);
+  EXPECT_EQ(c.red >> 8, 0x45);
+  EXPECT_EQ(c.green >> 8, 0x45);
+  EXPECT_EQ(c.blue >> 8, 0x65);
+  // Kind 2 tiles the window with the image.
+  XFillRectangle(dpy, win->window, get_gc(win, 0, 2), 0, 0, 4, 4);
+  xtest::Image got = shot(win, 4, 4);
+  EXPECT_EQ(got.at(0, 0), 0x204060u);
+  EXPECT_EQ(got.at(1, 1), 0xff0000u);
+  EXPECT_EQ(got.at(3, 3), 0xff0000u);
+  // The half-tone of kind 7 is the compiled bitmap's image in the attribute's colours.
+  ASSERT_NE(get_gc(win, 0, 7), nullptr);
+  i_attr_rec &e = i_attr_entry[attr_entry[0].i_attr];
+  ASSERT_NE(e.pattern, nullptr);
+  EXPECT_NE(std::string(e.pattern->name).find(":Compiled: for_50_bits"), std::string::npos);
+  // Without background images the colour stays and the image is not kept.
+  use_back_image = 0;
+  EXPECT_EQ(get_image(win, 1), nullptr);
+  use_back_image = -1;
+  EXPECT_NE(get_pixel(win, 1, 1), -1);
 }
 
 TEST(Shifter, FiveSixFive) {
