@@ -363,6 +363,53 @@ TEST_F(ImageTest, AttributeBackNamedByAnImage) {
   EXPECT_NE(get_pixel(win, 1, 1), -1);
 }
 
+TEST_F(ImageTest, ReaderFaultsReachTheOperatorOrTheLog) {
+  std::string bmp24 = std::string("BM\x36\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0", 30);
+  bmp24.append(28, '\0');
+  file("one/deep.bmp", bmp24);
+  file("one/wrong.bmp", "XY" + bmp24.substr(2));
+  file("one/array.bmp", "BA" + bmp24.substr(2));
+  std::string ico = std::string("\0\0\x01\0\x01\0\x30\x30\x10\0\x01\0\x04\0", 14);
+  ico.append(8, '\0');
+  file("one/big.ico", ico);
+  file("one/cursor.ico", std::string("\0\0\x02\0\x01\0", 6) + ico.substr(6));
+  std::string rle = std::string("\x01\xda\x01\x01\0\x03\0\x01\0\x01\0\x03", 12);
+  rle.resize(600, '\0');
+  file("one/packed.rgb", rle);
+  file("one/short.rgb", rle.substr(0, 511));
+  gui_object *ok = window("ok", GUI_BUTTON);
+  struct Case {
+    const char *name, *text, *key;
+  } cases[] = {
+      {"deep.bmp", "Legal information that I can't handle yet in an image", "BMP_IMAGE"},
+      {"wrong.bmp", "File is not a valid bitmap file", "BMP_IMAGE"},
+      {"array.bmp", nullptr, nullptr},
+      {"big.ico", "Illegal information in an image", "ICO_IMAGE"},
+      {"cursor.ico", nullptr, nullptr},
+      {"packed.rgb", nullptr, nullptr},
+      {"short.rgb", nullptr, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    testhooks::clear();
+    EXPECT_EQ(find_image(ok, c.name, -1, -1), nullptr);
+    if (c.text) {
+      ASSERT_EQ(testhooks::reports().size(), 1u);
+      EXPECT_EQ(testhooks::reports()[0].text, c.text);
+      EXPECT_EQ(testhooks::reports()[0].key, c.key);
+    } else {
+      EXPECT_TRUE(testhooks::reports().empty());
+    }
+    EXPECT_NE(missing().find(std::string("Image `") + c.name + "' requested by a BUTTON called 'ok'"),
+              std::string::npos);
+  }
+  std::string log = guitest::logged(tree);
+  EXPECT_NE(log.find("RLE compression format not supported"), std::string::npos);
+  EXPECT_NE(log.find("File is too short"), std::string::npos);
+  EXPECT_NE(log.find("Bad end reading file '" + tree.path("one/big.ico") + "': Illegal information in an image"),
+            std::string::npos);
+}
+
 TEST(Shifter, FiveSixFive) {
   gil_shifter s;
   make_shifter(0xf800, 0x07e0, 0x001f, &s);
