@@ -421,6 +421,64 @@ static int head_failed(pacx *acx) {
   return fail(ACX_WRITE);
 }
 
+// A vector's packets leave gathered: the head and the values are queued as delayed
+// writes and go out in as few writes as the queue takes, at the end of the vector at
+// the latest. Many short values would otherwise cost a system call and a segment
+// each. A binary value goes out directly (its chunks may point into the caller's
+// block). A connection on which the caller chose delayed writes is left as it is.
+namespace {
+class GatheredWrites {
+ public:
+  explicit GatheredWrites(pconn *c) : conn_(c && !(c->flags & PCONN_DELAYED) ? c : nullptr) {
+    if (!conn_) return;
+    saved_capacity_ = conn_->wcapacity;
+    conn_->wcapacity = GATHER_CAPACITY;
+    conn_->flags |= PCONN_DELAYED;
+  }
+  ~GatheredWrites() {
+    if (!conn_) return;
+    conn_->flags &= ~PCONN_DELAYED;
+    conn_->wcapacity = saved_capacity_;
+    nlp_drop_writes(conn_);  // left only behind a failed write
+  }
+  GatheredWrites(const GatheredWrites &) = delete;
+  GatheredWrites &operator=(const GatheredWrites &) = delete;
+
+  // Writes what is queued; with `direct` the writes that follow go out at once
+  // until resume. -1 done, 0 with the write error set.
+  int flush(bool direct) {
+    if (!conn_ || !(conn_->flags & PCONN_DELAYED)) return -1;
+    int r = nlp_flush_writes(conn_);
+    if (direct) conn_->flags &= ~PCONN_DELAYED;
+    if (r == -1) return -1;
+    return write_failed(r == -2 ? NLE_PEERCLOSED : NLE_SOCKET);
+  }
+  void resume() {
+    if (conn_) conn_->flags |= PCONN_DELAYED;
+  }
+
+ private:
+  static constexpr int GATHER_CAPACITY = 65536;
+  pconn *conn_;
+  std::int32_t saved_capacity_ = 0;
+};
+}  // namespace
+
+// One value of acx_snd, gathered with the others unless it is binary. 0 on failure,
+// with *handed false when the writes before the value failed and its sender never
+// had it (the value is then still the caller's).
+static int send_gathered(pacx *acx, GatheredWrites &gather, int type, void *value, bool *handed) {
+  *handed = true;
+  if (type >= 0) return send_value(acx, type, value);
+  if (!gather.flush(true)) {
+    *handed = false;
+    return 0;
+  }
+  int r = send_value(acx, type, value);
+  gather.resume();
+  return r;
+}
+
 int acx_snd(pacx *acx, int argc, void **values, int *types, int last, int blocking) {
   OKU_LOG(60, ARGV_MODULE, 240, "Entering (trans_num=%ld, argc=%d, last=%s, blocking=%s)",
           acx ? static_cast<long>(acx->transnum) : 0L, argc, yesno(last), yesno(blocking));
@@ -441,16 +499,19 @@ int acx_snd(pacx *acx, int argc, void **values, int *types, int last, int blocki
     std::snprintf(count, sizeof count, "%d", argc);
     std::snprintf(transnum, sizeof transnum, "%u", acx->transnum);
     std::string map = type_map(argc, types);
+    GatheredWrites gather(acx->pconn);
     if (!rwrargs(acx->pconn, NR_DCX_ARGV, VALUE_PARAM, count, lastflag, transnum, map.c_str(),
                  static_cast<char *>(nullptr))) {
       head_failed(acx);
     } else {
-      for (; sent < argc; ++sent)
-        if (!send_value(acx, types[sent], values[sent])) {
-          ++sent;  // a failed value was released by its sender
+      for (; sent < argc; ++sent) {
+        bool handed = true;
+        if (!send_gathered(acx, gather, types[sent], values[sent], &handed)) {
+          if (handed) ++sent;  // a failed value was released by its sender
           break;
         }
-      if (sent == argc && acx_errno == 0) {
+      }
+      if (sent == argc && acx_errno == 0 && gather.flush(false)) {
         OKU_LOG(60, ARGV_MODULE, 270, "Normal end");
         return -1;
       }

@@ -127,12 +127,7 @@ void free_pconn_buf(pconn *c) {
   reco_free_read(c->read_stack);
   c->read_stack = nullptr;
   // Packets still queued for a delayed write can no longer be sent.
-  while (nlp_pkt *p = c->wqueue) {
-    c->wqueue = p->next;
-    free_nlp_pkt(p);
-  }
-  c->wqueue_tail = nullptr;
-  c->wbytes = 0;
+  nlp_drop_writes(c);
 }
 
 void free_pconn(pconn *c) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstdarg>
 #include <cstdlib>
@@ -156,8 +157,8 @@ ssize_t write_pieces(int fd, struct iovec *iov, int pieces, bool at_once) {
   return pieces == 1 ? write(fd, iov[0].iov_base, iov[0].iov_len) : writev(fd, iov, pieces);
 }
 
-// Writes the pieces (at most two) one after the other on the connection's socket in
-// as few system calls as the socket takes, retrying as the transport does. On a
+// Writes the pieces (at most IOV_MAX) one after the other on the connection's socket
+// in as few system calls as the socket takes, retrying as the transport does. On a
 // connection with a read bound the peer must take the packet within the bound too: a
 // peer that does not read cannot hold the writer (logged, failure, no recovery).
 wr write_phase(pconn *conn, struct iovec *iov, int pieces) {
@@ -537,32 +538,61 @@ int nlp_write_pkt(pconn *conn, nlp_pkt *pkt, std::uint16_t *errp) {
   }
 }
 
-int really_write_pkt(pconn *conn, nlp_pkt *pkt, std::uint16_t *errp) {
-  std::uint16_t local_err = 0;
-  std::uint16_t *err = errp ? errp : &local_err;
+namespace {
+
+// Packets written in one flush: whole packets, at most this many pieces (a packet is
+// one or two) and this many bytes beyond the first packet. The bytes stay well inside
+// the retry stack, so that gathering neither drops a packet of the batch from it
+// before it is written nor much of what was written just before.
+constexpr int BATCH_PIECES = 1024;
+static_assert(BATCH_PIECES <= IOV_MAX);
+constexpr int BATCH_BYTES = 65536;
+
+// The lines of the writing steps stand for the writer they belong to.
+constexpr const char WRITER_NAME[] = "really_write_pkt";
+
+int batch_byte_limit() {
+  int quarter = nlp_retry_size / 4;
+  return quarter < BATCH_BYTES ? quarter : BATCH_BYTES;
+}
+
+// Prepares a packet for its write: a numbered packet that may be released enters the
+// retry stack (a small pool payload copied first). False when that copy cannot be
+// made (the packet is unchanged); *kept tells whether the retry stack owns it now.
+bool prepare_pkt(pconn *conn, nlp_pkt *pkt, bool *kept) {
+  static constexpr const char *oku_log_function = WRITER_NAME;
   OKU_LOG(60, M_WRITE, 90, "Entering (has_hdr=%s, data_len=%d)", yesno(pkt->hdr != nullptr), pkt->datalen);
-  bool kept = false;
+  *kept = false;
   if ((conn->options & NLP_OPT_RECOVERY) && (!pkt->data || pkt->freefn)) {
-    if (!unpool_small_payload(pkt, POOL_COPY_LIMIT)) {
-      free_nlp_pkt(pkt);
-      *err = NLE_SOCKET;
-      NLP_BAD_END(M_WRITE, 100, rerrmsg(NLE_MEMORY));
-      return -1;
-    }
-    kept = reco_keep(conn, pkt);
+    if (!unpool_small_payload(pkt, POOL_COPY_LIMIT)) return false;
+    *kept = reco_keep(conn, pkt);
   }
+  return true;
+}
+
+// Adds the packet's pieces (a separate header and its payload go out together: two
+// writes would cost a system call and, without Nagle's delay, a segment more).
+int add_pieces(const nlp_pkt *pkt, struct iovec *iov) {
+  int n = 0;
+  if (pkt->hdr) iov[n++] = {pkt->hdr, static_cast<size_t>(NLP_HDR_LEN)};
+  if (pkt->data && pkt->datalen > 0) iov[n++] = {pkt->data, static_cast<size_t>(pkt->datalen)};
+  return n;
+}
+
+// Writes prepared packets in one go (their pieces in iov) and finishes those the
+// retry stack did not take. 1 written, -1 failure or peer closed (the connection is
+// then closed).
+int write_prepared(pconn *conn, struct iovec *iov, int pieces, nlp_pkt **unkept, int nunkept, int npkts,
+                   std::uint16_t *err) {
+  static constexpr const char *oku_log_function = WRITER_NAME;
   *err = NLE_SOCKET;
-  // A separate header and its payload go out together: two writes would cost a
-  // system call and, without Nagle's delay, a segment more per packet.
-  struct iovec iov[2] = {{pkt->hdr, pkt->hdr ? static_cast<size_t>(NLP_HDR_LEN) : 0},
-                         {pkt->data, pkt->data && pkt->datalen > 0 ? static_cast<size_t>(pkt->datalen) : 0}};
-  wr outcome = write_phase(conn, iov, 2);
-  if (!kept) free_nlp_pkt(pkt);
+  wr outcome = write_phase(conn, iov, pieces);
+  for (int i = 0; i < nunkept; ++i) free_nlp_pkt(unkept[i]);
   switch (outcome) {
     case wr::done:
     case wr::resent:
       *err = 0;
-      OKU_LOG(60, M_WRITE, 110, "Normal end");
+      for (int i = 0; i < npkts; ++i) OKU_LOG(60, M_WRITE, 110, "Normal end");
       return 1;
     case wr::closed:
       conn->flags |= PCONN_NOCLOSE;
@@ -576,6 +606,60 @@ int really_write_pkt(pconn *conn, nlp_pkt *pkt, std::uint16_t *errp) {
   *err = NLE_SOCKET;
   NLP_BAD_END(M_WRITE, 130, rerrmsg(NLE_SOCKET));
   return -1;
+}
+
+// A packet that could not be prepared: finished, failure.
+int prepare_failed(nlp_pkt *pkt, std::uint16_t *err) {
+  static constexpr const char *oku_log_function = WRITER_NAME;
+  free_nlp_pkt(pkt);
+  *err = NLE_SOCKET;
+  NLP_BAD_END(M_WRITE, 100, rerrmsg(NLE_MEMORY));
+  return -1;
+}
+
+// Takes whole packets from the head of the queue, within the batch limits, and writes
+// them in one go; a packet that cannot be prepared ends the batch before it and fails
+// on its own when it is the first. 1 written, -1 failure or peer closed.
+int write_queued_batch(pconn *conn, std::uint16_t *err) {
+  struct iovec iov[BATCH_PIECES];
+  nlp_pkt *unkept[BATCH_PIECES];
+  int pieces = 0, nunkept = 0, npkts = 0, bytes = 0;
+  const int byte_limit = batch_byte_limit();
+  while (nlp_pkt *pkt = conn->wqueue) {
+    const int size = pkt_size(pkt);
+    if (npkts > 0 && (pieces + 2 > BATCH_PIECES || npkts == BATCH_PIECES || bytes + size > byte_limit)) break;
+    nlp_pkt *const next = pkt->next;  // the retry stack links its packets through next
+    bool kept = false;
+    const bool prepared = prepare_pkt(conn, pkt, &kept);
+    if (!prepared && npkts > 0) break;  // it stays first in the queue
+    conn->wqueue = next;
+    if (!next) conn->wqueue_tail = nullptr;
+    conn->wbytes -= size;
+    if (!prepared) {
+      pkt->next = nullptr;
+      return prepare_failed(pkt, err);
+    }
+    if (!kept) {
+      pkt->next = nullptr;
+      unkept[nunkept++] = pkt;
+    }
+    pieces += add_pieces(pkt, iov + pieces);
+    bytes += size;
+    ++npkts;
+  }
+  return write_prepared(conn, iov, pieces, unkept, nunkept, npkts, err);
+}
+
+}  // namespace
+
+int really_write_pkt(pconn *conn, nlp_pkt *pkt, std::uint16_t *errp) {
+  std::uint16_t local_err = 0;
+  std::uint16_t *err = errp ? errp : &local_err;
+  bool kept = false;
+  if (!prepare_pkt(conn, pkt, &kept)) return prepare_failed(pkt, err);
+  struct iovec iov[2];
+  const int pieces = add_pieces(pkt, iov);
+  return write_prepared(conn, iov, pieces, &pkt, kept ? 0 : 1, 1, err);
 }
 
 // ---- Delayed writes ----
@@ -609,13 +693,9 @@ int add_write_pkt(pconn *conn, nlp_pkt *pkt) {
 }
 
 int nlp_flush_writes(pconn *conn) {
-  while (nlp_pkt *pkt = conn->wqueue) {
-    conn->wqueue = pkt->next;
-    if (!conn->wqueue) conn->wqueue_tail = nullptr;
-    pkt->next = nullptr;
-    conn->wbytes -= pkt_size(pkt);
+  while (conn->wqueue) {
     std::uint16_t err = 0;
-    if (really_write_pkt(conn, pkt, &err) != 1) {
+    if (write_queued_batch(conn, &err) != 1) {
       if (err == NLE_PEERCLOSED) {
         OKU_LOG(60, M_QUEUE, 50, "Connection closed by peer");
         return -2;
@@ -624,6 +704,15 @@ int nlp_flush_writes(pconn *conn) {
     }
   }
   return -1;
+}
+
+void nlp_drop_writes(pconn *conn) {
+  while (nlp_pkt *p = conn->wqueue) {
+    conn->wqueue = p->next;
+    free_nlp_pkt(p);
+  }
+  conn->wqueue_tail = nullptr;
+  conn->wbytes = 0;
 }
 
 // ---- Readers ----
@@ -819,6 +908,9 @@ int nlp_read_data(pconn *conn, void *buf, int *len, int hdr) {
         NLP_BAD_END(M_READ, 40, rerrmsg(NLE_SOCKET));
         return -1;
       }
+      // A recovery during the flush may have received the peer's packets again: they
+      // come before anything the new socket holds.
+      if ((conn->options & NLP_OPT_RECOVERY) && conn->read_stack) return read_from_stack(conn, buf, len, hdr);
     }
     int n = want;
     int outcome = nlp_conn_read(conn, buf, &n, conn->read_bound > 0 ? conn->read_deadline : 0);

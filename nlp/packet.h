@@ -111,9 +111,13 @@ int really_write_pkt(pconn *conn, nlp_pkt *pkt, std::uint16_t *err);
 // Queues a packet for a delayed write, flushing first when the queue would exceed its
 // capacity. -1 queued, -2 peer closed, 0 failure.
 int add_write_pkt(pconn *conn, nlp_pkt *pkt);
-// Writes the queued packets in order. -1 all written, -2 peer closed, 0 failure
-// (the packets after the failed one stay queued).
+// Writes the queued packets in order, gathering as many whole packets as a write may
+// take into one write. -1 all written, -2 peer closed, 0 failure (the packets after
+// the failed write stay queued).
 int nlp_flush_writes(pconn *conn);
+// Finishes the queued packets unwritten: what a connection that can no longer write
+// them does with them.
+void nlp_drop_writes(pconn *conn);
 
 // ---- Readers ----
 // On a record with a read_bound, each header read (with its payload, and the

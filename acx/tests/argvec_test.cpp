@@ -302,6 +302,66 @@ TEST(AcxSnd, BinaryInHeaderModeIsReleasedOnce) {
   EXPECT_EQ(bin_released, 1);
 }
 
+// A vector of many short values leaves in gathered writes, byte for byte as the
+// values are encoded one by one; a binary value between them goes out directly, the
+// values after it are gathered again, and the binary block is released once.
+TEST(AcxSnd, ManyShortValuesAroundABinary) {
+  WireSession s;
+  acx_set_bin_free(s.acx, count_bin_free);
+  bin_released = 0;
+  constexpr int kCount = 3001, kBinaryAt = 1500, kBinaryLen = 70000;
+  auto *block = static_cast<unsigned char *>(oku_malloc(kBinaryLen));
+  for (int i = 0; i < kBinaryLen; ++i) block[i] = static_cast<unsigned char>(i * 5 + 1);
+  std::vector<std::string> texts(kCount);
+  std::vector<void *> values;
+  std::vector<int> types;
+  std::string map;
+  Bytes body;
+  for (int i = 0; i < kCount; ++i) {
+    if (i == kBinaryAt) {
+      values.push_back(block);
+      types.push_back(-kBinaryLen);
+      body = cat({body, value(116, Bytes(block, block + 65535)), hdr(117, 4, kBinaryLen - 65535),
+                  Bytes(block + 65535, block + kBinaryLen)});
+    } else {
+      texts[static_cast<size_t>(i)] = "text number " + std::to_string(i);
+      values.push_back(texts[static_cast<size_t>(i)].data());
+      types.push_back(DTS_ASCIIZ);
+      body = cat({body, value(100, text0(texts[static_cast<size_t>(i)]))});
+    }
+    map += std::to_string(i) + ":" + std::to_string(types.back()) + ",";
+  }
+  Bytes expected = cat({head(std::to_string(kCount), "1", "0", map), body});
+  Bytes got = capture(s, expected.size(),
+                      [&] { ASSERT_EQ(acx_snd(s.acx, kCount, values.data(), types.data(), 1, 1), -1); });
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
+  EXPECT_EQ(bin_released, 1);
+  EXPECT_FALSE(s.acx->pconn->flags & PCONN_DELAYED);
+  EXPECT_EQ(s.acx->pconn->wqueue, nullptr);
+}
+
+// Values gathered for a peer that has closed: the failure shows when the gathered
+// writes go out (error 8), and a binary value that was never handed over is released
+// once, by the layer.
+TEST(AcxSnd, PeerThatClosedBeforeGatheredValuesAndABinary) {
+  WireSession s;
+  acx_set_bin_free(s.acx, count_bin_free);
+  bin_released = 0;
+  s.wire.feed(hdr(NR_CLOSE, 0, 0));
+  s.wire.close_peer();
+  auto *block = static_cast<unsigned char *>(oku_malloc(16));
+  std::memset(block, 7, 16);
+  void *values[] = {const_cast<char *>("x"), const_cast<char *>("y"), block};
+  int types[] = {DTS_ASCIIZ, DTS_ASCIIZ, -16};
+  EXPECT_EQ(acx_snd(s.acx, 3, values, types, 1, 1), 0);
+  EXPECT_EQ(acx_errno, ACX_PEERCLOSED);
+  EXPECT_EQ(nlp_errno, 34);
+  EXPECT_EQ(bin_released, 1);
+  EXPECT_FALSE(s.acx->pconn->flags & PCONN_DELAYED);
+  EXPECT_EQ(s.acx->pconn->wqueue, nullptr);
+}
+
 TEST(AcxSnd, RefusedVectorsSendNothing) {
   std::int32_t n = 1;
   struct Row {

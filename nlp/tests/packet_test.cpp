@@ -283,6 +283,124 @@ TEST(PacketWrite, DelayedWritesGoOutWhenFullAndBeforeARead) {
   EXPECT_EQ(nlp_flush_writes(w.conn), -1);
 }
 
+// Queued packets of every writer leave together, byte for byte as each writer puts
+// them on the wire; a payload is released once, after its write.
+TEST(PacketWrite, FlushGathersTheQueuedPacketsOfEveryWriter) {
+  Wire w;
+  w.conn->flags |= PCONN_DELAYED;
+  w.conn->wcapacity = 1 << 20;
+  released = 0;
+  EXPECT_EQ(rwrhdr(w.conn, 67, 1, 0), -1);
+  char xyz[] = "xyz";
+  int len = 3;
+  EXPECT_EQ(rwrite(w.conn, 104, 2, xyz, &len, nullptr, nullptr, nullptr), 1);
+  auto *block = static_cast<unsigned char *>(oku_malloc(8 + 5));
+  std::memcpy(block + 8, "hello", 5);
+  len = 5;
+  EXPECT_EQ(rwrite1(w.conn, 100, 3, block, &len, block, count_release, nullptr), 1);
+  EXPECT_EQ(rwrargs(w.conn, 97, 4, "ab", "", nullptr), -1);
+  EXPECT_TRUE(w.sent().empty());
+  EXPECT_EQ(released, 0);
+  EXPECT_EQ(nlp_flush_writes(w.conn), -1);
+  EXPECT_EQ(w.sent(), cat({B({0x00, 0x43, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00}),
+                           B({0x00, 0x68, 0x00, 0x02, 0x00, 0x00, 0x00, 0x03, 'x', 'y', 'z'}),
+                           B({0x00, 0x64, 0x00, 0x03, 0x00, 0x00, 0x00, 0x05, 'h', 'e', 'l', 'l', 'o'}),
+                           B({0x00, 0x61, 0x00, 0x04, 0x00, 0x00, 0x00, 0x0E, 'a', 'b', 0, 0}), zeros(10)}));
+  EXPECT_EQ(released, 1);
+  EXPECT_EQ(w.conn->wqueue, nullptr);
+  EXPECT_EQ(w.conn->wbytes, 0);
+}
+
+// One packet of n payload bytes queued through rwrite1: the bytes it is to put on the
+// wire and the block it handed over.
+struct QueuedPacket {
+  Bytes wire;
+  unsigned char *block;
+};
+QueuedPacket queue_packet(pconn *c, int code, int param, int n) {
+  auto *block = static_cast<unsigned char *>(oku_malloc(static_cast<unsigned>(8 + n)));
+  for (int k = 0; k < n; ++k) block[8 + k] = static_cast<unsigned char>(code * 13 + param * 7 + k);
+  const int num = c->options & NLP_OPT_RECOVERY ? c->nxtpktnum : 0;
+  int len = n;
+  EXPECT_EQ(rwrite1(c, code, param, block, &len, block, count_release, nullptr), 1);
+  return {cat({hdr(code, param, num, n), Bytes(block + 8, block + 8 + n)}), block};
+}
+
+// A socket that takes a gathered write in small parts, cut inside packets (one of
+// them larger than both socket buffers): every byte arrives once and in order, every
+// payload is released once.
+TEST(PacketWrite, GatheredFlushSurvivesShortWritesInsidePackets) {
+  Wire w;
+  int small = 4096;
+  setsockopt(w.conn->sockfd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  setsockopt(w.peer(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  w.conn->read_bound = 30;  // under a deadline a write takes only what the socket holds
+  w.conn->flags |= PCONN_DELAYED;
+  w.conn->wcapacity = 1 << 20;
+  released = 0;
+  Bytes expected;
+  for (int i = 0; i < 600; ++i) {
+    QueuedPacket q = queue_packet(w.conn, 100 + i % 20, i, i == 300 ? 20000 : 1 + i % 37);
+    expected.insert(expected.end(), q.wire.begin(), q.wire.end());
+  }
+  EXPECT_TRUE(w.sent().empty());
+  Bytes got;
+  std::thread reader([&] { got = w.sent_exactly(expected.size()); });
+  EXPECT_EQ(nlp_flush_writes(w.conn), -1);
+  reader.join();
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
+  EXPECT_EQ(released, 600);
+  EXPECT_EQ(w.conn->wbytes, 0);
+}
+
+// With numbering, every packet of a gathered write enters the retry stack on its own
+// and in order before the write (a payload the caller keeps does not); a retry bound
+// below the queued bytes splits the writes, so that no packet leaves the stack
+// before it went out.
+TEST(PacketWrite, GatheredPacketsEachEnterTheRetryStack) {
+  Wire w;
+  const int saved_retry_size = nlp_retry_size;
+  nlp_retry_size = 2048;
+  w.conn->options |= NLP_OPT_RECOVERY;
+  w.conn->nxtpktnum = 65500;  // the numbers wrap inside the queue
+  w.conn->flags |= PCONN_DELAYED;
+  w.conn->wcapacity = 1 << 20;
+  released = 0;
+  Bytes expected;
+  std::vector<unsigned char *> blocks;
+  char kept_by_caller[] = "mine";
+  for (int i = 0; i < 200; ++i) {
+    if (i == 100) {
+      int len = 4;
+      expected = cat({expected, hdr(104, i, w.conn->nxtpktnum, 4), B("mine")});
+      EXPECT_EQ(rwrite(w.conn, 104, i, kept_by_caller, &len, nullptr, nullptr, nullptr), 1);
+      continue;
+    }
+    QueuedPacket q = queue_packet(w.conn, 100, i, 10 + i % 50);
+    expected.insert(expected.end(), q.wire.begin(), q.wire.end());
+    blocks.push_back(q.block);
+  }
+  Bytes got;
+  std::thread reader([&] { got = w.sent_exactly(expected.size()); });
+  EXPECT_EQ(nlp_flush_writes(w.conn), -1);
+  reader.join();
+  EXPECT_TRUE(got == expected);
+  // The stack holds the newest packets that fit the bound, consecutive up to the last.
+  int kept = 0;
+  std::uint16_t want = static_cast<std::uint16_t>(65500 + 200 - 1);
+  std::vector<nlp_pkt *> stack;
+  for (nlp_pkt *p = w.conn->retry_head; p; p = p->next) stack.push_back(p);
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it, --want) {
+    EXPECT_EQ((*it)->pktnum, want);
+    EXPECT_EQ((*it)->buf, blocks[blocks.size() - 1 - static_cast<size_t>(kept)]);
+    ++kept;
+  }
+  EXPECT_GT(kept, 10);
+  EXPECT_EQ(released + kept, 199);  // the rest left the stack, each released once
+  nlp_retry_size = saved_retry_size;
+}
+
 // ---- Readers ----
 
 TEST(PacketRead, HeaderSplitAcrossReads) {

@@ -152,12 +152,19 @@ bool receive_packet(pconn *c, const Transfer &t, int side, int index, std::vecto
   return true;
 }
 
-// Runs one side's part of the transfer to its end and closes the connection.
-Outcome run_side(pconn *c, const Transfer &t, int side) {
+// Runs one side's part of the transfer to its end and closes the connection. With
+// `delayed`, each burst is queued and leaves in gathered writes when the queue is
+// full or the side turns to reading, so that cuts fall inside gathered writes and
+// packets still wait in the queue when a write breaks.
+Outcome run_side(pconn *c, const Transfer &t, int side, bool delayed = false) {
   Outcome o;
   const int other = 1 - side;
   std::vector<unsigned char> buf(NLP_MAX_PAYLOAD), want(NLP_MAX_PAYLOAD);
   bool failed = false;
+  if (delayed) {
+    c->flags |= PCONN_DELAYED;
+    c->wcapacity = 80 * 1024;
+  }
   for (const auto &round : t.rounds) {
     int mine = side == kSideA ? round.first : round.second;
     int theirs = side == kSideA ? round.second : round.first;
@@ -167,19 +174,26 @@ Outcome run_side(pconn *c, const Transfer &t, int side) {
       if (!receive_packet(c, t, other, o.received, buf, want, &o.why)) failed = true;
     if (failed) break;
   }
+  if (delayed) {
+    if (!failed && nlp_flush_writes(c) != -1) {
+      failed = true;
+      o.why = "queued packets not written";
+    }
+    c->flags &= ~PCONN_DELAYED;
+  }
   finish_side(c, side, failed, &o);
   return o;
 }
 
 // ---- Nothing lost ----
 
-void nothing_lost(std::uint64_t seed, bool cut_in_buffer = false) {
+void nothing_lost(std::uint64_t seed, bool cut_in_buffer = false, bool delayed = false) {
   std::printf("relay seed: %llu (OKU_RELAY_SEED=%llu reruns it)\n", static_cast<unsigned long long>(seed),
               static_cast<unsigned long long>(seed));
   ::testing::Test::RecordProperty("seed", std::to_string(seed));
   Scenario sc;
   const Transfer transfer = make_transfer(seed, 3L << 20, 96 * 1024);
-  sc.run = [&transfer](pconn *c, int side) { return run_side(c, transfer, side); };
+  sc.run = [&transfer, delayed](pconn *c, int side) { return run_side(c, transfer, side, delayed); };
   sc.relay.seed = seed;
   sc.relay.cut_in_buffer = cut_in_buffer;
   sc.env = {"NLP_RETRY_SIZE=2097152"};
@@ -224,6 +238,14 @@ TEST(RecoveryRelay, NothingLostCutInsideReadAheadSeed31337) { nothing_lost(31337
 TEST(RecoveryRelay, NothingLostCutInsideReadAheadFreshSeed) {
   nothing_lost(seed_from_env(static_cast<std::uint64_t>(std::time(nullptr)) ^ static_cast<std::uint64_t>(getpid()) ^ 0xc07),
                true);
+}
+// Both sides queue their bursts and write them gathered: cuts inside gathered writes,
+// with packets still queued behind them.
+TEST(RecoveryRelay, NothingLostGatheredWritesSeed5) { nothing_lost(5, false, true); }
+TEST(RecoveryRelay, NothingLostGatheredWritesCutInsideReadAheadSeed7) { nothing_lost(7, true, true); }
+TEST(RecoveryRelay, NothingLostGatheredWritesFreshSeed) {
+  nothing_lost(seed_from_env(static_cast<std::uint64_t>(std::time(nullptr)) ^ static_cast<std::uint64_t>(getpid()) ^ 0x9a7),
+               false, true);
 }
 
 // ---- A retry bound below the bytes in flight ----
