@@ -2,6 +2,7 @@
 #include "acx/argvec.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -386,14 +387,18 @@ static void release_binaries(pacx *acx, int from, int argc, void **values, int *
     if (types[i] < 0 && values[i]) acx->bin_free(values[i]);
 }
 
-// The head's type map: "%d:%d," for every index.
+// The head's type map: "%d:%d," for every index (written without printf: a vector of
+// many short values spent much of its sending time formatting its map).
 static std::string type_map(int argc, const int *types) {
   std::string map;
-  map.reserve(static_cast<size_t>(argc) * 6);
+  map.reserve(static_cast<size_t>(argc) * 8);
   char entry[32];
   for (int i = 0; i < argc; ++i) {
-    int n = std::snprintf(entry, sizeof entry, "%d:%d,", i, types[i]);
-    map.append(entry, static_cast<size_t>(n));
+    char *p = std::to_chars(entry, entry + 11, i).ptr;
+    *p++ = ':';
+    p = std::to_chars(p, p + 11, types[i]).ptr;
+    *p++ = ',';
+    map.append(entry, static_cast<size_t>(p - entry));
   }
   return map;
 }
@@ -871,19 +876,39 @@ static bool whole_number(const char *s, long long *out) {
   return true;
 }
 
+// A number of the type map (ending at `last`, its NUL) as strtol reads it: the plain
+// form ("-"? digits) at once, any other (spaces, a sign, out of range) through strtol
+// itself. *end is past it.
+static long map_number(const char *p, const char *last, const char **end, bool *range_error) {
+  long v = 0;
+  auto [q, ec] = std::from_chars(p, last, v);
+  if (ec == std::errc() && q != p) {
+    *end = q;
+    *range_error = false;
+    return v;
+  }
+  char *e;
+  errno = 0;
+  v = std::strtol(p, &e, 10);
+  *end = e;
+  *range_error = errno != 0;
+  return v;
+}
+
 // Fills the type array from the head's type map, which must give the type of every
 // index exactly once ("%d:%d," entries). False on any other form.
 static bool parse_type_map(const char *map, int argc, int *types, unsigned char *seen) {
   const char *p = map;
+  const char *const last = map + std::strlen(map);
   int entries = 0;
   while (*p) {
-    char *end;
-    errno = 0;
-    long idx = std::strtol(p, &end, 10);
-    if (end == p || *end != ':' || errno || idx < 0 || idx >= argc || seen[idx]) return false;
+    const char *end;
+    bool bad = false;
+    long idx = map_number(p, last, &end, &bad);
+    if (end == p || *end != ':' || bad || idx < 0 || idx >= argc || seen[idx]) return false;
     p = end + 1;
-    long type = std::strtol(p, &end, 10);
-    if (end == p || *end != ',' || errno || type < INT_MIN || type > INT_MAX) return false;
+    long type = map_number(p, last, &end, &bad);
+    if (end == p || *end != ',' || bad || type < INT_MIN || type > INT_MAX) return false;
     p = end + 1;
     seen[idx] = 1;
     types[idx] = static_cast<int>(type);

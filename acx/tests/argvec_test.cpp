@@ -756,6 +756,20 @@ TEST(AcxRcv, ReplayModeReturnsAtOnce) {
   r.result = 0;
 }
 
+// The numbers of a type map are read as they always were: spaces and a sign before
+// the digits are taken.
+TEST(AcxRcv, TypeMapNumbersWithSpacesAndSigns) {
+  WireSession s;
+  s.wire.feed(cat({head("2", "1", "0", " +1: 5,0:+1,"), value(100, text0("a")), value(104, B({0, 0, 0, 9}))}));
+  Received r(s.acx);
+  ASSERT_EQ(r.result, -1);
+  ASSERT_EQ(r.argc, 2);
+  EXPECT_EQ(r.types[0], DTS_ASCIIZ);
+  EXPECT_EQ(r.types[1], DTS_INT4);
+  EXPECT_EQ(r.text(0), "a");
+  EXPECT_EQ(r.int4(1), 9);
+}
+
 // Malformed vectors from the network: each fails with its error, the slots cleared and
 // the partial vector released; the next vector then arrives whole.
 TEST(AcxRcv, MalformedVectors) {
@@ -775,6 +789,9 @@ TEST(AcxRcv, MalformedVectors) {
       {"type map index twice", head("2", "1", "0", "0:1,0:1,"), 15},
       {"type map malformed", head("2", "1", "0", "0:1;1:1,"), 15},
       {"type map without comma", head("1", "1", "0", "0:1"), 15},
+      {"type map type beyond any integer", head("1", "1", "0", "0:99999999999999999999,"), 15},
+      {"type map index beyond any integer", head("1", "1", "0", "99999999999999999999:1,"), 15},
+      {"type map type without digits", head("1", "1", "0", "0:-,"), 15},
       {"head of another code", strpkt(100, 4, {"1", "1", "0", "0:1,"}), 15},
       {"binary announced larger than sent",
        cat({head("2", "1", "0", "0:-2000000000,1:1,"), value(116, zeros(10)), value(100, text0("a"))}), 15},
