@@ -1,0 +1,45 @@
+// The information panel: a strip of a screen showing one entry per element of its
+// GUI list (the elements that carry the list's key property, sorted by "NAME"),
+// under which a click posts GM_IP_ICON with the entry's number.
+#pragma once
+#include <cstdint>
+
+#include "guikit/glib.h"
+#include "runtime/plist.h"
+
+struct gui_font;
+struct gui_image;
+
+constexpr int IP_MAX_ICONS = 42;
+constexpr int IP_MAX_LINES = 10;
+
+struct gui_infopanel {
+  gui_object header;
+  gui_object *notified;  // never set: the panel's messages go without destination
+  int16_t attr, shadow, shadow_flag;
+  gui_font *font;
+  plist *icons;    // the GUI list's, not owned
+  char *key_prop;  // owned copy of MAINPROP
+  int32_t icon_width, row_height, icon_sep;
+  gui_image *icon_back[IP_MAX_ICONS];
+  gui_image *icon_select[IP_MAX_ICONS];
+  plist_elem *icon_elem[IP_MAX_ICONS];  // the element of each entry shown
+  int32_t line_image_width, line_height, line_count;
+  int32_t icon_count;
+  char *texts[IP_MAX_LINES];
+  gui_image *line_images[IP_MAX_LINES];
+  const char *title;  // the list's TITLE, borrowed
+  int32_t insensitive;
+  int32_t row_x, row_y;
+};
+
+// Opens (making it on first use) the panel in a screen: -1, or 0; an unknown
+// screen reports "Screen %s is unknowm" ("NO_SCREEN").
+int open_ip(const char *name, const char *screen, const char *list_name, const char *dot1, const char *dot2);
+// Makes the named panel show the list (see gip.cpp): -1, or 0 when the panel is
+// unknown, the list has no MAINPROP, or it holds more than 42 entries.
+int ip_update_list(const char *name, plist *list);
+// After a resize of the screen: back at its initial position, the width keeping its
+// distance to the parent's right edge, the height of its row and lines.
+void ip_resize(gui_object *panel, int ax, int ay, int bx, int by);
+int ip_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam, intptr_t lparam);

@@ -1,0 +1,3 @@
+#include "guiwidgets/gnav.h"
+
+int init_nav() { return -1; }

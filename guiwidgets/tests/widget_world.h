@@ -1,0 +1,90 @@
+// The data widgets under Xvfb: the screens of the toolkit's tests with the
+// widgets' attribute sections, the grid of 9 by 12 pixels, dots declared by code,
+// GUI lists filled from names, and what a recording object heard of the widgets'
+// messages (the element of an element message by its NAME).
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "guikit/g_geom.h"
+#include "guikit/gattr.h"
+#include "guikit/glist.h"
+#include "guikit/tests/gui_screens.h"
+
+namespace widgettest {
+using guitest::Call;
+using guitest::calls;
+
+class Widgets : public guitest::Screens {
+ protected:
+  void SetUp() override {
+    Screens::SetUp();
+    base_char_width = 9;
+    base_half_char_height = 12;
+    struct Section {
+      const char *name;
+      std::vector<const char *> entries;
+    };
+    const Section sections[] = {{"SELLIST", {"MAIN", "BORDER", "SCROLL", "ACTIVE"}},
+                                {"INFOPANEL", {"MAIN"}},
+                                {"CALENDAR", {"MAIN"}},
+                                {"STREE", {"MAIN"}},
+                                {"EDITOR", {"MAIN", "BORDER"}},
+                                {"METRIX", {"MAIN"}}};
+    for (const Section &s : sections) {
+      add_section(s.name);
+      int i = 0;
+      for (const char *e : s.entries)
+        ASSERT_EQ(add_attr_entry(i++, e, "black", "white", "fixed", guitest::SHADOW_IN_2, guitest::SHADOW_OUT_2),
+                  0);
+    }
+    testhooks::clear();
+  }
+
+  // A dot of the grid, both positions given.
+  static void dot(const char *name, int x1, int y1, int x2, int y2) {
+    auto *d = reinterpret_cast<gui_dot *>(alloc_object(GUI_DOT, name, sizeof(gui_dot)));
+    ASSERT_NE(d, nullptr);
+    d->x1 = static_cast<int16_t>(x1);
+    d->y1 = static_cast<int16_t>(y1);
+    d->x2 = static_cast<int16_t>(x2);
+    d->y2 = static_cast<int16_t>(y2);
+  }
+
+  // A GUI list of elements with these NAMEs, in this order.
+  static plist *names_list(const char *list_name, const std::vector<std::string> &names) {
+    plist *list = get_list_struct(list_name, 0);
+    if (!list) list = create_list(list_name);
+    plist_elem *last = nullptr;
+    for (const std::string &n : names) {
+      last = xpielem(last, list);
+      xmodaddprop(last, "NAME", n.c_str());
+    }
+    return list;
+  }
+
+  // "<message number>:<NAME of the element>" (":0" without one) of every message
+  // the object's user procedure heard among these numbers; a focus message shows the
+  // name of the object in its lparam.
+  static std::vector<std::string> heard_elems(const std::string &obj, std::vector<int> numbers) {
+    std::vector<std::string> out;
+    for (const Call &c : calls()) {
+      if (c.who != obj + ".user") continue;
+      bool wanted = false;
+      for (int n : numbers) wanted = wanted || n == c.number;
+      if (!wanted) continue;
+      std::string what = "0";
+      if (c.lparam && (c.number == GM_XZINLIST_FOCUS_IN || c.number == GM_XZINLIST_FOCUS_OUT)) {
+        what = reinterpret_cast<gui_object *>(c.lparam)->name;
+      } else if (c.lparam) {
+        char **v = xgetprop(reinterpret_cast<plist_elem *>(c.lparam), "NAME");
+        what = v && *v ? *v : "?";
+      }
+      out.push_back(std::to_string(c.number) + ":" + what);
+    }
+    return out;
+  }
+};
+}  // namespace widgettest
