@@ -266,6 +266,29 @@ TEST_F(LookTest, BackgroundColoursComeInTurn) {
   auto_image_style = REPAINT_IMAGE;
 }
 
+TEST_F(LookTest, TheDebuggingOverlaysDrawTheGridAndTheDots) {
+  gui_object *s = screen("overlaid", nullptr, 0, 0, 100, 60);
+  gui_screen *g = as_screen(s);
+  g->grid_right = 4;
+  g->grid_bottom = 2;
+  auto *dot = reinterpret_cast<gui_dot *>(alloc_object(GUI_DOT, "overlaid_dot", sizeof(gui_dot)));
+  dot->x1 = 6;
+  dot->y1 = 3;
+  add_child_to_screen(s, reinterpret_cast<gui_object *>(dot), -1);
+  gui_draw_grid = -1;
+  gui_view_dots = -1;
+  ASSERT_EQ(open_screen("overlaid", "rootwindow", 1), -1);
+  xtest::Image got = shot(s);
+  gui_draw_grid = gui_view_dots = 0;
+  // Columns every 9 pixels and lines every 12 from the window's corner.
+  EXPECT_EQ(got.at(18, 1), 0x000000u);
+  EXPECT_EQ(got.at(30, 12), 0x000000u);
+  EXPECT_NE(got.at(14, 7), 0x000000u);
+  // The dot's filled circle in the RED_DOT colour at its position, 6 x 3.
+  EXPECT_EQ(got.at(54, 36), 0xff0000u);
+  EXPECT_NE(got.at(54 + 8, 36), 0xff0000u);
+}
+
 using guitest::prf_read_words;
 using guitest::prf_written;
 

@@ -73,10 +73,11 @@ class Screens : public World {
     ASSERT_EQ(init_attr(), -1);
     shadow_entry[SHADOW_IN_2] = {8, SHADOW_IN, 2, 0};
     shadow_entry[SHADOW_OUT_2] = {8, SHADOW_OUT, 2, 0};
-    for (const char *section : {"SCREEN", "SHELL", "TOOLBAR", "VIEWER", "T"}) {
+    for (const char *section : {"SCREEN", "SHELL", "TOOLBAR", "T", "VIEWER"}) {
       add_section(section);
       ASSERT_EQ(add_attr_entry(0, "MAIN", "black", "#c0c0c0", "fixed", SHADOW_IN_2, SHADOW_OUT_2), 0);
     }
+    // The section opened last is VIEWER.
     ASSERT_EQ(add_attr_entry(1, "RED_DOT", "red", "red", "fixed", SHADOW_IN_2, SHADOW_OUT_2), 0);
     // The console's colours of screen backgrounds.
     plist *colours = create_list("screen_colors_lst");
