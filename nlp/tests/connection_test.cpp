@@ -243,6 +243,25 @@ TEST(Connection, CloseSendsAnUnnumberedNrClose) {
   EXPECT_EQ(until_eof(peer), B({0x00, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
 }
 
+// Packets queued for a delayed write go out before the NR_CLOSE, which is not queued.
+TEST(Connection, CloseWritesTheQueuedPacketsThenNrClose) {
+  Wire w;
+  w.conn->options |= NLP_OPT_RECOVERY;
+  w.conn->nxtpktnum = 7;
+  w.conn->flags |= PCONN_DELAYED;
+  w.conn->wcapacity = 1 << 20;
+  EXPECT_EQ(rwrhdr(w.conn, 67, 1, 0), -1);
+  char ab[] = "ab";
+  int len = 2;
+  EXPECT_EQ(rwrite(w.conn, 100, 2, ab, &len, nullptr, nullptr, nullptr), 1);
+  int peer = w.peer();
+  EXPECT_EQ(closeconn(w.conn), -1);
+  w.conn = nullptr;
+  EXPECT_EQ(until_eof(peer), B({0x00, 0x43, 0x00, 0x01, 0x00, 0x07, 0x00, 0x00,                 //
+                                0x00, 0x64, 0x00, 0x02, 0x00, 0x08, 0x00, 0x02, 'a', 'b',  //
+                                0x00, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
+}
+
 TEST(Connection, CloseAfterThePeerClosedSendsNothing) {
   Wire w;
   w.conn->flags |= PCONN_NOCLOSE;
