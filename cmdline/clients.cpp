@@ -117,7 +117,7 @@ int create(mlcobj *o) {
   return okuc_client_create(mlcobj_pokuc(o), name, port) ? 0 : mlc_fail_call(o);
 }
 
-int remove(mlcobj *o) {
+int remove_host(mlcobj *o) {
   const char *name = named_host(o, "NOM");
   if (!name) return -1;
   okuc_handle *h = mlcobj_pokuc(o);
@@ -197,7 +197,7 @@ int modify(mlcobj *o) {
 
 int mlc_clientlist(mlcobj *o) { return mlc_run_handler(o, list, LIST_HINT); }
 int mlc_clientcreate(mlcobj *o) { return mlc_run_handler(o, create, CREATE_HINT); }
-int mlc_clientdelete(mlcobj *o) { return mlc_run_handler(o, remove, DELETE_HINT); }
+int mlc_clientdelete(mlcobj *o) { return mlc_run_handler(o, remove_host, DELETE_HINT); }
 int mlc_clientpluginlist(mlcobj *o) { return mlc_run_handler(o, plugins); }
 int mlc_clientexcludlist(mlcobj *o) { return mlc_run_handler(o, excluded); }
 int mlc_clientrefresh(mlcobj *o) { return mlc_run_handler(o, refresh); }

@@ -28,15 +28,23 @@ HostAddress address_of(plist_elem *host) {
   return {*address ? address : value_of(host, "NAME"), std::atoi(value_of(host, "PORT_NUMBER"))};
 }
 
-// The host the request names first must be listed; the request then goes on to the
-// host's administration service as the transaction of the same name with "OKU" in
-// front, with the values given.
-Reply relay_to_admin(const Request &req, const Outgoing &out) {
+// The listed host the request names first, or the answer when there is none.
+bool listed_host(const Request &req, HostAddress &a, Reply &refusal) {
   OwnedList hosts = load_state(HOSTS.file);
-  if (!hosts) return state_failure(req);
-  plist_elem *host = find_host(hosts.get(), req.text(0));
-  if (!host) return not_found(req, "Client host");
-  const HostAddress a = address_of(host);
+  plist_elem *host = hosts ? find_host(hosts.get(), req.text(0)) : nullptr;
+  if (host)
+    a = address_of(host);
+  else
+    refusal = hosts ? not_found(req, "Client host") : state_failure(req);
+  return host != nullptr;
+}
+
+// The request goes on to the listed host's administration service as the
+// transaction of the same name with "OKU" in front, with the values given.
+Reply relay_to_admin(const Request &req, const Outgoing &out) {
+  HostAddress a;
+  Reply refusal;
+  if (!listed_host(req, a, refusal)) return refusal;
   const std::string trans = std::string("OKU") + req.row->name;
   return relay_to_host(req, a.address.c_str(), a.port, "OKUADMIN", trans.c_str(), out);
 }
@@ -88,11 +96,9 @@ Reply client_set_info(const Request &req) {
 // The host's daemon's plug-in list: its one document is the whole answer, without
 // a status.
 Reply client_plugins(const Request &req) {
-  OwnedList hosts = load_state(HOSTS.file);
-  if (!hosts) return state_failure(req);
-  plist_elem *host = find_host(hosts.get(), req.text(0));
-  if (!host) return not_found(req, "Client host");
-  const HostAddress a = address_of(host);
+  HostAddress a;
+  Reply refusal;
+  if (!listed_host(req, a, refusal)) return refusal;
   Reply reply = relay_to_host(req, a.address.c_str(), a.port, "OKUMEND", "OKU_PLUGINLIST", {});
   if (reply.status() != -1) return reply;
   const bool one_doc = reply.vectors.size() == 1 && reply.vectors[0].values.size() == 1 &&
