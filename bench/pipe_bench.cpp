@@ -20,39 +20,19 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/standin_server.h"
 #include "bench/table_row.h"
 #include "testsupport/daemon_fixture.h"
 #include "testsupport/standin_fixture.h"
 
 namespace {
 using benchsupport::env_number;
+using benchsupport::median;
 using benchsupport::must;
+using benchsupport::spawn;
 using Clock = std::chrono::steady_clock;
-using daemontest::free_port;
-using daemontest::port_free;
+using benchsupport::Round;
 using daemontest::wait_exit;
-using daemontest::wait_until;
-
-struct Round {
-  double seconds = 0, first_byte = 0;
-  long long bytes = 0;
-  bool ok = false;
-};
-
-// Starts a program with its standard input and output on the descriptors given.
-pid_t spawn(const std::vector<std::string> &args, int in, int out) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  if (in >= 0) dup2(in, 0);
-  if (out >= 0) dup2(out, 1);
-  const int null = open("/dev/null", O_WRONLY);
-  dup2(null, 2);
-  std::vector<char *> argv;
-  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-  argv.push_back(nullptr);
-  execv(argv[0], argv.data());
-  _exit(127);
-}
 
 // One round: a writer fills the FIFO from the file, a reader empties it into a pipe
 // that is drained here.
@@ -85,57 +65,17 @@ Round stream(const std::string &fifo, const std::string &file, const std::vector
   return r;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 pid_t daemon_pid = -1;
-
-// The daemon with the stand-in backup server for "OKUTRANS", the user admin, and the
-// preference file of okuc towards it; the path of that file, "" on failure.
-std::string start_backup_server(testsupport::ProductTree &tree) {
-  const int port = free_port();
-  tree.write("etc/okumend.cfg", "PORT_NUMBER \"" + std::to_string(port) +
-                                    "\"\nNLP_NODAEMON \"1\"\nDONT_USE_PS \"1\"\nADMINSERVER \"127.0.0.2\"\n");
-  tree.write("etc/services", "OKUTRANS backup_standin backup_standin -dir=" + tree.path("standin") + "\n");
-  tree.write("etc/auth.cfg", "* x ALLOW * *\n");
-  tree.write("etc/proxy.cfg", "*, * *\n");
-  tree.write("standin/users", standintest::seed_users(), 0666);
-  symlink(BACKUP_STANDIN_BIN, tree.path("bin/backup_standin").c_str());
-  static char *no_env[] = {nullptr};
-  myenviron = no_env;
-  if (!nlp_inienv2("OKUBENCH", "okubench", "okubench", nullptr)) return "";
-  daemon_pid = fork();
-  if (daemon_pid == 0) {
-    execl(OKUMEND_BIN, "okumend", "start", static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  if (!wait_until([port] { return !port_free(port); })) return "";
-  return tree.write("okuc/okuc.param", "LOGIN=\"admin\"\nPASSWORD=\"secret\"\nNODE=\"127.0.0.1\"\nPORTNUM=\"" +
-                                           std::to_string(port) + "\"\n");
-}
 }  // namespace
 
 int main() {
   const long mb = env_number("OKUC_PIPE_BENCH_MB", 1024);
   const long rounds = env_number("OKUC_PIPE_BENCH_ROUNDS", 3);
   testsupport::ProductTree tree;
-  const std::string pref = start_backup_server(tree);
+  const std::string pref = benchsupport::start_backup_server(tree, {"OKUTRANS"}, {}, daemon_pid);
   must(!pref.empty(), "starting the daemon");
   const std::string file = tree.path("tmp/object");
-  {
-    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    must(fd >= 0, "creating the object");
-    std::vector<unsigned char> block(1 << 20);
-    unsigned x = 12345;
-    for (auto &c : block) c = static_cast<unsigned char>((x = x * 1103515245u + 12345u) >> 16);
-    for (long i = 0; i < mb; ++i) {
-      block[0] = static_cast<unsigned char>(i);
-      must(write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size()), "writing the object");
-    }
-    close(fd);
-  }
+  benchsupport::write_object(file, mb);
   const std::string fifo = "/tmp/.okumen.pipebench" + std::to_string(getpid());
   const std::vector<std::string> okuc_w = {OKUC_BIN, "-pref", pref, "-w", fifo};
   const std::vector<std::string> okuc_r = {OKUC_BIN, "-pref", pref, "-r", fifo};
