@@ -526,6 +526,10 @@ int gil_create_image(gui_object *obj, gil_data *data, gui_image *image, const ch
   image->mask = mask;
   image->width = w;
   image->height = h;
+  // A block kept for ordinary pictures; one of a rare large picture is given back.
+  constexpr size_t kKept = size_t{16} << 20;
+  for (std::vector<char> *b : {&pic_block, &mask_block})
+    if (b->size() > kKept) std::vector<char>().swap(*b);
   return -1;
 }
 
