@@ -55,8 +55,11 @@ class ObjectCommands : public okuctest::OkucFamily {
     chmod(data_dir.c_str(), 0777);
   }
   void TearDown() override {
-    unlink(fifo().c_str());
-    unlink((fifo() + ".rdy").c_str());
+    // What a failed case may leave of this process's pipes (unlink never follows a link).
+    for (const std::string &pipe : {fifo(), fifo() + ".b"}) {
+      unlink(pipe.c_str());
+      unlink((pipe + ".rdy").c_str());
+    }
     OkucFamily::TearDown();
   }
 
@@ -145,6 +148,7 @@ TEST_F(ObjectCommands, RoundTripsThroughStandardStreamsAndFiles) {
   // answering the job's tape question.
   const std::string second = random_bytes(3 * 1024 * 1024 + 17, 29);
   const std::string in2 = data_file("in2", second);
+  // The second object's tag: its pipe is removed with the first one's.
   const std::string tag2 = tag + ".b";
   r = okuc_redirected(start_words(tag2, {"-I" + in2}, {"retunit=DAY", "policy=COMPLETE", "retention=12"}), "");
   EXPECT_EQ(r.status, 0) << r.err << r.out.substr(0, 200);
