@@ -190,14 +190,19 @@ void ip_resize(gui_object *obj, int, int, int, int) {
   ip_draw(p);
 }
 
-// The entry under a point of the panel (from 1), or 0.
+// What lies under a point of the panel: entry n of the row (n from 1), line n below
+// it (as -n; the row's height is the step), or 0 for nothing.
 static int entry_at(gui_infopanel *p, int x, int y) {
   if (p->row_height == 0 || p->icon_width <= 0) return 0;
   x -= p->row_x;
   y -= p->row_y;
-  if (x < 0 || y < 0 || y >= p->row_height) return 0;
-  const int n = x / p->icon_width + 1;
-  return n <= p->icon_count ? n : 0;
+  if (y < 0) return 0;
+  if (y < p->row_height) {
+    const int n = x < 0 ? 0 : x / p->icon_width + 1;
+    return n <= p->icon_count ? n : 0;
+  }
+  const int line = y / p->row_height;
+  return line <= p->line_count ? -line : 0;
 }
 
 int ip_proc(gui_object *obj, int msg, gui_object *, gui_object *, unsigned short wparam, intptr_t lparam) {
@@ -229,7 +234,8 @@ int ip_proc(gui_object *obj, int msg, gui_object *, gui_object *, unsigned short
         r = -1;
       } else if (ev->event.type == ButtonRelease) {
         const int n = entry_at(p, ev->event.xbutton.x, ev->event.xbutton.y);
-        if (n && !p->insensitive) post_msg(GM_IP_ICON, obj->parent, p->notified, 1, n);
+        if (n && !p->insensitive)
+          post_msg(n > 0 ? GM_IP_ICON : GM_IP_LINE, obj->parent, p->notified, 1, n > 0 ? n : -n);
         r = n ? -1 : 0;
       }
       break;

@@ -1,6 +1,7 @@
 // The information panel: a strip of a screen showing one entry per element of its
 // GUI list (the elements that carry the list's key property, sorted by "NAME"),
-// under which a click posts GM_IP_ICON with the entry's number.
+// and text lines under them; a click posts GM_IP_ICON with the entry's number, or
+// GM_IP_LINE with the line's.
 #pragma once
 #include <cstdint>
 

@@ -113,5 +113,59 @@ TEST_F(Panel, ClickOnAnEntryPostsItsNumber) {
       EXPECT_EQ(c.lparam, 3);
       EXPECT_EQ(c.src, "main");
     }
+  // The focus stayed where it was.
+  EXPECT_EQ(getfocus(), focus_obj);
+}
+
+// Below the row, a click on text line n posts GM_IP_LINE with n; past the last line
+// and past the last entry nothing is posted.
+TEST_F(Panel, ClickOnALinePostsItsNumber) {
+  plist *list = keyed("icons");
+  entry(list, "a", "01");
+  xlmodprop(list, "IP_LINE1", "line_image_1");
+  xlmodprop(list, "IP_LINE2", "line_image_2");
+  xlmodprop(list, "IP_LINE4", "not_read");  // after the first missing one
+  gui_warn_ifnotexist = 0;  // no missing-image log
+  ASSERT_EQ(ip_update_list("ip", list), -1);
+  EXPECT_EQ(panel->line_count, 2);
+  EXPECT_NE(logged().find("Can't load image (line_image_1)"), std::string::npos);
+  gui_object *focus_obj = win(GUI_ZONE, "focused", main_screen, 10, 200, 50, 20);
+  setfocus(focus_obj, 1);
+  guitest::calls().clear();
+  const int rh = panel->row_height;
+  auto posts = [&](int x, int y) {
+    xtest::move_into(input, panel->header.window, x, y);
+    xtest::click(input, 1);
+  };
+  posts(panel->row_x + 3 * panel->icon_width + 2, panel->row_y + 2);  // no entry 4
+  posts(2, panel->row_y + 3 * rh + 2);                                // no line 3
+  posts(2, panel->row_y + 2 * rh + 2);                                // line 2
+  auto got = [&] {
+    for (const auto &c : guitest::calls())
+      if (c.who == "focused.user" && (c.number == GM_IP_LINE || c.number == GM_IP_ICON)) return true;
+    return false;
+  };
+  ASSERT_TRUE(run_until(got));
+  std::vector<std::string> heard;
+  for (const auto &c : guitest::calls())
+    if (c.who == "focused.user" && (c.number == GM_IP_LINE || c.number == GM_IP_ICON))
+      heard.push_back(std::to_string(c.number) + ":" + std::to_string(c.wparam) + ":" + std::to_string(c.lparam));
+  EXPECT_EQ(heard, (std::vector<std::string>{"44:1:2"}));
+}
+
+// After a resize of the screen the panel keeps its place and its distance to the
+// right edge, and takes the height of its row.
+TEST_F(Panel, FollowsTheScreensWidth) {
+  plist *list = keyed("icons");
+  entry(list, "a", "01");
+  ASSERT_EQ(ip_update_list("ip", list), -1);
+  gui_object *o = &panel->header;
+  const int x = o->x, y = o->y, w = o->width;
+  i_resize(main_screen, main_screen->width + 60, main_screen->height + 30);
+  ip_resize(o, 1000, 1000, 0, 0);
+  EXPECT_EQ(o->x, x);
+  EXPECT_EQ(o->y, y);
+  EXPECT_EQ(o->width, w + 60);
+  EXPECT_EQ(o->height, panel->row_height);
 }
 }  // namespace

@@ -125,3 +125,48 @@ TEST_F(Openers, TheEditorShowsItsLines) {
   EXPECT_LT(last_dark, 2 * font_line_height(reinterpret_cast<gui_edit *>(text)->font));
 }
 }  // namespace
+
+namespace {
+// The editor shows the lines of its file, and again its list once the program
+// changed it; a mode outside 0 to 2 fails the opening.
+TEST_F(Openers, EditorLoadsItsFileAndFollowsItsList) {
+  const std::string path = tree.root() + "/lines.txt";
+  {
+    FILE *fp = std::fopen(path.c_str(), "w");
+    ASSERT_NE(fp, nullptr);
+    std::fputs("one\ntwo\nthree\n", fp);
+    std::fclose(fp);
+  }
+  plist *list = create_list("edlines");
+  xlmodprop(list, "FILENAME", path.c_str());
+  xlmodprop(list, "MAINPROP", "LINE");
+  ASSERT_EQ(open_edit("ed", "main", "edlines", "d1", "d2", nullptr, nullptr, -1), -1);
+  auto *frame = reinterpret_cast<gui_editmain *>(name_to_object("ed", 0));
+  EXPECT_EQ(frame->text->mode, 0);
+  EXPECT_STREQ(frame->text->line_prop, "LINE");
+  EXPECT_EQ(count_shown(list, "LINE"), 3);
+  gui_razlist("edlines");
+  EXPECT_EQ(i_edit_sync(&frame->header), -1);
+  EXPECT_EQ(edit_sync("nosuch"), 0);
+  EXPECT_EQ(open_edit("ed", "main", "edlines", "d1", "d2", nullptr, nullptr, 3), 0);
+}
+
+// After a resize of its screen the selection list's frame keeps its distances to
+// the right and bottom edges; HORIZ keeps its height.
+TEST_F(Openers, SelectionListFollowsTheScreen) {
+  ASSERT_EQ(open_sellist("sl", "main", "opts", "d1", "d2", -1), -1);
+  gui_object *f = name_to_object("sl", 0);
+  const int w = f->width, h = f->height;
+  i_resize(main_screen, main_screen->width + 40, main_screen->height + 20);
+  sellist_resize(f, 1000, 1000, 0, 0);
+  EXPECT_EQ(f->width, w + 40);
+  EXPECT_EQ(f->height, h + 20);
+  auto *list_window = reinterpret_cast<gui_sellistmain *>(f)->list_window;
+  EXPECT_EQ(list_window->header.width, f->width - 2 * list_window->header.x);
+  xlmodprop(get_list_struct("opts", 0), "HORIZ", "");
+  i_resize(main_screen, main_screen->width + 10, main_screen->height + 10);
+  sellist_resize(f, 1000, 1000, 0, 0);
+  EXPECT_EQ(f->width, w + 50);
+  EXPECT_EQ(f->height, h);
+}
+}  // namespace
