@@ -21,6 +21,7 @@
 #include "guikit/gprf.h"
 #include "guikit/gscreen.h"
 #include "guikit/gscreen_look.h"
+#include "guikit/tests/gui_logged.h"
 #include "guikit/tests/gui_screens.h"
 #include "runtime/progenv.h"
 #include "testsupport/test_hooks.h"
@@ -314,5 +315,13 @@ TEST(ScreenKeywords, OnlyWhatDiffersFromTheDefaultIsWritten) {
   ASSERT_EQ(init_screen(), -1);
   ASSERT_NE(prf_lookup("AUTO_IMAGE_STYLE"), nullptr);
   EXPECT_STREQ(prf_lookup("AUTO_COLOR_NAME")->format, "M");
+
+  // Through the preference reader: read from a file, written back the same.
+  testsupport::ProductTree tree;
+  ASSERT_TRUE(guitest::start_log(tree, 20));
+  const std::string file = tree.write("screens.prf", "AUTO_IMAGE_STYLE CHANGE_ONE_COLOR\nAUTO_COLOR_NAME \"#a0a0a0\"\n");
+  ASSERT_EQ(gui_read_prf(file.c_str()), -1);
+  EXPECT_EQ(prf_written(prf_auto_image_style) + prf_written(prf_auto_color_name),
+            "AUTO_IMAGE_STYLE CHANGE_ONE_COLOR\nAUTO_COLOR_NAME \"#a0a0a0\"\n");
 }
 }  // namespace
