@@ -420,29 +420,48 @@ void SetImage32Pixels32(XImage *img, int width, int height, const uint32_t *pixe
 // ---- building the pixmaps
 
 // The most common case in one pass over the indices: 32-bit pixels in the machine's
-// order and the mask's bits in whole bytes.
-static bool write_paletted32_with_mask(XImage *pic, XImage *msk, const gil_data *data) {
+// order and the mask's bits in whole bytes. When every colour of the table is opaque
+// and no pixel is transparent, the mask is left unwritten: MASK_FULL.
+enum { NOT_WRITTEN, MASK_WRITTEN, MASK_FULL };
+static int write_paletted32_with_mask(XImage *pic, XImage *msk, const gil_data *data) {
   bool native = (pic->byte_order == MSBFirst) == machine_msb();
-  if (pic->bits_per_pixel != 32 || !native || msk->bitmap_bit_order != msk->byte_order) return false;
-  bool msb = msk->bitmap_bit_order == MSBFirst;
+  if (pic->bits_per_pixel != 32 || !native || msk->bitmap_bit_order != msk->byte_order) return NOT_WRITTEN;
   const uint32_t *px = data->pixels, *table = data->pixel_table, *opacity = data->opacity;
-  int w = data->width;
-  for (int y = 0; y < data->height; ++y) {
+  const uint32_t n = static_cast<uint32_t>(data->ncolors);
+  int w = data->width, h = data->height;
+  bool opaque_table = true;
+  for (uint32_t i = 0; i < n; ++i) opaque_table = opaque_table && opacity[i];
+  if (opaque_table) {
+    uint32_t slot = 0;
+    for (int y = 0; y < h; ++y) {
+      auto *out = reinterpret_cast<uint32_t *>(pic->data + static_cast<size_t>(y) * pic->bytes_per_line);
+      for (int x = 0; x < w; ++x) {
+        uint32_t v = *px++;
+        out[x] = table[v];
+        slot |= v >= n;
+      }
+    }
+    if (!slot) return MASK_FULL;
+    SetImagePixels1(msk, w, h, data->pixels, opacity);
+    return MASK_WRITTEN;
+  }
+  bool msb = msk->bitmap_bit_order == MSBFirst;
+  for (int y = 0; y < h; ++y) {
     auto *out = reinterpret_cast<uint32_t *>(pic->data + static_cast<size_t>(y) * pic->bytes_per_line);
     auto *bits = reinterpret_cast<unsigned char *>(msk->data) + static_cast<size_t>(y) * msk->bytes_per_line;
     for (int x0 = 0; x0 < w; x0 += 8) {
       unsigned byte = 0;
-      int n = std::min(8, w - x0);
-      for (int i = 0; i < n; ++i) {
+      int m = std::min(8, w - x0);
+      for (int i = 0; i < m; ++i) {
         uint32_t v = px[i];
         out[x0 + i] = table[v];
         byte |= static_cast<unsigned>(opacity[v] != 0) << (msb ? 7 - i : i);
       }
-      px += n;
+      px += m;
       bits[x0 >> 3] = static_cast<unsigned char>(byte);
     }
   }
-  return true;
+  return MASK_WRITTEN;
 }
 
 namespace {
@@ -499,8 +518,9 @@ int gil_create_image(gui_object *obj, gil_data *data, gui_image *image, const ch
     return 0;
   }
   int bpp = pic.img->bits_per_pixel;
-  if (data->ncolors && d != 1 && write_paletted32_with_mask(pic.img, msk.img, data)) {
-    // both written
+  int fused = data->ncolors && d != 1 ? write_paletted32_with_mask(pic.img, msk.img, data) : NOT_WRITTEN;
+  if (fused != NOT_WRITTEN) {
+    // written in one pass
   } else if (data->ncolors) {
     const uint32_t *t = data->pixel_table;
     if (d == 1) SetImagePixels1(pic.img, w, h, data->pixels, t);
@@ -520,8 +540,11 @@ int gil_create_image(gui_object *obj, gil_data *data, gui_image *image, const ch
   Pixmap pm = XCreatePixmap(dpy, on, static_cast<unsigned>(w), static_cast<unsigned>(h), static_cast<unsigned>(d));
   Pixmap mask = XCreatePixmap(dpy, on, static_cast<unsigned>(w), static_cast<unsigned>(h), 1);
   XPutImage(dpy, pm, DefaultGC(dpy, scr), pic.img, 0, 0, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
-  XPutImage(dpy, mask, get_maskgc0(dpy, mask), msk.img, 0, 0, 0, 0, static_cast<unsigned>(w),
-            static_cast<unsigned>(h));
+  if (fused == MASK_FULL)
+    XFillRectangle(dpy, mask, get_maskgc1(dpy, mask), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
+  else
+    XPutImage(dpy, mask, get_maskgc0(dpy, mask), msk.img, 0, 0, 0, 0, static_cast<unsigned>(w),
+              static_cast<unsigned>(h));
   image->pixmap = pm;
   image->mask = mask;
   image->width = w;

@@ -18,6 +18,7 @@
 #include "guikit/gil_image.h"
 #include "guikit/gil_xbm.h"
 #include "guikit/tests/gui_logged.h"
+#include "guikit/tests/image_samples.h"
 #include "runtime/progenv.h"
 #include "testsupport/gui_fixture.h"
 #include "testsupport/product_tree.h"
@@ -72,6 +73,34 @@ class ImageTest : public xtest::GuiTest {
   std::string path;
   gui_object *win = nullptr;
 };
+
+// A 16 x 16 icon of 16 colours, colour i in column i; with the mask, its top-left
+// pixel is transparent.
+std::string column_icon(bool masked) {
+  using imgtest::le16;
+  using imgtest::le32;
+  std::string s;
+  le16(s, 0);
+  le16(s, 1);
+  le16(s, 1);
+  s += std::string("\x10\x10\x10\0", 4);
+  le16(s, 1);
+  le16(s, 4);
+  le32(s, 40 + 64 + 128 + 64);
+  le32(s, 22);
+  le32(s, 40);
+  le32(s, 16);
+  le32(s, 32);
+  le16(s, 1);
+  le16(s, 4);
+  s.append(24, '\0');
+  for (uint32_t i = 0; i < 16; ++i) le32(s, (i + 1) * 0x0f0d0b);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 8; ++x) s += static_cast<char>((2 * x) << 4 | (2 * x + 1));
+  s.append(60, '\0');  // mask rows from the bottom: the last is the top row
+  s += masked ? std::string("\x80\0\0\0", 4) : std::string(4, '\0');
+  return s;
+}
 
 class Image8Test : public ImageTest {
  protected:
@@ -410,6 +439,19 @@ TEST_F(ImageTest, ReaderFaultsReachTheOperatorOrTheLog) {
             std::string::npos);
 }
 
+TEST_F(ImageTest, IconMaskMakesItsPixelTransparent) {
+  file("one/masked.ico", column_icon(true));
+  gui_image *img = find_image(win, "masked", -1, -1);
+  ASSERT_NE(img, nullptr);
+  GC gc = XCreateGC(dpy, win->window, 0, nullptr);
+  draw_image(win, img, gc, 0, 0);
+  XFreeGC(dpy, gc);
+  xtest::Image got = shot(win, 16, 2);
+  EXPECT_EQ(got.at(0, 0), GREY);
+  EXPECT_EQ(got.at(1, 0), 2 * 0x0f0d0bu);
+  EXPECT_EQ(got.at(0, 1), 0x0f0d0bu);
+}
+
 TEST(Shifter, FiveSixFive) {
   gil_shifter s;
   make_shifter(0xf800, 0x07e0, 0x001f, &s);
@@ -582,33 +624,7 @@ TEST_F(Image8Test, RgbNameLooksForBmpFirst) {
 }
 
 TEST_F(Image8Test, ScaledIconAndItsOriginalReleaseEachCellOnce) {
-  // A 16 x 16 icon of 16 colours, each colour in one column pair.
-  std::string s;
-  auto le16 = [&](uint32_t v) {
-    for (int i = 0; i < 2; ++i) s += static_cast<char>(v >> (8 * i));
-  };
-  auto le32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) s += static_cast<char>(v >> (8 * i));
-  };
-  le16(0);
-  le16(1);
-  le16(1);
-  s += std::string("\x10\x10\x10\0", 4);
-  le16(1);
-  le16(4);
-  le32(40 + 64 + 128 + 64);
-  le32(22);
-  le32(40);
-  le32(16);
-  le32(32);
-  le16(1);
-  le16(4);
-  s.append(24, '\0');
-  for (uint32_t i = 0; i < 16; ++i) le32((i + 1) * 0x0f0d0b);
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 8; ++x) s += static_cast<char>((2 * x) << 4 | (2 * x + 1));
-  s.append(64, '\0');
-  file("one/ic.ico", s);
+  file("one/ic.ico", column_icon(false));
   gui_image *own = find_image(win, "ic", -1, -1);
   ASSERT_NE(own, nullptr);
   std::vector<int> before(pixel_usage, pixel_usage + 256);
