@@ -10,6 +10,7 @@
 #include "guikit/gattr.h"
 #include "guikit/glib.h"
 #include "guikit/greport.h"
+#include "guikit/rsc_screen.h"
 #include "runtime/hashtab.h"
 #include "runtime/hooks.h"
 #include "runtime/langtab.h"
@@ -245,7 +246,7 @@ struct BlockRow {
 };
 constexpr BlockRow block_readers[] = {
     {5, "BUTTON", nullptr}, {26, "LIST", nullptr},     {27, "MENU", nullptr}, {38, "POINT", read_point},
-    {44, "SCREEN", nullptr}, {48, "SPEC_OBJ", nullptr}, {62, "ZONE", nullptr},
+    {44, "SCREEN", read_screen}, {48, "SPEC_OBJ", nullptr}, {62, "ZONE", nullptr},
 };
 
 // The files being read, each inside the one before: an INCLUDE of one of them

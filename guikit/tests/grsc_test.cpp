@@ -319,9 +319,8 @@ TEST_F(RscTest, BlocksStillWithoutReader) {
     const char *content;
     const char *keyword;
   } cases[] = {
-      {"_,{ NAME s }\n", "SCREEN"}, {"SCREEN { NAME s }\n", "SCREEN"}, {"BUTTON {\n}\n", "BUTTON"},
-      {"ZONE {\n}\n", "ZONE"},      {"MENU {\n}\n", "MENU"},            {"LIST {\n}\n", "LIST"},
-      {"SPEC_OBJ {\n}\n", "SPEC_OBJ"},
+      {"BUTTON {\n}\n", "BUTTON"}, {"ZONE {\n}\n", "ZONE"}, {"MENU {\n}\n", "MENU"},
+      {"LIST {\n}\n", "LIST"},     {"SPEC_OBJ {\n}\n", "SPEC_OBJ"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.content);
@@ -329,7 +328,7 @@ TEST_F(RscTest, BlocksStillWithoutReader) {
     EXPECT_NE(logged().find(std::string("Bad end: ") + c.keyword + " blocks are not read by this program."),
               std::string::npos);
   }
-  EXPECT_EQ(marks, (std::vector<std::string>(7, "a")));
+  EXPECT_EQ(marks, (std::vector<std::string>(5, "a")));
   // ITEM blocks stand only inside MENU and LIST blocks.
   testhooks::clear();
   EXPECT_EQ(read("ITEM {\n}\n"), 0);
