@@ -70,6 +70,7 @@ htab *window_htable = nullptr;
 gui_object *object_stack = nullptr;
 int name_to_object_req = 0;
 gui_object *global_rootid = nullptr, *global_topshell = nullptr, *global_topscreen = nullptr;
+int gui_display_gone = 0;
 int gui_warn_ifnotexist = -1, warn_for_geom = -1, one_depth_mode = 0, gui_draw_grid = 0, gui_view_dots = 0,
     gui_view_names = 0;
 
@@ -437,7 +438,7 @@ int is_visible(gui_object *obj) {
 }
 
 void bell(gui_object *obj) {
-  if (!global_rootid || !global_rootid->display) return;
+  if (!global_rootid || !global_rootid->display || gui_display_gone) return;
   OKU_LOG(40, MODULE, 0, "Ringing the Bell (%s)", obj ? obj->name : "");
   Display *dpy = obj && is_windowed(obj) && obj->display ? obj->display : global_rootid->display;
   XBell(dpy, 20);
@@ -445,6 +446,10 @@ void bell(gui_object *obj) {
 
 void close_appl() {
   hide_init_sheet();
+  if (global_rootid && gui_display_gone) {
+    global_rootid->display = nullptr;  // closing would call back into the lost connection
+    return;
+  }
   if (global_rootid && global_rootid->display) {
     XCloseDisplay(global_rootid->display);
     // The connection is gone: nothing may use it again through the root.
@@ -454,7 +459,7 @@ void close_appl() {
 
 void giconify() {
   gui_object *shell = find_top_shell(nullptr);
-  if (!shell || !shell->display) return;
+  if (!shell || !shell->display || gui_display_gone) return;
   XIconifyWindow(shell->display, shell->window, DefaultScreen(shell->display));
 }
 

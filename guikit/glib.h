@@ -80,6 +80,9 @@ extern htab *window_htable;  // windowed objects, by window id
 extern gui_object *object_stack;  // newest first, through next
 extern int name_to_object_req;
 extern gui_object *global_rootid, *global_topshell, *global_topscreen;
+// Set once the X connection is lost: from then on no toolkit entry point makes an
+// X request, so that the exit path ends cleanly instead of calling back into it.
+extern int gui_display_gone;
 extern int gui_warn_ifnotexist, warn_for_geom, one_depth_mode, gui_draw_grid, gui_view_dots, gui_view_names;
 
 // Makes the tables; -1, or 0 when memory is short (reported in the log).

@@ -1,6 +1,7 @@
 #include "testsupport/x_input.h"
 
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace xtest {
 void key(Display *dpy, KeySym sym, bool press) {
@@ -41,5 +42,27 @@ void move_into(Display *dpy, Window w, int x, int y) {
     return;
   }
   move_to(dpy, rx, ry);
+}
+ShownCursor current_cursor(Display *dpy) {
+  ShownCursor out;
+  int event_base = 0, error_base = 0;
+  if (!XFixesQueryExtension(dpy, &event_base, &error_base)) return out;
+  XFixesCursorImage *image = XFixesGetCursorImage(dpy);
+  if (!image) return out;
+  out.width = image->width;
+  out.height = image->height;
+  out.xhot = image->xhot;
+  out.yhot = image->yhot;
+  for (int y = 0; y < image->height; ++y) {
+    std::string row;
+    for (int x = 0; x < image->width; ++x) {
+      const unsigned long argb = image->pixels[y * image->width + x];
+      const unsigned alpha = argb >> 24 & 0xff, green = argb >> 8 & 0xff;
+      row += alpha < 128 ? '.' : green < 128 ? '#' : 'o';
+    }
+    out.rows.push_back(row);
+  }
+  XFree(image);
+  return out;
 }
 }  // namespace xtest

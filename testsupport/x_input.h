@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
 
+#include <string>
+#include <vector>
+
 namespace xtest {
 // Presses or releases the key of a keysym (a keysym without key is a test failure).
 void key(Display *dpy, KeySym sym, bool press);
@@ -19,4 +22,13 @@ void move_to(Display *dpy, int x, int y);
 // manager runs under test: keys go to the window under the pointer, so a test
 // moves the pointer into its target before it types.
 void move_into(Display *dpy, Window w, int x = 1, int y = 1);
+
+// The cursor the server shows now (XFixes): its size, hot spot and rows, one
+// character per pixel: '#' for an opaque dark pixel, 'o' for an opaque light one,
+// '.' for a transparent one. Empty rows when the extension is missing.
+struct ShownCursor {
+  int width = 0, height = 0, xhot = 0, yhot = 0;
+  std::vector<std::string> rows;
+};
+ShownCursor current_cursor(Display *dpy);
 }  // namespace xtest
