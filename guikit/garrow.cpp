@@ -56,6 +56,7 @@ static void build_up(int s, int ox, int oy, int direction) {
 
 void draw_arrow(gui_object *obj, int x, int y, int width, int height, int relief, int direction, GC light, GC dark,
                 GC face) {
+  if (gui_display_gone) return;  // no request on a lost connection
   GUI_ASSERT(obj && obj->display && face && (!relief || (light && dark)));
   const int s = std::min(width, height) - 2;
   if (s < 1) return;
@@ -88,6 +89,7 @@ void draw_arrow(gui_object *obj, int x, int y, int width, int height, int relief
 }
 
 void draw_onecolor_arrow(gui_object *obj, int x, int y, int width, int height, GC gc, int direction) {
+  if (gui_display_gone) return;  // no request on a lost connection
   GUI_ASSERT(obj && obj->display && gc);
   if (direction != ARROW_DOWN && direction != ARROW_UP) return;
   const int right = x + width - 1, bottom = y + height - 1, m = x + width / 2;

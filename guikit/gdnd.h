@@ -10,3 +10,5 @@ int dnd_treat_notify(XPropertyEvent *event, gui_object *obj);
 // Prepares a shell's window for drops when the pointer enters it; nothing until
 // drag and drop exists.
 void dnd_init_window(gui_object *shell);
+// The module's start-up; -1.
+int init_dnd();

@@ -6,6 +6,7 @@
 #include "guikit/greport.h"
 
 void draw_line(gui_object *obj, int x1, int y1, int x2, int y2, GC gc) {
+  if (gui_display_gone) return;  // no request on a lost connection
   GUI_ASSERT(obj && obj->display && gc);
   XDrawLine(obj->display, obj->window, gc, x1, y1, x2, y2);
 }
@@ -29,6 +30,7 @@ static int char_width(const gui_font *font, unsigned char c) {
 }
 
 void draw_mnemonic(gui_object *obj, gui_font *font, GC gc, char letter, int x, int y, const char *text) {
+  if (gui_display_gone) return;  // no request on a lost connection
   GUI_ASSERT(obj && obj->display && font && font->font && gc && text);
   int offset = 0;
   for (const char *p = text; *p; ++p) {
@@ -45,6 +47,7 @@ void draw_mnemonic(gui_object *obj, gui_font *font, GC gc, char letter, int x, i
 }
 
 void clear_area(gui_object *obj, int x, int y, int width, int height) {
+  if (gui_display_gone) return;  // no request on a lost connection
   GUI_ASSERT(obj && obj->display);
   XClearArea(obj->display, obj->window, x < 0 ? 0 : x, y < 0 ? 0 : y, static_cast<unsigned>(width),
              static_cast<unsigned>(height), False);
@@ -56,6 +59,7 @@ void clear(gui_object *obj) {
 }
 
 void clear_border(gui_object *obj, int thickness, int x, int y, int width, int height) {
+  if (gui_display_gone) return;  // no request on a lost connection
   GUI_ASSERT(obj && obj->display);
   // XClearArea takes a zero size as "to the window's edge": nothing is cleared then.
   if (width <= 0 || height <= 0 || thickness <= 0) return;

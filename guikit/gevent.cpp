@@ -166,7 +166,7 @@ static void compress_enter(Display *dpy, gui_xevent *rec) {
 }
 
 static int pending_xevents(Display *dpy) {
-  if (!dpy) return 0;
+  if (!dpy || gui_display_gone) return 0;
   int count = 0;
   gui_xevent *rec = nullptr;  // kept over a NoExpose
   for (int mode : {QueuedAlready, QueuedAfterReading, QueuedAfterFlush}) {
@@ -506,7 +506,8 @@ struct WaitDepth {
 int wait_for_msg(gui_object *root, struct timeval *now) {
   GUI_ASSERT(root && now, 0);
   WaitDepth depth;
-  Display *dpy = root->display;
+  // A lost connection is neither flushed nor watched.
+  Display *dpy = gui_display_gone ? nullptr : root->display;
   const int xfd = dpy ? ConnectionNumber(dpy) : -1;
   for (;;) {
     if (get_pending_timers(now) > 0) return 0;

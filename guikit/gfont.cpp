@@ -151,6 +151,7 @@ int text_height(gui_font *font, const char *text, int len) {
 }
 
 void draw_string(Display *dpy, Drawable d, gui_font *font, GC gc, int x, int y, const char *text, int len) {
+  if (gui_display_gone) return;  // no request on a lost connection
   GUI_ASSERT(dpy && font && font->font && gc);
   if (!text || len <= 0) return;
   std::string copy;

@@ -63,6 +63,7 @@ void draw_frame_back(gui_object *frame, screen_item *item, int x, int y, int wid
 }
 
 void draw_frame(gui_object *frame, Region region) {
+  if (gui_display_gone) return;  // no request on a lost connection
   screen_item *item = item_of(frame);
   GUI_ASSERT(item && frame->display);
   const int attr = item->attribute;

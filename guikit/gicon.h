@@ -11,3 +11,5 @@ struct gui_image;
 Window create_icon(const char *icon_name, const char *tip, gui_object *shell, int back_attr, int attr);
 void set_shell_icon(gui_object *shell, gui_image *image);
 void i_set_icon_tip(gui_object *shell, const char *text);
+// The module's start-up; -1.
+int init_icons();

@@ -238,6 +238,7 @@ void free_image(gui_image *image) {
 }
 
 void draw_image_mask(gui_object *obj, gui_image *image, GC gc, int x, int y) {
+  if (gui_display_gone) return;  // no request on a lost connection
   GUI_ASSERT(obj && image && obj->display);
   XGCValues v{};
   v.clip_mask = image->mask;
@@ -252,6 +253,7 @@ void draw_image_mask(gui_object *obj, gui_image *image, GC gc, int x, int y) {
 }
 
 void draw_image(gui_object *obj, gui_image *image, GC gc, int x, int y) {
+  if (gui_display_gone) return;  // no request on a lost connection
   GUI_ASSERT(obj && image && obj->display);
   // An XBM file has no colour pixmap: its shape is filled in the context's colour.
   if (!image->pixmap) {

@@ -9,3 +9,5 @@ void gioget_input_something(int level);
 int gioget_fd();
 // select failed on the line input's descriptor: the line input ends with the error.
 void gioget_select_failed(int err);
+// The module's start-up; -1.
+int init_gio();

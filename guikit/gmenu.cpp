@@ -15,3 +15,4 @@ void set_popup_parent(gui_object *obj) { popup_parent = obj; }
 gui_object *get_popup_parent() { return popup_parent; }
 void close_child_menu(gui_object *, int) {}
 gui_object *make_menu_pane(const char *, plist *, const char *) { return nullptr; }
+int init_menus() { return -1; }

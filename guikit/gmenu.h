@@ -20,3 +20,5 @@ void close_child_menu(gui_object *window, int focus);
 // A pop-up menu description of that name holding the items named by the
 // property of the list's elements; null when it cannot be made.
 gui_object *make_menu_pane(const char *name, plist *list, const char *prop);
+// The module's start-up; -1.
+int init_menus();

@@ -1,4 +1,5 @@
 #include "guikit/gscreen_look.h"
+#include "guikit/glib.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -178,6 +179,7 @@ static GC text_gc(gui_object *obj, screen_item *item) {
 }
 
 void draw_text(gui_object *obj, screen_item *item, Region region, int) {
+  if (gui_display_gone) return;  // no request on a lost connection
   GUI_ASSERT(obj && item && obj->display);
   int x, y, w, h;
   get_text_back_geom(obj, item, &x, &y, &w, &h);
@@ -195,6 +197,7 @@ void draw_text(gui_object *obj, screen_item *item, Region region, int) {
 }
 
 void draw_title(gui_object *screen, screen_item *item, Region region, int) {
+  if (gui_display_gone) return;  // no request on a lost connection
   gui_screen *s = as_screen(screen);
   GUI_ASSERT(s && item && screen->display);
   int x, y, w, h;
@@ -213,6 +216,7 @@ void draw_title(gui_object *screen, screen_item *item, Region region, int) {
 }
 
 void draw_rivet(gui_object *obj, int x, int y, screen_item *item) {
+  if (gui_display_gone) return;  // no request on a lost connection
   GUI_ASSERT(obj && item);
   if (!item->rivet_image) return;
   GC gc = get_gc(obj, item->attribute, 1);
@@ -221,6 +225,7 @@ void draw_rivet(gui_object *obj, int x, int y, screen_item *item) {
 }
 
 void screen_draw(gui_object *screen, Region region) {
+  if (gui_display_gone) return;  // no request on a lost connection
   gui_screen *s = as_screen(screen);
   GUI_ASSERT(s && screen->display);
   if (s->title) draw_title(screen, s->title, region, 0);

@@ -30,6 +30,7 @@ struct Segments {
 
 void draw_simpleshadow(gui_object *obj, int x, int y, int width, int height, int thickness, GC top_left,
                        GC bottom_right, Region region, int corners) {
+  if (gui_display_gone) return;  // no request on a lost connection
   GUI_ASSERT(obj && obj->display && top_left && bottom_right);
   if (top_left == bottom_right && thickness == 1) {
     XDrawRectangle(obj->display, obj->window, top_left, x, y, static_cast<unsigned>(std::max(width - 1, 0)),
@@ -52,6 +53,7 @@ void draw_simpleshadow(gui_object *obj, int x, int y, int width, int height, int
 }
 
 void draw_sep(gui_object *obj, int x, int y, int width, int height, GC first_gc, GC second_gc, Region region) {
+  if (gui_display_gone) return;  // no request on a lost connection
   GUI_ASSERT(obj && obj->display && first_gc && second_gc);
   const int thickness = std::min(width, height) / 2;
   Segments first(region), second(region);
@@ -68,6 +70,7 @@ void draw_sep(gui_object *obj, int x, int y, int width, int height, GC first_gc,
 
 void draw_shadow(gui_object *obj, int x, int y, int width, int height, int attr, int style, int thickness,
                  Region region) {
+  if (gui_display_gone) return;  // no request on a lost connection
   GUI_ASSERT(obj && obj->display);
   if (style != ETCHED_IN && style != ETCHED_OUT && style != SHADOW_IN && style != SHADOW_OUT) return;
   GC light = get_gc(obj, attr, 5), dark = get_gc(obj, attr, 6);
@@ -92,6 +95,7 @@ void draw_shadow(gui_object *obj, int x, int y, int width, int height, int attr,
 
 void draw_simplecircle_shadow(gui_object *obj, int x, int y, int width, int height, int w1, GC gc1, int w2,
                               GC gc2) {
+  if (gui_display_gone) return;  // no request on a lost connection
   GUI_ASSERT(obj && obj->display && gc1 && gc2);
   struct Half {
     int w;
@@ -108,6 +112,7 @@ void draw_simplecircle_shadow(gui_object *obj, int x, int y, int width, int heig
 
 void draw_circle_shadow(gui_object *obj, int x, int y, int width, int height, int attr, int style, int thickness,
                         Region) {
+  if (gui_display_gone) return;  // no request on a lost connection
   GUI_ASSERT(obj && obj->display);
   if (style == NO_SHADOW) return;
   GC light = get_gc(obj, attr, 5), dark = get_gc(obj, attr, 6);

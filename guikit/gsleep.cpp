@@ -25,7 +25,8 @@ gui_object *create_sleep(const char *name) {
 int pick_predicate(gui_msg *m, void *obj) { return m->dest == obj ? -1 : 0; }
 
 void dosleep(int milliseconds, int restricted) {
-  if (!global_rootid) return;
+  // Nothing can be shown on a lost connection, and its loop would call back into it.
+  if (!global_rootid || gui_display_gone) return;
   gui_object *sleeper = name_to_object("gui_sleep", 0);
   if (!sleeper) sleeper = create_sleep("gui_sleep");
   GUI_ASSERT(sleeper);

@@ -9,3 +9,4 @@ gui_object *next_zone_or_check(gui_object *) { return nullptr; }
 gui_object *previous_zone_or_check(gui_object *) { return nullptr; }
 gui_object *first_zone_or_check(gui_object *) { return nullptr; }
 gui_object *last_zone_or_check(gui_object *) { return nullptr; }
+int init_zone() { return -1; }

@@ -16,3 +16,5 @@ gui_object *next_zone_or_check(gui_object *obj);
 gui_object *previous_zone_or_check(gui_object *obj);
 gui_object *first_zone_or_check(gui_object *screen);
 gui_object *last_zone_or_check(gui_object *screen);
+// The module's start-up; -1.
+int init_zone();

@@ -3,3 +3,8 @@
 int (*pfn_ip_update_list)(const char *, plist *) = nullptr;
 void (*pfn_ip_resize)(gui_object *, int, int, int, int) = nullptr;
 void (*pfn_sellist_resize)(gui_object *, int, int, int, int) = nullptr;
+int (*pfn_init_ed)() = nullptr;
+int (*pfn_init_ed_funcs)() = nullptr;
+int (*pfn_init_nav)() = nullptr;
+int (*pfn_init_stree)() = nullptr;
+int (*pfn_init_metrix)() = nullptr;

@@ -10,3 +10,10 @@ extern int (*pfn_ip_update_list)(const char *panel, plist *list);
 // After a resize of the screen: the panel and the selection-list frame follow.
 extern void (*pfn_ip_resize)(gui_object *panel, int ax, int ay, int bx, int by);
 extern void (*pfn_sellist_resize)(gui_object *frame, int ax, int ay, int bx, int by);
+// The widgets' start-ups, called by the toolkit's start-up in its order; a null
+// hook (no such widget in this program) counts as a start-up that succeeded.
+extern int (*pfn_init_ed)();
+extern int (*pfn_init_ed_funcs)();
+extern int (*pfn_init_nav)();
+extern int (*pfn_init_stree)();
+extern int (*pfn_init_metrix)();

@@ -1,0 +1,3 @@
+#include "guikit/chback.h"
+
+int init_chprf() { return -1; }

@@ -1,0 +1,3 @@
+#include "guikit/gassist.h"
+
+int init_assist() { return -1; }

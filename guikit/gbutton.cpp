@@ -1,0 +1,3 @@
+#include "guikit/gbutton.h"
+
+int init_button() { return -1; }

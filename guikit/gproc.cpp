@@ -1,0 +1,3 @@
+#include "guikit/gproc.h"
+
+int init_proc() { return -1; }

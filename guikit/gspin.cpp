@@ -1,0 +1,3 @@
+#include "guikit/gspin.h"
+
+int setup_spin(gui_object *) { return -1; }

@@ -1,0 +1,3 @@
+#include "guikit/gtip.h"
+
+int init_tip() { return -1; }

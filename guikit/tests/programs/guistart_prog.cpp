@@ -1,0 +1,92 @@
+// A small application of the toolkit for the start-up tests: it starts the toolkit
+// from its command line in its product tree and prints what the start-up left
+// (result, first screen, skin, paths, the shell's place). With GSTEST_KILL_PID it
+// then stops that X server and runs the main loop, to show how the loss ends the
+// program. GSTEST_FIRST names the first screen (empty: the one declared last),
+// GSTEST_EXTRA one more resource file to read.
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "guikit/console_hooks.h"
+#include "guikit/gevent.h"
+#include "guikit/glib.h"
+#include "guikit/gmsg.h"
+#include "guikit/gprf.h"
+#include "guikit/gscreen_look.h"
+#include "guikit/gsleep.h"
+#include "guikit/gstartup.h"
+#include "runtime/hooks.h"
+#include "runtime/log.h"
+#include "runtime/progenv.h"
+
+extern char **environ;
+
+static int xerrors = 0;
+// The requests made on the connection when the exit began (0: not yet).
+static unsigned long requests_at_exit = 0;
+
+// The console's hooks: every window may open, and there is no history.
+int gui_validate_screen(const char *, int) { return -1; }
+int o3ui_addhist(const char *, const char *, const char *, const char *) { return 0; }
+
+void usage() {
+  std::fputs("usage: guistart_prog [toolkit options]\n", stderr);
+  std::fflush(nullptr);
+  _exit(1);
+}
+
+// As the console's exit: it lets the toolkit run a while and closes the
+// application. On a lost connection neither may make a request.
+void myexit(int status) {
+  OKU_LOG(10, 0, 0, "Exiting (%d)", status);
+  if (Gdisplay) requests_at_exit = NextRequest(Gdisplay);
+  dosleep(2000, 0);
+  Display *dpy = Gdisplay;
+  close_appl();
+  if (dpy && gui_display_gone)
+    std::fprintf(stderr, "requests after the loss: %lu\n", NextRequest(dpy) - requests_at_exit);
+  std::fflush(nullptr);
+  _exit(status & 0xff);
+}
+
+int main(int argc, char **argv) {
+  myenviron = environ;
+  const char *appl = "gstest";
+  if (!set_dirvusk() || !setup_global_vars("GSTEST_", appl, argv[0])) return 2;
+  log_init(1, appl, "GSTEST_", appl, 0);
+  xlog_setlevel(40);
+  init_sighandlers(nullptr, nullptr, nullptr, nullptr);
+  if (init_object_manager() != -1) return 2;
+  xerror_observer = [](const XErrorEvent *) { ++xerrors; };
+
+  if (const char *extra = std::getenv("GSTEST_EXTRA")) gui_add_file_to_load(extra);
+  static char first[1024];
+  if (const char *f = std::getenv("GSTEST_FIRST")) std::snprintf(first, sizeof first, "%s", f);
+  const int result = guistart("Start test", "icon-main.rgb", 1, "Start test", appl, argc, argv, first, "Starting");
+  std::printf("result=%d\n", result);
+  if (!result) {
+    std::fflush(nullptr);
+    _exit(0);
+  }
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(Gdisplay, global_topshell->window, DefaultRootWindow(Gdisplay), 0, 0, &x, &y, &child);
+  std::printf("sync=%d\nfirst=%s\nskin=%s\npath=%s\nimages=%s\nback_image=%d\nshell=%s %d,%d %dx%d\nscreen=%s\n", gui_sync, first,
+              gui_prf_skin, pathapplic, pathimage, use_back_image, global_topshell->name, x, y,
+              global_topshell->width, global_topshell->height, global_topscreen->name);
+  if (const char *pid = std::getenv("GSTEST_KILL_PID")) {
+    std::printf("killing the server\n");
+    std::fflush(nullptr);
+    kill(static_cast<pid_t>(std::atol(pid)), SIGKILL);
+    i_guimainloop(global_rootid);
+  }
+  XSync(Gdisplay, False);
+  std::printf("xerrors=%d\n", xerrors);
+  std::fflush(nullptr);
+  _exit(0);
+}
