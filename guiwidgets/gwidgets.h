@@ -3,5 +3,6 @@
 // widgets fills once at start-up.
 #pragma once
 
-// Points the toolkit's widget hooks at the panel and the selection list.
+// Points the toolkit's widget hooks at the panel, the selection list and the
+// widgets' start-ups; before guistart.
 void install_widget_hooks();

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "guikit/gfunc.h"
+#include "guikit/glib.h"
 #include "guikit/gprf.h"
+#include "guikit/gstartup.h"
 #include "guikit/widget_hooks.h"
 #include "guiwidgets/ged.h"
 #include "guiwidgets/gip.h"
@@ -76,5 +78,14 @@ TEST(Registrations, TheToolkitsHooksReachTheWidgets) {
   EXPECT_EQ(pfn_ip_update_list, &ip_update_list);
   EXPECT_EQ(pfn_ip_resize, &ip_resize);
   EXPECT_EQ(pfn_sellist_resize, &sellist_resize);
+}
+
+// The toolkit's start-up runs the widgets' start-ups in its order.
+TEST(Registrations, TheToolkitsStartUpStartsTheWidgets) {
+  ASSERT_EQ(init_object_manager(), -1);
+  install_widget_hooks();
+  ASSERT_EQ(init_layers(), -1);
+  EXPECT_NE(prf_lookup("FILE_EDIT"), nullptr);
+  for (const char *name : {"edpage_down", "stree_gotop", "metrix_set_damp"}) EXPECT_NE(get_func_ptr(name, 0), nullptr) << name;
 }
 }  // namespace
