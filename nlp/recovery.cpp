@@ -333,8 +333,11 @@ void free_read_stack(read_pkt *head) {
 int write_not_sent(pconn *conn, int last_rcvnum) {
   OKU_LOG(60, M_RECO, 180, "Entering (last_rcvnum=%d, next_sndnum=%d)", last_rcvnum, conn->nxtpktnum);
   last_rcvnum &= 0xffff;
-  if (last_rcvnum == ((conn->nxtpktnum + 0xffff) & 0xffff))
-    return reco_write_hdr(conn->sockfd, NR_WRITEDONE, 0, 0) ? -1 : 0;
+  // Packets queued for a delayed write have their numbers but were never written:
+  // a peer that has every packet before the first of them lacks nothing (they follow
+  // on the new socket when the recovery is done).
+  const int last_written = (conn->wqueue ? conn->wqueue->pktnum : conn->nxtpktnum) + 0xffff;
+  if (last_rcvnum == (last_written & 0xffff)) return reco_write_hdr(conn->sockfd, NR_WRITEDONE, 0, 0) ? -1 : 0;
   const int wanted = (last_rcvnum + 1) & 0xffff;
   while (conn->retry_head && conn->retry_head->pktnum != wanted) drop_retry_head(conn);
   if (!conn->retry_head) {

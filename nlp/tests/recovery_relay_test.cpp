@@ -243,6 +243,10 @@ TEST(RecoveryRelay, NothingLostCutInsideReadAheadFreshSeed) {
 // with packets still queued behind them.
 TEST(RecoveryRelay, NothingLostGatheredWritesSeed5) { nothing_lost(5, false, true); }
 TEST(RecoveryRelay, NothingLostGatheredWritesCutInsideReadAheadSeed7) { nothing_lost(7, true, true); }
+// Once broke while packets were still queued and the peer had everything written
+// (whether it does again depends on the timing; Recovery.ResendingWhatThePeerLacks
+// covers it exactly).
+TEST(RecoveryRelay, NothingLostGatheredWritesSeed1797123327) { nothing_lost(1797123327, false, true); }
 TEST(RecoveryRelay, NothingLostGatheredWritesFreshSeed) {
   nothing_lost(seed_from_env(static_cast<std::uint64_t>(std::time(nullptr)) ^ static_cast<std::uint64_t>(getpid()) ^ 0x9a7),
                false, true);

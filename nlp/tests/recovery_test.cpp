@@ -193,6 +193,19 @@ TEST_F(Recovery, ResendingWhatThePeerLacks) {
   EXPECT_EQ(drain(peer), WRITEDONE);
   EXPECT_EQ(retry_numbers(c), (std::vector<int>{8, 9}));
 
+  // Packets 10 and 11 still queued for a delayed write were never written: the peer
+  // at 9 lacks nothing (they follow on the new socket), and the stack is untouched.
+  nlp_pkt *q10 = kept(10), *q11 = kept(11);
+  q10->next = q11;
+  c->wqueue = q10;
+  c->wqueue_tail = q11;
+  c->nxtpktnum = 12;
+  EXPECT_EQ(write_not_sent(c, 9), -1);
+  EXPECT_EQ(drain(peer), WRITEDONE);
+  EXPECT_EQ(retry_numbers(c), (std::vector<int>{8, 9}));
+  nlp_drop_writes(c);
+  c->nxtpktnum = 10;
+
   // Across the wrap: peer at 65535, next number 0.
   c->nxtpktnum = 0;
   EXPECT_EQ(write_not_sent(c, 65535), -1);
