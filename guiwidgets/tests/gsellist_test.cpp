@@ -84,6 +84,15 @@ TEST_F(Popup, KeysMoveAndReturnChoosesWithTheFocusMessages) {
   EXPECT_EQ(std::vector<std::string>(h.begin() + 6, h.end()), (std::vector<std::string>{"31:0", "31:0", "32:other"}));
 }
 
+// The pop-up's five lines, sorted, the start item's line inverted.
+TEST_F(Popup, DrawsItsLines) {
+  ASSERT_TRUE(start());
+  gui_sellist *w = list_window();
+  ASSERT_TRUE(wait_heard(2));
+  XSync(dpy, False);
+  EXPECT_TRUE(xtest::window_matches(input, w->header.window, OKU_SOURCE_DIR "/guiwidgets/tests/refs/popup.ppm"));
+}
+
 TEST_F(Popup, PointerMovesAndDoubleClickChooses) {
   ASSERT_TRUE(start());
   gui_sellist *w = list_window();
