@@ -20,6 +20,8 @@ int init_stree() {
   return -1;
 }
 
+int init_nav() { return -1; }
+
 static gui_streemain *find_tree(const char *name) {
   gui_object *o = name_to_object(name, 0);
   if (!o || o->type != GUI_STREEMAIN) return nullptr;

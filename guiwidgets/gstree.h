@@ -1,5 +1,6 @@
 // The selection tree: a frame holding a tree window that shows the entries of its
-// GUI list (one directory at a time), its item functions registered by name.
+// GUI list (one directory at a time), its item functions registered by name, and
+// the navigator that lists its directories.
 #pragma once
 #include <cstdint>
 
@@ -29,6 +30,8 @@ struct gui_stree {
 
 // Registers the tree's item functions by name; -1.
 int init_stree();
+// The navigator's start-up: nothing to set up yet; -1.
+int init_nav();
 // Opens (making it on first use) the tree in a screen: a null result list name, the
 // slot -1 and the mode -1 come from the list's RESULT_LIST, COMM_NUM (0) and MODE
 // (1). -1, or 0; an unknown screen reports "Screen %s is unknown" ("NO_SCREEN").

@@ -13,7 +13,6 @@
 #include "guiwidgets/ged.h"
 #include "guiwidgets/gip.h"
 #include "guiwidgets/gmetrix.h"
-#include "guiwidgets/gnav.h"
 #include "guiwidgets/gsellist.h"
 #include "guiwidgets/gstree.h"
 #include "guiwidgets/gwidgets.h"

@@ -1,3 +1,0 @@
-#include "guiwidgets/gnav.h"
-
-int init_nav() { return -1; }
