@@ -54,6 +54,7 @@ void clear_area(gui_object *obj, int x, int y, int width, int height) {
 }
 
 void clear(gui_object *obj) {
+  if (gui_display_gone) return;  // no request on a lost connection
   GUI_ASSERT(obj && obj->display);
   XClearWindow(obj->display, obj->window);
 }

@@ -229,9 +229,13 @@ gui_object *dest_id2(Window w) {
   return nullptr;
 }
 
+// The object's window may be asked for: it has one, and the connection is there.
+static bool on_display(const gui_object *obj) { return obj->display && !gui_display_gone; }
+
 Window openwindow(Display *dpy, Window parent, int x, int y, int width, int height, unsigned long border,
                   long background, long event_mask, Visual *visual, Colormap colormap) {
   GUI_ASSERT(dpy, 0);
+  if (gui_display_gone) return 0;
   XSetWindowAttributes attr;
   unsigned long mask = CWBorderPixel | CWEventMask;
   attr.border_pixel = border;
@@ -308,7 +312,7 @@ int create_window(gui_object *obj, gui_object *parent, int x, int y, int width, 
 
 void override_redirect_window(gui_object *obj, int on) {
   GUI_ASSERT(obj && is_windowed(obj));
-  if (!obj->display) return;
+  if (!on_display(obj)) return;
   XSetWindowAttributes attr;
   attr.override_redirect = on ? True : False;
   XChangeWindowAttributes(obj->display, obj->window, CWOverrideRedirect, &attr);
@@ -317,7 +321,7 @@ void override_redirect_window(gui_object *obj, int on) {
 void i_show(gui_object *obj) {
   GUI_ASSERT(obj && is_windowed(obj));
   obj->flags |= OBJ_SHOWN;
-  if (obj->display) XMapRaised(obj->display, obj->window);
+  if (on_display(obj)) XMapRaised(obj->display, obj->window);
 }
 
 void i_show2(gui_object *obj) {
@@ -328,7 +332,7 @@ void i_show2(gui_object *obj) {
 void i_hide(gui_object *obj) {
   GUI_ASSERT(obj && is_windowed(obj));
   obj->flags &= ~OBJ_SHOWN;
-  if (obj->display) XUnmapWindow(obj->display, obj->window);
+  if (on_display(obj)) XUnmapWindow(obj->display, obj->window);
   // Only a drop-down zone has a list to close; the drop-down code tells them apart.
   if (obj->type == GUI_ZONE) i_close_xzinlist(obj);
   check_for_focus(obj);
@@ -351,7 +355,7 @@ void i_move(gui_object *obj, int x, int y) {
   if (obj->x == x && obj->y == y) return;
   obj->x = x;
   obj->y = y;
-  if (obj->display) XMoveWindow(obj->display, obj->window, x, y);
+  if (on_display(obj)) XMoveWindow(obj->display, obj->window, x, y);
   post_msg(GM_GEOM, obj, obj, 0, 0);
 }
 
@@ -359,7 +363,7 @@ void i_resize(gui_object *obj, int width, int height) {
   GUI_ASSERT(obj && is_windowed(obj));
   obj->width = width;
   obj->height = height;
-  if (obj->display) XResizeWindow(obj->display, obj->window, xsize(width), xsize(height));
+  if (on_display(obj)) XResizeWindow(obj->display, obj->window, xsize(width), xsize(height));
   post_msg(GM_GEOM, obj, obj, 0, 0);
 }
 
@@ -375,7 +379,7 @@ void i_move_resize(gui_object *obj, int x, int y, int width, int height) {
   obj->y = y;
   obj->width = width;
   obj->height = height;
-  if (obj->display) XMoveResizeWindow(obj->display, obj->window, x, y, xsize(width), xsize(height));
+  if (on_display(obj)) XMoveResizeWindow(obj->display, obj->window, x, y, xsize(width), xsize(height));
   post_msg(GM_GEOM, obj, obj, 0, 0);
 }
 

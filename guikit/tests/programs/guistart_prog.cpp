@@ -13,9 +13,11 @@
 #include <cstring>
 
 #include "guikit/console_hooks.h"
+#include "guikit/gdraw.h"
 #include "guikit/gevent.h"
 #include "guikit/glib.h"
 #include "guikit/gmsg.h"
+#include "guikit/gpointer.h"
 #include "guikit/gprf.h"
 #include "guikit/gscreen_look.h"
 #include "guikit/gsleep.h"
@@ -46,6 +48,14 @@ void myexit(int status) {
   OKU_LOG(10, 0, 0, "Exiting (%d)", status);
   if (Gdisplay) requests_at_exit = NextRequest(Gdisplay);
   dosleep(2000, 0);
+  // What an exit path may also call: each stays off a lost connection.
+  if (gui_display_gone && global_topscreen && global_topshell) {
+    set_pointer(global_topshell, WAIT_POINTER);
+    clear(global_topscreen);
+    i_hide(global_topscreen);
+    i_move_resize(global_topshell, 0, 0, 10, 10);
+    bell(nullptr);
+  }
   Display *dpy = Gdisplay;
   close_appl();
   if (dpy && gui_display_gone)
