@@ -407,12 +407,15 @@ TEST(FixedListener, BusyPortIsTriedRetriesPlusOneTimes) {
 }
 
 TEST(FixedListener, FreePortListensWithReuseFromTheSetting) {
-  const int b = own_base(1);
+  // A port of its own per case: the first case's connection may still hold its port
+  // for a moment after the close, which a bind without SO_REUSEADDR would meet.
+  const int base = own_base(2);
   struct Case {
     std::vector<std::string> settings;
     int reuse;
   } cases[] = {{{}, 1}, {{"SO_REUSEADDR=-1"}, 0}};
   for (const Case &c : cases) {
+    const int b = base + static_cast<int>(&c - cases);
     LoggedEnv env(c.settings);
     ASSERT_TRUE(env.started());
     std::string log;
