@@ -10,7 +10,6 @@
 #include "runtime/memory.h"
 
 static constexpr int MODULE = 851;
-static constexpr int FORBIDDEN_POINTER = 10001;
 
 gui_object *focus = nullptr;
 gui_object *last_focus = nullptr;
@@ -119,13 +118,13 @@ void set_modal(gui_object *obj) {
     if (is_windowed(help) && help->window)
       if (gui_object *shell = find_top_shell(help)) add_modal_id(shell);
   for (gui_object *o = object_stack; o; o = o->next)
-    if (top_level(o) && !is_modal_id(o)) set_pointer(o, FORBIDDEN_POINTER);
+    if (top_level(o) && !is_modal_id(o)) set_pointer(o, FORBID_POINTER);
   if (gui_object *tamtam = name_to_object("tamtam_window", 0)) add_modal_id(tamtam);
 }
 
 void unset_modal() {
   for (gui_object *o = object_stack; o; o = o->next)
-    if (top_level(o) && !is_modal_id(o)) unset_pointer(o, FORBIDDEN_POINTER);
+    if (top_level(o) && !is_modal_id(o)) unset_pointer(o, FORBID_POINTER);
   del_all_modal_ids();
   // The pointers of the restored phase's outside windows are not set again.
   if (modal_stor_index > 0) modal_stack = modal_stor[--modal_stor_index];
@@ -142,7 +141,7 @@ void add_modal_id(gui_object *obj) {
   node->obj = obj;
   node->next = modal_stack;
   modal_stack = node;
-  unset_pointer(obj, FORBIDDEN_POINTER);
+  unset_pointer(obj, FORBID_POINTER);
 }
 
 int is_modal_id(gui_object *obj) {

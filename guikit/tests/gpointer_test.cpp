@@ -40,7 +40,10 @@ class PointerTest : public xtest::GuiTest {
     XSync(dpy, False);
     return o;
   }
+
+ public:
   // The cursor shown with the pointer at the middle of the window.
+  xtest::ShownCursor shown(gui_object *o) { return shown_in(o); }
   xtest::ShownCursor shown_in(gui_object *o) {
     XSync(dpy, False);
     xtest::move_into(input, o->window, o->width / 2, o->height / 2);
@@ -96,37 +99,55 @@ TEST_F(PointerTest, ReachesDescendantsWithStacks) {
   EXPECT_EQ(get_pointer(plain), -1);
 }
 
-// The drawn cursors as the server shows them: size, hot spot, and the rows of
-// the small ones (a set source bit is dark, a set mask bit alone is light).
-TEST_F(PointerTest, DrawnCursors) {
-  gui_object *w = win(GUI_SCREEN, "w", root, 10, 10);
+// The drawn cursors as the server shows them: size, hot spot, and rows (a set
+// source bit is dark, a set mask bit alone is light). The cursors are made once per
+// process, at the size chosen then.
+struct Drawn {
+  xtest::ShownCursor wait, forbid;
+};
+static Drawn drawn(PointerTest &t, gui_object *w, int n) {
+  Drawn d;
   set_pointer(w, WAIT_POINTER);
-  xtest::ShownCursor wait = shown_in(w);
+  d.wait = t.shown(w);
   unset_pointer(w, WAIT_POINTER);
   set_pointer(w, FORBID_POINTER);
-  xtest::ShownCursor forbid = shown_in(w);
-  const int n = use_large_pointers ? 32 : 16;
-  for (const xtest::ShownCursor *c : {&wait, &forbid}) {
-    ASSERT_EQ(c->width, n);
-    ASSERT_EQ(c->height, n);
+  d.forbid = t.shown(w);
+  for (const xtest::ShownCursor *c : {&d.wait, &d.forbid}) {
+    EXPECT_EQ(c->width, n);
+    EXPECT_EQ(c->height, n);
     EXPECT_EQ(c->xhot, n / 2 - 1);
     EXPECT_EQ(c->yhot, n / 2 - 1);
   }
-  if (n == 16) {
-    EXPECT_EQ(wait.rows[1], "o##############o");
-    EXPECT_EQ(wait.rows[2], ".o#o#oooooo#o#o.");
-    EXPECT_EQ(forbid.rows[7], "o#oooooooooooo#o");
-    EXPECT_EQ(forbid.rows[0], "......oooo......");
-  } else {
-    // The no-entry sign: dark at the disc's top, a light bar across its middle.
-    EXPECT_EQ(forbid.rows[15][15], 'o');
-    EXPECT_EQ(forbid.rows[8][15], '#');
-    EXPECT_EQ(forbid.rows[0][0], '.');
-    // The hourglass: a dark bar on top, sand at the bottom, none in the upper bulb.
-    EXPECT_EQ(wait.rows[1].substr(1, 30), std::string(30, '#'));
-    EXPECT_EQ(wait.rows[26][15], '#');
-    EXPECT_EQ(wait.rows[8][15], 'o');
-  }
+  return d;
+}
+
+TEST_F(PointerTest, DrawnCursorsSmall) {
+  use_large_pointers = 0;
+  Drawn d = drawn(*this, win(GUI_SCREEN, "w", root, 10, 10), 16);
+  ASSERT_EQ(d.wait.rows.size(), 16u);
+  ASSERT_EQ(d.forbid.rows.size(), 16u);
+  EXPECT_EQ(d.wait.rows[0], "oooooooooooooooo");
+  EXPECT_EQ(d.wait.rows[1], "o##############o");
+  EXPECT_EQ(d.wait.rows[2], ".o#o#oooooo#o#o.");
+  EXPECT_EQ(d.wait.rows[13], ".o#o#o####o#o#o.");
+  EXPECT_EQ(d.forbid.rows[0], "......oooo......");
+  EXPECT_EQ(d.forbid.rows[7], "o#oooooooooooo#o");
+  EXPECT_EQ(d.forbid.rows[6], "o##############o");
+}
+
+TEST_F(PointerTest, DrawnCursorsLarge) {
+  if (!use_large_pointers) GTEST_SKIP() << "the server takes no 32 x 32 cursor";
+  Drawn d = drawn(*this, win(GUI_SCREEN, "w", root, 10, 10), 32);
+  ASSERT_EQ(d.wait.rows.size(), 32u);
+  ASSERT_EQ(d.forbid.rows.size(), 32u);
+  // The no-entry sign: a dark disc with a light bar across its middle.
+  EXPECT_EQ(d.forbid.rows[15][15], 'o');
+  EXPECT_EQ(d.forbid.rows[8][15], '#');
+  EXPECT_EQ(d.forbid.rows[0][0], '.');
+  // The hourglass: a dark bar on top, sand at the bottom, none in the upper bulb.
+  EXPECT_EQ(d.wait.rows[1].substr(1, 30), std::string(30, '#'));
+  EXPECT_EQ(d.wait.rows[26][15], '#');
+  EXPECT_EQ(d.wait.rows[8][15], 'o');
 }
 
 TEST_F(PointerTest, ByName) {
