@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "guikit/gattr.h"
+#include "guikit/gbutton.h"
+#include "guikit/glabel.h"
 #include "guikit/g_geom.h"
 #include "guikit/gfocus.h"
 #include "guikit/gimage.h"
@@ -32,7 +34,7 @@ static constexpr int DOT_SIZE = sizeof(gui_dot);
 // Each widget's record begins with the header; its size is counted here until the
 // widget's own record exists.
 const gui_type_row type_tab[] = {
-    {GUI_ASKOK_DIAL, "GUI_ASKOK_DIAL", XSIZE},   {GUI_BUTTON, "GUI_BUTTON", XSIZE},
+    {GUI_ASKOK_DIAL, "GUI_ASKOK_DIAL", XSIZE},   {GUI_BUTTON, "GUI_BUTTON", static_cast<int>(sizeof(gui_button))},
     {GUI_CLIP_WND, "GUI_CLIP_WND", XSIZE},       {GUI_DOT, "GUI_DOT", DOT_SIZE},
     {GUI_EDIT, "GUI_EDIT", XSIZE},               {GUI_EDITMAIN, "GUI_EDITMAIN", XSIZE},
     {GUI_ERROR_DIAL, "GUI_ERROR_DIAL", XSIZE},   {GUI_FRAME, "GUI_FRAME", static_cast<int>(sizeof(gui_frame))},
@@ -40,7 +42,7 @@ const gui_type_row type_tab[] = {
     {GUI_IMBOX, "GUI_IMBOX", XSIZE},             {GUI_IMPANEL, "GUI_IMPANEL", XSIZE},
     {GUI_IMPANELMAIN, "GUI_IMPANELMAIN", XSIZE}, {GUI_INF_DIAL, "GUI_INF_DIAL", XSIZE},
     {GUI_INIT_SHEET, "GUI_INIT_SHEET", XSIZE},   {GUI_ITEM, "GUI_ITEM", HEAD_SIZE},
-    {GUI_LABEL, "GUI_LABEL", XSIZE},             {GUI_LIST, "GUI_LIST", LIST_SIZE},
+    {GUI_LABEL, "GUI_LABEL", static_cast<int>(sizeof(gui_label))},             {GUI_LIST, "GUI_LIST", LIST_SIZE},
     {GUI_MENU_PANE, "GUI_MENU_PANE", HEAD_SIZE}, {GUI_MENU_WINDOW, "GUI_MENU_WINDOW", XSIZE},
     {GUI_METRIX, "GUI_METRIX", XSIZE},           {GUI_ROOT_WINDOW, "GUI_ROOT_WINDOW", XSIZE},
     {GUI_SCREEN, "GUI_SCREEN", static_cast<int>(sizeof(gui_screen))},       {GUI_SCROLLBAR, "GUI_SCROLLBAR", XSIZE},
@@ -151,6 +153,20 @@ gui_object *alloc_object(uint32_t type, const char *name, unsigned size) {
 gui_object *alloc_xobject(uint32_t type, const char *name, unsigned size) {
   GUI_ASSERT(size >= sizeof(gui_object) && type < GUI_WINDOWLESS, nullptr);
   return new_object(type, name, size, true);
+}
+
+gui_object *declare_xobject(uint32_t type, const char *name, unsigned size, int x, int y, int width, int height,
+                            int module) {
+  gui_object *obj = alloc_xobject(type, name, size);
+  if (!obj) {
+    GUI_BAD_END(module, "Can't allocate the object.");
+    return nullptr;
+  }
+  obj->x = x;
+  obj->y = y;
+  obj->width = width;
+  obj->height = height;
+  return obj;
 }
 
 int free_object(gui_object *obj) {

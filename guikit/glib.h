@@ -95,6 +95,10 @@ gui_object *name_to_object(const char *name, int warn);
 gui_object *alloc_object(uint32_t type, const char *name, unsigned size);
 // A windowed object: zeroed, sensitive, initial geometry -1.
 gui_object *alloc_xobject(uint32_t type, const char *name, unsigned size);
+// A windowed object declared by code at its pixel geometry; null as alloc_xobject
+// (a "Bad end" line logged under the module).
+gui_object *declare_xobject(uint32_t type, const char *name, unsigned size, int x, int y, int width, int height,
+                            int module);
 // Unlinks and frees a windowless object; -1, or 0 (logged).
 int free_object(gui_object *obj);
 // Test-only: frees every object record and name and every family, and makes the

@@ -344,6 +344,14 @@ void set_defuserproc(gui_object *obj) {
   if (xfunc f = get_func_ptr(name.c_str(), 0)) obj->user_proc = reinterpret_cast<gui_proc>(f);
 }
 
+int log_proc_answer(int module, int r, int number, gui_object *src, gui_object *dest, unsigned short wparam,
+                    intptr_t lparam) {
+  if (nl_logon(80))
+    OKU_LOG(80, module, 0, r ? "%s. Return(OUI)" : "%s. Return(NON)",
+            message_str(number, src, dest, wparam, lparam).c_str());
+  return r;
+}
+
 int init_msg() {
   msg_debug = mygetenv("GUI_MSG_DEBUG") ? -1 : 0;
   return -1;

@@ -10,10 +10,12 @@
 #include "guikit/console_hooks.h"
 #include "guikit/g_geom.h"
 #include "guikit/gattr.h"
+#include "guikit/gbutton.h"
 #include "guikit/gevent.h"
 #include "guikit/gfocus.h"
 #include "guikit/gfunc.h"
 #include "guikit/gimage.h"
+#include "guikit/glabel.h"
 #include "guikit/glist.h"
 #include "guikit/gmenu.h"
 #include "guikit/gmisc.h"
@@ -441,9 +443,25 @@ int create_screen(gui_object *screen, gui_object *parent, int open_flags) {
 
 int create_object(gui_object *child, gui_object *screen) {
   GUI_ASSERT(child && screen && is_windowed(screen) && screen->display, 0);
-  // Buttons, labels and zones make their windows here once they exist.
-  GUI_BAD_END(MODULE, "Can't create this kind of object.");
-  return 0;
+  int r = 0;
+  switch (child->type) {
+    case GUI_BUTTON:
+      calc_button_geom(child, screen);
+      r = create_button(child, screen);
+      break;
+    case GUI_LABEL:
+      calc_label_geom(child, screen);
+      r = create_label(child, screen);
+      break;
+    default:
+      // Zones make their windows here once they exist.
+      GUI_BAD_END(MODULE, "Can't create this kind of object.");
+      return 0;
+  }
+  if (r)
+    OKU_LOG(40, MODULE, 0, "Object %s created (%d,%d %d,%d)\n", child->name, child->x, child->y, child->width,
+            child->height);
+  return r;
 }
 
 // ---- opening ----

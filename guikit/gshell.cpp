@@ -8,6 +8,7 @@
 #include <string>
 
 #include "guikit/gattr.h"
+#include "guikit/gbutton.h"
 #include "guikit/gdnd.h"
 #include "guikit/gevent.h"
 #include "guikit/gfocus.h"
@@ -374,7 +375,8 @@ void resize_child(gui_object *first, int ax, int ay, int bx, int by) {
     if (!p) continue;
     switch (o->type) {
       case GUI_BUTTON:
-        break;  // buttons resize themselves once they exist
+        button_resize(o, ax, ay, bx, by);
+        break;
       case GUI_EDITMAIN: case GUI_STREEMAIN:
         keep_edges(o, p);
         break;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "guikit/gbutton.h"
 #include "guikit/gmsg.h"
 #include "guikit/grsc.h"
 #include "guikit/gscreen.h"
@@ -235,7 +236,7 @@ TEST_F(Objects, KindNames) {
   int size = -7;
   get_object_type(b, name, &size);
   EXPECT_STREQ(name, "GUI_BUTTON");
-  EXPECT_EQ(size, static_cast<int>(sizeof(gui_object)));
+  EXPECT_EQ(size, static_cast<int>(sizeof(gui_button)));
   std::strcpy(name, "untouched");
   size = -7;
   get_gui_object_type(cal, name, &size);
@@ -260,10 +261,10 @@ TEST_F(Objects, DebugListing) {
   char line1[128], line2[128], total[128];
   std::snprintf(line1, sizeof line1, "%-50.50s:\t%-15.15s (%d)\n", "progress", "GUI_PROGRESSBAR", 0);
   std::snprintf(line2, sizeof line2, "%-50.50s:\t%-15.15s (%d)\n", "quit_button", "GUI_BUTTON",
-                static_cast<int>(sizeof(gui_object)));
+                static_cast<int>(sizeof(gui_button)));
   std::snprintf(total, sizeof total, "\n%-50.50s:\t%-15.15d\n", "Total", 2);
   EXPECT_EQ(out, std::string(line1) + line2 + total + "\n==============\n" + "name_to_object_req = 1, total_size = " +
-                     std::to_string(sizeof(gui_object)) + "\n==============\n");
+                     std::to_string(sizeof(gui_button)) + "\n==============\n");
 }
 
 TEST_F(Objects, NoBellBeforeTheRootWindow) {

@@ -1,0 +1,321 @@
+// Buttons under Xvfb, driven by XTest: push buttons released inside and outside,
+// the resize button's drag, radio buttons already on, families within a screen and
+// none, check buttons, mnemonics with Alt (the accelerator's release), the anchors
+// after a resize, the alignment of push and check labels, the glow and the class
+// procedure's answers.
+#include <gtest/gtest.h>
+#include <X11/keysym.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "guikit/gattr.h"
+#include "guikit/gbutton.h"
+#include "guikit/gevent.h"
+#include "guikit/gfocus.h"
+#include "guikit/gfont.h"
+#include "guikit/gmsg.h"
+#include "guikit/gscreen.h"
+#include "guikit/gshell.h"
+#include "guikit/tests/gui_widgets.h"
+#include "testsupport/x_input.h"
+#include "testsupport/x_pixels.h"
+
+namespace {
+using guitest::BLACK;
+using guitest::calls;
+using guitest::Call;
+using V = std::vector<int>;
+
+class ButtonTest : public guitest::Widgets {
+ protected:
+  // A shown button of that kind on the screen, one of its children, with the
+  // recording user procedure.
+  gui_object *button(const char *name, gui_object *screen, int x, int y, int w, int h, uint16_t kind,
+                     const char *label = "Ok") {
+    gui_object *b = declare_button(name, nullptr, x, y, w, h, -1);
+    EXPECT_NE(b, nullptr) << name;
+    if (!b) return nullptr;
+    as_button(b)->kind = kind;
+    as_button(b)->attribute = -1;  // the default of its kind at creation
+    i_set_buttonlabel(b, label);
+    b->user_proc = guitest::user_proc;
+    add_child_to_screen(screen, b, -1);
+    EXPECT_EQ(create_button(b, screen), -1) << name;
+    i_show(b);
+    redraw(b, -1, -1, -1, -1);
+    XSync(dpy, False);
+    return b;
+  }
+  gui_object *opened(const char *name, int w = 240, int h = 120) {
+    gui_object *s = screen(name, nullptr, 0, 0, w, h);
+    EXPECT_EQ(open_screen(name, "rootwindow", 1), -1);
+    return s;
+  }
+  // The wparams of a notification as the widget's own user procedure heard it.
+  std::vector<int> heard_from(const std::string &name, int number) {
+    std::vector<int> out;
+    for (const Call &c : calls())
+      if (c.who == name + ".user" && c.dest == name && c.number == number) out.push_back(c.wparam);
+    return out;
+  }
+  bool on(gui_object *b) { return i_get_buttonstate(b) == 1; }
+  // Clicks into the window and waits until the widget heard the notification.
+  bool click_until(gui_object *b, int number, size_t count) {
+    xtest::move_into(input, b->window, 3, 3);
+    xtest::click(input, 1);
+    return run_until([&] { return heard_from(b->name, number).size() >= count; });
+  }
+};
+
+TEST_F(ButtonTest, APushButtonReleasedOutsideOrInside) {
+  gui_object *s = opened("s");
+  gui_object *b = button("b", s, 10, 10, 60, 24, BUTTON_PUSH);
+  xtest::move_into(input, b->window, 5, 5);
+  xtest::button(input, 1, true);
+  ASSERT_TRUE(run_until([&] { return heard_from("b", GM_BUTTON) == V{BUTTON_DOWN}; }));
+  EXPECT_TRUE(on(b));
+  EXPECT_EQ(getfocus(), b);
+  xtest::move_into(input, s->window, 200, 100);
+  xtest::button(input, 1, false);
+  ASSERT_TRUE(run_until([&] { return !on(b); }));
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(heard_from("b", GM_BUTTON), V{BUTTON_DOWN}) << "released outside: no 48";
+
+  calls().clear();
+  ASSERT_TRUE(click_until(b, GM_BUTTON, 2));
+  EXPECT_EQ(heard_from("b", GM_BUTTON), (V{BUTTON_DOWN, BUTTON_UP}));
+  EXPECT_FALSE(on(b));
+  // The notification carries the button's name and bubbles to the screen.
+  for (const Call &c : calls())
+    if (c.number == GM_BUTTON && c.who == "b.user") {
+      EXPECT_STREQ(reinterpret_cast<const char *>(c.lparam), "b");
+    }
+  EXPECT_TRUE(saw("s.user", GM_BUTTON));
+}
+
+TEST_F(ButtonTest, AResizeButtonResizesItsScreenByThePointersTravel) {
+  gui_object *s = opened("r", 200, 100);
+  gui_object *grip = button("grip", s, 170, 70, 20, 20, BUTTON_RESIZE, nullptr);
+  const int w0 = s->width, h0 = s->height;
+  xtest::move_into(input, grip->window, 5, 5);
+  xtest::button(input, 1, true);
+  ASSERT_TRUE(run_until([&] { return heard_from("grip", GM_BUTTON) == V{BUTTON_DOWN}; }));
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(input, grip->window, DefaultRootWindow(input), 5, 5, &x, &y, &child);
+  xtest::move_to(input, x + 30, y + 20);
+  xtest::button(input, 1, false);
+  ASSERT_TRUE(run_until([&] { return heard_from("grip", GM_BUTTON).size() == 2; }));
+  EXPECT_EQ(heard_from("grip", GM_BUTTON), (V{BUTTON_DOWN, BUTTON_UP})) << "48 also released outside";
+  EXPECT_EQ(V({s->width, s->height}), V({w0 + 30, h0 + 20}));
+  gui_object *shell = name_to_object("r_shell", 0);
+  ASSERT_NE(shell, nullptr);
+  EXPECT_EQ(V({shell->width, shell->height}), V({w0 + 30, h0 + 20}));
+}
+
+TEST_F(ButtonTest, RadioFamiliesInTheirScreenAndNone) {
+  gui_object *s1 = opened("s1", 240, 160);
+  // Another screen, inside the first one.
+  gui_object *s2 = screen("s2", "s1", 10, 80, 120, 40);
+  ASSERT_EQ(open_screen("s2", "s1", 1), -1);
+  const int f = family_num("f");
+  gui_object *r1 = button("r1", s1, 10, 10, 50, 20, BUTTON_RADIO);
+  gui_object *r2 = button("r2", s1, 70, 10, 50, 20, BUTTON_RADIO);
+  gui_object *lone1 = button("lone1", s1, 10, 40, 50, 20, BUTTON_RADIO);
+  gui_object *lone2 = button("lone2", s1, 70, 40, 50, 20, BUTTON_RADIO);
+  gui_object *check = button("check", s1, 130, 40, 50, 20, BUTTON_CHECK);
+  gui_object *far = button("far", s2, 10, 10, 50, 20, BUTTON_RADIO);
+  r1->family = r2->family = far->family = check->family = f;
+  lone1->family = lone2->family = -1;
+  for (gui_object *o : {r2, lone2, far, check}) as_button(o)->state |= BUTTON_ON;
+
+  ASSERT_TRUE(click_until(r1, GM_STATE_MODIFIED, 1));
+  EXPECT_EQ(heard_from("r1", GM_STATE_MODIFIED), V{1});
+  EXPECT_EQ(std::vector<bool>({on(r1), on(r2), on(far), on(check)}), std::vector<bool>({true, false, true, true}))
+      << "the family in this screen only, and radio buttons only";
+  EXPECT_TRUE(heard_from("r2", GM_STATE_MODIFIED).empty()) << "nothing posted for the released one";
+
+  ASSERT_TRUE(click_until(r1, GM_STATE_MODIFIED, 2));
+  EXPECT_EQ(heard_from("r1", GM_STATE_MODIFIED), (V{1, 1})) << "already on: 1 again";
+  EXPECT_TRUE(on(r1));
+
+  ASSERT_TRUE(click_until(lone1, GM_STATE_MODIFIED, 1));
+  EXPECT_TRUE(on(lone1));
+  EXPECT_TRUE(on(lone2)) << "family -1 excludes nothing";
+
+  ASSERT_TRUE(click_until(check, GM_STATE_MODIFIED, 1));
+  ASSERT_TRUE(click_until(check, GM_STATE_MODIFIED, 2));
+  EXPECT_EQ(heard_from("check", GM_STATE_MODIFIED), (V{2, 1})) << "a check button toggles";
+
+  // By code: the others are released, nothing is posted.
+  calls().clear();
+  i_change_buttonstate(r2, 1);
+  EXPECT_EQ(std::vector<bool>({on(r1), on(r2)}), std::vector<bool>({false, true}));
+  change_buttonstate("r2", 2);
+  EXPECT_EQ(i_get_buttonstate(r2), 2);
+  change_buttonstate("s1", 1);  // not a button: nothing
+  EXPECT_TRUE(heard_from("r2", GM_STATE_MODIFIED).empty());
+}
+
+TEST_F(ButtonTest, MnemonicsWithAlt) {
+  struct Case {
+    const char *name;
+    bool shift;
+    V buttons;
+    bool stays_on;
+  };
+  const Case cases[] = {
+      {"lower case: the release is the accelerator's", false, {BUTTON_DOWN, BUTTON_UP}, false},
+      {"the mnemonic's own case: the button keeps the release", true, {BUTTON_DOWN}, true},
+  };
+  gui_object *s = opened("s");
+  gui_object *other = win(GUI_ZONE, "other", s, 150, 10, 60, 20);
+  gui_object *b = button("save", s, 10, 10, 60, 24, BUTTON_PUSH, "&Save");
+  EXPECT_EQ(as_button(b)->mnemonic, 'S');
+  EXPECT_STREQ(i_get_buttonlabel(b), "Save");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    as_button(b)->state = 0;
+    setfocus(other, 1);
+    xtest::move_into(input, other->window, 3, 3);
+    ASSERT_TRUE(settle());
+    calls().clear();
+    xtest::key(input, XK_Alt_L, true);
+    if (c.shift) xtest::key(input, XK_Shift_L, true);
+    xtest::tap(input, XK_s);
+    if (c.shift) xtest::key(input, XK_Shift_L, false);
+    xtest::key(input, XK_Alt_L, false);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(heard_from("save", GM_BUTTON), c.buttons);
+    EXPECT_EQ(getfocus(), b);
+    EXPECT_EQ(on(b), c.stays_on);
+  }
+}
+
+TEST_F(ButtonTest, AnchorsAfterAResize) {
+  gui_object *s = opened("r", 200, 100);
+  gui_object *top = button("top", s, 5, 5, 50, 10, BUTTON_PUSH);
+  gui_object *bottom = button("bottom", s, 5, 5, 50, 10, BUTTON_PUSH);
+  gui_object *free = button("free", s, 100, 50, 20, 10, BUTTON_PUSH);
+  gui_object *corner = button("corner", s, 10, 8, 20, 10, BUTTON_PUSH);
+  top->anchor = ANCHOR_C1L;
+  bottom->anchor = ANCHOR_C4L;
+  corner->anchor = ANCHOR_C3;
+  const int t = as_screen(s)->border;
+  gui_object *shell = name_to_object("r_shell", 0);
+  ASSERT_EQ(screen_resize(s, 300, 160, 0, 0, 0), -1);
+  ASSERT_EQ(check_shell_scroll(shell), -1);
+  const int W = s->width, H = s->height;
+  EXPECT_EQ(V({top->x, top->y, top->width, top->height}), V({5 + t, 5 + t, W - 4 * t, 10}));
+  EXPECT_EQ(V({bottom->x, bottom->y, bottom->width}), V({5 + t, H - 5 - 10 - 2 * t, W - 4 * t}));
+  EXPECT_EQ(V({corner->x, corner->y, corner->width}), V({W - 10 - 20 - 2 * t, H - 8 - 10 - 2 * t, 20}));
+  EXPECT_GT(free->x, 100) << "moved with the width";
+  EXPECT_GT(free->y, 50);
+  // The proportional case: divisor 1000, truncated.
+  button_resize(free, 1500, 2000, 500, 999);
+  EXPECT_EQ(V({free->x, free->y, free->width, free->height}), V({150 + t, 100 + t, 20, 10}));
+}
+
+TEST_F(ButtonTest, AlignmentZeroCentresAPushAndLeftAlignsACheck) {
+  gui_object *s = opened("s");
+  gui_object *push = button("push", s, 10, 10, 80, 24, BUTTON_PUSH, "||");
+  gui_object *check = button("check", s, 10, 50, 80, 24, BUTTON_CHECK, "||");
+  EXPECT_EQ(as_button(push)->alignment, 0);
+  EXPECT_EQ(as_button(check)->alignment, 2);
+  const int t = 2, tw = text_width(as_button(push)->font, "||", 2);
+  const int px = first_column(shot(push), BLACK, 6, 18, t, 80 - t);
+  const int cx = first_column(shot(check), BLACK, 6, 18, t, 80 - t);
+  ASSERT_GE(cx, 0);
+  // The same glyph: the difference of the two origins.
+  EXPECT_EQ(px - cx, (t + (80 - t - t - tw) / 2) - (t + 1));
+}
+
+TEST_F(ButtonTest, TheGlowRunsWithinItsFrames) {
+  gui_object *s = opened("s");
+  gui_object *b = button("g", s, 10, 10, 40, 20, BUTTON_PUSH);
+  gui_button *r = as_button(b);
+  // Frames are counted without images here: the images issue draws them.
+  r->glow_count = 3;
+  r->glow_period = 5;
+  button_glow_animation(b, 1);
+  EXPECT_EQ(r->glow_index, 1);
+  ASSERT_TRUE(run_until([&] { return r->glow_index == 2 && !timer_armed(b, BUTTON_GLOW_TIMER); }));
+  button_glow_animation(b, 0);
+  EXPECT_EQ(r->glow_index, 2) << "stopped on the last frame";
+  button_glow_animation(b, -1);
+  ASSERT_TRUE(run_until([&] { return r->glow_index == 0 && !timer_armed(b, BUTTON_GLOW_TIMER); }));
+  r->continue_flag = -1;
+  r->glow_index = 2;
+  button_glow_animation(b, 0);
+  EXPECT_EQ(r->glow_index, 0) << "an endless glow wraps";
+  EXPECT_EQ(r->glow_direction, 1);
+  remove_timer(b, BUTTON_GLOW_TIMER);
+  r->continue_flag = 0;
+  gui_object *c = button("c", s, 60, 10, 40, 20, BUTTON_CHECK);
+  as_button(c)->glow_count = 3;
+  as_button(c)->state |= BUTTON_ON;
+  button_glow_animation(c, 1);
+  EXPECT_EQ(as_button(c)->glow_index, 0) << "a checked check button does not glow";
+}
+
+TEST_F(ButtonTest, KeysOnAFocusedButton) {
+  gui_object *s = opened("s");
+  gui_object *b = button("k", s, 10, 10, 60, 24, BUTTON_PUSH);
+  setfocus(b, 1);
+  xtest::move_into(input, b->window, 3, 3);
+  xtest::tap(input, XK_space);
+  ASSERT_TRUE(run_until([&] { return heard_from("k", GM_BUTTON).size() == 2; }));
+  EXPECT_EQ(heard_from("k", GM_BUTTON), (V{BUTTON_DOWN, BUTTON_UP}));
+  xtest::tap(input, XK_Right);
+  xtest::tap(input, XK_Up);
+  ASSERT_TRUE(run_until([&] { return saw("k.user", GM_PREVIOUS_BUTTON); }));
+  EXPECT_TRUE(saw("k.user", GM_NEXT_BUTTON));
+  // Losing the focus releases a push button that is down.
+  as_button(b)->state |= BUTTON_ON;
+  gui_object *other = win(GUI_ZONE, "other", s, 150, 10, 40, 20);
+  setfocus(other, 1);
+  EXPECT_FALSE(on(b));
+}
+
+TEST_F(ButtonTest, LabelsTipsParamsAndTheClassProcedure) {
+  gui_object *b = declare_button("d", nullptr, 0, 0, 10, 10, -1);
+  ASSERT_NE(b, nullptr);
+  gui_button *r = as_button(b);
+  EXPECT_EQ(V({r->kind, r->baseline, r->attribute, static_cast<int>(b->anchor), r->state}),
+            V({BUTTON_PUSH, -1, attr("BUTTON", "MAIN"), 0, 0}));
+  EXPECT_STREQ(r->label, "");
+  struct Case {
+    const char *text, *label;
+    char mnemonic;
+  };
+  for (const Case &c : {Case{"Fi&le", "File", 'l'}, Case{"&", "&", 0}, Case{"a&&b", "a&b", '&'}}) {
+    i_set_buttonlabel(b, c.text);
+    EXPECT_STREQ(i_get_buttonlabel(b), c.label) << c.text;
+    EXPECT_EQ(r->mnemonic, c.mnemonic) << c.text;
+  }
+  i_set_buttonlabel(b, nullptr);
+  EXPECT_EQ(i_get_buttonlabel(b), nullptr);
+  EXPECT_EQ(r->mnemonic, 0);
+  change_buttonlabel("d", "Named");
+  EXPECT_STREQ(i_get_buttonlabel(b), "Named");
+  button_set_tip("d", "");
+  EXPECT_EQ(r->tip, nullptr);
+  button_set_tip("d", "Tip");
+  EXPECT_STREQ(r->tip, "Tip");
+  i_set_button_param(b, "item");
+  EXPECT_STREQ(r->param, "item");
+  i_set_button_param(b, nullptr);
+  EXPECT_EQ(r->param, nullptr);
+  EXPECT_EQ(create_button(b, nullptr), 0);
+  EXPECT_EQ(button_proc(b, GM_IMAGE_NAME, nullptr, b, 0, 0), -1);
+  EXPECT_EQ(button_proc(b, GM_TIMER, nullptr, b, 9, 0), -1) << "any timer";
+  EXPECT_EQ(button_proc(b, GM_HELP, nullptr, b, 0, 0), 0);
+  EXPECT_EQ(button_proc(b, GM_CLOSE, nullptr, b, 0, 0), 0);
+  gui_accelerator other{2, 'x'};
+  EXPECT_EQ(button_proc(b, GM_ACCELERATOR, nullptr, b, 0, reinterpret_cast<intptr_t>(&other)), 0);
+  EXPECT_EQ(declare_button(nullptr, nullptr, 0, 0, 1, 1, -1), nullptr);
+}
+}  // namespace
