@@ -2,9 +2,9 @@
 // links: guikit
 // Reads the input as a resource file with the toolkit's preference keywords
 // registered, from a fresh object table each time, twice: the same input must
-// give the same result and the same objects, leave the lexer's state as it was,
-// and declare only names that fit in a word. INCLUDE finds nothing: the path
-// searched is empty.
+// give the same result and the same objects (points and buttons), leave the
+// lexer's state as it was, and declare only names that fit in a word. INCLUDE
+// finds nothing: the path searched is empty.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +17,7 @@
 #include "fuzz/fuzz_check.h"
 #include "guikit/g_geom.h"
 #include "guikit/gattr.h"
+#include "guikit/gbutton.h"
 #include "guikit/glib.h"
 #include "guikit/gprf.h"
 #include "guikit/grsc.h"
@@ -60,11 +61,21 @@ std::string read_once(const char *path, int patch) {
   check(std::strcmp(rsc_filename, "??") == 0, "file name left set");
   std::string summary = std::to_string(r);
   for (gui_object *o = object_stack; o; o = o->next) {
-    check(o->type == GUI_DOT, "an object that is no point");
+    check(o->type == GUI_DOT || o->type == GUI_BUTTON, "an object that is neither a point nor a button");
     check(std::strlen(o->name) < NLSMOTLU_SIZE, "a name longer than a word");
+    summary += ' ' + std::string(o->name) + ':' + std::to_string(o->family);
+    if (const gui_button *b = as_button(o)) {
+      check(b->glow_count >= 0 && (b->glow_count == 0) == (b->glow_names == nullptr), "glow names and count");
+      for (int i = 0; i < b->glow_count; ++i) check(b->glow_names[i] != nullptr, "a glow name missing");
+      check(b->header.anchor <= ANCHOR_C1L, "an anchor out of range");
+      summary += ",b" + std::to_string(b->kind) + ',' + std::to_string(b->attribute) + ',' +
+                 std::to_string(b->header.anchor) + ',' + (b->label ? b->label : "-") + ',' +
+                 std::to_string(b->mnemonic) + ',' + std::to_string(b->glow_count) + ',' + (b->param ? b->param : "-");
+      continue;
+    }
     const auto *d = reinterpret_cast<const gui_dot *>(o);
-    summary += ' ' + std::string(o->name) + ':' + std::to_string(d->x1) + ',' + std::to_string(d->y1) + ',' +
-               std::to_string(d->x2) + ',' + std::to_string(d->y2) + ',' + std::to_string(o->family);
+    summary += ',' + std::to_string(d->x1) + ',' + std::to_string(d->y1) + ',' + std::to_string(d->x2) + ',' +
+               std::to_string(d->y2);
   }
   is_reading_patch = 0;
   nlscarlu = 0;

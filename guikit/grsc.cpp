@@ -8,8 +8,10 @@
 
 #include "guikit/g_geom.h"
 #include "guikit/gattr.h"
+#include "guikit/gbutton.h"
 #include "guikit/glib.h"
 #include "guikit/greport.h"
+#include "guikit/rsc_button.h"
 #include "guikit/rsc_screen.h"
 #include "runtime/hashtab.h"
 #include "runtime/hooks.h"
@@ -245,7 +247,7 @@ struct BlockRow {
   rsc_block_reader reader;
 };
 constexpr BlockRow block_readers[] = {
-    {5, "BUTTON", nullptr}, {26, "LIST", nullptr},     {27, "MENU", nullptr}, {38, "POINT", read_point},
+    {5, "BUTTON", read_button}, {26, "LIST", nullptr},     {27, "MENU", nullptr}, {38, "POINT", read_point},
     {44, "SCREEN", read_screen}, {48, "SPEC_OBJ", nullptr}, {62, "ZONE", nullptr},
 };
 
@@ -418,6 +420,8 @@ int read_rsc(const char *appl) {
 }
 
 void rsc_reset_for_tests() {
+  for (gui_object *o = object_stack; o; o = o->next)
+    if (o->type == GUI_BUTTON) free_button_parts(o);
   reset_object_tables();
   reset_attr_tables();
   set_prefix(nullptr);

@@ -31,7 +31,7 @@ class LabelTest : public guitest::Widgets {
     gui_object *s = screen("s", nullptr, 0, 0, 200, 100);
     auto *frame = static_cast<screen_item *>(std::calloc(1, sizeof(screen_item)));
     frame->kind = ITEM_FRAME;
-    frame->attribute = static_cast<int16_t>(attr("T", "RED_DOT"));
+    frame->attribute = static_cast<int16_t>(attr("TEXT", "REDBACK"));
     frame->shadow = guitest::SHADOW_IN_2;
     frame->left = frame->top = 10;
     frame->right = 109;
@@ -60,7 +60,7 @@ TEST_F(LabelTest, OwnBackColourKeptElseTheScreenAreasUnderIt) {
   gui_object *clear = label("clear", s, 60, 20, 40, 20, attr("TEXT", "CLEAR"), nullptr);
   gui_object *outside = label("outside", s, 140, 20, 40, 20, attr("TEXT", "CLEAR"), nullptr);
   EXPECT_EQ(as_label(opaque)->screen_attribute, -1);
-  EXPECT_EQ(as_label(clear)->screen_attribute, attr("T", "RED_DOT"));
+  EXPECT_EQ(as_label(clear)->screen_attribute, attr("TEXT", "REDBACK"));
   EXPECT_EQ(as_label(outside)->screen_attribute, as_screen(s)->attribute);
   EXPECT_EQ(shot(opaque).at(20, 10), WHITE);
   EXPECT_EQ(shot(clear).at(20, 10), RED);

@@ -20,10 +20,12 @@ class Widgets : public Screens {
  protected:
   void SetUp() override {
     Screens::SetUp();
-    // TEXT: MAIN black on white, CLEAR black without back colour.
+    // TEXT: MAIN black on white, CLEAR black without back colour, REDBACK (for
+    // frames) black on red.
     add_section("TEXT");
     ASSERT_EQ(add_attr_entry(0, "MAIN", "black", "#ffffff", "fixed", SHADOW_IN_2, SHADOW_OUT_2), 0);
     ASSERT_EQ(add_attr_entry(1, "CLEAR", "black", "", "fixed", SHADOW_IN_2, SHADOW_OUT_2), 0);
+    ASSERT_EQ(add_attr_entry(2, "REDBACK", "black", "red", "fixed", SHADOW_IN_2, SHADOW_OUT_2), 0);
     // The buttons: black on white, a second radio attribute blue on white.
     for (const char *section : {"BUTTON", "CHECK_BUTTON", "RADIO_BUTTON", "RESIZE_BUTTON"}) {
       add_section(section);
