@@ -17,6 +17,7 @@
 #include "guikit/gfocus.h"
 #include "guikit/gfont.h"
 #include "guikit/gmsg.h"
+#include "guikit/grsc.h"
 #include "guikit/gscreen.h"
 #include "guikit/gshell.h"
 #include "guikit/tests/gui_widgets.h"
@@ -317,5 +318,54 @@ TEST_F(ButtonTest, LabelsTipsParamsAndTheClassProcedure) {
   gui_accelerator other{2, 'x'};
   EXPECT_EQ(button_proc(b, GM_ACCELERATOR, nullptr, b, 0, reinterpret_cast<intptr_t>(&other)), 0);
   EXPECT_EQ(declare_button(nullptr, nullptr, 0, 0, 1, 1, -1), nullptr);
+}
+}  // namespace
+
+namespace {
+// Buttons read from a resource file and named by a SCREEN block: the screen creates
+// them on the grid at its opening, and its radio family works among them.
+TEST_F(ButtonTest, ButtonsOfAResourceScreen) {
+  const std::string path = tree.write("b.rsc",
+                                      "BUTTON { NAME ok LABEL \"&Ok\" POSITION 2 2 0 PARAM ok_item }\n"
+                                      "BUTTON { NAME one TYPE RADIO_BUTTON LABEL \"One\" POSITION 2 5 8 FAMILY f }\n"
+                                      "BUTTON { NAME two TYPE RADIO_BUTTON LABEL \"Two\" POSITION 12 5 8 FAMILY f "
+                                      "DEFAULT }\n"
+                                      "SCREEN { NAME rs POSITION 0 0 24 10 BUTTON ok BUTTON one BUTTON two }\n");
+  ASSERT_EQ(read_rsc_file(path.c_str(), 0), -1);
+  gui_object *ok = name_to_object("ok", 0), *one = name_to_object("one", 0), *two = name_to_object("two", 0);
+  ASSERT_TRUE(ok && one && two);
+  for (gui_object *b : {ok, one, two}) b->user_proc = guitest::user_proc;
+  ASSERT_EQ(open_screen("rs", "rootwindow", 1), -1);
+  for (gui_object *b : {ok, one, two}) {
+    EXPECT_NE(b->window, 0u) << b->name;
+    EXPECT_EQ(b->class_proc, button_proc) << b->name;
+  }
+  // On the grid: (2, 3) is the baseline point of the label; the shell's layout then
+  // puts the C1 button inside the screen's frame.
+  gui_button *b = as_button(ok);
+  const int border = as_screen(name_to_object("rs", 0))->border;
+  ASSERT_GT(border, 0);
+  EXPECT_EQ(b->attribute, attr("BUTTON", "MAIN"));
+  XFontStruct *f = b->font->font;
+  const int t = 2, gy = 3 * 12;
+  EXPECT_EQ(V({ok->x, ok->y, ok->width, ok->height, b->baseline}),
+            V({18 + border, gy - f->ascent - t + border, text_width(b->font, "Ok", 2) + 2 * t + 2, f->ascent + f->descent + 2 * t,
+               f->ascent + t}));
+  EXPECT_EQ(V({one->orig_x, one->width, as_button(one)->alignment}), V({18, 8 * 9, 2}))
+      << "a grid width, a radio left-aligned";
+  EXPECT_TRUE(on(two));
+  ASSERT_TRUE(click_until(one, GM_STATE_MODIFIED, 1));
+  EXPECT_TRUE(on(one));
+  EXPECT_FALSE(on(two)) << "the family in the screen the block made";
+  ASSERT_TRUE(click_until(ok, GM_BUTTON, 2));
+  EXPECT_EQ(heard_from("ok", GM_BUTTON), (V{BUTTON_DOWN, BUTTON_UP}));
+
+  // A BUTTON line must name a button.
+  ASSERT_NE(declare_label("lab", nullptr, 0, 0, 10, 10, -1), nullptr);
+  testhooks::clear();
+  EXPECT_EQ(read_rsc_file(tree.write("bad.rsc", "SCREEN { NAME bad BUTTON lab }\n").c_str(), 0), 0);
+  ASSERT_EQ(testhooks::reports().size(), 1u);
+  EXPECT_EQ(testhooks::reports()[0].key, "BOUTON");
+  EXPECT_EQ(testhooks::reports()[0].text, "L'objet 'lab' n'est pas un bouton");
 }
 }  // namespace
