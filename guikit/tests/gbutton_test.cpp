@@ -16,11 +16,13 @@
 #include "guikit/gevent.h"
 #include "guikit/gfocus.h"
 #include "guikit/gfont.h"
+#include "guikit/gimage.h"
 #include "guikit/gmsg.h"
 #include "guikit/grsc.h"
 #include "guikit/gscreen.h"
 #include "guikit/gshell.h"
 #include "guikit/tests/gui_widgets.h"
+#include "runtime/progenv.h"
 #include "testsupport/x_input.h"
 #include "testsupport/x_pixels.h"
 
@@ -367,5 +369,74 @@ TEST_F(ButtonTest, ButtonsOfAResourceScreen) {
   ASSERT_EQ(testhooks::reports().size(), 1u);
   EXPECT_EQ(testhooks::reports()[0].key, "BOUTON");
   EXPECT_EQ(testhooks::reports()[0].text, "L'objet 'lab' n'est pas un bouton");
+}
+}  // namespace
+
+namespace {
+// A 6 x 6 square of one colour as an XPM file.
+std::string square(const char *colour) {
+  std::string row = "\"bbbbbb\"";
+  std::string rows;
+  for (int i = 0; i < 6; ++i) rows += row + (i < 5 ? ",\n" : "\n");
+  return std::string("/* XPM */\nstatic char *i[] = {\n\"6 6 1 1\",\n\"b c ") + colour + "\",\n" + rows + "};\n";
+}
+
+// An image button: its frames found by name along the image path, the glow frame
+// shown while it is off, the normal image while it is on, the insensitive image
+// for an insensitive push button, the image part centred in its height.
+TEST_F(ButtonTest, ImagesAndGlowFrames) {
+  static std::string images;
+  images = tree.path("images");
+  for (auto [name, colour] : {std::pair{"norm", "#0000ff"}, {"g1", "#ff0000"}, {"g2", "#00ff00"}, {"ins", "#808080"}})
+    tree.write(std::string("images/") + name + ".xpm", square(colour));
+  pathimage = images.data();
+  dirvusk = const_cast<char *>(tree.root().c_str());
+  nomapplic = const_cast<char *>("t");
+  gui_object *s = opened("s");
+  // With a label: a label-less image button is shaped by its first frame.
+  gui_object *b = declare_button("img", nullptr, 10, 10, 40, 16, -1);
+  ASSERT_NE(b, nullptr);
+  i_set_buttonlabel(b, "Go");
+  gui_button *r = as_button(b);
+  r->image_name = strdup("norm");
+  r->insensitive_name = strdup("ins");
+  r->glow_names = static_cast<char **>(std::calloc(2, sizeof(char *)));
+  r->glow_names[0] = strdup("g1");
+  r->glow_names[1] = strdup("g2");
+  r->glow_count = 2;
+  r->glow_period = 5;
+  r->image_width = r->image_height = -1;
+  b->user_proc = guitest::user_proc;
+  add_child_to_screen(s, b, -1);
+  ASSERT_EQ(create_button(b, s), -1);
+  ASSERT_NE(r->image, nullptr);
+  ASSERT_NE(r->glow_frames[1], nullptr);
+  EXPECT_EQ(V({r->image_width, r->image_height}), V({6, 6}));
+  i_show(b);
+  auto centre = [&] {
+    XSync(dpy, False);
+    return xtest::pixel_at(input, b->window, 4, 8);  // the image at (2, (16 - 6) / 2), inside the relief
+  };
+  refresh_button(b);
+  EXPECT_EQ(centre(), guitest::RED) << "off: the first glow frame";
+  EXPECT_NE(xtest::pixel_at(input, b->window, 4, 4), guitest::RED) << "above the image";
+  EXPECT_EQ(xtest::pixel_at(input, b->window, 4, 10), guitest::RED);
+  button_glow_animation(b, 1);
+  EXPECT_EQ(centre(), 0x00ff00u) << "the glow moved to the last frame";
+  ASSERT_TRUE(run_until([&] { return !timer_armed(b, BUTTON_GLOW_TIMER); }));
+  i_change_buttonstate(b, 1);
+  EXPECT_EQ(centre(), guitest::BLUE) << "on: the normal image";
+  i_change_buttonstate(b, 2);
+  b->flags &= ~OBJ_SENSITIVE;
+  refresh_button(b);
+  EXPECT_EQ(centre(), 0x808080u) << "an insensitive push button";
+  b->flags |= OBJ_SENSITIVE;
+  // A name that is not found fails the creation.
+  gui_object *missing = declare_button("missing", nullptr, 40, 10, 20, 16, -1);
+  as_button(missing)->image_name = strdup("nowhere");
+  char *names[] = {const_cast<char *>("g1")};
+  EXPECT_EQ(i_set_button_image(missing, "nowhere", nullptr, names, 1, -1, -1, s), 0);
+  EXPECT_EQ(create_button(missing, s), 0);
+  EXPECT_EQ(i_set_button_image(missing, "norm", nullptr, names, 0, -1, -1, s), 0) << "no frame";
 }
 }  // namespace
