@@ -242,8 +242,9 @@ int ll_closeconn(pconn *c) {
   if (!c || c->replay || c->magic != PCONN_MAGIC || c->sockfd < 0) return -1;
   OKU_LOG(60, M_CLOSE, 10, "Entering");
   // Packets still queued for a delayed write go before the close, and the close
-  // itself is not queued behind them: the socket is gone right after.
-  if (c->flags & PCONN_DELAYED) {
+  // itself is not queued behind them: the socket is gone right after. A peer that
+  // has closed takes nothing more.
+  if ((c->flags & PCONN_DELAYED) && !(c->flags & PCONN_NOCLOSE)) {
     c->flags &= ~PCONN_DELAYED;
     if (c->wqueue) nlp_flush_writes(c);  // a failure is logged by the writer
     if (c->sockfd < 0) return -1;          // and a failed write closed the connection

@@ -362,6 +362,22 @@ TEST(AcxSnd, PeerThatClosedBeforeGatheredValuesAndABinary) {
   EXPECT_EQ(s.acx->pconn->wqueue, nullptr);
 }
 
+// More gathered values than one write takes, for a peer that has closed: the first
+// write finds its NR_CLOSE, and the packets still queued are not tried again.
+TEST(AcxSnd, PeerThatClosedBeforeManyGatheredValues) {
+  WireSession s;
+  s.wire.feed(hdr(NR_CLOSE, 0, 0));
+  s.wire.close_peer();
+  std::vector<void *> values(3000, const_cast<char *>("a text of some length"));
+  std::vector<int> types(values.size(), DTS_ASCIIZ);
+  EXPECT_EQ(acx_snd(s.acx, static_cast<int>(values.size()), values.data(), types.data(), 1, 1), 0);
+  EXPECT_EQ(acx_errno, ACX_PEERCLOSED);
+  EXPECT_EQ(nlp_errno, 34);
+  EXPECT_EQ(s.acx->pconn->sockfd, -1);
+  EXPECT_FALSE(s.acx->pconn->flags & PCONN_DELAYED);
+  EXPECT_EQ(s.acx->pconn->wqueue, nullptr);
+}
+
 TEST(AcxSnd, RefusedVectorsSendNothing) {
   std::int32_t n = 1;
   struct Row {
