@@ -1,7 +1,6 @@
 // Service functions: the table, the NR_EXECUTE loop and the built-in functions.
 #include "daemon/servicefuncs.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,11 +21,9 @@
 #include "runtime/log.h"
 #include "runtime/memory.h"
 #include "runtime/prefs.h"
-#include "runtime/progenv.h"
+#include "runtime/shellchild.h"
 #include "runtime/strutil.h"
 #include "runtime/syshelp.h"
-
-extern char **environ;
 
 static constexpr int SF_MODULE = 2015;
 static constexpr int POPEN_MODULE = 4100;
@@ -95,14 +92,6 @@ int read_function_name(pconn *conn, int len, char *name) {
   }
   name[k] = 0;
   return -1;
-}
-
-// In the child of extpopen: fd becomes the standard descriptor `to`, kept across exec.
-void take_as(int fd, int to) {
-  if (fd == to)
-    fcntl(to, F_SETFD, 0);
-  else
-    dup2(fd, to);
 }
 
 int finish(int result, bool by_signal) {
@@ -296,47 +285,23 @@ int rsgettime(pconn *conn) {
   return rwrargs(conn, NR_OK, 0, text, static_cast<char *>(nullptr)) ? -1 : 0;
 }
 
+// In the child of extpopen, after the shell could not be executed.
+static void exec_failed(const char *command, int err) {
+  OKU_LOG(10, POPEN_MODULE, 30, "trying to fork '%s' error execlp (errno=%d)", command, err);
+}
+
 pid_t extpopen(const char *command, FILE **in, FILE **out, FILE **err) {
   for (FILE **slot : {in, out, err})
     if (slot) *slot = nullptr;
-  int p[3][2] = {{-1, -1}, {-1, -1}, {-1, -1}};
-  auto close_all = [&p] {
-    for (auto &pp : p)
-      for (int &fd : pp)
-        if (fd >= 0) close(fd), fd = -1;
-  };
-  for (auto &pp : p)
-    if (pipe2(pp, O_CLOEXEC) != 0) {
-      OKU_LOG(10, POPEN_MODULE, 10, "Error creating pipes");
-      close_all();
-      return 0;
-    }
-  pid_t pid = fork();
-  if (pid < 0) {
-    OKU_LOG(10, POPEN_MODULE, 20, "Error can't fork process");
-    close_all();
+  const shell_child c = start_shell_child(command, err != nullptr, exec_failed);
+  if (c.fail == SHELL_CHILD_NO_PIPE) {
+    OKU_LOG(10, POPEN_MODULE, 10, "Error creating pipes");
     return 0;
   }
-  if (pid == 0) {
-    // dup2 clears close-on-exec on the copies; every other pipe end closes at exec.
-    take_as(p[0][0], 0);
-    take_as(p[1][1], 1);
-    take_as(err ? p[2][1] : p[1][1], 2);
-    execle("/bin/sh", "sh", "-c", command, static_cast<char *>(nullptr), myenviron ? myenviron : environ);
-    OKU_LOG(10, POPEN_MODULE, 30, "trying to fork '%s' error execlp (errno=%d)", command, errno);
-    _exit(128);
+  if (c.fail == SHELL_CHILD_NO_FORK) {
+    OKU_LOG(10, POPEN_MODULE, 20, "Error can't fork process");
+    return 0;
   }
-  close(p[0][0]);
-  close(p[1][1]);
-  close(p[2][1]);
-  struct End {
-    FILE **slot;
-    int fd;
-    const char *mode;
-  } ends[] = {{in, p[0][1], "w"}, {out, p[1][0], "r"}, {err, p[2][0], "r"}};
-  for (const End &e : ends) {
-    if (e.slot) *e.slot = fdopen(e.fd, e.mode);
-    if (!e.slot || !*e.slot) close(e.fd);
-  }
-  return pid;
+  shell_child_streams(c, in, out, err);
+  return c.pid;
 }
