@@ -144,6 +144,8 @@ TEST_F(StartupTest, Failures) {
        "Can't find resource files of application gstest.\n", "Can't find resource files."},
       {"no extra file", [](StartupTest &) { setenv("GSTEST_EXTRA", "nowhere.rsc", 1); }, {},
        "Can't load file `nowhere.rsc'.\n", "Can't load file `nowhere.rsc'."},
+      {"no such first screen", [](StartupTest &) { setenv("GSTEST_FIRST", "nowhere_win", 1); }, {}, "",
+       "Object 'nowhere_win' is unknown"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
