@@ -19,6 +19,56 @@
 #include "testsupport/x_server.h"
 
 namespace xtest {
+// The root object of the toolkit on a display, as the start-up makes it: the
+// default screen's root window, colormap and size, shown.
+inline gui_object *make_root(Display *d) {
+  gui_object *r = alloc_xobject(GUI_ROOT_WINDOW, "rootwindow", sizeof(gui_object));
+  if (!r) return nullptr;
+  int scr = DefaultScreen(d);
+  r->display = d;
+  r->colormap = DefaultColormap(d, scr);
+  r->window = RootWindow(d, scr);
+  r->x = r->y = 0;
+  r->width = DisplayWidth(d, scr);
+  r->height = DisplayHeight(d, scr);
+  r->flags |= OBJ_SHOWN;
+  global_rootid = r;
+  return r;
+}
+
+// The object whose timer bounds run_until; it takes its GM_TIMER itself.
+inline gui_object *loop_bound() {
+  if (gui_object *o = name_to_object("xtest_loop_bound", 0)) return o;
+  gui_object *o = alloc_xobject(GUI_SLEEP, "xtest_loop_bound", sizeof(gui_object));
+  if (o) o->class_proc = [](gui_object *, int n, gui_object *, gui_object *, unsigned short, intptr_t) {
+    return n == GM_TIMER ? -1 : 0;
+  };
+  return o;
+}
+
+// Runs the toolkit's loop on the root (one dispatch_all_gui_msg and one
+// wait_for_msg per pass) until the condition holds; false when the bound ran out
+// first. A wait blocks until something happens: a timer of the loop's bound object,
+// due at the time bound, ends the last one.
+template <class Cond>
+bool run_loop_until(gui_object *root, Cond cond, int max_passes = 10000,
+                    std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  gui_object *bound = loop_bound();
+  add_timer(bound, 1, static_cast<int>(limit.count()), 0);
+  auto t0 = std::chrono::steady_clock::now();
+  bool held = false;
+  for (int pass = 0; pass < max_passes && std::chrono::steady_clock::now() - t0 < limit; ++pass) {
+    struct timeval now;
+    gettimeofday(&now, nullptr);
+    dispatch_all_gui_msg(root, &now);
+    if ((held = cond())) break;
+    gettimeofday(&now, nullptr);
+    wait_for_msg(root, &now);
+  }
+  remove_timer(bound, 1);
+  return held || cond();
+}
+
 class GuiTest : public ::testing::Test {
  protected:
   explicit GuiTest(int width = 640, int height = 480, int depth = 24, const std::string &fonts = "")
@@ -48,54 +98,15 @@ class GuiTest : public ::testing::Test {
     if (dpy) XCloseDisplay(dpy);
   }
 
-  // The root object of the toolkit on a display, as the start-up makes it: the
-  // default screen's root window, colormap and size, shown.
-  static gui_object *make_root(Display *d) {
-    gui_object *r = alloc_xobject(GUI_ROOT_WINDOW, "rootwindow", sizeof(gui_object));
-    if (!r) return nullptr;
-    int scr = DefaultScreen(d);
-    r->display = d;
-    r->colormap = DefaultColormap(d, scr);
-    r->window = RootWindow(d, scr);
-    r->x = r->y = 0;
-    r->width = DisplayWidth(d, scr);
-    r->height = DisplayHeight(d, scr);
-    r->flags |= OBJ_SHOWN;
-    global_rootid = r;
-    return r;
-  }
+  static gui_object *make_root(Display *d) { return xtest::make_root(d); }
 
-  // Runs the toolkit's loop (one dispatch_all_gui_msg and one wait_for_msg per
-  // pass) until the condition holds; false when the bound ran out first.
-  // A wait blocks until something happens: a timer of the fixture's own object,
-  // due at the time bound, ends the last one.
+  // The loop until the condition holds (run_loop_until on the fixture's root).
   template <class Cond>
   bool run_until(Cond cond, int max_passes = 10000, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    gui_object *bound = loop_bound();
-    add_timer(bound, 1, static_cast<int>(limit.count()), 0);
-    auto t0 = std::chrono::steady_clock::now();
-    bool held = false;
-    for (int pass = 0; pass < max_passes && std::chrono::steady_clock::now() - t0 < limit; ++pass) {
-      struct timeval now;
-      gettimeofday(&now, nullptr);
-      dispatch_all_gui_msg(root, &now);
-      if ((held = cond())) break;
-      gettimeofday(&now, nullptr);
-      wait_for_msg(root, &now);
-    }
-    remove_timer(bound, 1);
-    return held || cond();
+    return run_loop_until(root, cond, max_passes, limit);
   }
 
-  // The object whose timer bounds run_until; it takes its GM_TIMER itself.
-  static gui_object *loop_bound() {
-    if (gui_object *o = name_to_object("xtest_loop_bound", 0)) return o;
-    gui_object *o = alloc_xobject(GUI_SLEEP, "xtest_loop_bound", sizeof(gui_object));
-    if (o) o->class_proc = [](gui_object *, int n, gui_object *, gui_object *, unsigned short, intptr_t) {
-      return n == GM_TIMER ? -1 : 0;
-    };
-    return o;
-  }
+  static gui_object *loop_bound() { return xtest::loop_bound(); }
 
   // A round trip on the injecting connection and on the toolkit's: both servers'
   // queues hold everything sent before.

@@ -6,7 +6,15 @@
 //   SCRIPT     the next COUNT (default 1) requests answer the vectors of the scripted
 //              answer file FILE (relative paths from the state directory)
 //   UNDECLARED the name is not declared by the sessions started while it is there
+// Switches of the console's tests, each consumed with the request it applies to
+// (COUNT as above), on top of the answer:
+//   HOLD       the answer is sent MS milliseconds after the request was logged
+//   MESSAGES   VECTORS intermediate vectors of one display message come first
+//   GENERATE   the final vector carries a list of ELEMENTS generated elements
+//              (NAME "item<n>", and TIME for every other one when TIMED is "yes")
+//   CLOSE      the session is closed by the server once the answer is sent
 #pragma once
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -18,5 +26,8 @@ using FaultSwitch = std::map<std::string, std::string>;
 FaultSwitch take_fault(std::string_view kind, std::string_view name);
 // The first STATUS or SCRIPT switch of the name, consumed; the lock is held.
 FaultSwitch take_request_fault(std::string_view name);
+// One use of the first switch of each of the kinds for the name, in one pass over
+// the file; the lock is held.
+std::map<std::string, FaultSwitch> take_faults(std::initializer_list<std::string_view> kinds, std::string_view name);
 // True while an UNDECLARED switch names the transaction; the lock is held.
 bool left_undeclared(std::string_view name);

@@ -1,11 +1,21 @@
 // The one transaction handler of the stand-in and the declaration of its rows.
 #include "standins/backup_server/serve.h"
 
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "acx/server.h"
 #include "acx/session.h"
+#include "runtime/plist.h"
 #include "standins/backup_server/faults.h"
+#include "standins/backup_server/reply.h"
 #include "standins/backup_server/reqlog.h"
 #include "standins/backup_server/rows.h"
 #include "standins/backup_server/scripted.h"
@@ -56,6 +66,45 @@ int log_session(const char *login, const char *passwd) {
   return 1;
 }
 
+// The console tests' switches applied to an answer made: intermediate messages in
+// front, a generated list in the final vector. The hold and the close are left to
+// the caller.
+static void apply_test_switches(std::map<std::string, FaultSwitch> &sw, const std::string &name, Reply &reply) {
+  if (sw.count("GENERATE") && !reply.vectors.empty()) {
+    const long n = std::atol(sw["GENERATE"]["ELEMENTS"].c_str());
+    const bool timed = sw["GENERATE"]["TIMED"] == "yes";
+    plist *list = newlist();
+    plist_elem *last = nullptr;
+    char text[32];
+    for (long i = 0; list && i < n; ++i) {
+      if (!(last = xpielem(last, list))) break;
+      std::snprintf(text, sizeof text, "item%ld", i);
+      xmodprop(last, "NAME", text);
+      // Later elements carry earlier times: a sort has work to do.
+      std::snprintf(text, sizeof text, "%ld", 2000000000L - i);
+      if (timed && i % 2 == 0) xmodprop(last, "TIME", text);
+    }
+    std::vector<Value> &values = reply.vectors.back().values;
+    // The list takes the place of the answer's list, or comes third.
+    size_t at = values.size() < 3 ? values.size() : 2;
+    if (at < values.size())
+      values[at] = Value::of_list(list);
+    else
+      values.push_back(Value::of_list(list));
+  }
+  if (sw.count("MESSAGES")) {
+    const long n = std::atol(sw["MESSAGES"]["VECTORS"].c_str());
+    std::vector<Vector> front;
+    for (long i = 0; i < n; ++i) {
+      Vector v;
+      v.values.push_back(Value::of_message(display_message(served_service, 'I', name + " step " + std::to_string(i + 1))));
+      front.push_back(std::move(v));
+    }
+    reply.vectors.insert(reply.vectors.begin(), std::make_move_iterator(front.begin()),
+                         std::make_move_iterator(front.end()));
+  }
+}
+
 int serve_row(pacx *acx, int argc, void **values, int *types, int, const char *name, int version) {
   const Row *row = find_row(name ? name : "");
   if (!row) return 0;
@@ -64,13 +113,28 @@ int serve_row(pacx *acx, int argc, void **values, int *types, int, const char *n
   const std::string_view bad = shape_mismatch(*row, version, argc, types, why, sizeof why);
   std::string refusal(bad);
   Reply reply;
+  std::map<std::string, FaultSwitch> sw;
   {
     StateLock lock;
-    if (refusal.empty())
+    if (refusal.empty()) {
       reply = answer(req, refusal);
-    else
+      sw = take_faults({"HOLD", "MESSAGES", "GENERATE", "CLOSE"}, name);
+      apply_test_switches(sw, name, reply);
+    } else {
       reply = final_reply(served_service, STATUS_BAD_REQUEST, std::string(name) + ": bad request, " + refusal);
+    }
     append_request_log(request_line(served_service, name, version, argc, values, types, reply.status(), refusal));
   }
-  return send_reply(acx, reply) ? -1 : 0;
+  if (sw.count("HOLD")) {
+    const long ms = std::atol(sw["HOLD"]["MS"].c_str());
+    struct timespec ts = {ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+  }
+  const bool sent = send_reply(acx, reply);
+  if (sw.count("CLOSE")) {
+    acx_close(acx);
+    _exit(0);
+  }
+  return sent ? -1 : 0;
 }
