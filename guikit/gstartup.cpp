@@ -333,8 +333,14 @@ int create_global_topshell(gui_object *screen) {
   if (x < 0) x = (global_rootid->width - screen->width) / 2;
   if (y < 0) y = (global_rootid->height - screen->height) / 2;
   const std::string name = std::string(screen->name) + "_shell";
+  // The screen's window holds its bevelled border on each side (its thickness is
+  // known only once the window is made), as for a screen opened on the root
+  // window: a shell of the bare size would cut off its bottom and right edges.
+  const gui_screen *s = as_screen(screen);
+  const int t = s->resizable ? 0 : get_shad_attr(screen, get_shad_num(s->attribute, "IN"), 1);
   gui_object *shell = create_shell(name.c_str(), global_rootid, global_rootid->display, i_get_screen_title(screen),
-                                   Gicon_title, Gapplic_name, screen, x, y, screen->width, screen->height, -1, -1);
+                                   Gicon_title, Gapplic_name, screen, x, y, screen->width + 2 * t,
+                                   screen->height + 2 * t, -1, -1);
   if (!shell) return 0;
   global_topshell = shell;
   send_msg(GM_INIT, shell, shell, 0, 0);

@@ -83,9 +83,10 @@ TEST_F(StartupTest, LastScreenOpensInItsShell) {
   started();
   EXPECT_EQ(v["first"], "last_win") << "the name of the screen declared last comes back";
   EXPECT_EQ(v["screen"], "last_win");
-  // Grid (2, 2) to (40, 20): 18, 24 and 343 x 217; the shell stands its margin (four
-  // times the relief of 2) up and left of the place asked.
-  EXPECT_EQ(v["shell"], "last_win_shell 10,16 343x217");
+  // Grid (2, 2) to (40, 20): 18, 24 and 343 x 217, and the screen's border of 2 on
+  // each side; the shell stands its margin (four times the relief of 2) up and left
+  // of the place asked.
+  EXPECT_EQ(v["shell"], "last_win_shell 10,16 347x221");
   EXPECT_EQ(v["skin"], "blue");
   const std::string ctx = tree.path("gstest") + "/guistart_progctxblue";
   EXPECT_EQ(v["path"].rfind(ctx + ":", 0), 0u) << v["path"];
@@ -103,8 +104,9 @@ TEST_F(StartupTest, NamedFirstScreenAtANegativeXIsCentred) {
   start();
   started();
   EXPECT_EQ(v["first"], "centred_win");
-  // x -90 to 270: 361 wide, centred on 640: 139; y stays 24 (less the margin of 8).
-  EXPECT_EQ(v["shell"], "centred_win_shell 131,16 361x133");
+  // x -90 to 270: 361 wide (365 with the border), centred on 640: 139; y stays 24
+  // (less the margin of 8).
+  EXPECT_EQ(v["shell"], "centred_win_shell 131,16 365x137");
 }
 
 TEST_F(StartupTest, Options) {
