@@ -1,0 +1,34 @@
+// The toolkit's demo program: its table of screens with their user procedures, and
+// its trace on standard output, one flushed line per event a test waits for.
+// A screen is added by a row in demo_screens (demo_screens.cpp) and, when it reacts
+// to messages, a procedure that calls demo_trace_msg first.
+#pragma once
+#include <cstdint>
+
+#include "guikit/glib.h"
+
+// A screen of the demo: its name in the resource file and its user procedure,
+// registered under "<name>_proc".
+struct demo_screen {
+  const char *proc_name;  // "<screen>_proc"
+  gui_proc proc;
+};
+extern const demo_screen demo_screens[];
+
+// Non-zero when the trace is on ("-trace").
+extern int demo_trace_on;
+
+// One trace line: the words given, then a new line, written at once.
+void demo_trace(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// "object <name> <kind> 0x<window>" for an object that came into being.
+void demo_trace_object(const gui_object *obj);
+// The trace of a message reaching the user procedure of `owner`:
+// "message <owner> <message> <source> <destination> <wparam>", preceded, for
+// GM_CREATE at a screen, by the object line of what was created (the destination,
+// or the source when a shell announces itself to its screen). After the start the
+// application's shell traces the messages that reach it too.
+void demo_trace_msg(gui_object *owner, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                    intptr_t lparam);
+// A user procedure that only traces: the message goes on to the class procedure.
+int demo_trace_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                    intptr_t lparam);

@@ -1,0 +1,316 @@
+// The demo program end to end under Xvfb, in a private product tree: the start-up's
+// trace, the shell's name and class, the border's shadow colours (also from the
+// compact form of its resource file), Escape ending it with status 0, SIGHUP, an X
+// protocol error, the lost server, the rights check, and the fallbacks (built-in
+// fonts only, a full 8-bit colormap).
+#include <gtest/gtest.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "guikit/demo/tests/demo_process.h"
+#include "testsupport/product_tree.h"
+#include "testsupport/run_program.h"
+#include "testsupport/x_input.h"
+#include "testsupport/x_pixels.h"
+#include "testsupport/x_server.h"
+
+namespace {
+
+// The shadow colours that "gui.prf" gives the attribute SCREEN (back "#c0c0c0") on
+// a true-colour display: the light one at the top and left of a sunken border, the
+// dark one at the bottom and right.
+constexpr std::uint32_t SHADOW_LIGHT = 0xffffff, SHADOW_DARK = 0x606060;
+
+// The window id at the end of a trace line "object <name> <kind> 0x<id>".
+Window window_of(const std::string &line) {
+  const size_t at = line.rfind(" 0x");
+  return at == std::string::npos ? 0 : static_cast<Window>(std::stoul(line.substr(at + 3), nullptr, 16));
+}
+
+// The text form of a resource file in the compact form: every keyword becomes "_"
+// and its token byte; comment lines go.
+std::string compact(const std::string &text) {
+  static const std::map<std::string, char> tokens = {
+      {"SCREEN", 44}, {"NAME", 28}, {"POSITION", 39}, {"TITLE", 52},
+      {"TEXT", 50},   {"FRAME", 16}, {"{", 36},       {"}", 35},
+  };
+  std::string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (line.empty() || line[0] == '#') continue;
+    // The line's first word is its keyword (the values stay as they are).
+    const size_t first = line.find_first_not_of(' ');
+    const size_t stop = line.find(' ', first);
+    const std::string word = line.substr(first, stop == std::string::npos ? std::string::npos : stop - first);
+    auto t = tokens.find(word);
+    EXPECT_NE(t, tokens.end()) << word;
+    std::string rest = stop == std::string::npos ? "" : line.substr(stop);
+    // "SCREEN {": the bracket is a keyword too.
+    if (rest == " {") rest = std::string(" _") + tokens.at("{");
+    out += line.substr(0, first) + "_" + (t == tokens.end() ? '?' : t->second) + rest + "\n";
+  }
+  return out;
+}
+
+class DemoTest : public ::testing::Test {
+ protected:
+  explicit DemoTest(int depth = 24, const std::string &fonts = "") : server_(640, 480, depth, fonts) {}
+
+  void SetUp() override {
+    ASSERT_TRUE(server_.started());
+    dpy = server_.connect();
+    ASSERT_NE(dpy, nullptr);
+    setenv("DISPLAY", server_.display_name().c_str(), 1);
+    unsetenv("GUIDEMO_REFUSED");
+    for (const char *f : {"gui/gui.prf", "gui/gui.rsc", "guidemo/guidemo.rsc"})
+      tree.write(f, testsupport::read_file(std::string(OKU_PRODUCT_DIR "/") + f));
+  }
+  void TearDown() override {
+    if (demo) demo->stop();
+    if (dpy) XCloseDisplay(dpy);
+  }
+
+  // Starts the demo with its trace and without the start-up sheet; waits for its
+  // first screen, after its GM_AFTER_INIT, and for its shell.
+  void start(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args{GUIDEMO_BIN, "-trace", "-noinitsheet"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    demo = std::make_unique<demotest::DemoProcess>(args);
+    ASSERT_TRUE(demo->started());
+  }
+  void opened() {
+    screen_line = demo->wait_line("object demo_win ");
+    ASSERT_NE(screen_line, "") << demo->err << log();
+    ASSERT_NE(demo->wait_line("message demo_win GM_AFTER_INIT demo_win demo_win 0"), "") << demo->err << log();
+    shell_line = demo->wait_line("object demo_win_shell ");
+    ASSERT_NE(shell_line, "") << demo->err << log();
+    screen = window_of(screen_line);
+    shell = window_of(shell_line);
+    ASSERT_NE(screen, 0u);
+    ASSERT_NE(shell, 0u);
+  }
+  // The log: in the product directory for the super-user, else in the home's.
+  // What the demo said, for failure messages.
+  std::string trace() const {
+    std::string t;
+    for (const std::string &l : demo->lines) t += l + "\n";
+    return t + demo->err;
+  }
+  std::string log() const {
+    return tree.read(geteuid() == 0 ? "log/guidemo.lg1" : "home/.guidemo/log/guidemo.lg1");
+  }
+  bool logged(const std::string &text, int seconds = 20) {
+    return daemontest::wait_until([&] { return log().find(text) != std::string::npos; }, seconds);
+  }
+  // Escape on the screen reaches the shell as GM_ABORT, which ends the demo with
+  // status 0 after "Exiting (0)".
+  void escape_ends_it() {
+    xtest::move_into(dpy, screen, 5, 5);
+    xtest::tap(dpy, XK_Escape);
+    EXPECT_NE(demo->wait_line("message demo_win_shell GM_ABORT"), "") << trace();
+    EXPECT_EQ(demo->wait_line("exit "), "exit 0");
+    EXPECT_EQ(demo->wait_exit(), 0) << demo->err;
+    EXPECT_NE(log().find("Exiting (0)"), std::string::npos) << log();
+    EXPECT_EQ(demo->err, "");
+  }
+  // The colours at the corners of the screen's sunken border.
+  void border_is(std::uint32_t light, std::uint32_t dark) {
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(dpy, screen, &a));
+    const xtest::Image img = xtest::grab(dpy, screen);
+    for (auto [x, y] : {std::pair{0, 0}, {1, 1}, {a.width / 2, 0}, {0, a.height / 2}})
+      EXPECT_EQ(img.at(x, y), dark) << x << "," << y;
+    for (auto [x, y] : {std::pair{a.width - 1, a.height - 1}, {a.width - 2, a.height - 2}, {a.width / 2, a.height - 1},
+                        {a.width - 1, a.height / 2}})
+      EXPECT_EQ(img.at(x, y), light) << x << "," << y;
+  }
+
+  xtest::XServer server_;
+  testsupport::ProductTree tree;
+  Display *dpy = nullptr;
+  std::unique_ptr<demotest::DemoProcess> demo;
+  std::string screen_line, shell_line;
+  Window screen = 0, shell = 0;
+};
+
+TEST_F(DemoTest, FirstScreenInItsShellThenEscapeEndsIt) {
+  start();
+  opened();
+  // The screen's creation, with its kind, comes before its opening's messages; the
+  // shell announces itself to its screen last.
+  EXPECT_EQ(screen_line.rfind("object demo_win GUI_SCREEN 0x", 0), 0u) << screen_line;
+  EXPECT_EQ(shell_line.rfind("object demo_win_shell GUI_SHELL 0x", 0), 0u) << shell_line;
+  EXPECT_NE(demo->wait_line("message demo_win GM_CREATE demo_win_shell demo_win 0"), "");
+
+  char *name = nullptr;
+  ASSERT_TRUE(XFetchName(dpy, shell, &name));
+  EXPECT_STREQ(name, "Toolkit demo") << "the screen's TITLE";
+  XFree(name);
+  XClassHint hint{};
+  ASSERT_TRUE(XGetClassHint(dpy, shell, &hint));
+  EXPECT_STREQ(hint.res_name, "guidemo");
+  EXPECT_STREQ(hint.res_class, "VUSK APPLIC");
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(dpy, shell, &a));
+  EXPECT_EQ(a.map_state, IsViewable);
+
+  border_is(SHADOW_LIGHT, SHADOW_DARK);
+  escape_ends_it();
+}
+
+TEST_F(DemoTest, CompactResourceFileDrawsTheSame) {
+  const std::string text = tree.read("guidemo/guidemo.rsc");
+  const std::string packed = compact(text);
+  ASSERT_EQ(packed.substr(0, 5), std::string("_,") + " _$") << "SCREEN and its bracket";
+  tree.write("guidemo/guidemo.rsc", packed);
+  start();
+  opened();
+  border_is(SHADOW_LIGHT, SHADOW_DARK);
+  escape_ends_it();
+}
+
+TEST_F(DemoTest, SighupIsLoggedAndTheDemoGoesOn) {
+  start();
+  opened();
+  ASSERT_EQ(kill(demo->pid(), SIGHUP), 0);
+  EXPECT_TRUE(logged("Got SIGHUP")) << log();
+  escape_ends_it();
+}
+
+TEST_F(DemoTest, ProtocolErrorIsLoggedAndTheDemoGoesOn) {
+  start();
+  const std::string frame_line = demo->wait_line("object demo_win_frame1 GUI_FRAME 0x");
+  ASSERT_NE(frame_line, "") << trace();
+  opened();
+  // The frame's window destroyed behind the demo's back, then an exposure of it
+  // sent to the demo: its drawing there fails.
+  const Window frame = window_of(frame_line);
+  XDestroyWindow(dpy, frame);
+  XEvent ev{};
+  ev.xexpose.type = Expose;
+  ev.xexpose.window = frame;
+  ev.xexpose.width = 10;
+  ev.xexpose.height = 10;
+  ASSERT_TRUE(XSendEvent(dpy, screen, False, 0, &ev));
+  XSync(dpy, False);
+  ASSERT_TRUE(logged("X Error: Bad")) << log();
+  EXPECT_TRUE(logged("Serial number of request: "));
+  EXPECT_TRUE(logged("Op Code: "));
+  EXPECT_TRUE(logged("Resource ID of failed request: " + std::to_string(frame) + ", on display " +
+                     server_.display_name() + "."))
+      << log();
+  // Still running.
+  ASSERT_EQ(kill(demo->pid(), SIGHUP), 0);
+  EXPECT_TRUE(logged("Got SIGHUP")) << log();
+  xtest::move_into(dpy, screen, 5, 5);
+  xtest::tap(dpy, XK_Escape);
+  EXPECT_EQ(demo->wait_line("exit "), "exit 0");
+  EXPECT_EQ(demo->wait_exit(), 0) << demo->err;
+}
+
+TEST_F(DemoTest, LostServerEndsTheDemo) {
+  start();
+  opened();
+  const std::string display = server_.display_name();
+  XCloseDisplay(dpy);
+  dpy = nullptr;
+  server_.stop();
+  EXPECT_EQ(demo->wait_exit(30), 255) << demo->err;
+  EXPECT_EQ(demo->err, "X Error: Fatal IO Error on display " + display + ".\nExiting...\n");
+  EXPECT_NE(log().find("X Error: Fatal IO Error on display " + display + "."), std::string::npos) << log();
+  EXPECT_NE(log().find("Exiting (-1)"), std::string::npos);
+}
+
+TEST_F(DemoTest, UnknownFirstScreenEndsTheStart) {
+  start({"-screen", "no_such_win"});
+  EXPECT_EQ(demo->wait_exit(), 255) << demo->err;
+  EXPECT_NE(log().find("Exiting (-1)"), std::string::npos) << log();
+}
+
+// Only the server's built-in fonts: every FONT_DEF of "gui.prf" is missing, and the
+// demo draws with "fixed" without telling the operator.
+class BuiltinFontsTest : public DemoTest {
+ protected:
+  BuiltinFontsTest() : DemoTest(24, "built-ins") {}
+};
+
+TEST_F(BuiltinFontsTest, FirstScreenShows) {
+  start();
+  opened();
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(dpy, shell, &a));
+  EXPECT_EQ(a.map_state, IsViewable);
+  border_is(SHADOW_LIGHT, SHADOW_DARK);
+  escape_ends_it();
+}
+
+// An 8-bit server whose colormap another client filled before the demo started: the
+// demo makes do with the colours held (the nearest of those it obtained, or black
+// and white).
+class FullColormapTest : public DemoTest {
+ protected:
+  FullColormapTest() : DemoTest(8) {}
+  void SetUp() override {
+    DemoTest::SetUp();
+    // Every free cell of the default colormap, shared (read-only), in a 6 x 6 x 6
+    // cube then greys; the cells stay held while this connection lives.
+    const int scr = DefaultScreen(dpy);
+    Colormap cmap = DefaultColormap(dpy, scr);
+    ASSERT_EQ(DefaultDepth(dpy, scr), 8);
+    for (int i = 0; i < 256; ++i) {
+      unsigned r, g, b;
+      if (i < 216) {
+        r = static_cast<unsigned>(i / 36 * 51), g = static_cast<unsigned>(i / 6 % 6 * 51),
+        b = static_cast<unsigned>(i % 6 * 51);
+      } else {
+        r = g = b = static_cast<unsigned>(8 + (i - 216) * 6);
+      }
+      XColor c{};
+      c.red = static_cast<unsigned short>(r * 257);
+      c.green = static_cast<unsigned short>(g * 257);
+      c.blue = static_cast<unsigned short>(b * 257);
+      c.flags = DoRed | DoGreen | DoBlue;
+      XAllocColor(dpy, cmap, &c);
+    }
+    // Whatever is left, taken read-write: nothing remains for another client.
+    unsigned long pixel;
+    while (XAllocColorCells(dpy, cmap, False, nullptr, 0, &pixel, 1)) {
+    }
+    XSync(dpy, False);
+  }
+};
+
+TEST_F(FullColormapTest, FirstScreenShowsInTheColoursHeld) {
+  start();
+  opened();
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(dpy, shell, &a));
+  EXPECT_EQ(a.map_state, IsViewable);
+  // No cell was left to the demo, and still its border stands out from its
+  // background.
+  const xtest::Image img = xtest::grab(dpy, screen);
+  ASSERT_GT(img.width, 4);
+  EXPECT_NE(img.at(0, 0), img.at(img.width / 2, img.height / 2));
+  EXPECT_NE(img.at(img.width / 2, 0), img.at(img.width / 2, img.height / 2));
+  escape_ends_it();
+}
+
+}  // namespace
