@@ -157,10 +157,16 @@ Reply list_kind(const Request &req, const Kind &kind) {
   return done(req, std::string(kind.what) + " list", out);
 }
 
-Reply list_one(const Request &req, const Kind &kind, int i) {
+Reply list_one(const Request &req, const Kind &kind, int i) { return list_one_by_id(req, kind, req.text(i)); }
+
+Reply per_list_one(const Request &req) {
+  return list_one_by_id(req, PERIODICS, hex_id(static_cast<std::uint32_t>(req.number(0))).c_str());
+}
+
+Reply list_one_by_id(const Request &req, const Kind &kind, const char *id) {
   OwnedList index = load_state(kind.file);
   if (!index) return state_failure(req);
-  plist_elem *e = find_object(index.get(), kind, req.text(i));
+  plist_elem *e = find_object(index.get(), kind, id);
   if (!e) return not_found(req, kind.what);
   // A user comes as the element of the answer, with the crypt value of its password
   // (the client checks a current password against it before changing it), every

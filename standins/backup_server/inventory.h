@@ -34,6 +34,9 @@ inline constexpr Kind LIBRARIES{"libraries", "LIBID", "Library"};
 inline constexpr Kind LIBRARY_TYPES{"libtypes", nullptr, "Library type"};
 inline constexpr Kind SAVEPACKS{"savepacks", "SKID", "Savepack"};
 inline constexpr Kind BACKUPS{"backups", "BKSID", "Backup"};
+inline constexpr Kind PERIODICS{"periodics", "PERID", "Periodic backup"};
+// Scheduled runs: the state file "schedule", one element per run with its TIME.
+inline constexpr Kind SCHEDULES{"schedule", nullptr, "Scheduled run"};
 
 // ---- helpers on state lists (the state lock is held) ----
 // The value of a property, "" when absent.
@@ -78,6 +81,11 @@ Reply state_failure(const Request &req);
 Reply list_kind(const Request &req, const Kind &kind);
 // (0, message, the description of the object whose id is the text at value i).
 Reply list_one(const Request &req, const Kind &kind, int i);
+// The same for the id text given.
+Reply list_one_by_id(const Request &req, const Kind &kind, const char *id);
+// PER_LIST_ONE: the periodic backup whose id is the first number (the second, the
+// run's, selects nothing here).
+Reply per_list_one(const Request &req);
 // Creates an object from the description list at value i; a new id when the kind has
 // one. The created element is handed back through created when asked for.
 Reply create_object(const Request &req, const Kind &kind, int i, std::string *created = nullptr);

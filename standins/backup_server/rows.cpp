@@ -1,4 +1,4 @@
-// The row table: one row per transaction that the command-line client sends to the
+// The row table: one row per transaction that the command-line client or the console sends to the
 // backup server, declared on exactly the services it goes to.
 #include "standins/backup_server/rows.h"
 
@@ -39,7 +39,8 @@ constexpr Row ROWS[] = {
     {"ADMIN_DEL_OKU_NOBACKUP", TRANS, 1, {"TL", nullptr}, client_del_nobackup},
     // Journal and tapes.
     {"JRNL_LOAD_LOG", TRANS, 2, {"IT", nullptr}, journal_lines},
-    {"TP_LIST_ALL", TRANS, 2, {"I", nullptr}, list_all_of<TAPES>},
+    // okuc sends an INT4 0, the console no value.
+    {"TP_LIST_ALL", TRANS, 2, {"I", ""}, list_all_of<TAPES>},
     {"TP_LIST_BY_POOL", TRANS, 2, {"IT", nullptr}, tp_list_by_pool},
     {"TP_LIST_ONE", TRANS, 2, {"T", nullptr}, list_one_of<TAPES>},
     {"TP_LIST_TYPE", TRANS, 2, {"", nullptr}, list_all_of<TAPE_TYPES>},
@@ -50,6 +51,14 @@ constexpr Row ROWS[] = {
     {"TP_STATISTICS", TRANS, 2, {"L", nullptr}, tp_statistics},
     // Savepacks.
     {"SK_LIST_ALL", TRANS, 2, {"", nullptr}, list_all_of<SAVEPACKS>},
+    // Periodic backups and their scheduled runs ("ALL" and a criteria text).
+    {"PER_SCHEDULE", TRANS, 2, {"TT", nullptr}, list_all_of<SCHEDULES>},
+    {"PER_LIST_ALL", TRANS, 2, {"", nullptr}, list_all_of<PERIODICS>},
+    {"PER_LIST_ONE", TRANS, 2, {"II", nullptr}, per_list_one},
+    {"PER_MODIFY", TRANS, 2, {"L", nullptr}, modify_of<PERIODICS>},
+    {"PER_CREATE", TRANS, 2, {"L", nullptr}, create_of<PERIODICS>},
+    // A drop of one object onto another, carried out by the server.
+    {"DRAG_DROP_GEN", TRANS, 1, {"L", nullptr}, nullptr},
     {"SK_LIST_ONE", TRANS, 2, {"T", nullptr}, list_one_of<SAVEPACKS>},
     {"SK_CREATE", TRANS, 2, {"L", nullptr}, create_of<SAVEPACKS>},
     {"SK_CREATE_TMP", TRANS, 2, {"L", nullptr}, sk_create_tmp},
