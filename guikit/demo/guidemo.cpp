@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 #include <vector>
 
 #include "guikit/console_hooks.h"
@@ -17,17 +16,11 @@
 #include "guikit/gevent.h"
 #include "guikit/gfunc.h"
 #include "guikit/glib.h"
-#include "guikit/glist.h"
 #include "guikit/gstartup.h"
-#include "guiwidgets/gsellist.h"
 #include "guiwidgets/gwidgets.h"
 #include "runtime/hooks.h"
 #include "runtime/log.h"
-#include "runtime/memory.h"
-#include "runtime/plist.h"
-#include "runtime/prefs.h"
 #include "runtime/progenv.h"
-#include "runtime/strutil.h"
 
 extern char **environ;
 
@@ -35,7 +28,7 @@ static constexpr int MODULE_HOOKS = 53;
 static constexpr const char *APPLIC = "guidemo";
 static constexpr const char *TITLE = "Toolkit demo";
 
-// ---- the console's hooks -------------------------------------------------------------
+// ---- the program hooks (the console's two others: demo_hooks.cpp) --------------------
 
 [[noreturn]] void usage() {
   std::fputs("usage: guidemo [-screen name] [-trace] [toolkit options]\n", stderr);
@@ -50,37 +43,6 @@ static constexpr const char *TITLE = "Toolkit demo";
   close_appl();
   std::fflush(nullptr);
   std::exit(status);
-}
-
-int gui_validate_screen(const char *window_name, int notify) {
-  OKU_LOG_FUNCTION();
-  const char *refused = getpref("GUIDEMO_REFUSED");
-  if (!refused || !window_name) return -1;
-  std::string_view rest = refused;
-  while (!rest.empty()) {
-    const size_t end = rest.find_first_of(" ,");
-    if (rest.substr(0, end) == window_name) {
-      if (notify) OKU_LOG(20, MODULE_HOOKS, 0, "Screen %s refused", window_name);
-      demo_trace("refused %s", window_name);
-      return 0;
-    }
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
-  }
-  return -1;
-}
-
-int o3ui_addhist(const char *, const char *sellist_name, const char *list_name, const char *text) {
-  plist *list = list_name ? get_list_struct(list_name, 0) : nullptr;
-  if (!list || !text) return 0;
-  plist_elem *elem = xaddelem(list);
-  char *value = elem ? pool_copy(text, std::strlen(text)) : nullptr;
-  if (!value || !xputprop(elem, "NAME", value)) {
-    if (value) xmfree(value);
-    return 0;
-  }
-  if (sellist_name && name_to_object(sellist_name, 0)) sellist_update(sellist_name, elem);
-  return -1;
 }
 
 // ---- the program ---------------------------------------------------------------------
