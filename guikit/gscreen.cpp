@@ -395,6 +395,16 @@ void set_button_screen_info(gui_object *screen) {
   if ((!s->info || !*s->info) && Gitem_tip_str) replace(s->info, Gitem_tip_str);
 }
 
+// A SCREEN block names its background's files in bare records (no cache key, no
+// picture) that stand only until the screen is created and the real images are found.
+static bool is_file_record(const gui_image *image) { return image && !image->name; }
+
+static void drop_file_record(gui_image *record) {
+  if (!record) return;
+  std::free(record->file);
+  std::free(record);
+}
+
 int create_screen(gui_object *screen, gui_object *parent, int open_flags) {
   gui_screen *s = as_screen(screen);
   GUI_ASSERT(s, 0);
@@ -429,13 +439,20 @@ int create_screen(gui_object *screen, gui_object *parent, int open_flags) {
   io_object(screen);
   screen->focus_refusal = -1;
   // The reader's record only names the file; else the attribute's image.
+  gui_image *read_back = is_file_record(s->back_image) ? s->back_image : nullptr;
   gui_image *named = s->back_image ? s->back_image : get_image(screen, s->attribute);
   screen_background_image(screen, named ? named->file : nullptr);
   if (s->nine_part[0]) {
-    for (gui_image *&piece : s->nine_part)
-      if (piece) piece = find_image(screen, piece->file, -1, -1);
+    for (gui_image *&piece : s->nine_part) {
+      if (!piece) continue;
+      gui_image *read_piece = is_file_record(piece) ? piece : nullptr;
+      piece = find_image(screen, piece->file, -1, -1);
+      drop_file_record(read_piece);
+    }
     screen_resize(screen, screen->width, screen->height, 0, 0, 0);
   }
+  // Kept while it still stands for a background that was not found.
+  if (read_back != s->back_image) drop_file_record(read_back);
   if (!setup_backsc(screen)) return 0;
   if (!held_by_shell(screen) && s->back_image && s->back_image->mask) set_shape_mask(screen, s->back_image->mask);
   return -1;

@@ -6,6 +6,7 @@
 
 #include "guikit/gcolor.h"
 #include "guikit/gimage.h"
+#include "guikit/grsc.h"
 #include "guikit/gscreen.h"
 #include "guikit/gscreen_look.h"
 #include "guikit/tests/gui_screens.h"
@@ -104,5 +105,25 @@ TEST_F(ScreenImageTest, NinePartBackgroundFollowsTheSize) {
   ASSERT_EQ(screen_resize(s, 97, 59, 0, 0, 0), -1);
   EXPECT_EQ(back->pixmap, before);
   EXPECT_EQ(s->width, 96);
+}
+// A resource file's BACKG line names nine files; creating the screen finds the
+// images and lets the reader's records go (the leak check of the sanitizer run
+// fails this case otherwise).
+TEST_F(ScreenImageTest, ReadBackgroundBecomesTheFoundImages) {
+  const char *names[] = {"centre", "tl", "tr", "br", "bl", "top", "right", "bottom", "left"};
+  for (const char *name : names) tree.write(std::string("images/") + name + ".xpm", plain_xpm(8, 8, "#008080"));
+  ASSERT_EQ(init_rsc(), -1);
+  const std::string rsc =
+      tree.write("b.rsc", "SCREEN { NAME read_back POSITION 0 0 9 4 BACKG centre tl tr br bl top right bottom left }\n");
+  ASSERT_EQ(read_rsc_file(rsc.c_str(), 0), -1);
+  ASSERT_EQ(open_screen("read_back", "rootwindow", 1), -1);
+  gui_screen *s = as_screen(name_to_object("read_back", 0));
+  ASSERT_NE(s, nullptr);
+  for (gui_image *piece : s->nine_part) {
+    ASSERT_NE(piece, nullptr);
+    EXPECT_NE(piece->name, nullptr) << "a cached image, not the reader's record";
+  }
+  ASSERT_NE(s->back_image, nullptr);
+  EXPECT_STREQ(s->back_image->name, "read_back_back9");
 }
 }  // namespace

@@ -210,8 +210,16 @@ TEST_P(DragTest, TheShellFollowsThePointer) {
   ASSERT_TRUE(run_until([&] { return root_position(shell->window) == std::make_pair(shell->x, shell->y); }));
   const int x0 = shell->x, y0 = shell->y;
   // The toolkit holds the server during an outline drag: the injecting connection
-  // must pass anyway.
+  // must pass anyway. A case that fails half-way must not leave the server held,
+  // or the tear-down's own requests would wait for it for ever.
   XTestGrabControl(input, True);
+  struct ReleaseServer {
+    Display *dpy;
+    ~ReleaseServer() {
+      XUngrabServer(dpy);
+      XSync(dpy, False);
+    }
+  } release_server{dpy};
   xtest::move_into(input, d->window, 40, 40);
   xtest::button(input, 1, true);
   ASSERT_TRUE(run_until([&] { return saw_event(ButtonPress); }));
