@@ -22,25 +22,14 @@
 #include "guikit/gscreen_look.h"
 #include "guikit/gsleep.h"
 #include "guikit/gstartup.h"
+#include "guikit/tests/programs/test_app_hooks.h"
 #include "runtime/hooks.h"
 #include "runtime/log.h"
 #include "runtime/progenv.h"
 
-extern char **environ;
-
 static int xerrors = 0;
 // The requests made on the connection when the exit began (0: not yet).
 static unsigned long requests_at_exit = 0;
-
-// The console's hooks: every window may open, and there is no history.
-int gui_validate_screen(const char *, int) { return -1; }
-int o3ui_addhist(const char *, const char *, const char *, const char *) { return 0; }
-
-void usage() {
-  std::fputs("usage: guistart_prog [toolkit options]\n", stderr);
-  std::fflush(nullptr);
-  _exit(1);
-}
 
 // As the console's exit: it lets the toolkit run a while and closes the
 // application. On a lost connection neither may make a request.
@@ -65,13 +54,8 @@ void myexit(int status) {
 }
 
 int main(int argc, char **argv) {
-  myenviron = environ;
+  if (!start_test_app(argv[0])) return 2;
   const char *appl = "gstest";
-  if (!set_dirvusk() || !setup_global_vars("GSTEST_", appl, argv[0])) return 2;
-  log_init(1, appl, "GSTEST_", appl, 0);
-  xlog_setlevel(40);
-  init_sighandlers(nullptr, nullptr, nullptr, nullptr);
-  if (init_object_manager() != -1) return 2;
   xerror_observer = [](const XErrorEvent *) { ++xerrors; };
 
   if (const char *extra = std::getenv("GSTEST_EXTRA")) gui_add_file_to_load(extra);
