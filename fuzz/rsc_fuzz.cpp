@@ -2,7 +2,8 @@
 // links: guikit
 // Reads the input as a resource file with the toolkit's preference keywords
 // registered, from a fresh object table each time, twice: the same input must
-// give the same result and the same objects (points and buttons), leave the
+// give the same result and the same objects (points, buttons, menus with their
+// items and lists), leave the
 // lexer's state as it was, and declare only names that fit in a word. INCLUDE
 // finds nothing: the path searched is empty.
 #include <sys/stat.h>
@@ -19,6 +20,8 @@
 #include "guikit/gattr.h"
 #include "guikit/gbutton.h"
 #include "guikit/glib.h"
+#include "guikit/glist.h"
+#include "guikit/gmenu.h"
 #include "guikit/gprf.h"
 #include "guikit/grsc.h"
 #include "runtime/lexer.h"
@@ -42,6 +45,7 @@ struct Scratch {
     init_geom();
     init_prf();
     init_rsc();
+    init_menus();
   }
   ~Scratch() {
     std::remove(input.c_str());
@@ -61,7 +65,9 @@ std::string read_once(const char *path, int patch) {
   check(std::strcmp(rsc_filename, "??") == 0, "file name left set");
   std::string summary = std::to_string(r);
   for (gui_object *o = object_stack; o; o = o->next) {
-    check(o->type == GUI_DOT || o->type == GUI_BUTTON, "an object that is neither a point nor a button");
+    check(o->type == GUI_DOT || o->type == GUI_BUTTON || o->type == GUI_MENU_PANE || o->type == GUI_ITEM ||
+              o->type == GUI_LIST,
+          "an object of a kind no block declares");
     check(std::strlen(o->name) < NLSMOTLU_SIZE, "a name longer than a word");
     summary += ' ' + std::string(o->name) + ':' + std::to_string(o->family);
     if (const gui_button *b = as_button(o)) {
@@ -71,6 +77,28 @@ std::string read_once(const char *path, int patch) {
       summary += ",b" + std::to_string(b->kind) + ',' + std::to_string(b->attribute) + ',' +
                  std::to_string(b->header.anchor) + ',' + (b->label ? b->label : "-") + ',' +
                  std::to_string(b->mnemonic) + ',' + std::to_string(b->glow_count) + ',' + (b->param ? b->param : "-");
+      continue;
+    }
+    if (gui_menu_pane *m = as_menu_pane(o)) {
+      int n = 0;
+      for (gui_item_node *node = m->first; node; node = node->next, ++n) {
+        check(node->item && node->item->type == GUI_ITEM, "a node without item");
+        check(node->next ? node->next->prev == node : m->last == node, "the node chain");
+      }
+      summary += ",m" + std::to_string(m->pane_type) + ',' + std::to_string(m->attribute) + ',' + std::to_string(n);
+      continue;
+    }
+    if (gui_item *it = as_item(o)) {
+      check(it->param_count >= 0 && (it->param_count == 0 || it->params), "parameters and count");
+      for (int i = 1; i <= it->param_count; ++i) check(it->params[i] != nullptr, "a parameter word missing");
+      summary += ",i" + std::to_string(it->flags) + ',' + std::to_string(it->attribute) + ',' +
+                 (it->label ? it->label : "-") + ',' + std::to_string(it->param_count);
+      continue;
+    }
+    if (o->type == GUI_LIST) {
+      plist *l = reinterpret_cast<gui_list *>(o)->list;
+      check(l && std::strcmp(l->name, o->name) == 0, "a list named after its object");
+      summary += ",l" + std::to_string(xnbrnodes(l));
       continue;
     }
     const auto *d = reinterpret_cast<const gui_dot *>(o);

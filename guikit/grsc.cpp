@@ -10,8 +10,10 @@
 #include "guikit/gattr.h"
 #include "guikit/gbutton.h"
 #include "guikit/glib.h"
+#include "guikit/glist.h"
 #include "guikit/greport.h"
 #include "guikit/rsc_button.h"
+#include "guikit/rsc_menu.h"
 #include "guikit/rsc_screen.h"
 #include "runtime/hashtab.h"
 #include "runtime/hooks.h"
@@ -25,6 +27,7 @@ static constexpr int MODULE = 864;
 const char *rsc_filename = "??";
 char *rsc_prefix = nullptr;
 int is_reading_patch = 0;
+int rsc_word_code = MOT_WORD;
 
 // The reserved words of the resource files. The runtime's time-word table has the
 // same name and row layout; this one stays inside this file.
@@ -117,7 +120,10 @@ int rsc_read_keyword(FILE *fp) {
     take_lookahead(fp);
     return compact_token(byte);
   }
-  if (nlsgetmot(fp) == MOT_END) return RSC_EOF;
+  rsc_word_code = MOT_WORD;
+  const int code = nlsgetmot(fp);
+  if (code == MOT_END) return RSC_EOF;
+  rsc_word_code = code;
   if (nlsmotlu[0] == '_') return compact_token(static_cast<unsigned char>(nlsmotlu[1]));
   return mygetlex(nlsmotlu);
 }
@@ -247,7 +253,7 @@ struct BlockRow {
   rsc_block_reader reader;
 };
 constexpr BlockRow block_readers[] = {
-    {5, "BUTTON", read_button}, {26, "LIST", nullptr},     {27, "MENU", nullptr}, {38, "POINT", read_point},
+    {5, "BUTTON", read_button}, {26, "LIST", read_list},   {27, "MENU", read_menu}, {38, "POINT", read_point},
     {44, "SCREEN", read_screen}, {48, "SPEC_OBJ", nullptr}, {62, "ZONE", nullptr},
 };
 
@@ -422,6 +428,11 @@ int read_rsc(const char *appl) {
 void rsc_reset_for_tests() {
   for (gui_object *o = object_stack; o; o = o->next)
     if (o->type == GUI_BUTTON) free_button_parts(o);
+    else if (o->type == GUI_ITEM || o->type == GUI_MENU_PANE) free_menu_parts(o);
+    else if (o->type == GUI_LIST) {
+      drop_word_values(reinterpret_cast<gui_list *>(o)->list);
+      freelist(reinterpret_cast<gui_list *>(o)->list);
+    }
   reset_object_tables();
   reset_attr_tables();
   set_prefix(nullptr);

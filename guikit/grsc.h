@@ -47,6 +47,11 @@ int prf_prefix(prf_arg *args, int count, FILE *fp, const char *mode);
 // Registers PREFIX and sets no prefix. -1, or 0.
 int init_rsc();
 
+// The lexer's code (MOT_) of the word rsc_read_keyword read last: MOT_WORD for a
+// compact keyword; MOT_QUOTED or MOT_NUMBER tell the blocks
+// whose lines may begin with a text or where a number is out of place.
+extern int rsc_word_code;
+
 // For the block readers. The next keyword, in either form: its token number
 // (compact bytes naming no keyword give 55), or RSC_EOF.
 int rsc_read_keyword(FILE *fp);

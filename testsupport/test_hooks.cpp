@@ -12,6 +12,11 @@ std::vector<std::string> texts() {
   for (auto &r : store()) out.push_back(r.text);
   return out;
 }
+std::vector<std::string> keyed_texts() {
+  std::vector<std::string> out;
+  for (auto &r : store()) out.push_back(r.key + ": " + r.text);
+  return out;
+}
 bool reported(const std::string &fragment) {
   for (auto &r : store())
     if (r.text.find(fragment) != std::string::npos) return true;

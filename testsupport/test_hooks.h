@@ -15,6 +15,8 @@ const std::vector<Report> &reports();
 void clear();
 // Texts only, in order.
 std::vector<std::string> texts();
+// "key: text" of every report, in order.
+std::vector<std::string> keyed_texts();
 // True when some report's text contains the fragment.
 bool reported(const std::string &fragment);
 // Adds one report (null texts are kept as "(null)", a null key as ""). The recording

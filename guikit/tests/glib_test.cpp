@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "guikit/glib.h"
+#include "guikit/gmenu.h"
 
 #include <X11/Xlib.h>
 
@@ -146,7 +147,7 @@ TEST_F(Objects, FreeingAnObject) {
 TEST_F(Objects, VisibilityAndSensitivityLookUpTheParents) {
   gui_object *screen = alloc_xobject(GUI_SCREEN, "screen", sizeof(gui_screen));
   gui_object *button = alloc_xobject(GUI_BUTTON, "button", sizeof(gui_object));
-  gui_object *item = alloc_object(GUI_ITEM, "item", 64);
+  gui_object *item = alloc_object(GUI_ITEM, "item", sizeof(gui_item));
   button->parent = screen;
   screen->flags |= OBJ_SHOWN;
   button->flags |= OBJ_SHOWN;
@@ -208,7 +209,7 @@ TEST_F(Objects, SensitivityChangesAreMessagesToTheObject) {
   EXPECT_EQ(guitest::calls()[0].dest, "button");
   EXPECT_EQ(guitest::calls()[1].number, GM_SENSITIVE);
   // Menu items have their own greying; other windowless kinds have none.
-  gui_object *item = alloc_object(GUI_ITEM, "item", 64);
+  gui_object *item = alloc_object(GUI_ITEM, "item", sizeof(gui_item));
   gui_object *list = alloc_object(GUI_LIST, "list", 64);
   EXPECT_EQ(i_insensitive(item), -1);
   EXPECT_EQ(i_insensitive(list), 0);

@@ -176,12 +176,11 @@ TEST_F(LookTest, TheScreenProceduresAnswers) {
   EXPECT_TRUE(testhooks::reports().empty());
   plist *def = create_list("toolbar_def_lst");
   xmodaddprop(xpielem(nullptr, def), "MENU_ITEM", "an_item");
-  alloc_object(GUI_MENU_PANE, "no_local_menu", 64);
+  alloc_object(GUI_MENU_PANE, "no_local_menu", sizeof(gui_menu_pane));
   EXPECT_EQ(send_msg(GM_CALL_MENU, nullptr, k, 8, 0), -1);
   EXPECT_STREQ(as_screen(k)->local_menu_pane, "no_local_menu");
   EXPECT_EQ(get_popup_parent(), k);
-  EXPECT_EQ(testhooks::texts(), (std::vector<std::string>{"Can't open menu 'no_local_menu'"}));
-  EXPECT_EQ(testhooks::reports().at(0).key, "SCREEN_MENU");
+  EXPECT_TRUE(testhooks::texts().empty()) << "the pane is opened (an empty one shows nothing)";
   EXPECT_EQ(send_msg_uniq_dest(GM_MENU_DONE, nullptr, k, 0, reinterpret_cast<intptr_t>("no_local_menu")), -1);
   EXPECT_EQ(send_msg_uniq_dest(GM_MENU_DONE, nullptr, k, 0, reinterpret_cast<intptr_t>("other")), 0);
 

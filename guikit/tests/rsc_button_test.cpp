@@ -22,11 +22,7 @@
 namespace {
 using V = std::vector<int>;
 
-std::vector<std::string> reports() {
-  std::vector<std::string> out;
-  for (const auto &r : testhooks::reports()) out.push_back(r.key + ": " + r.text);
-  return out;
-}
+std::vector<std::string> reports() { return testhooks::keyed_texts(); }
 
 int named_proc(gui_object *, int, gui_object *, gui_object *, unsigned short, intptr_t) { return 0; }
 int winproc(gui_object *, int, gui_object *, gui_object *, unsigned short, intptr_t) { return 0; }
