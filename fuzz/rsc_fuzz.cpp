@@ -3,7 +3,7 @@
 // Reads the input as a resource file with the toolkit's preference keywords
 // registered, from a fresh object table each time, twice: the same input must
 // give the same result and the same objects (points, buttons, menus with their
-// items and lists), leave the
+// items and lists, zones and labels), leave the
 // lexer's state as it was, and declare only names that fit in a word. INCLUDE
 // finds nothing: the path searched is empty.
 #include <sys/stat.h>
@@ -19,11 +19,13 @@
 #include "guikit/g_geom.h"
 #include "guikit/gattr.h"
 #include "guikit/gbutton.h"
+#include "guikit/glabel.h"
 #include "guikit/glib.h"
 #include "guikit/glist.h"
 #include "guikit/gmenu.h"
 #include "guikit/gprf.h"
 #include "guikit/grsc.h"
+#include "guikit/gzone.h"
 #include "runtime/lexer.h"
 #include "runtime/progenv.h"
 #include "testsupport/test_hooks.h"
@@ -66,7 +68,7 @@ std::string read_once(const char *path, int patch) {
   std::string summary = std::to_string(r);
   for (gui_object *o = object_stack; o; o = o->next) {
     check(o->type == GUI_DOT || o->type == GUI_BUTTON || o->type == GUI_MENU_PANE || o->type == GUI_ITEM ||
-              o->type == GUI_LIST,
+              o->type == GUI_LIST || o->type == GUI_ZONE || o->type == GUI_LABEL,
           "an object of a kind no block declares");
     check(std::strlen(o->name) < NLSMOTLU_SIZE, "a name longer than a word");
     summary += ' ' + std::string(o->name) + ':' + std::to_string(o->family);
@@ -77,6 +79,24 @@ std::string read_once(const char *path, int patch) {
       summary += ",b" + std::to_string(b->kind) + ',' + std::to_string(b->attribute) + ',' +
                  std::to_string(b->header.anchor) + ',' + (b->label ? b->label : "-") + ',' +
                  std::to_string(b->mnemonic) + ',' + std::to_string(b->glow_count) + ',' + (b->param ? b->param : "-");
+      continue;
+    }
+    if (gui_zone *z = as_zone(o)) {
+      // The three texts are copies of one DEFAULT.
+      check((z->text == nullptr) == (z->default_text == nullptr), "text and default");
+      check((z->text == nullptr) == (z->previous_text == nullptr), "text and previous text");
+      check(!z->text || (z->text != z->default_text && std::strcmp(z->text, z->default_text) == 0 &&
+                         std::strcmp(z->text, z->previous_text) == 0),
+            "texts of the DEFAULT");
+      check((z->flags & ~(ZONE_INVIS | ZONE_OBLIG | ZONE_RENS | ZONE_NUM | ZONE_POSNUM)) == 0, "zone flags");
+      summary += ",z" + std::to_string(z->subkind) + ',' + std::to_string(z->flags) + ',' +
+                 std::to_string(z->attribute) + ',' + std::to_string(z->header.anchor) + ',' +
+                 (z->text ? z->text : "-") + ',' + (z->param ? z->param : "-") + ',' + std::to_string(z->filling);
+      continue;
+    }
+    if (gui_label *l = as_label(o)) {
+      summary += ",t" + std::to_string(l->attribute) + ',' + std::to_string(l->alignment) + ',' +
+                 (l->text ? l->text : "-");
       continue;
     }
     if (gui_menu_pane *m = as_menu_pane(o)) {

@@ -123,6 +123,14 @@ void i_change_labelcont(gui_object *label, const char *text) {
   if (label->flags & OBJ_SHOWN) draw_labelcont(label, 0);
 }
 
+void free_label_parts(gui_object *label) {
+  gui_label *l = as_label(label);
+  if (!l) return;
+  std::free(l->text);
+  std::free(l->field);
+  l->text = l->field = nullptr;
+}
+
 const char *i_get_labelcont(gui_object *label) {
   gui_label *l = as_label(label);
   GUI_ASSERT(l, nullptr);

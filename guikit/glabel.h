@@ -40,4 +40,6 @@ const char *i_get_labelcont(gui_object *label);
 void draw_labelcont(gui_object *label, int flag);
 void draw_labelstring(gui_object *label, int inset, GC gc, int y, const char *line);
 void draw_labelshadow(gui_object *label);
+// Test-only: releases the label's texts, for a program that frees its object tables.
+void free_label_parts(gui_object *label);
 int label_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam, intptr_t lparam);

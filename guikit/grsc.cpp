@@ -9,12 +9,15 @@
 #include "guikit/g_geom.h"
 #include "guikit/gattr.h"
 #include "guikit/gbutton.h"
+#include "guikit/glabel.h"
 #include "guikit/glib.h"
 #include "guikit/glist.h"
 #include "guikit/greport.h"
+#include "guikit/gzone.h"
 #include "guikit/rsc_button.h"
 #include "guikit/rsc_menu.h"
 #include "guikit/rsc_screen.h"
+#include "guikit/rsc_zone.h"
 #include "runtime/hashtab.h"
 #include "runtime/hooks.h"
 #include "runtime/langtab.h"
@@ -254,7 +257,7 @@ struct BlockRow {
 };
 constexpr BlockRow block_readers[] = {
     {5, "BUTTON", read_button}, {26, "LIST", read_list},   {27, "MENU", read_menu}, {38, "POINT", read_point},
-    {44, "SCREEN", read_screen}, {48, "SPEC_OBJ", nullptr}, {62, "ZONE", nullptr},
+    {44, "SCREEN", read_screen}, {48, "SPEC_OBJ", nullptr}, {62, "ZONE", read_zone},
 };
 
 // The files being read, each inside the one before: an INCLUDE of one of them
@@ -433,6 +436,8 @@ void rsc_reset_for_tests() {
       drop_word_values(reinterpret_cast<gui_list *>(o)->list);
       freelist(reinterpret_cast<gui_list *>(o)->list);
     }
+    else if (o->type == GUI_ZONE) free_zone_parts(o);
+    else if (o->type == GUI_LABEL) free_label_parts(o);
   reset_object_tables();
   reset_attr_tables();
   set_prefix(nullptr);

@@ -470,8 +470,11 @@ int create_object(gui_object *child, gui_object *screen) {
       calc_label_geom(child, screen);
       r = create_label(child, screen);
       break;
+    case GUI_ZONE:
+      calc_zone_geom(child, screen);
+      r = create_zone(child, screen);
+      break;
     default:
-      // Zones make their windows here once they exist.
       GUI_BAD_END(MODULE, "Can't create this kind of object.");
       return 0;
   }

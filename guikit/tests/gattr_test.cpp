@@ -9,6 +9,7 @@
 #include "guikit/g_geom.h"
 #include "guikit/gattr.h"
 #include "guikit/gcolor.h"
+#include "guikit/glabel.h"
 #include "guikit/gfont.h"
 #include "guikit/gprf.h"
 #include "guikit/tests/gui_logged.h"
@@ -170,7 +171,7 @@ class AttrXTest : public xtest::GuiTest {
     ASSERT_EQ(add_attr_entry(0, "MAIN", "#ff0000", "#0000ff", nullptr, 0, 0), 0);
     ASSERT_EQ(add_attr_entry(1, "BLACK", "white", "black", nullptr, 0, 0), 0);
     ASSERT_EQ(add_attr_entry(2, "CLEAR", "white", "", nullptr, 0, 0), 0);
-    win = alloc_xobject(GUI_LABEL, "attr_win", sizeof(gui_object));
+    win = alloc_xobject(GUI_LABEL, "attr_win", sizeof(gui_label));
     ASSERT_EQ(create_window(win, root, 0, 0, 40, 20, -1, 0, nullptr), -1);
     i_show(win);
     XSync(dpy, False);

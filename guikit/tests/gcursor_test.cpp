@@ -35,8 +35,9 @@ class CursorTest : public guitest::Widgets {
   }
   // A white owner whose GM_TIMER of timer 1 blinks its cursor.
   gui_object *owner(const char *name, int x) {
-    gui_object *o = alloc_xobject(GUI_ZONE, name, sizeof(gui_object));
+    gui_object *o = alloc_xobject(GUI_ZONE, name, sizeof(gui_zone));
     EXPECT_NE(o, nullptr);
+    guitest::make_editable(o);
     EXPECT_EQ(create_window(o, root, x, 10, 100, 60, attr("TEXT", "MAIN"), ExposureMask, nullptr), -1);
     o->class_proc = [](gui_object *obj, int n, gui_object *, gui_object *, unsigned short w, intptr_t) {
       if (n != GM_TIMER || w != 1) return 0;

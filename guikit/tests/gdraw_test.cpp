@@ -7,6 +7,7 @@
 #include "guikit/garrow.h"
 #include "guikit/gattr.h"
 #include "guikit/gcolor.h"
+#include "guikit/glabel.h"
 #include "guikit/gdraw.h"
 #include "guikit/gframe.h"
 #include "guikit/gmsg.h"
@@ -28,7 +29,7 @@ class DrawTest : public xtest::GuiTest {
     ASSERT_EQ(init_attr(), -1);
     add_section("T");
     ASSERT_EQ(add_attr_entry(0, "MAIN", "black", "#808080", nullptr, 0, 0), 0);
-    win = alloc_xobject(GUI_LABEL, "draw_win", sizeof(gui_object));
+    win = alloc_xobject(GUI_LABEL, "draw_win", sizeof(gui_label));
     ASSERT_EQ(create_window(win, root, 0, 0, 80, 24, -1, 0, nullptr), -1);
     i_show(win);
     XSetWindowBackground(dpy, win->window, WHITE);

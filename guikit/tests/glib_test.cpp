@@ -1,6 +1,7 @@
 // gtest before the toolkit's headers: X.h defines None, a name gtest declares.
 #include <gtest/gtest.h>
 
+#include "guikit/glabel.h"
 #include "guikit/glib.h"
 #include "guikit/gmenu.h"
 
@@ -77,7 +78,7 @@ TEST_F(Objects, AWindowedObjectStartsSensitiveWithoutGeometry) {
 }
 
 TEST_F(Objects, ADuplicateNameKeepsTheFirstObject) {
-  gui_object *first = alloc_xobject(GUI_LABEL, "title", sizeof(gui_object));
+  gui_object *first = alloc_xobject(GUI_LABEL, "title", sizeof(gui_label));
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(alloc_xobject(GUI_BUTTON, "title", sizeof(gui_object)), nullptr);
   EXPECT_EQ(alloc_object(GUI_ITEM, "title", 64), nullptr);
@@ -177,7 +178,7 @@ TEST_F(Objects, VisibilityAndSensitivityLookUpTheParents) {
 }
 
 TEST_F(Objects, MovesAndResizesPostGeometryMessages) {
-  gui_object *o = alloc_xobject(GUI_LABEL, "label", sizeof(gui_object));
+  gui_object *o = alloc_xobject(GUI_LABEL, "label", sizeof(gui_label));
   i_move(o, 0, 0);
   EXPECT_TRUE(queued().empty()) << "moving to the same place posts nothing";
   i_move(o, 5, 0);
@@ -326,7 +327,7 @@ TEST_F(Windows, CreateWindowPlacesItInsideItsParent) {
   EXPECT_EQ(dest_id2(label->window), label);
 
   // A window cannot be made under an object without window.
-  gui_object *orphan = alloc_xobject(GUI_LABEL, "orphan", sizeof(gui_object));
+  gui_object *orphan = alloc_xobject(GUI_LABEL, "orphan", sizeof(gui_label));
   gui_object *nowin = alloc_xobject(GUI_SCREEN, "nowin", sizeof(gui_screen));
   EXPECT_EQ(create_window(orphan, nowin, 0, 0, 10, 10, -1, 0, nullptr), 0);
   EXPECT_EQ(orphan->window, 0u);

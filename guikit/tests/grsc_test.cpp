@@ -319,7 +319,7 @@ TEST_F(RscTest, BlocksStillWithoutReader) {
     const char *content;
     const char *keyword;
   } cases[] = {
-      {"ZONE {\n}\n", "ZONE"}, {"SPEC_OBJ {\n}\n", "SPEC_OBJ"},
+      {"SPEC_OBJ {\n}\n", "SPEC_OBJ"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.content);
@@ -327,7 +327,7 @@ TEST_F(RscTest, BlocksStillWithoutReader) {
     EXPECT_NE(logged().find(std::string("Bad end: ") + c.keyword + " blocks are not read by this program."),
               std::string::npos);
   }
-  EXPECT_EQ(marks, (std::vector<std::string>(2, "a")));
+  EXPECT_EQ(marks, (std::vector<std::string>(1, "a")));
   // ITEM blocks stand only inside MENU and LIST blocks.
   testhooks::clear();
   EXPECT_EQ(read("ITEM {\n}\n"), 0);

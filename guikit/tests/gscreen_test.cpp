@@ -12,6 +12,7 @@
 #include "guikit/g_geom.h"
 #include "guikit/gevent.h"
 #include "guikit/gfocus.h"
+#include "guikit/glabel.h"
 #include "guikit/gfunc.h"
 #include "guikit/glist.h"
 #include "guikit/gmsg.h"
@@ -424,7 +425,7 @@ TEST_F(ScreenTest, ChildrenGoWhereThePositionSays) {
     EXPECT_EQ(out, back) << "both chains agree";
     return out;
   };
-  auto child = [](const char *n) { return alloc_xobject(GUI_LABEL, n, sizeof(gui_object)); };
+  auto child = [](const char *n) { return alloc_xobject(GUI_LABEL, n, sizeof(gui_label)); };
   add_child_to_screen(s, child("x"), 5);
   EXPECT_EQ(order(), "x") << "an empty list";
   add_child_to_screen(s, child("w"), 5);

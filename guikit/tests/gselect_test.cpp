@@ -25,8 +25,9 @@ class SelectTest : public guitest::World {
 
   void SetUp() override {
     World::SetUp();
-    owner = alloc_xobject(GUI_ZONE, "owner", sizeof(gui_object));
+    owner = alloc_xobject(GUI_ZONE, "owner", sizeof(gui_zone));
     ASSERT_NE(owner, nullptr);
+    guitest::make_editable(owner);
     ASSERT_EQ(create_window(owner, root, 10, 10, 50, 20, -1, ExposureMask, nullptr), -1);
     // The zones answer requests; here the owner's procedure does.
     owner->class_proc = [](gui_object *o, int n, gui_object *, gui_object *, unsigned short, intptr_t l) {
@@ -201,17 +202,7 @@ TEST_F(SelectTest, PasteFromAnotherClient) {
     return XCheckTypedWindowEvent(input, requestor, SelectionRequest, &req) == True;
   }));
   ASSERT_EQ(req.xselectionrequest.property, XInternAtom(input, "XM_BUFFER", False));
-  XChangeProperty(input, req.xselectionrequest.requestor, req.xselectionrequest.property, XA_STRING, 8,
-                  PropModeReplace, reinterpret_cast<const unsigned char *>("from b"), 6);
-  XEvent answer{};
-  answer.xselection.type = SelectionNotify;
-  answer.xselection.requestor = req.xselectionrequest.requestor;
-  answer.xselection.selection = XA_PRIMARY;
-  answer.xselection.target = XA_STRING;
-  answer.xselection.property = req.xselectionrequest.property;
-  answer.xselection.time = req.xselectionrequest.time;
-  XSendEvent(input, answer.xselection.requestor, False, NoEventMask, &answer);
-  XSync(input, False);
+  guitest::answer_selection(input, req, XA_STRING, "from b");
   ASSERT_TRUE(run_until([&] { return have; }));
   char *text = i_get_select(owner, &kept);
   ASSERT_NE(text, nullptr);

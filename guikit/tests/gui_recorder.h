@@ -10,6 +10,7 @@
 
 #include "guikit/glib.h"
 #include "guikit/gscreen.h"
+#include "guikit/gzone.h"
 
 namespace guitest {
 struct Call {
@@ -60,15 +61,22 @@ inline void reset() {
   on_call() = nullptr;
 }
 
-// The record size of a kind: a screen carries its children.
+// The record size of a kind: a screen carries its children, a zone its text and
+// flags.
 inline unsigned record_size(uint32_t type) {
+  if (type == GUI_ZONE) return sizeof(gui_zone);
   return type == GUI_SCREEN ? sizeof(gui_screen) : sizeof(gui_object);
+}
+// A zone stands in for any object that takes input: it is editable (RENS).
+inline void make_editable(gui_object *o) {
+  if (gui_zone *z = as_zone(o)) z->flags = ZONE_RENS;
 }
 
 // A windowed object record (no X window) with both recording procedures.
 inline gui_object *recorded(uint32_t type, const char *name, gui_object *parent) {
   gui_object *o = alloc_xobject(type, name, record_size(type));
   if (!o) return nullptr;
+  make_editable(o);
   o->parent = parent;
   o->user_proc = user_proc;
   o->class_proc = class_proc;

@@ -30,6 +30,23 @@ struct Seen {
   std::string text;
 };
 
+// Another client's answer to a SelectionRequest: the bytes in the type written
+// into the requestor's property, then SelectionNotify sent to it.
+inline void answer_selection(Display *d, const XEvent &req, Atom type, const std::string &bytes) {
+  const XSelectionRequestEvent &r = req.xselectionrequest;
+  XChangeProperty(d, r.requestor, r.property, type, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char *>(bytes.data()), static_cast<int>(bytes.size()));
+  XEvent answer{};
+  answer.xselection.type = SelectionNotify;
+  answer.xselection.requestor = r.requestor;
+  answer.xselection.selection = r.selection;
+  answer.xselection.target = r.target;
+  answer.xselection.property = r.property;
+  answer.xselection.time = r.time;
+  XSendEvent(d, r.requestor, False, NoEventMask, &answer);
+  XSync(d, False);
+}
+
 class World : public xtest::GuiTest {
  protected:
   testsupport::ProductTree tree;
@@ -64,6 +81,7 @@ class World : public xtest::GuiTest {
     gui_object *o = alloc_xobject(type, name, record_size(type));
     EXPECT_NE(o, nullptr);
     if (!o) return nullptr;
+    make_editable(o);
     EXPECT_EQ(create_window(o, parent, x, y, w, h, -1, ALL_EVENTS, nullptr), -1);
     o->user_proc = user_proc;
     o->class_proc = class_proc;

@@ -11,30 +11,26 @@
 #include "guikit/gattr.h"
 #include "guikit/gbutton.h"
 #include "guikit/gfunc.h"
+#include "guikit/glabel.h"
 #include "guikit/glib.h"
 #include "guikit/gmsg.h"
 #include "guikit/gprf.h"
 #include "guikit/grsc.h"
 #include "guikit/rsc_button.h"
-#include "guikit/tests/gui_logged.h"
+#include "guikit/tests/gui_blocks.h"
 #include "testsupport/test_hooks.h"
 
 namespace {
 using V = std::vector<int>;
 
+using guitest::named_proc;
+using guitest::winproc;
 std::vector<std::string> reports() { return testhooks::keyed_texts(); }
 
-int named_proc(gui_object *, int, gui_object *, gui_object *, unsigned short, intptr_t) { return 0; }
-int winproc(gui_object *, int, gui_object *, gui_object *, unsigned short, intptr_t) { return 0; }
-
-class ButtonBlockTest : public guitest::LoggedTest {
+class ButtonBlockTest : public guitest::BlockTest {
  protected:
-  ButtonBlockTest() : LoggedTest(80) {}
   void SetUp() override {
-    LoggedTest::SetUp();
-    rsc_reset_for_tests();
-    ASSERT_EQ(init_attr(), -1);
-    ASSERT_EQ(init_rsc(), -1);
+    BlockTest::SetUp();
     // Two attributes per section, with shadows 1 and 2 for the first, 3 and 4 for
     // the second.
     for (const char *section : {"BUTTON", "CHECK_BUTTON", "RADIO_BUTTON", "RESIZE_BUTTON"}) {
@@ -46,13 +42,7 @@ class ButtonBlockTest : public guitest::LoggedTest {
     add_func("b_proc", named_proc);
     testhooks::clear();
   }
-  void TearDown() override { rsc_reset_for_tests(); }
-  int read(const std::string &content) {
-    path = tree.write("t.rsc", content);
-    return read_rsc_file(path.c_str(), 0);
-  }
   gui_button *button(const char *name) { return as_button(name_to_object(name, 0)); }
-  std::string path;
 };
 
 TEST_F(ButtonBlockTest, ANameOnlyGivesAPushButton) {
@@ -188,7 +178,7 @@ TEST_F(ButtonBlockTest, FailuresDeclareNothing) {
        {"BUTTON_SYNTAXE: Button syntaxe error (212):\n invalid glow_maxnuber (0)"}},
       {"a second object of the name", "BUTTON {\nNAME taken\n}\n", {"OBJECT_REDEFINED: Object taken already exist."}},
   };
-  ASSERT_NE(alloc_xobject(GUI_LABEL, "taken", sizeof(gui_object)), nullptr);
+  ASSERT_NE(alloc_xobject(GUI_LABEL, "taken", sizeof(gui_label)), nullptr);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     testhooks::clear();

@@ -11,7 +11,9 @@
 #include "guikit/gattr.h"
 #include "guikit/gfunc.h"
 #include "guikit/gimage.h"
+#include "guikit/glabel.h"
 #include "guikit/glib.h"
+#include "guikit/gzone.h"
 #include "guikit/gprf.h"
 #include "guikit/grsc.h"
 #include "guikit/gscreen.h"
@@ -197,8 +199,8 @@ TEST_F(ScreenBlockTest, PointsAndChildren) {
   EXPECT_EQ(std::vector<int>({dot->px1, dot->py1, dot->px2, dot->py2}), std::vector<int>({27, 48, 27, 48}));
   EXPECT_EQ(std::vector<int>({dot->x2, dot->y2}), std::vector<int>({3, 4}));
 
-  gui_object *zone = alloc_xobject(GUI_ZONE, "z", sizeof(gui_object));
-  gui_object *label = alloc_xobject(GUI_LABEL, "l", sizeof(gui_object));
+  gui_object *zone = alloc_xobject(GUI_ZONE, "z", sizeof(gui_zone));
+  gui_object *label = alloc_xobject(GUI_LABEL, "l", sizeof(gui_label));
   gui_object *button = alloc_xobject(GUI_BUTTON, "b", sizeof(gui_object));
   ASSERT_TRUE(zone && label && button);
   ASSERT_EQ(read("SCREEN { NAME s2 ZONE z BUTTON b ZONE l MAINZONE z }\n"), -1);
@@ -211,8 +213,8 @@ TEST_F(ScreenBlockTest, PointsAndChildren) {
 
 // Failures: the message, and the screen declared so far kept.
 TEST_F(ScreenBlockTest, Failures) {
-  alloc_xobject(GUI_ZONE, "z", sizeof(gui_object));
-  alloc_xobject(GUI_LABEL, "l", sizeof(gui_object));
+  alloc_xobject(GUI_ZONE, "z", sizeof(gui_zone));
+  alloc_xobject(GUI_LABEL, "l", sizeof(gui_label));
   alloc_xobject(GUI_BUTTON, "b", sizeof(gui_object));
   struct Case {
     std::string content;
