@@ -17,14 +17,11 @@
 static constexpr int LOG_MODULE = 1448;
 static constexpr const char *NOTHING = "NOTHING";
 
-// The toolkit's publication of the drag content on its drag window.
-[[gnu::weak]] int dnd_set_content(const char *text);
-
 int xdnd_set(const char *type, const char *identifier) {
   char content[1024];
   std::snprintf(content, sizeof content, "%s %s %s", global_curhost ? global_curhost : "", type ? type : "",
                 identifier ? identifier : "");
-  return dnd_set_content ? dnd_set_content(content) : 0;
+  return dnd_set_content(content);
 }
 
 int xdnd_remove() { return xdnd_set(NOTHING, NOTHING); }
