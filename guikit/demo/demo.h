@@ -32,3 +32,8 @@ void demo_trace_msg(gui_object *owner, int msg, gui_object *src, gui_object *des
 // A user procedure that only traces: the message goes on to the class procedure.
 int demo_trace_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
                     intptr_t lparam);
+
+// The screen of labels and buttons (demo_widgets.cpp): it traces, and makes its
+// labels when it is created.
+int widgets_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                     intptr_t lparam);

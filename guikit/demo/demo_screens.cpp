@@ -4,5 +4,6 @@
 // table ends with a null name.
 const demo_screen demo_screens[] = {
     {"demo_win_proc", demo_trace_proc},
+    {"widgets_win_proc", widgets_win_proc},
     {nullptr, nullptr},
 };

@@ -7,3 +7,50 @@ SCREEN {
   TEXT 0 2 2 "The toolkit's demo program"
   FRAME 0 1 5 56 22
 }
+
+# Labels and buttons: a push button, a check button, two radio buttons of one
+# family and the resize grip at the bottom right corner. The labels are made by
+# the screen's procedure.
+BUTTON {
+  NAME demo_push
+  LABEL "&Push"
+  POSITION 2 10 10
+}
+BUTTON {
+  NAME demo_check
+  TYPE CHECK_BUTTON
+  LABEL "&Check"
+  POSITION 16 10 12
+}
+BUTTON {
+  NAME demo_radio1
+  TYPE RADIO_BUTTON
+  LABEL "&One"
+  FAMILY demo_family
+  DEFAULT
+  POSITION 2 14 10
+}
+BUTTON {
+  NAME demo_radio2
+  TYPE RADIO_BUTTON
+  LABEL "&Two"
+  FAMILY demo_family
+  POSITION 16 14 10
+}
+BUTTON {
+  NAME demo_grip
+  TYPE RESIZE_BUTTON
+  LABEL "::"
+  ATTRIB C3
+  POSITION 1 1 3
+}
+SCREEN {
+  NAME widgets_win
+  POSITION 2 2 40 20
+  TITLE "Labels and buttons"
+  BUTTON demo_push
+  BUTTON demo_check
+  BUTTON demo_radio1
+  BUTTON demo_radio2
+  BUTTON demo_grip
+}

@@ -45,6 +45,8 @@ std::string compact(const std::string &text) {
   static const std::map<std::string, char> tokens = {
       {"SCREEN", 44}, {"NAME", 28}, {"POSITION", 39}, {"TITLE", 52},
       {"TEXT", 50},   {"FRAME", 16}, {"{", 36},       {"}", 35},
+      {"BUTTON", 5},  {"LABEL", 24}, {"TYPE", 54},     {"FAMILY", 12},
+      {"DEFAULT", 9}, {"ATTRIB", 4},
   };
   std::string out;
   size_t at = 0;
@@ -243,6 +245,68 @@ TEST_F(DemoTest, UnknownFirstScreenEndsTheStart) {
   start({"-screen", "no_such_win"});
   EXPECT_EQ(demo->wait_exit(), 255) << demo->err;
   EXPECT_NE(log().find("Exiting (-1)"), std::string::npos) << log();
+}
+
+// The screen of labels and buttons: its labels made by code, its buttons read from
+// the resource file, a push button clicked, the radio buttons and the check button,
+// the resize grip dragged, then Escape.
+TEST_F(DemoTest, LabelsAndButtons) {
+  start({"-screen", "widgets_win"});
+  ASSERT_NE(demo->wait_line("message widgets_win GM_AFTER_INIT widgets_win widgets_win 0"), "") << trace() << log();
+  const Window shell_win = window_of(demo->wait_line("object widgets_win_shell GUI_SHELL "));
+  ASSERT_NE(shell_win, 0u) << trace();
+  // Every object's window, from its trace line.
+  std::map<std::string, Window> win;
+  for (const std::string &line : demo->lines)
+    if (line.rfind("object ", 0) == 0) win[line.substr(7, line.find(' ', 7) - 7)] = window_of(line);
+  for (const char *name : {"widgets_win", "demo_label1", "demo_label2", "demo_push", "demo_check", "demo_radio1",
+                           "demo_radio2", "demo_grip"})
+    ASSERT_NE(win[name], 0u) << name << "\n" << trace();
+  const Window screen_win = win["widgets_win"];
+  // The labels show their text.
+  for (const char *name : {"demo_label1", "demo_label2"}) {
+    const xtest::Image img = xtest::grab(dpy, win[name]);
+    bool ink = false;
+    for (int y = 0; y < img.height && !ink; ++y)
+      for (int x = 0; x < img.width && !ink; ++x) ink = img.at(x, y) == 0x000000;
+    EXPECT_TRUE(ink) << name;
+  }
+  auto click = [&](const char *name) {
+    xtest::move_into(dpy, win[name], 3, 3);
+    xtest::click(dpy, 1);
+  };
+  click("demo_push");
+  EXPECT_NE(demo->wait_line("message widgets_win GM_BUTTON demo_push demo_push 8"), "") << trace();
+  EXPECT_NE(demo->wait_line("message widgets_win GM_BUTTON demo_push demo_push 48"), "") << trace();
+  click("demo_radio2");
+  EXPECT_NE(demo->wait_line("message widgets_win GM_STATE_MODIFIED demo_radio2 demo_radio2 1"), "") << trace();
+  click("demo_check");
+  EXPECT_NE(demo->wait_line("message widgets_win GM_STATE_MODIFIED demo_check demo_check 1"), "") << trace();
+
+  // The grip resizes the screen and its shell by the pointer's travel.
+  XWindowAttributes before;
+  ASSERT_TRUE(XGetWindowAttributes(dpy, shell_win, &before));
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(dpy, win["demo_grip"], DefaultRootWindow(dpy), 3, 3, &x, &y, &child);
+  xtest::move_to(dpy, x, y);
+  xtest::button(dpy, 1, true);
+  EXPECT_NE(demo->wait_line("message widgets_win GM_BUTTON demo_grip demo_grip 8"), "") << trace();
+  xtest::move_to(dpy, x + 40, y + 30);
+  xtest::button(dpy, 1, false);
+  EXPECT_NE(demo->wait_line("message widgets_win GM_BUTTON demo_grip demo_grip 48"), "") << trace();
+  XWindowAttributes after{};
+  EXPECT_TRUE(daemontest::wait_until(
+      [&] { return XGetWindowAttributes(dpy, shell_win, &after) && after.width == before.width + 40; }, 20))
+      << after.width << " from " << before.width;
+  EXPECT_EQ(after.height, before.height + 30);
+
+  xtest::move_into(dpy, screen_win, 5, 5);
+  xtest::tap(dpy, XK_Escape);
+  EXPECT_NE(demo->wait_line("message widgets_win_shell GM_ABORT"), "") << trace();
+  EXPECT_EQ(demo->wait_line("exit "), "exit 0");
+  EXPECT_EQ(demo->wait_exit(), 0) << demo->err;
+  EXPECT_EQ(demo->err, "");
 }
 
 // Only the server's built-in fonts: every FONT_DEF of "gui.prf" is missing, and the
