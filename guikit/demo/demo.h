@@ -37,3 +37,8 @@ int demo_trace_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest,
 // labels when it is created.
 int widgets_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
                      intptr_t lparam);
+
+// The form (demo_form.cpp): its zones get the focus once it is shown, it refuses a
+// count of 0, and it traces the values it reads back by name after the last zone.
+int demo_form_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                   intptr_t lparam);

@@ -1,9 +1,15 @@
 #include "guikit/demo/demo.h"
 
-// The demo's screens (declared in guidemo.rsc) and their user procedures; the
-// table ends with a null name.
+// The demo's screens (declared in guidemo.rsc) and their user procedures, and the
+// zones' that trace; the table ends with a null name.
 const demo_screen demo_screens[] = {
     {"demo_win_proc", demo_trace_proc},
     {"widgets_win_proc", widgets_win_proc},
+    {"demo_form_proc", demo_form_proc},
+    {"form_first_proc", demo_trace_proc},
+    {"form_count_proc", demo_trace_proc},
+    {"form_alfa_proc", demo_trace_proc},
+    {"form_secret_proc", demo_trace_proc},
+    {"form_num_proc", demo_trace_proc},
     {nullptr, nullptr},
 };

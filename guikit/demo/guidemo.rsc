@@ -54,3 +54,45 @@ SCREEN {
   BUTTON demo_radio2
   BUTTON demo_grip
 }
+
+# The form: zones whose values the screen reads back by name once Return has been
+# typed in the last one. Its procedure refuses a count of 0.
+ZONE {
+  NAME form_first
+  POSITION 14 4 20
+}
+ZONE {
+  NAME form_count
+  POSITION 14 7 8
+  ATTRIB POSNUM
+}
+ZONE {
+  NAME form_alfa
+  TYPE ALFA
+  POSITION 14 10 20
+}
+ZONE {
+  NAME form_secret
+  POSITION 14 13 20
+  INVIS
+}
+ZONE {
+  NAME form_num
+  POSITION 14 16 8
+  ATTRIB NUM
+}
+SCREEN {
+  NAME demo_form
+  POSITION 2 2 40 20
+  TITLE "Form"
+  TEXT 0 2 4 "Name"
+  TEXT 0 2 7 "Count"
+  TEXT 0 2 10 "Word"
+  TEXT 0 2 13 "Password"
+  TEXT 0 2 16 "Number"
+  ZONE form_first
+  ZONE form_count
+  ZONE form_alfa
+  ZONE form_secret
+  ZONE form_num
+}

@@ -21,6 +21,7 @@
 #include "guikit/gfunc.h"
 #include "guikit/gmsg.h"
 #include "guikit/gnameops.h"
+#include "guikit/gpointer.h"
 #include "guikit/gprf.h"
 #include "guikit/gscreen.h"
 #include "guikit/gselect.h"
@@ -274,7 +275,9 @@ TEST_F(ZoneTest, AnInsensitiveZoneRefusesTypingAndLosesTheFocus) {
   gui_object *other = zone("o", s, 10, 40, 150);
   ASSERT_TRUE(type_into(z, text_keys("ab")));
   EXPECT_EQ(getfocus(), z);
+  EXPECT_EQ(get_pointer(z), ZONE_POINTER) << "the text pointer";
   EXPECT_EQ(i_insensitive(z), -1);
+  EXPECT_NE(get_pointer(z), ZONE_POINTER);
   EXPECT_FALSE(as_zone(z)->flags & ZONE_RENS);
   EXPECT_NE(getfocus(), z);
   EXPECT_EQ(setfocus(z, 1), nullptr) << "it refuses the focus";
@@ -485,6 +488,10 @@ TEST_F(ZoneTest, ContentDeclarationAndNavigation) {
   r->subkind = ZONE_SPIN;
   EXPECT_EQ(i_set_zonecont(d, "1"), -2) << "a spin zone without its button part";
   EXPECT_EQ(i_change_zonecont(d, "1"), -2);
+  // The button part of a spin zone: 4/5 of the height, raised to odd.
+  reset_zone_geom(d, 0);
+  EXPECT_EQ(r->part_width, 17);
+  EXPECT_EQ(r->scroll_ref, -1);
   r->subkind = ZONE_PLAIN;
   EXPECT_EQ(create_zone(d, nullptr), 0);
 

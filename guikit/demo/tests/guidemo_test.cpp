@@ -46,7 +46,7 @@ std::string compact(const std::string &text) {
       {"SCREEN", 44}, {"NAME", 28}, {"POSITION", 39}, {"TITLE", 52},
       {"TEXT", 50},   {"FRAME", 16}, {"{", 36},       {"}", 35},
       {"BUTTON", 5},  {"LABEL", 24}, {"TYPE", 54},     {"FAMILY", 12},
-      {"DEFAULT", 9}, {"ATTRIB", 4},
+      {"DEFAULT", 9}, {"ATTRIB", 4}, {"ZONE", 62},     {"INVIS", 22},
   };
   std::string out;
   size_t at = 0;
@@ -122,10 +122,11 @@ class DemoTest : public ::testing::Test {
   }
   // Escape on the screen reaches the shell as GM_ABORT, which ends the demo with
   // status 0 after "Exiting (0)".
-  void escape_ends_it() {
-    xtest::move_into(dpy, screen, 5, 5);
+  void escape_ends_it() { escape_ends_it_from(screen, "demo_win_shell"); }
+  void escape_ends_it_from(Window w, const std::string &shell) {
+    xtest::move_into(dpy, w, 5, 5);
     xtest::tap(dpy, XK_Escape);
-    EXPECT_NE(demo->wait_line("message demo_win_shell GM_ABORT"), "") << trace();
+    EXPECT_NE(demo->wait_line("message " + shell + " GM_ABORT"), "") << trace();
     EXPECT_EQ(demo->wait_line("exit "), "exit 0");
     EXPECT_EQ(demo->wait_exit(), 0) << demo->err;
     EXPECT_NE(log().find("Exiting (0)"), std::string::npos) << log();
@@ -307,6 +308,40 @@ TEST_F(DemoTest, LabelsAndButtons) {
   EXPECT_EQ(demo->wait_line("exit "), "exit 0");
   EXPECT_EQ(demo->wait_exit(), 0) << demo->err;
   EXPECT_EQ(demo->err, "");
+}
+
+// The road of a typed value through the form: Return in a zone moves the focus on,
+// a count of 0 is refused by the screen's GM_ZONE_VERIFY handler (the text and the
+// focus stay), Down leaves an ALFA zone, and Return in the last zone makes the
+// screen post GM_GETZONES_DONE, whose procedure reads every value back by name.
+TEST_F(DemoTest, TheRoadOfATypedValueThroughTheForm) {
+  start({"-screen", "demo_form"});
+  const std::string line = demo->wait_line("object demo_form ");
+  ASSERT_NE(line, "") << trace();
+  ASSERT_NE(demo->wait_line("message form_first GM_FOCUS_IN"), "") << trace();
+  xtest::move_into(dpy, window_of(line), 5, 5);
+  // Each step types its text and a key, then waits for the line it brings.
+  struct Step {
+    const char *text;
+    KeySym key;
+    const char *waited;
+  };
+  const Step steps[] = {
+      {"abc", XK_Return, "message form_count GM_FOCUS_IN"},
+      {"-0", XK_Return, "refused form_count"},
+      {"7", XK_Return, "message form_alfa GM_FOCUS_IN"},
+      {"w", XK_Down, "message form_secret GM_FOCUS_IN"},
+      {"pw", XK_Return, "message form_num GM_FOCUS_IN"},
+      {"-12", XK_Return, "message demo_form GM_GETZONES_DONE demo_form demo_form 0"},
+  };
+  for (const Step &step : steps) {
+    for (const char *c = step.text; *c; ++c) xtest::tap(dpy, *c == '-' ? XK_minus : static_cast<KeySym>(*c));
+    xtest::tap(dpy, step.key);
+    ASSERT_NE(demo->wait_line(step.waited), "") << step.text << "\n" << trace();
+  }
+  EXPECT_EQ(demo->wait_line("zones "), "zones form_first=abc form_count=07 form_alfa=w form_secret=pw form_num=-12")
+      << "the refused text was kept; a POSNUM zone took no minus";
+  escape_ends_it_from(window_of(line), "demo_form_shell");
 }
 
 // Only the server's built-in fonts: every FONT_DEF of "gui.prf" is missing, and the
