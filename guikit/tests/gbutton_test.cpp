@@ -440,3 +440,41 @@ TEST_F(ButtonTest, ImagesAndGlowFrames) {
   EXPECT_EQ(i_set_button_image(missing, "norm", nullptr, names, 0, -1, -1, s), 0) << "no frame";
 }
 }  // namespace
+
+namespace {
+int param_item_fn(gui_object *obj, const char *item, int, char **) {
+  guitest::calls().push_back({std::string("item:") + item, 0, obj ? obj->name : "", "", 0, 0});
+  return 0;
+}
+
+// Released inside, a push button runs the menu item its PARAM names between
+// GM_BUTTON 8 and 48; released outside, it runs nothing.
+TEST_F(ButtonTest, ThePARAMItemRunsOnARelease) {
+  add_section("MENU");
+  ASSERT_EQ(add_attr_entry(0, "MAIN", "black", "#ffffff", "fixed", guitest::SHADOW_IN_2, guitest::SHADOW_OUT_2), 0);
+  add_func("param_item_fn", param_item_fn);
+  ASSERT_EQ(read_rsc_file(tree.write("m.rsc", "MENU { NAME pm ITEM { NAME run_it LABEL \"Run\" FUNCTION param_item_fn } }\n")
+                              .c_str(),
+                          0),
+            -1);
+  gui_object *s = opened("s");
+  gui_object *b = button("p", s, 10, 10, 60, 24, BUTTON_PUSH);
+  i_set_button_param(b, "run_it");
+  ASSERT_TRUE(click_until(b, GM_BUTTON, 2));
+  std::vector<std::string> seen;
+  for (const Call &c : calls())
+    if (c.who.rfind("item:", 0) == 0 || (c.who == "p.user" && c.number == GM_BUTTON))
+      seen.push_back(c.who + (c.who == "p.user" ? ":" + std::to_string(c.wparam) : " " + c.src));
+  EXPECT_EQ(seen, (std::vector<std::string>{"p.user:8", "item:run_it p", "p.user:48"}));
+
+  calls().clear();
+  xtest::move_into(input, b->window, 5, 5);
+  xtest::button(input, 1, true);
+  ASSERT_TRUE(run_until([&] { return on(b); }));
+  xtest::move_into(input, s->window, 200, 100);
+  xtest::button(input, 1, false);
+  ASSERT_TRUE(run_until([&] { return !on(b); }));
+  ASSERT_TRUE(settle());
+  for (const Call &c : calls()) EXPECT_NE(c.who.rfind("item:", 0), 0u) << "released outside";
+}
+}  // namespace
