@@ -348,6 +348,24 @@ TEST_F(ZoneSelectionTest, ShiftHomeOffersTheRangeToTheStart) {
   ASSERT_TRUE(type_into(z, text_keys("hello") + Keys{{XK_Left}, {XK_Home, XK_Shift_L}}));
   EXPECT_EQ(zone_select.zone, z);
   EXPECT_EQ(offered(), "hell");
+  // The selection shows in inverse video: the text colour, black, fills the area
+  // under the selected characters.
+  auto black = [&] {
+    const xtest::Image img = shot(z);
+    int n = 0;
+    for (int y = 3; y < img.height - 3; ++y)
+      for (int x = 3; x < img.width - 3; ++x) n += img.at(x, y) == BLACK;
+    return n;
+  };
+  const int selected = black();
+  ASSERT_TRUE(type_into(z, Keys{{XK_End}}));
+  const int plain = black();
+  EXPECT_GT(selected, 2 * plain) << selected << " against " << plain;
+  ASSERT_TRUE(type_into(z, Keys{{XK_Left}, {XK_Home, XK_Shift_L}}));
+  // Another client taking PRIMARY clears the zone's selection.
+  own_primary();
+  ASSERT_TRUE(run_until([&] { return zone_select.zone == nullptr; }));
+  EXPECT_LE(black(), plain + 2);
   // From position 5 back to 2: the characters 2 to 4.
   ASSERT_TRUE(type_into(z, Keys{{XK_End}, {XK_Left, XK_Shift_L}, {XK_Left, XK_Shift_L}, {XK_Left, XK_Shift_L}}));
   EXPECT_EQ(offered(), "llo");
