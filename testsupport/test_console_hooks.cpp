@@ -5,17 +5,6 @@
 #include "testsupport/test_hooks.h"
 #include "testsupport/console_hooks_rec.h"
 
-namespace consolehooks {
-std::vector<std::string> &calls() {
-  static auto *v = new std::vector<std::string>;  // outlives static destructors
-  return *v;
-}
-int &validate_answer() {
-  static int answer = -1;
-  return answer;
-}
-}  // namespace consolehooks
-
 static std::string text_or_null(const char *s) { return s ? s : "(null)"; }
 
 int gui_validate_screen(const char *window_name, int notify) {

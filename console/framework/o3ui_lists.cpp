@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "guikit/gevent.h"
+#include "guikit/glib.h"
+#include "guiwidgets/gsellist.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
 #include "runtime/plist.h"
@@ -97,3 +99,49 @@ plist *mk_select_list(plist *list, const char *key, const char *second, const ch
   }
   return out;
 }
+
+// The list a selection list shows; null for a name that is no selection list.
+static plist *shown_list(const char *sellist) {
+  gui_object *o = sellist ? name_to_object(sellist, 0) : nullptr;
+  if (!o || o->type != GUI_SELLISTMAIN) return nullptr;
+  gui_sellist *w = reinterpret_cast<gui_sellistmain *>(o)->list_window;
+  return w ? w->list : nullptr;
+}
+
+int select_curelem(const char *sellist) {
+  plist_elem *e = sellist_getcurelem(sellist);
+  if (!e) {
+    OKU_LOG(10, LOG_MODULE, 4, "Bad end");
+    return 0;
+  }
+  xmodprop(e, "SELECT", "1");
+  sellist_update(sellist, e);
+  return -1;
+}
+
+plist_elem *firstelem_select(const char *sellist) {
+  plist *list = shown_list(sellist);
+  for (plist_elem *e = list ? list->elems : nullptr; e; e = e->next)
+    if (xgetprop(e, "SELECT")) return e;
+  return nullptr;
+}
+
+// Sets or removes SELECT on every element, then redraws.
+static int mark_all(const char *sellist, bool selected) {
+  plist *list = shown_list(sellist);
+  if (!list) {
+    OKU_LOG(10, LOG_MODULE, 5, "Bad end");
+    return 0;
+  }
+  for (plist_elem *e = list->elems; e; e = e->next) {
+    if (!selected)
+      xremprop(e, "SELECT");
+    else if (!xgetprop(e, "SELECT"))
+      xmodprop(e, "SELECT", "1");
+  }
+  sellist_update(sellist, nullptr);
+  return -1;
+}
+
+int deselect_all(const char *sellist) { return mark_all(sellist, false); }
+int select_all(const char *sellist) { return mark_all(sellist, true); }

@@ -21,3 +21,13 @@ int count_elem(plist *list);
 // A new list of the selected elements that carry the key, with copies of the key
 // and of the second and third properties (names may be null); null on failure.
 plist *mk_select_list(plist *list, const char *key, const char *second, const char *third);
+
+// Over a shown selection list, by its name:
+// SELECT "1" on the current element, redrawn; -1, or 0 without a current element.
+int select_curelem(const char *sellist);
+// The first element of the shown list that has SELECT, or null.
+plist_elem *firstelem_select(const char *sellist);
+// SELECT removed from every element / set on every element that lacks it, then the
+// list redrawn; -1, or 0 for a name that is no selection list.
+int deselect_all(const char *sellist);
+int select_all(const char *sellist);
