@@ -42,3 +42,20 @@ int widgets_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest
 // count of 0, and it traces the values it reads back by name after the last zone.
 int demo_form_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
                    intptr_t lparam);
+// The command run for the first screen ("-command"), the drag content published
+// on "p" ("-dnd") and the descriptor read by line ("-gioget"; -1 for none).
+extern const char *demo_command;
+extern const char *demo_dnd_text;
+extern int demo_gio_fd;
+// The first screen's procedure: traces, and runs the command with "proc line <text>"
+// and "proc done".
+int demo_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                  intptr_t lparam);
+// The application shell's procedure: traces, and on the keys "p" and "r" publishes
+// ("dnd published <result>") and reads ("dnd read <result> len=<length> <first 64
+// bytes>") drag contents.
+int demo_shell_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                    intptr_t lparam);
+// With "-gioget": reads lines of the descriptor ("gioget <result> <line>") until
+// it ends or fails.
+void demo_line_input();

@@ -3,7 +3,7 @@
 // The demo's screens (declared in guidemo.rsc) and their user procedures, and the
 // zones' that trace; the table ends with a null name.
 const demo_screen demo_screens[] = {
-    {"demo_win_proc", demo_trace_proc},
+    {"demo_win_proc", demo_win_proc},
     {"widgets_win_proc", widgets_win_proc},
     {"demo_form_proc", demo_form_proc},
     {"form_first_proc", demo_trace_proc},

@@ -1,9 +1,10 @@
 // The toolkit's demo program: it starts the toolkit as the console does (signal
 // handlers, object manager, its procedures by name, guistart, the main loop on its
 // first screen) and shows the screens of guidemo.rsc. Its own options: "-screen"
-// name (another first screen than "demo_win") and "-trace" (the trace on standard
-// output, demo.h). The setting GUIDEMO_REFUSED names screens (separated by spaces
-// or commas) that the rights check refuses.
+// name (another first screen than "demo_win"), "-trace" (the trace on standard
+// output, demo.h), "-command", "-dnd" and "-gioget" (demo_io.cpp). The setting
+// GUIDEMO_REFUSED names screens (separated by spaces or commas) that the rights
+// check refuses.
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,7 +32,8 @@ static constexpr const char *TITLE = "Toolkit demo";
 // ---- the program hooks (the console's two others: demo_hooks.cpp) --------------------
 
 [[noreturn]] void usage() {
-  std::fputs("usage: guidemo [-screen name] [-trace] [toolkit options]\n", stderr);
+  std::fputs("usage: guidemo [-screen name] [-trace] [-command text] [-dnd text] [-gioget fd] [toolkit options]\n",
+             stderr);
   std::fflush(nullptr);
   std::exit(1);
 }
@@ -58,6 +60,15 @@ int main(int argc, char **argv) {
     } else if (!std::strcmp(argv[i], "-screen")) {
       if (++i == argc) usage();
       std::snprintf(first, sizeof first, "%s", argv[i]);
+    } else if (!std::strcmp(argv[i], "-command")) {
+      if (++i == argc) usage();
+      demo_command = argv[i];
+    } else if (!std::strcmp(argv[i], "-dnd")) {
+      if (++i == argc) usage();
+      demo_dnd_text = argv[i];
+    } else if (!std::strcmp(argv[i], "-gioget")) {
+      if (++i == argc) usage();
+      demo_gio_fd = std::atoi(argv[i]);
     } else {
       args.push_back(argv[i]);
     }
@@ -77,8 +88,10 @@ int main(int argc, char **argv) {
   if (!guistart(TITLE, "icon-main.rgb", 1, TITLE, APPLIC, static_cast<int>(args.size()) - 1, args.data(), first,
                 "Starting the toolkit demo"))
     myexit(-1);
-  // The shell has no procedure of its own: the trace shows what reaches it too.
-  if (demo_trace_on && global_topshell && !global_topshell->user_proc) global_topshell->user_proc = demo_trace_proc;
+  // The shell has no procedure of its own: the trace shows what reaches it too, and
+  // the keys that reach it drive the drag contents.
+  if (global_topshell && !global_topshell->user_proc) global_topshell->user_proc = demo_shell_proc;
+  demo_line_input();
   guimainloop(first);
   myexit(-1);
 }

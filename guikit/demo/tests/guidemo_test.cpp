@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -107,6 +108,33 @@ class DemoTest : public ::testing::Test {
     ASSERT_NE(screen, 0u);
     ASSERT_NE(shell, 0u);
   }
+  // The screen's and the shell's windows from their trace lines, read already or
+  // still to come (whatever the order among the lines a test waited for).
+  void windows_from_trace() {
+    auto any_line = [this](const std::string &prefix) {
+      for (const std::string &l : demo->lines)
+        if (l.rfind(prefix, 0) == 0) return l;
+      return demo->wait_line(prefix);
+    };
+    screen = window_of(any_line("object demo_win "));
+    shell = window_of(any_line("object demo_win_shell "));
+    ASSERT_NE(screen, 0u) << trace();
+    ASSERT_NE(shell, 0u) << trace();
+  }
+  // The bytes of a window's drag property ("" when it has none).
+  std::string drag_property(Window w) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "OKUMEN_DND_PROPRETY", False), 0, 100, False, AnyPropertyType,
+                           &type, &format, &items, &after, &data) != Success ||
+        !data)
+      return "";
+    std::string out(reinterpret_cast<char *>(data), items);
+    XFree(data);
+    return out;
+  }
   // The log: in the product directory for the super-user, else in the home's.
   // What the demo said, for failure messages.
   std::string trace() const {
@@ -177,6 +205,80 @@ TEST_F(DemoTest, FirstScreenInItsShellThenEscapeEndsIt) {
 
   border_is(SHADOW_LIGHT, SHADOW_DARK);
   escape_ends_it();
+}
+
+TEST_F(DemoTest, TheCommandOfTheFirstScreenIsTracedLineByLineThenItsEnd) {
+  start({"-command", "printf 'one\\ntwo'"});
+  EXPECT_EQ(demo->wait_line("proc start "), "proc start -1") << trace();
+  EXPECT_EQ(demo->wait_line("proc line "), "proc line one");
+  EXPECT_EQ(demo->wait_line("proc line "), "proc line two");
+  EXPECT_NE(demo->wait_line("message demo_win GM_PROC_DONE - demo_win 0"), "") << trace();
+  EXPECT_EQ(demo->wait_line("proc done"), "proc done");
+  windows_from_trace();
+  escape_ends_it();
+}
+
+TEST_F(DemoTest, LineInputReadsTheGivenDescriptorUntilItsEnd) {
+  // Only the read end goes to the demo: the input ends when the test closes its end.
+  int p[2];
+  ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+  ASSERT_EQ(fcntl(p[0], F_SETFD, 0), 0);
+  start({"-gioget", std::to_string(p[0])});
+  close(p[0]);
+  const std::string text = "first\r\nsecond\npart";
+  ASSERT_EQ(write(p[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  EXPECT_EQ(demo->wait_line("gioget "), "gioget 0 first") << trace();
+  EXPECT_EQ(demo->wait_line("gioget "), "gioget 0 second");
+  // The partial line, after the line time-out; then the end of the input.
+  EXPECT_EQ(demo->wait_line("gioget "), "gioget 1 part");
+  close(p[1]);
+  EXPECT_EQ(demo->wait_line("gioget "), "gioget 19 ");
+  windows_from_trace();
+  escape_ends_it();
+}
+
+TEST_F(DemoTest, DragKeysPublishAndFindNothingOverTheOwnWindows) {
+  start({"-dnd", "host 1 obj"});
+  opened();
+  xtest::move_into(dpy, screen, 5, 5);
+  xtest::tap(dpy, XK_p);
+  EXPECT_EQ(demo->wait_line("dnd published "), "dnd published -1") << trace();
+  xtest::tap(dpy, XK_r);
+  EXPECT_EQ(demo->wait_line("dnd read "), "dnd read 0 len=0 ") << trace();
+  EXPECT_EQ(drag_property(shell), std::string("host 1 obj\0", 11));
+  escape_ends_it();
+}
+
+// Two copies of the demo on one display: A publishes, B reads over A's shell with
+// the keyboard's focus on its own shell, and A hears that its content was taken.
+TEST_F(DemoTest, TwoCopiesExchangeADragContent) {
+  start({"-dnd", "host 1 obj"});
+  opened();
+  std::unique_ptr<demotest::DemoProcess> a = std::move(demo);
+  start({"-dnd", "other"});
+  opened();
+  const Window b_shell = shell;
+  // B beside A, clear of the point where the pointer goes.
+  XMoveWindow(dpy, b_shell, 600, 0);
+  XSync(dpy, False);
+  xtest::move_into(dpy, b_shell, 5, 5);
+  xtest::tap(dpy, XK_p);
+  EXPECT_EQ(demo->wait_line("dnd published "), "dnd published -1") << trace();
+  demo.swap(a);
+  windows_from_trace();
+  xtest::move_into(dpy, screen, 5, 5);
+  xtest::tap(dpy, XK_p);
+  EXPECT_EQ(demo->wait_line("dnd published "), "dnd published -1") << trace();
+  // B's keys while the pointer stays over A.
+  XSetInputFocus(dpy, b_shell, RevertToPointerRoot, CurrentTime);
+  XSync(dpy, False);
+  demo.swap(a);
+  xtest::tap(dpy, XK_r);
+  EXPECT_EQ(demo->wait_line("dnd read "), "dnd read -1 len=10 host 1 obj") << trace();
+  demo.swap(a);
+  EXPECT_NE(demo->wait_line("message demo_win GM_DND_NOTIFY"), "") << trace();
+  EXPECT_EQ(drag_property(shell), std::string("host 1 obj\0", 11));
+  a->stop();
 }
 
 TEST_F(DemoTest, CompactResourceFileDrawsTheSame) {
