@@ -4,6 +4,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,9 @@
 #include <vector>
 
 #include "guikit/gattr.h"
+#include "guikit/gdraw.h"
+#include "guikit/gfont.h"
+#include "guikit/gshadow.h"
 #include "guikit/g_geom.h"
 #include "guikit/gask_val.h"
 #include "guikit/gevent.h"
@@ -576,4 +580,133 @@ void free_menu_parts(gui_object *obj) {
     }
     p->first = p->last = p->current = nullptr;
   }
+}
+
+// ---- shared by bars and boxes --------------------------------------------------------
+
+int menu_thickness(gui_object *window) {
+  gui_menu_window *w = as_menu_window(window);
+  return w && w->pane ? get_shad_attr(window, w->pane->shadow, 1) : 0;
+}
+
+gui_font *menu_item_font(gui_object *window, gui_item *item) {
+  if (!item->font) item->font = get_attr_font(window, item->attribute);
+  return item->font;
+}
+
+int menu_font_height(gui_font *font) { return font && font->font ? font->font->ascent + font->font->descent : 0; }
+int menu_font_ascent(gui_font *font) { return font && font->font ? font->font->ascent : 0; }
+
+void menu_load_icon(gui_object *window, gui_menu_pane *pane, gui_item *item) {
+  if (!item->icon_name || !*item->icon_name) return;
+  if (!item->icon) item->icon = find_image(window, item->icon_name, menu_icon_size, menu_icon_size);
+  pane->has_icons = -1;
+}
+
+void menu_draw_label(gui_object *window, gui_item *item, int x, int baseline) {
+  if (!item->label) return;
+  const bool inactive = item->flags & ITEM_INACTIVE;
+  GC gc = get_gc(window, item->attribute, inactive ? 7 : 1);
+  GUI_ASSERT(gc);
+  gui_font *font = menu_item_font(window, item);
+  draw_string(window->display, window->window, font, gc, x, baseline, item->label,
+              static_cast<int>(std::strlen(item->label)));
+  if (item->mnemonic) draw_mnemonic(window, font, gc, item->mnemonic, x, baseline, item->label);
+}
+
+void menu_fill_cell(gui_object *window, gui_item *item, int x, int y, int width, int height) {
+  if (!is_opaque(window, item->attribute)) return;
+  GC back = get_gc(window, item->attribute, 2);
+  GUI_ASSERT(back);
+  XFillRectangle(window->display, window->window, back, x, y, static_cast<unsigned>(std::max(width, 0)),
+                 static_cast<unsigned>(std::max(height, 0)));
+}
+
+void menu_draw_highlight(gui_object *window, gui_item *item, int x, int y, int width, int height, int state) {
+  gui_menu_window *w = as_menu_window(window);
+  if (!w || !w->pane) return;
+  const int t = menu_thickness(window);
+  if (state == ITEM_PLAIN) {
+    clear_border(window, t, x, y, width, height);
+    return;
+  }
+  const int attr = get_pixel(window, item->attribute, 1) >= 0 ? item->attribute : w->pane->attribute;
+  int style = get_shad_attr(window, w->pane->shadow, 2);
+  // Pressed shows the inner relief of the style.
+  if (state == ITEM_PRESSED) style = style == SHADOW_OUT ? SHADOW_IN : style == ETCHED_OUT ? ETCHED_IN : style;
+  draw_shadow(window, x, y, width, height, attr, style, t, nullptr);
+}
+
+void menu_shell_origin(gui_object *obj, int *x, int *y) {
+  *x = *y = 0;
+  gui_object *shell = obj ? find_top_shell(obj) : nullptr;
+  if (!shell || !shell->display || !shell->window || !global_rootid) return;
+  Window child;
+  if (!XTranslateCoordinates(shell->display, shell->window, global_rootid->window, 0, 0, x, y, &child))
+    *x = *y = 0;
+}
+
+void run_menu_item(gui_object *window, gui_item_node *node, bool top_box) {
+  gui_menu_window *w = as_menu_window(window);
+  if (!w || !node || !node->item) return;
+  gui_item *item = node->item;
+  if (!item->function) {
+    ask_password_for_item();
+    return;
+  }
+  gui_object *to = w->target ? w->target : window->parent;
+  gui_object *shell = to ? find_top_shell(to) : nullptr;
+  if (shell) set_pointer(shell, WAIT_POINTER);
+  if (top_box) {
+    report_menu_done(window);
+    close_child_menu(window, 0);
+    i_hide(window);
+    give_back_menu_id(window);
+  } else if (item->function == reinterpret_cast<xfunc>(retour)) {
+    close_last_menu(window, 1);
+  } else {
+    close_child_menu(window, 1);
+  }
+  flush_xevents();
+  dosleep(50, 0);
+  export_item_info(item->tip, item->label, item->icon_name);
+  call_item_function(item, to);
+  if (shell) unset_pointer(shell, WAIT_POINTER);
+}
+
+void menu_choose_node(gui_object *window, gui_item_node *node, menu_itemstate_fn state, menu_submenu_fn open) {
+  gui_menu_window *w = as_menu_window(window);
+  GUI_ASSERT(w && w->pane && node);
+  if (w->child && w->pane->current != node) close_child_menu(window, 1);
+  state(window, node, ITEM_PRESSED);
+  if (!(node->item->flags & ITEM_SUBMENU)) {
+    do_activate_item(window, node);
+    return;
+  }
+  remove_timer(window, MENU_SUBMENU_TIMER);
+  w->timer_node = nullptr;
+  if (!w->child) open(window, node);
+}
+
+int menu_call_submenu(gui_object *window, gui_item *item, int x, int y) {
+  gui_menu_window *w = as_menu_window(window);
+  GUI_ASSERT(w && item, 0);
+  if (!item->function) return 0;
+  using submenu_fn = int (*)(gui_object *, gui_object *, int, int, int, char **);
+  reinterpret_cast<submenu_fn>(item->function)(window, w->owner, x, y, item->param_count,
+                                               item->params ? item->params + 1 : nullptr);
+  return w->child ? -1 : 0;
+}
+
+void menu_submenu_timer(gui_object *window, menu_itemstate_fn state, menu_submenu_fn open) {
+  gui_menu_window *w = as_menu_window(window);
+  if (!w || !w->pane) return;
+  gui_item_node *n = w->timer_node;
+  w->timer_node = nullptr;
+  if (!n || n != w->pane->current || !(n->item->flags & ITEM_SUBMENU)) return;
+  if (!open(window, n)) {
+    OKU_LOG(10, MODULE, 0, "Bad end: %s", "Can't open the submenu.");
+    return;
+  }
+  state(window, n, ITEM_PRESSED);
 }

@@ -147,6 +147,37 @@ gui_item_node *append_item_node(gui_menu_pane *pane, gui_item *item);
 // The item that has no function, chosen: the password prompt, its answer ignored.
 void ask_password_for_item();
 
+// ---- shared by bars and boxes ----
+// The pane shadow's thickness t.
+int menu_thickness(gui_object *window);
+// The item's font, looked up on first use; its height (ascent plus descent).
+gui_font *menu_item_font(gui_object *window, gui_item *item);
+int menu_font_height(gui_font *font);
+int menu_font_ascent(gui_font *font);
+// The item's icon at menu_icon_size, looked up on first use (the pane then has icons).
+void menu_load_icon(gui_object *window, gui_menu_pane *pane, gui_item *item);
+// The label with its mnemonic underlined, greyed when the item is inactive.
+void menu_draw_label(gui_object *window, gui_item *item, int x, int baseline);
+// Fills the cell with the attribute's background when it is opaque.
+void menu_fill_cell(gui_object *window, gui_item *item, int x, int y, int width, int height);
+// The highlight of an item's cell: state 2 clears its border, 1 and 3 draw a shadow.
+void menu_draw_highlight(gui_object *window, gui_item *item, int x, int y, int width, int height, int state);
+// Runs a chosen item for a bar or the top box (GM_ACTIVATE_MENU); top_box
+// reports GM_MENU_DONE and closes the box before the function runs.
+void run_menu_item(gui_object *window, gui_item_node *node, bool top_box);
+// Chooses a node of a bar or box: run it, or open its submenu at once.
+using menu_itemstate_fn = void (*)(gui_object *window, gui_item_node *node, int state);
+using menu_submenu_fn = int (*)(gui_object *window, gui_item_node *node);
+void menu_choose_node(gui_object *window, gui_item_node *node, menu_itemstate_fn state, menu_submenu_fn open);
+// The submenu timer of a bar or box: opens the timer node's submenu when that
+// node is still current, and shows it pressed.
+void menu_submenu_timer(gui_object *window, menu_itemstate_fn state, menu_submenu_fn open);
+// Calls the item's function to open its submenu at (x, y) of the owner's shell;
+// -1 when a submenu window is open afterwards.
+int menu_call_submenu(gui_object *window, gui_item *item, int x, int y);
+// The root position of the window's top shell.
+void menu_shell_origin(gui_object *obj, int *x, int *y);
+
 // ---- built-in item functions ----
 int doabort(gui_object *obj, const char *item, int count, char **words);
 int dohelp(gui_object *obj, const char *item, int count, char **words);

@@ -18,6 +18,7 @@
 #include "guikit/gimage.h"
 #include "guikit/gframe.h"
 #include "guikit/gmenu.h"
+#include "guikit/gmenu_bar.h"
 #include "guikit/gmisc.h"
 #include "guikit/gmsg.h"
 #include "guikit/gpointer.h"
@@ -290,6 +291,7 @@ int shell_show(gui_object *shell) {
                   4 * o->width, 4 * o->height);
   check_shell_scroll(o);
   i_show(o);
+  place_menu_bar(o);
   return -1;
 }
 
@@ -441,8 +443,7 @@ int check_shell_scroll(gui_object *shell) {
   }
   if (gui_object *mb = sh->menu_bar) {
     close_child_menu(mb, 0);
-    i_move_resize(mb, c, c, w - 2 * c, mb->height);
-    if (mb->flags & OBJ_SHOWN) i_show(mb);
+    place_menu_bar(shell);
   }
   if (!screen) return 0;
   if (screen->orig_width > 0 && screen->orig_height > 0) {
@@ -584,6 +585,7 @@ static void drag_end(gui_shell *sh) {
   if (gui_prf_boxmove) {
     i_draw_move(shell, sh->move_x, sh->move_y);
     i_move(shell, sh->move_x, sh->move_y);
+    place_menu_bar(shell);
   }
   ungrab();
   drag.moving = 0;

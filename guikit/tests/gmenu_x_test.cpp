@@ -1,0 +1,305 @@
+// Menu bars, menu boxes and the pool of menu windows under Xvfb: where bars and
+// boxes are put (read back from the server), choosing and aborting through
+// synthetic input, and the windows reused per owner.
+#include <gtest/gtest.h>
+#include <X11/keysym.h>
+
+#include <string>
+#include <vector>
+
+#include "guikit/gattr.h"
+#include "guikit/gfocus.h"
+#include "guikit/gfunc.h"
+#include "guikit/gmenu.h"
+#include "guikit/gmenu_bar.h"
+#include "guikit/gmenu_vbox.h"
+#include "guikit/gpointer.h"
+#include "guikit/grsc.h"
+#include "guikit/gshell.h"
+#include "guikit/tests/gui_screens.h"
+
+namespace {
+struct Geometry {
+  int x, y, width, height;
+};
+
+std::vector<std::string> ran;
+bool done_before_run = false;
+int busy_during_run = -1;
+
+class MenuX : public guitest::Screens {
+ protected:
+  static constexpr int T = 1;  // the MENU attribute's shadow: SHADOW_OUT 1
+
+  void SetUp() override {
+    Screens::SetUp();
+    shadow_entry[1] = {8, SHADOW_IN, 1, 0};
+    shadow_entry[2] = {8, SHADOW_OUT, 1, 0};
+    add_section("MENU");
+    ASSERT_EQ(add_attr_entry(0, "MAIN", "black", "#c0c0c0", "fixed", 1, 2), 0);
+    ASSERT_EQ(init_pointers(), -1);
+    ASSERT_EQ(init_rsc(), -1);
+    ASSERT_EQ(init_menus(), -1);
+    reset_menu_pool_for_tests();
+    add_func("menu_fn", menu_fn);
+    ran.clear();
+    done_before_run = false;
+    busy_during_run = -1;
+    ASSERT_NO_FATAL_FAILURE(make_main(300, 200));
+  }
+  void TearDown() override {
+    reset_menu_pool_for_tests();
+    Screens::TearDown();
+  }
+
+  static int menu_fn(gui_object *obj, const char *item, int count, char **words) {
+    std::string line = std::string(obj ? obj->name : "-") + " " + item + ":";
+    for (int i = 0; i < count; ++i) line += std::string(" ") + words[i];
+    ran.push_back(line);
+    done_before_run = saw_done();
+    gui_object *shell = obj ? find_top_shell(obj) : nullptr;
+    busy_during_run = shell ? get_pointer(shell) : -1;
+    return 0;
+  }
+  static bool saw_done() {
+    for (const guitest::Call &c : guitest::calls())
+      if (c.number == GM_MENU_DONE) return true;
+    return false;
+  }
+
+  void read(const std::string &content) {
+    const std::string path = tree.write("menus.rsc", content);
+    ASSERT_EQ(read_rsc_file(path.c_str(), 0), -1);
+  }
+  Geometry geometry(gui_object *w) {
+    XSync(dpy, False);
+    Window root_w, child;
+    int x, y;
+    unsigned width, height, border, depth;
+    XGetGeometry(dpy, w->window, &root_w, &x, &y, &width, &height, &border, &depth);
+    XTranslateCoordinates(dpy, w->window, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+    return {x, y, static_cast<int>(width), static_cast<int>(height)};
+  }
+  static gui_menu_pane *pane(const char *name) { return as_menu_pane(name_to_object(name, 0)); }
+  static gui_item *item(const char *name) { return as_item(name_to_object(name, 0)); }
+  static bool item_is_inactive(const char *name) { return item(name)->flags & ITEM_INACTIVE; }
+  gui_object *open_box_at(const char *menu, int px, int py) {
+    xtest::move_to(input, px, py);
+    XSync(input, False);
+    EXPECT_EQ(open_menu(menu, "main_shell", "main", -2, -2), -1);
+    XSync(dpy, False);
+    return already_open(name_to_object(menu, 0), main_shell, main_shell);
+  }
+};
+
+constexpr const char *MENUS =
+    "MENU { NAME bar TYPE HORIZONTAL\n"
+    "  ITEM { NAME file LABEL \"&File\" FUNCTION submenu PARAM \"filemenu\" }\n"
+    "  ITEM { NAME edit LABEL \"&Edit\" FUNCTION menu_fn PARAM \"e1\" }\n"
+    "  ITEM { NAME help LABEL \"&Help\" FUNCTION menu_fn PARAM \"h1\" } }\n"
+    "MENU { NAME single TYPE HORIZONTAL ITEM { NAME only LABEL \"Only\" FUNCTION menu_fn } }\n"
+    "MENU { NAME filemenu\n"
+    "  ITEM { NAME open LABEL \"&Open\" FUNCTION menu_fn PARAM \"one, two\" }\n"
+    "  ITEM { NAME sep TYPE SEPARATOR }\n"
+    "  ITEM { NAME greyed LABEL \"&Greyed\" FUNCTION menu_fn }\n"
+    "  ITEM { NAME more LABEL \"&More\" FUNCTION submenu PARAM \"moremenu\" }\n"
+    "  ITEM { NAME quit LABEL \"&Quit\" FUNCTION menu_fn PARAM \"q\" } }\n"
+    "MENU { NAME moremenu ITEM { NAME deep LABEL \"Deep item\" FUNCTION menu_fn } }\n"
+    "MENU { NAME empty ITEM { NAME s1 TYPE SEPARATOR } }\n";
+
+TEST_F(MenuX, TheLastBarItemEndsAtTheRightEdge) {
+  read(MENUS);
+  ASSERT_EQ(open_menu("bar", "main", "", -1, -1), -1);
+  gui_object *bar = as_shell(main_shell)->menu_bar;
+  ASSERT_NE(bar, nullptr);
+  const Geometry g = geometry(bar);
+  EXPECT_EQ(pane("bar")->last->end, g.width - 2 * T - 4);
+  EXPECT_LT(pane("bar")->first->next->end, pane("bar")->last->start);
+  EXPECT_EQ(std::string(bar->name), "menu_pane1");
+
+  // A bar of one item, on a second screen and shell.
+  gui_object *s2 = declare_screen("s2", nullptr, 0, 0, 200, 100, -1, 1);
+  gui_object *sh2 = create_shell("s2_shell", root, nullptr, "S2", "S2", "okutest", s2, 350, 10, 204, 104, -1, -1);
+  ASSERT_EQ(open_screen("s2", "s2_shell", 1), -1);
+  ASSERT_EQ(open_menu("single", "s2", "", -1, -1), -1);
+  gui_object *bar2 = as_shell(sh2)->menu_bar;
+  ASSERT_NE(bar2, nullptr);
+  EXPECT_EQ(pane("single")->first->end, geometry(bar2).width - 2 * T - 4);
+  EXPECT_EQ(std::string(bar2->name), "menu_pane2") << "another owner, another window";
+}
+
+TEST_F(MenuX, PressingTheBarItemOfTheOpenSubmenuClosesIt) {
+  read(MENUS);
+  ASSERT_EQ(open_menu("bar", "main", "", -1, -1), -1);
+  gui_object *bar = as_shell(main_shell)->menu_bar;
+  gui_menu_window *w = as_menu_window(bar);
+  const Geometry g = geometry(bar);
+  gui_item_node *file = pane("bar")->first;
+  xtest::move_to(input, g.x + (file->start + file->end) / 2, g.y + g.height / 2);
+  xtest::click(input, 1);
+  ASSERT_TRUE(run_until([&] { return w->child && (w->child->flags & OBJ_SHOWN); }));
+  gui_object *sub = w->child;
+  const Geometry sg = geometry(sub);
+  EXPECT_EQ(sg.x, g.x + file->start - T - 4) << "below its item";
+  EXPECT_EQ(sg.y, g.y + g.height - T);
+  xtest::click(input, 1);
+  // The press closes the submenu and sets the mode that swallows the release.
+  ASSERT_TRUE(run_until([&] { return !(sub->flags & OBJ_SHOWN) && w->mode == MENU_MODE_NORMAL; }));
+  EXPECT_EQ(w->child, nullptr) << "the release did not reopen it";
+
+  // Right on the last item moves to the first; with a submenu open the new
+  // item's submenu opens after the bar's time-out.
+  itemstate_in_bar(bar, pane("bar")->last, ITEM_RAISED);
+  setfocus(bar, 1);
+  xtest::tap(input, XK_Right);
+  ASSERT_TRUE(run_until([&] { return pane("bar")->current == file; }));
+  EXPECT_EQ(w->child, nullptr);
+  itemstate_in_bar(bar, file->next, ITEM_PRESSED);
+  xtest::tap(input, XK_Left);
+  ASSERT_TRUE(run_until([&] { return w->child != nullptr; }));
+  EXPECT_EQ(pane("bar")->current, file);
+}
+
+TEST_F(MenuX, AltAndALetterOnTheBar) {
+  read(MENUS);
+  ASSERT_EQ(open_menu("bar", "main", "", -1, -1), -1);
+  gui_object *bar = as_shell(main_shell)->menu_bar;
+  gui_accelerator press{2, 'e'}, release{4, 'e'};
+  EXPECT_EQ(send_msg_uniq_dest(GM_ACCELERATOR, nullptr, bar, 0, reinterpret_cast<intptr_t>(&press)), -1);
+  EXPECT_EQ(std::string(pane("bar")->current->item->name), "edit") << "selected on the press";
+  EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(send_msg_uniq_dest(GM_ACCELERATOR, nullptr, bar, 0, reinterpret_cast<intptr_t>(&release)), -1);
+  ASSERT_TRUE(run_until([] { return !ran.empty(); }));
+  EXPECT_EQ(ran, (std::vector<std::string>{"main_shell edit: e1"})) << "run on the release";
+  EXPECT_FALSE(done_before_run) << "the bar reports nothing and stays";
+  EXPECT_TRUE(bar->flags & OBJ_SHOWN);
+}
+
+TEST_F(MenuX, ASubmenuThatWouldLeaveTheOwnerOpensToTheLeft) {
+  read(MENUS);
+  gui_object *box = open_box_at("filemenu", 270, 60);
+  ASSERT_NE(box, nullptr);
+  gui_menu_pane *p = pane("filemenu");
+  gui_item_node *more = p->first->next->next->next;
+  itemstate_in_vbox(box, more, ITEM_RAISED);
+  activate_item_in_vbox(box, more);
+  gui_object *sub = as_menu_window(box)->child;
+  ASSERT_NE(sub, nullptr);
+  const Geometry bg = geometry(box), sg = geometry(sub);
+  EXPECT_LT(sg.x, bg.x) << "to the left of its parent";
+  EXPECT_EQ(as_menu_window(sub)->direction, MENU_DIR_LEFT);
+}
+
+TEST_F(MenuX, TheBarFollowsItsShell) {
+  read(MENUS);
+  ASSERT_EQ(open_menu("bar", "main", "", -1, -1), -1);
+  gui_object *bar = as_shell(main_shell)->menu_bar;
+  const Geometry before = geometry(bar), shell_before = geometry(main_shell);
+  EXPECT_EQ(before.x - shell_before.x, before.y - shell_before.y) << "at the margin in both directions";
+  i_move(main_shell, 120, 90);
+  check_shell_scroll(main_shell);
+  const Geometry after = geometry(bar), shell_after = geometry(main_shell);
+  EXPECT_EQ(after.x - shell_after.x, before.x - shell_before.x);
+  EXPECT_EQ(after.y - shell_after.y, before.y - shell_before.y);
+  EXPECT_EQ(shell_after.x, 120);
+}
+
+TEST_F(MenuX, ABoxOpensAtThePointer) {
+  read(MENUS);
+  pane("filemenu")->current = pane("filemenu")->first->next->next->next;  // "more"
+  gui_object *box = open_box_at("filemenu", 150, 100);
+  ASSERT_NE(box, nullptr);
+  const Geometry g = geometry(box);
+  EXPECT_EQ(g.x, 150 - 10) << "its left edge 10 pixels left of the pointer";
+  EXPECT_EQ(g.y + pane("filemenu")->current->start, 100) << "the current item under the pointer";
+  EXPECT_TRUE(item_is_inactive("sep")) << "a separator is made inactive";
+  close_child_menu(box, 0);
+  i_hide(box);
+  give_back_menu_id(box);
+
+  // Near the owner's bottom the box opens with its top at the pointer.
+  const Geometry sh = geometry(main_shell);
+  gui_object *low = open_box_at("filemenu", 150, sh.y + sh.height - 10);
+  ASSERT_NE(low, nullptr);
+  EXPECT_EQ(low, box) << "the pooled window of the same owner";
+  const Geometry lg = geometry(low);
+  EXPECT_LE(lg.y + lg.height, sh.y + sh.height) << "fits the owner";
+  EXPECT_LT(lg.y, sh.y + sh.height - 10);
+}
+
+TEST_F(MenuX, ChoosingAnItemOfTheTopBox) {
+  read(MENUS);
+  gui_object *box = open_box_at("filemenu", 150, 100);
+  ASSERT_NE(box, nullptr);
+  gui_item_node *open = pane("filemenu")->first;
+  const Geometry g = geometry(box);
+  xtest::move_to(input, g.x + 20, g.y + (open->start + open->end) / 2);
+  xtest::click(input, 1);
+  ASSERT_TRUE(run_until([] { return !ran.empty(); }));
+  EXPECT_EQ(ran, (std::vector<std::string>{"main open: one two"}));
+  EXPECT_TRUE(done_before_run) << "GM_MENU_DONE before the item's function";
+  EXPECT_EQ(busy_during_run, WAIT_POINTER);
+  EXPECT_FALSE(box->flags & OBJ_SHOWN);
+  EXPECT_NE(get_pointer(main_shell), WAIT_POINTER) << "the busy pointer is removed";
+}
+
+TEST_F(MenuX, EscapeClosesTheBoxAndGivesTheFocusBack) {
+  read(MENUS);
+  gui_object *box = open_box_at("filemenu", 150, 100);
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(run_until([&] { return getfocus() == box; }));
+  xtest::tap(input, XK_Escape);
+  ASSERT_TRUE(run_until([&] { return !(box->flags & OBJ_SHOWN); }));
+  EXPECT_TRUE(saw_done());
+  EXPECT_NE(getfocus(), box);
+}
+
+TEST_F(MenuX, KeysSkipSeparatorsAndInactiveItems) {
+  read(MENUS);
+  item("greyed")->flags |= ITEM_INACTIVE;
+  gui_object *box = open_box_at("filemenu", 150, 100);
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(run_until([&] { return getfocus() == box; }));
+  xtest::tap(input, XK_Down);
+  ASSERT_TRUE(run_until([&] { return std::string(pane("filemenu")->current->item->name) == "more"; }));
+  xtest::tap(input, XK_Up);
+  ASSERT_TRUE(run_until([&] { return std::string(pane("filemenu")->current->item->name) == "open"; }));
+  xtest::tap(input, 'g');
+  xtest::tap(input, 'q');
+  ASSERT_TRUE(run_until([] { return !ran.empty(); }));
+  EXPECT_EQ(ran, (std::vector<std::string>{"main quit: q"})) << "the inactive item's letter chose nothing";
+}
+
+TEST_F(MenuX, ABoxWithoutActiveItemsRingsTheBell) {
+  read(MENUS);
+  gui_object *w = open_box_at("empty", 150, 100);
+  ASSERT_NE(w, nullptr) << "the window stays, hidden";
+  EXPECT_FALSE(w->flags & OBJ_SHOWN);
+  EXPECT_NE(logged().find("No items in popus"), std::string::npos);
+}
+
+TEST_F(MenuX, TheWindowsOfThePool) {
+  gui_object *a = take_menu_id(main_shell, -1, menu_vbox_proc);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(std::string(a->name), "menu_pane1");
+  const Geometry g = geometry(a);
+  EXPECT_EQ(g.width, 10);
+  XWindowAttributes attrs;
+  XGetWindowAttributes(dpy, a->window, &attrs);
+  EXPECT_TRUE(attrs.override_redirect);
+  EXPECT_EQ(attrs.your_event_mask, MENU_EVENT_MASK);
+  EXPECT_EQ(get_pointer(a), 58);
+  EXPECT_EQ(give_back_menu_id(a), -1);
+  EXPECT_EQ(give_back_menu_id(a), -1);
+  gui_object *b = take_menu_id(main_screen, -1, menu_vbox_proc);
+  EXPECT_EQ(std::string(b->name), "menu_pane2") << "a pooled window serves its own owner only";
+  EXPECT_EQ(take_menu_id(main_shell, -1, menu_bar_proc), a);
+  EXPECT_EQ(a->class_proc, menu_bar_proc);
+  gui_object *c = take_menu_id(main_shell, -1, menu_vbox_proc);
+  EXPECT_EQ(std::string(c->name), "menu_pane3") << "given back twice, pooled once";
+  EXPECT_EQ(give_back_menu_id(nullptr), 0);
+  EXPECT_EQ(give_back_menu_id(main_screen), 0);
+  EXPECT_NE(logged().find("Null id"), std::string::npos);
+  EXPECT_NE(logged().find("Not a menu id"), std::string::npos);
+}
+}  // namespace
