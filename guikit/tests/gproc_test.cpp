@@ -3,6 +3,7 @@
 // its cancelling, and the waits for children.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "guikit/gstartup.h"
 #include "guikit/tests/gui_world.h"
 #include "runtime/platform.h"
+#include "testsupport/test_hooks.h"
 #include "testsupport/private_env.h"
 
 namespace {
@@ -213,6 +215,38 @@ TEST(ProcPipe, TheErrorGoesIntoTheOutputWhenNoErrorEndIsAsked) {
     EXPECT_EQ(proc_pipe_wait(&status), pid);
     EXPECT_EQ(status, 0);
   }
+}
+
+// Without room for the three pipes nothing starts: the operator is told under
+// FORK_ERR, and a start for an object under CANT_EXEC with the command. Run in a
+// child of its own (the descriptor limit): 0 when all went as it should.
+[[noreturn]] void start_without_pipes() {
+  if (init_object_manager() != -1) _exit(2);
+  gui_object *obj = alloc_xobject(GUI_SLEEP, "reader", sizeof(gui_object));
+  const int lowest = dup(0);
+  close(lowest);
+  // Room for two descriptors: the first pipe, not the second.
+  struct rlimit rl;
+  getrlimit(RLIMIT_NOFILE, &rl);
+  rl.rlim_cur = static_cast<rlim_t>(lowest + 2);
+  setrlimit(RLIMIT_NOFILE, &rl);
+  testhooks::clear();
+  int in = -1, out = -1;
+  const bool none = proc_pipe_open("echo x", &in, &out, nullptr) == 0 && in == 0 && out == 0;
+  FILE *stream = reinterpret_cast<FILE *>(1);
+  const bool no_stream = extpopen("echo x", &stream, nullptr, nullptr) == 0 && !stream;
+  proc_record rec{};
+  const bool refused = i_start_process("echo x", obj, &rec) == 0 && rec.pid == 0;
+  std::vector<std::string> got;
+  for (const auto &r : testhooks::reports()) got.push_back(r.key + ":" + r.text);
+  const std::vector<std::string> want{"FORK_ERR:Can't create pipe", "FORK_ERR:Can't create pipe",
+                                      "FORK_ERR:Can't create pipe", "CANT_EXEC:Can't execute command `echo x'"};
+  const bool no_leak = dup(0) == lowest;
+  for (const std::string &g : got) std::fprintf(stderr, "%s\n", g.c_str());
+  _exit(none && no_stream && refused && got == want && no_leak ? 0 : 1);
+}
+TEST(ProcPipe, NoPipeIsReportedAndNothingStarts) {
+  EXPECT_EXIT(start_without_pipes(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ProcPipe, ExtpopenStreamsCarryARoundTripThroughCat) {
