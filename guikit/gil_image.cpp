@@ -421,46 +421,65 @@ void SetImage32Pixels32(XImage *img, int width, int height, const uint32_t *pixe
 
 // The most common case in one pass over the indices: 32-bit pixels in the machine's
 // order and the mask's bits in whole bytes. When every colour of the table is opaque
-// and no pixel is transparent, the mask is left unwritten: MASK_FULL.
+// and no pixel is transparent, the mask is left unwritten: MASK_FULL. The picture is
+// written and sent in bands of rows, so that the server takes in one band while the
+// next one is being written.
 enum { NOT_WRITTEN, MASK_WRITTEN, MASK_FULL };
-static int write_paletted32_with_mask(XImage *pic, XImage *msk, const gil_data *data) {
+static constexpr size_t kBandBytes = size_t{128} << 10;
+static int write_paletted32_with_mask(Display *dpy, Drawable pm, GC gc, XImage *pic, XImage *msk,
+                                      const gil_data *data) {
   bool native = (pic->byte_order == MSBFirst) == machine_msb();
   if (pic->bits_per_pixel != 32 || !native || msk->bitmap_bit_order != msk->byte_order) return NOT_WRITTEN;
-  const uint32_t *px = data->pixels, *table = data->pixel_table, *opacity = data->opacity;
+  const uint32_t *table = data->pixel_table, *opacity = data->opacity;
   const uint32_t n = static_cast<uint32_t>(data->ncolors);
-  int w = data->width, h = data->height;
+  const int w = data->width, h = data->height;
+  const size_t bpl = static_cast<size_t>(pic->bytes_per_line);
   bool opaque_table = true;
   for (uint32_t i = 0; i < n; ++i) opaque_table = opaque_table && opacity[i];
-  if (opaque_table) {
-    uint32_t slot = 0;
-    for (int y = 0; y < h; ++y) {
-      auto *out = reinterpret_cast<uint32_t *>(pic->data + static_cast<size_t>(y) * pic->bytes_per_line);
-      for (int x = 0; x < w; ++x) {
-        uint32_t v = *px++;
-        out[x] = table[v];
-        slot |= v >= n;
+  const bool msb = msk->bitmap_bit_order == MSBFirst;
+  uint32_t slot = 0;
+  const uint32_t last = n - 1;
+  const int band = static_cast<int>(std::max<size_t>(1, kBandBytes / bpl));
+  for (int y0 = 0; y0 < h; y0 += band) {
+    const int y1 = std::min(h, y0 + band);
+    for (int y = y0; y < y1; ++y) {
+      const uint32_t *px = data->pixels + static_cast<size_t>(y) * static_cast<size_t>(w);
+      auto *out = reinterpret_cast<uint32_t *>(pic->data + static_cast<size_t>(y) * bpl);
+      if (opaque_table) {
+        // An index is at most n (the transparent slot): last - v sets the top bit
+        // exactly for the slot, which leaves one subtraction and one OR per pixel.
+        int x = 0;
+        for (; x + 4 <= w; x += 4) {
+          const uint32_t a = px[x], b = px[x + 1], c = px[x + 2], e = px[x + 3];
+          out[x] = table[a];
+          out[x + 1] = table[b];
+          out[x + 2] = table[c];
+          out[x + 3] = table[e];
+          slot |= (last - a) | (last - b) | (last - c) | (last - e);
+        }
+        for (; x < w; ++x) {
+          out[x] = table[px[x]];
+          slot |= last - px[x];
+        }
+        continue;
+      }
+      auto *bits = reinterpret_cast<unsigned char *>(msk->data) + static_cast<size_t>(y) * msk->bytes_per_line;
+      for (int x0 = 0; x0 < w; x0 += 8) {
+        unsigned byte = 0;
+        int m = std::min(8, w - x0);
+        for (int i = 0; i < m; ++i) {
+          uint32_t v = px[x0 + i];
+          out[x0 + i] = table[v];
+          byte |= static_cast<unsigned>(opacity[v] != 0) << (msb ? 7 - i : i);
+        }
+        bits[x0 >> 3] = static_cast<unsigned char>(byte);
       }
     }
-    if (!slot) return MASK_FULL;
-    SetImagePixels1(msk, w, h, data->pixels, opacity);
-    return MASK_WRITTEN;
+    XPutImage(dpy, pm, gc, pic, 0, y0, 0, y0, static_cast<unsigned>(w), static_cast<unsigned>(y1 - y0));
   }
-  bool msb = msk->bitmap_bit_order == MSBFirst;
-  for (int y = 0; y < h; ++y) {
-    auto *out = reinterpret_cast<uint32_t *>(pic->data + static_cast<size_t>(y) * pic->bytes_per_line);
-    auto *bits = reinterpret_cast<unsigned char *>(msk->data) + static_cast<size_t>(y) * msk->bytes_per_line;
-    for (int x0 = 0; x0 < w; x0 += 8) {
-      unsigned byte = 0;
-      int m = std::min(8, w - x0);
-      for (int i = 0; i < m; ++i) {
-        uint32_t v = px[i];
-        out[x0 + i] = table[v];
-        byte |= static_cast<unsigned>(opacity[v] != 0) << (msb ? 7 - i : i);
-      }
-      px += m;
-      bits[x0 >> 3] = static_cast<unsigned char>(byte);
-    }
-  }
+  if (!opaque_table) return MASK_WRITTEN;
+  if (!(slot >> 31)) return MASK_FULL;
+  SetImagePixels1(msk, w, h, data->pixels, opacity);
   return MASK_WRITTEN;
 }
 
@@ -518,9 +537,13 @@ int gil_create_image(gui_object *obj, gil_data *data, gui_image *image, const ch
     return 0;
   }
   int bpp = pic.img->bits_per_pixel;
-  int fused = data->ncolors && d != 1 ? write_paletted32_with_mask(pic.img, msk.img, data) : NOT_WRITTEN;
+  Drawable on = image_drawable(obj);
+  Pixmap pm = XCreatePixmap(dpy, on, static_cast<unsigned>(w), static_cast<unsigned>(h), static_cast<unsigned>(d));
+  Pixmap mask = XCreatePixmap(dpy, on, static_cast<unsigned>(w), static_cast<unsigned>(h), 1);
+  GC gc = DefaultGC(dpy, scr);
+  int fused = data->ncolors && d != 1 ? write_paletted32_with_mask(dpy, pm, gc, pic.img, msk.img, data) : NOT_WRITTEN;
   if (fused != NOT_WRITTEN) {
-    // written in one pass
+    // written and sent in one pass
   } else if (data->ncolors) {
     const uint32_t *t = data->pixel_table;
     if (d == 1) SetImagePixels1(pic.img, w, h, data->pixels, t);
@@ -536,10 +559,8 @@ int gil_create_image(gui_object *obj, gil_data *data, gui_image *image, const ch
     else if (bpp == 24 || bpp == 32) SetImage32Pixels32(pic.img, w, h, data->pixels);
     SetImage32Pixels1(msk.img, w, h, data->pixels);
   }
-  Drawable on = image_drawable(obj);
-  Pixmap pm = XCreatePixmap(dpy, on, static_cast<unsigned>(w), static_cast<unsigned>(h), static_cast<unsigned>(d));
-  Pixmap mask = XCreatePixmap(dpy, on, static_cast<unsigned>(w), static_cast<unsigned>(h), 1);
-  XPutImage(dpy, pm, DefaultGC(dpy, scr), pic.img, 0, 0, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
+  if (fused == NOT_WRITTEN)
+    XPutImage(dpy, pm, gc, pic.img, 0, 0, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
   if (fused == MASK_FULL)
     XFillRectangle(dpy, mask, get_maskgc1(dpy, mask), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
   else

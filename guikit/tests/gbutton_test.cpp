@@ -4,6 +4,7 @@
 // after a resize, the alignment of push and check labels, the glow and the class
 // procedure's answers.
 #include <gtest/gtest.h>
+#include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
 #include <cstdlib>
@@ -438,6 +439,51 @@ TEST_F(ButtonTest, ImagesAndGlowFrames) {
   EXPECT_EQ(i_set_button_image(missing, "nowhere", nullptr, names, 1, -1, -1, s), 0);
   EXPECT_EQ(create_button(missing, s), 0);
   EXPECT_EQ(i_set_button_image(missing, "norm", nullptr, names, 0, -1, -1, s), 0) << "no frame";
+}
+
+// A button without label takes the shape of its first frame's mask, bounding and
+// clip; the same image under a label leaves the window rectangular.
+TEST_F(ButtonTest, ALabellessImageButtonIsShapedByItsMask) {
+  static std::string images;
+  images = tree.path("images");
+  tree.write("images/round.xpm",
+             "/* XPM */\nstatic char *r[] = {\n\"6 6 2 1\",\n\"b c #0000ff\",\n\". c none\",\n"
+             "\".bbbb.\",\n\"bbbbbb\",\n\"bbbbbb\",\n\"bbbbbb\",\n\"bbbbbb\",\n\".bbbb.\"\n};\n");
+  pathimage = images.data();
+  gui_object *s = opened("s");
+  auto shaped_area = [&](gui_object *b, int kind) {
+    int count = 0, order = 0, area = 0;
+    XSync(dpy, False);
+    XRectangle *r = XShapeGetRectangles(dpy, b->window, kind, &count, &order);
+    for (int i = 0; i < count; ++i) area += r[i].width * r[i].height;
+    XFree(r);
+    return area;
+  };
+  auto image_button = [&](const char *name, const char *label, int x) {
+    gui_object *b = declare_button(name, nullptr, x, 10, 6, 6, -1);
+    EXPECT_NE(b, nullptr);
+    if (!b) return b;
+    if (label) i_set_buttonlabel(b, label);
+    gui_button *r = as_button(b);
+    r->kind = BUTTON_PUSH | BUTTON_FLAT;
+    r->image_name = strdup("round");
+    r->glow_names = static_cast<char **>(std::calloc(1, sizeof(char *)));
+    r->glow_names[0] = strdup("round");
+    r->glow_count = 1;
+    r->image_width = r->image_height = -1;
+    b->user_proc = guitest::user_proc;
+    add_child_to_screen(s, b, -1);
+    EXPECT_EQ(create_button(b, s), -1) << name;
+    i_show(b);
+    return b;
+  };
+  gui_object *bare = image_button("bare", nullptr, 10);
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(shaped_area(bare, ShapeBounding), 32) << "the four transparent corners cut out";
+  EXPECT_EQ(shaped_area(bare, ShapeClip), 32);
+  gui_object *labelled = image_button("labelled", "Go", 40);
+  ASSERT_NE(labelled, nullptr);
+  EXPECT_EQ(shaped_area(labelled, ShapeBounding), labelled->width * labelled->height) << "not shaped";
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -450,6 +451,55 @@ TEST_F(ImageTest, IconMaskMakesItsPixelTransparent) {
   EXPECT_EQ(got.at(0, 0), GREY);
   EXPECT_EQ(got.at(1, 0), 2 * 0x0f0d0bu);
   EXPECT_EQ(got.at(0, 1), 0x0f0d0bu);
+}
+
+// A picture taller than a band of rows is written and sent band by band: every pixel
+// of 301 x 190 (rows of 1204 bytes, so bands of 108 rows, and a width that is no
+// multiple of four) lands in place, with transparent pixels of the slot or of a
+// colour, in the last band too.
+TEST_F(ImageTest, LargePictureArrivesWholeBandByBand) {
+  constexpr int W = 301, H = 190;
+  constexpr uint32_t rgb[] = {0xff0000, 0x00ff00, 0x0000ff};
+  struct Case {
+    const char *third;
+    bool slot_pixels;
+  };
+  gui_object *big = window("bands", GUI_LABEL, W, H);
+  for (const Case &c : {Case{"#0000ff", false}, Case{"#0000ff", true}, Case{"none", false}}) {
+    SCOPED_TRACE(std::string(c.third) + (c.slot_pixels ? " with slot pixels" : ""));
+    gil_data data{};
+    data.width = W;
+    data.height = H;
+    data.color_kind = GIL_COLOR_NAMES;
+    ASSERT_TRUE(gil_new_pixels(&data));
+    ASSERT_TRUE(gil_new_colors(&data, 3));
+    const char *names[] = {"#ff0000", "#00ff00", c.third};
+    for (int i = 0; i < 3; ++i) data.colors[i].name = strdup(names[i]);
+    auto at = [&](int x, int y) -> uint32_t & { return data.pixels[static_cast<size_t>(y) * W + x]; };
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)  // a pattern that repeats in no band
+        at(x, y) = ((static_cast<uint32_t>(x) * 2654435761u) ^ (static_cast<uint32_t>(y) * 40503u)) >> 7 & 1 ? 1 : (x + y) % 3 ? 0 : 2;
+    if (c.slot_pixels) at(0, 0) = at(5, 120) = at(W - 1, H - 1) = 3;
+    ASSERT_EQ(gil_alloc_pixels(big, &data), -1);
+    gui_image img{};
+    ASSERT_EQ(gil_create_image(big, &data, &img, "bands"), -1);
+    XClearWindow(dpy, big->window);
+    GC gc = XCreateGC(dpy, big->window, 0, nullptr);
+    draw_image(big, &img, gc, 0, 0);
+    XFreeGC(dpy, gc);
+    xtest::Image got = shot(big, W, H);
+    int wrong = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        uint32_t i = at(x, y);
+        bool clear = i == 3 || (i == 2 && std::string(c.third) == "none");
+        wrong += got.at(x, y) != (clear ? GREY : rgb[i]);
+      }
+    EXPECT_EQ(wrong, 0);
+    XFreePixmap(dpy, img.pixmap);
+    XFreePixmap(dpy, img.mask);
+    gil_free(&data);
+  }
 }
 
 TEST(Shifter, FiveSixFive) {

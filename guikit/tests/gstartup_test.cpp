@@ -48,6 +48,7 @@ class StartupTest : public ::testing::Test {
     unsetenv("GSTEST_FIRST");
     unsetenv("GSTEST_EXTRA");
     unsetenv("GSTEST_KILL_PID");
+    unsetenv("GSTEST_QUIET");
     tree.write("gui/gui.prf", testsupport::read_file(OKU_GUI_DATA_DIR "/gui.prf"));
     tree.write("gui/gui.rsc", testsupport::read_file(OKU_GUI_DATA_DIR "/gui.rsc"));
     tree.write("gstest/gstest_gui.prf", testsupport::read_file(GSTEST_DATA_DIR "/gstest_gui.prf"));
@@ -79,6 +80,7 @@ class StartupTest : public ::testing::Test {
 
 TEST_F(StartupTest, LastScreenOpensInItsShell) {
   setenv("GSTEST_FIRST", "", 1);
+  tree.write("log/gstest.mis", "Image `x' requested by a BUTTON called 'ok' is missing\n");
   start();
   started();
   EXPECT_EQ(v["first"], "last_win") << "the name of the screen declared last comes back";
@@ -91,10 +93,22 @@ TEST_F(StartupTest, LastScreenOpensInItsShell) {
   const std::string ctx = tree.path("gstest") + "/guistart_progctxblue";
   EXPECT_EQ(v["path"].rfind(ctx + ":", 0), 0u) << v["path"];
   EXPECT_EQ(v["images"].rfind(ctx + "/images:", 0), 0u) << v["images"];
+  EXPECT_EQ(v["rgb_bmp"], "0") << "a colour display reads rgb names as they are";
   EXPECT_EQ(v["back_image"], "-1") << "BW_NO_BACKIMAGE changes nothing on a colour display";
   EXPECT_EQ(v["sync"], "0");
   EXPECT_EQ(out.err, "");
   EXPECT_NE(log().find("Window rootwindow declared (640x480)"), std::string::npos);
+  EXPECT_EQ(access(tree.path("log/gstest.mis").c_str(), F_OK), 0) << "the missing-image log grows while names are reported";
+}
+
+// With the missing-name reports off (the start-up sheet's process), the start-up's
+// image module removes the missing-image log of earlier runs.
+TEST_F(StartupTest, MissingImageLogRemovedWhenReportsAreOff) {
+  setenv("GSTEST_QUIET", "1", 1);
+  tree.write("log/gstest.mis", "Image `x' requested by a BUTTON called 'ok' is missing\n");
+  start();
+  started();
+  EXPECT_NE(access(tree.path("log/gstest.mis").c_str(), F_OK), 0);
 }
 
 TEST_F(StartupTest, NamedFirstScreenAtANegativeXIsCentred) {
@@ -174,6 +188,7 @@ TEST_F(EightBitStartupTest, SkinOfEightBits) {
   const std::string ctx = tree.path("gstest") + "/guistart_progctx_8bits";
   EXPECT_EQ(v["path"].rfind(ctx + ":", 0), 0u) << v["path"];
   EXPECT_EQ(v["images"].rfind(ctx + "/images:", 0), 0u) << v["images"];
+  EXPECT_EQ(v["rgb_bmp"], "-1") << "rgb names are looked for as .rgb.bmp first";
 }
 
 // The program stops its own server once started: the loss is logged and written,

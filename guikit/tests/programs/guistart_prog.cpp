@@ -3,7 +3,8 @@
 // (result, first screen, skin, paths, the shell's place). With GSTEST_KILL_PID it
 // then stops that X server and runs the main loop, to show how the loss ends the
 // program. GSTEST_FIRST names the first screen (empty: the one declared last),
-// GSTEST_EXTRA one more resource file to read.
+// GSTEST_EXTRA one more resource file to read; GSTEST_QUIET starts with the missing-name
+// reports off, as the start-up sheet's process does.
 #include <X11/Xlib.h>
 #include <signal.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "guikit/console_hooks.h"
 #include "guikit/gdraw.h"
 #include "guikit/gevent.h"
+#include "guikit/gimage.h"
 #include "guikit/glib.h"
 #include "guikit/gmsg.h"
 #include "guikit/gpointer.h"
@@ -59,6 +61,7 @@ int main(int argc, char **argv) {
   xerror_observer = [](const XErrorEvent *) { ++xerrors; };
 
   if (const char *extra = std::getenv("GSTEST_EXTRA")) gui_add_file_to_load(extra);
+  if (std::getenv("GSTEST_QUIET")) gui_warn_ifnotexist = 0;
   static char first[1024];
   if (const char *f = std::getenv("GSTEST_FIRST")) std::snprintf(first, sizeof first, "%s", f);
   const int result = guistart("Start test", "icon-main.rgb", 1, "Start test", appl, argc, argv, first, "Starting");
@@ -70,9 +73,10 @@ int main(int argc, char **argv) {
   int x = 0, y = 0;
   Window child;
   XTranslateCoordinates(Gdisplay, global_topshell->window, DefaultRootWindow(Gdisplay), 0, 0, &x, &y, &child);
-  std::printf("sync=%d\nfirst=%s\nskin=%s\npath=%s\nimages=%s\nback_image=%d\nshell=%s %d,%d %dx%d\nscreen=%s\n", gui_sync, first,
-              gui_prf_skin, pathapplic, pathimage, use_back_image, global_topshell->name, x, y,
-              global_topshell->width, global_topshell->height, global_topscreen->name);
+  std::printf("sync=%d\nfirst=%s\nskin=%s\npath=%s\nimages=%s\nrgb_bmp=%d\nback_image=%d\nshell=%s %d,%d %dx%d\n"
+              "screen=%s\n",
+              gui_sync, first, gui_prf_skin, pathapplic, pathimage, gui_rgb_bmp, use_back_image,
+              global_topshell->name, x, y, global_topshell->width, global_topshell->height, global_topscreen->name);
   if (const char *pid = std::getenv("GSTEST_KILL_PID")) {
     std::printf("killing the server\n");
     std::fflush(nullptr);
