@@ -18,6 +18,7 @@
 #include "guikit/gil_ico.h"
 #include "guikit/gil_image.h"
 #include "guikit/gil_xbm.h"
+#include "guikit/gmenu.h"
 #include "guikit/tests/gui_logged.h"
 #include "guikit/tests/image_samples.h"
 #include "runtime/progenv.h"
@@ -189,15 +190,22 @@ TEST_F(ImageTest, MissingImageLogFollowsTheSwitch) {
   gui_warn_ifnotexist = 0;
   init_image();
   EXPECT_EQ(missing(), "") << "removed while it is off";
-  // A menu window that shows a description names the description.
+  // A menu window that shows a description names the description (the menus set
+  // the hook at their start-up); one that shows none names itself.
   gui_warn_ifnotexist = -1;
-  gui_object *menu = alloc_object(GUI_MENU_PANE, "file_menu", 64);
-  gui_object *mw = window("menu_win", GUI_MENU_WINDOW);
-  missing_image_menu_of = [](gui_object *) { return name_to_object("file_menu", 0); };
-  add_missing_image(mw, "open");
-  missing_image_menu_of = nullptr;
-  EXPECT_EQ(missing(), "Image `open' requested by a MENU_PANE called 'file_menu' is missing\n");
+  ASSERT_EQ(init_menus(), -1);
+  gui_object *menu = alloc_object(GUI_MENU_PANE, "file_menu", sizeof(gui_menu_pane));
   ASSERT_NE(menu, nullptr);
+  gui_object *mw = create_menu_id("menu_win", root, -1, nullptr);
+  ASSERT_NE(mw, nullptr);
+  add_missing_image(mw, "before");
+  as_menu_window(mw)->pane = as_menu_pane(menu);
+  add_missing_image(mw, "open");
+  as_menu_window(mw)->pane = nullptr;
+  missing_image_menu_of = nullptr;
+  EXPECT_EQ(missing(),
+            "Image `before' requested by a MENU_WINDOW called 'menu_win' is missing\n"
+            "Image `open' requested by a MENU_PANE called 'file_menu' is missing\n");
 }
 
 TEST_F(ImageTest, CachedImageRestoresItsBaseColour) {
