@@ -223,9 +223,12 @@ TEST_P(DragTest, TheShellFollowsThePointer) {
   xtest::move_into(input, d->window, 40, 40);
   xtest::button(input, 1, true);
   ASSERT_TRUE(run_until([&] { return saw_event(ButtonPress); }));
-  xtest::move_to(input, x0 + 40 + 30, y0 + 40 + 20);
+  // Once the press is taken an outline drag holds the server, and a loaded server
+  // may leave even an impervious client's requests waiting: the rest of the drag is
+  // injected through the connection that holds it.
+  xtest::move_to(dpy, x0 + 40 + 30, y0 + 40 + 20);
   ASSERT_TRUE(run_until([&] { return saw_event(MotionNotify); }));
-  xtest::button(input, 1, false);
+  xtest::button(dpy, 1, false);
   ASSERT_TRUE(run_until([&] { return shell->x == x0 + 30 && shell->y == y0 + 20; }));
   XTestGrabControl(input, False);
   XSync(dpy, False);
