@@ -10,6 +10,7 @@
 #include "guikit/gattr.h"
 #include "guikit/gfocus.h"
 #include "guikit/gfunc.h"
+#include "guikit/gimage.h"
 #include "guikit/gmenu.h"
 #include "guikit/gmenu_bar.h"
 #include "guikit/gmenu_vbox.h"
@@ -17,6 +18,8 @@
 #include "guikit/grsc.h"
 #include "guikit/gshell.h"
 #include "guikit/tests/gui_screens.h"
+#include "runtime/progenv.h"
+#include "testsupport/x_pixels.h"
 
 namespace {
 struct Geometry {
@@ -301,5 +304,39 @@ TEST_F(MenuX, TheWindowsOfThePool) {
   EXPECT_EQ(give_back_menu_id(main_screen), 0);
   EXPECT_NE(logged().find("Null id"), std::string::npos);
   EXPECT_NE(logged().find("Not a menu id"), std::string::npos);
+}
+
+// Item icons are images found along the image path at the menu's icon size and drawn
+// in the icon column before the labels; an icon that is missing is logged as asked
+// for by the menu description the box shows.
+TEST_F(MenuX, ItemIconsAndTheMissingOnes) {
+  static std::string images;
+  images = tree.path("images");
+  std::string rows;
+  for (int i = 0; i < 16; ++i) rows += std::string("\"") + std::string(16, 'r') + (i < 15 ? "\",\n" : "\"\n");
+  tree.write("images/red16.xpm",
+             "/* XPM */\nstatic char *r[] = {\n\"16 16 1 1\",\n\"r c #ff0000\",\n" + rows + "};\n");
+  char *const old_path = pathimage, *const old_dir = dirvusk, *const old_appl = nomapplic;
+  pathimage = images.data();
+  dirvusk = const_cast<char *>(tree.root().c_str());
+  nomapplic = const_cast<char *>("mt");
+  gui_warn_ifnotexist = -1;
+  read("MENU { NAME iconmenu\n"
+       "  ITEM { NAME withicon LABEL \"Red\" ICON red16 FUNCTION menu_fn }\n"
+       "  ITEM { NAME lost LABEL \"Lost\" ICON nowhere FUNCTION menu_fn } }\n");
+  gui_object *box = open_box_at("iconmenu", 60, 60);
+  ASSERT_NE(box, nullptr);
+  gui_item *red = item("withicon");
+  ASSERT_NE(red->icon, nullptr);
+  EXPECT_STREQ(red->icon->name, "16x16:red16");
+  EXPECT_EQ(item("lost")->icon, nullptr);
+  gui_item_node *first = pane("iconmenu")->first;
+  const int x = 2 * T + 2 + 8, y = (first->start + first->end) / 2;
+  EXPECT_TRUE(run_until([&] { return xtest::pixel_at(input, box->window, x, y) == 0xff0000u; }))
+      << "the icon in its column";
+  EXPECT_EQ(tree.read("log/mt.mis"), "Image `nowhere' requested by a MENU_PANE called 'iconmenu' is missing\n");
+  pathimage = old_path;
+  dirvusk = old_dir;
+  nomapplic = old_appl;
 }
 }  // namespace
