@@ -5,6 +5,8 @@
 #include "console/tests/router_fixture.h"
 
 #include <fcntl.h>
+
+#include <algorithm>
 #include <signal.h>
 #include <unistd.h>
 
@@ -225,19 +227,29 @@ TEST_F(Router, BurstStartsInPostingOrder) {
   start_router("2");
   std::vector<unsigned> nums;
   for (int i = 0; i < 12; ++i) nums.push_back(post("screen_a", "USR_LIST_ONE", 2, {"u" + std::to_string(i)})->trans_num);
-  ASSERT_TRUE(run_until([&] { return count(GM_TSA_FREE) == 12; }));
+  // At every pass the requests that have started (running or ended) are the first
+  // ones posted, and the queue holds the rest in posting order.
+  bool in_order = true;
+  ASSERT_TRUE(run_until([&] {
+    unsigned started_max = 0;
+    for (unsigned n : nums)
+      if (ended(n)) started_max = std::max(started_max, n);
+    for (int i = 0; i < max_conn_num; ++i)
+      if (pwpr_conns[i].request) started_max = std::max(started_max, pwpr_conns[i].request->trans_num);
+    unsigned expect = started_max + 1;
+    for (wpr_trans *q = pfirst_trans; q; q = q->next) in_order = in_order && q->request->trans_num == expect++;
+    for (unsigned n : nums)
+      if (n < started_max && !ended(n)) {
+        bool running = false;
+        for (int i = 0; i < max_conn_num; ++i)
+          running = running || (pwpr_conns[i].request && pwpr_conns[i].request->trans_num == n);
+        in_order = in_order && running;
+      }
+    return count(GM_TSA_FREE) == 12;
+  }));
+  EXPECT_TRUE(in_order);
   EXPECT_EQ(lines_with("SESSION"), 2u);
-  // Request j starts only after two of those before it ended: every request of
-  // two places earlier or more is logged before it.
-  std::vector<int> at(12, -1);
-  auto lines = request_lines();
-  for (size_t k = 0; k < lines.size(); ++k)
-    for (int i = 0; i < 12; ++i)
-      if (lines[k].find("T:\"u" + std::to_string(i) + "\"") != std::string::npos) at[i] = static_cast<int>(k);
-  for (int j = 0; j < 12; ++j) {
-    ASSERT_GE(at[j], 0) << j;
-    for (int i = 0; i + 2 <= j; ++i) EXPECT_LT(at[i], at[j]) << i << " before " << j;
-  }
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(lines_with("T:\"u" + std::to_string(i) + "\""), 1u) << i;
 }
 
 TEST_F(Router, TraceMasksPasswordValues) {
