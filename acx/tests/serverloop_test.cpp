@@ -17,6 +17,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,6 +140,30 @@ std::string echo(pacx *acx, const char *text) {
   return s;
 }
 
+// Whether a socket of this process listens on the TCP port (from /proc: the
+// process's socket inodes against the kernel's table of listening sockets).
+bool listening_here(int port) {
+  std::set<unsigned long> mine;
+  std::error_code ec;
+  for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+    if (!ec && target.rfind("socket:[", 0) == 0) mine.insert(std::stoul(target.substr(8)));
+  }
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream in(line);
+    std::string slot, local, remote, state, queues, timer, retransmits;
+    unsigned long uid = 0, timeout = 0, inode = 0;
+    in >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+    const auto colon = local.find(':');
+    if (colon == std::string::npos) continue;
+    if (std::stoi(local.substr(colon + 1), nullptr, 16) == port && state == "0A" && mine.count(inode)) return true;
+  }
+  return false;
+}
+
 TEST_F(ServerLoop, EndsWhenItsPipeIsFinishedAndNoSessionIsOpen) {
   pfacx_get_pipe_fd = get_pipe_fd;
   pfacx_data_on_pipe = pipe_finished;
@@ -144,13 +172,9 @@ TEST_F(ServerLoop, EndsWhenItsPipeIsFinishedAndNoSessionIsOpen) {
   int port = server_port();
   EXPECT_GE(port, 1024);
   EXPECT_LE(port, 32000);
-  // The listening socket is closed: the port can be bound again.
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-  close(fd);
+  // The listening socket is closed. Binding the port again would prove nothing:
+  // other tests running beside this one may take the port meanwhile.
+  EXPECT_FALSE(listening_here(port));
 }
 
 TEST_F(ServerLoop, TimeOutHookOnceThenNoTimeOut) {
