@@ -281,6 +281,26 @@ TEST_F(MenuX, ABoxWithoutActiveItemsRingsTheBell) {
   EXPECT_NE(logged().find("No items in popus"), std::string::npos);
 }
 
+TEST_F(MenuX, TheScreensLocalMenuOpensAtThePointer) {
+  read(MENUS);
+  plist *def = create_list("toolbar_def_lst");
+  xmodaddprop(xpielem(nullptr, def), "MENU_ITEM", "edit");
+  xmodaddprop(xpielem(def->elems, def), "MENU_ITEM", "help");
+  xtest::move_to(input, 100, 80);
+  XSync(input, False);
+  EXPECT_EQ(send_msg(GM_CALL_MENU, nullptr, main_screen, 8, 0), -1);
+  gui_object *box = already_open(name_to_object("no_local_menu", 0), main_shell, main_shell);
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->flags & OBJ_SHOWN);
+  const Geometry g = geometry(box);
+  EXPECT_EQ(g.x, 100 - 10);
+  EXPECT_EQ(g.y + pane("no_local_menu")->current->start, 80);
+  EXPECT_EQ(as_menu_window(box)->target, main_screen);
+  xtest::tap(input, 'h');
+  ASSERT_TRUE(run_until([] { return !ran.empty(); }));
+  EXPECT_EQ(ran, (std::vector<std::string>{"main help: h1"})) << "the item acts on the screen";
+}
+
 TEST_F(MenuX, TheWindowsOfThePool) {
   gui_object *a = take_menu_id(main_shell, -1, menu_vbox_proc);
   ASSERT_NE(a, nullptr);
