@@ -33,6 +33,12 @@ void demo_trace_msg(gui_object *owner, int msg, gui_object *src, gui_object *des
 int demo_trace_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
                     intptr_t lparam);
 
+// The screen of menus (demo_menus.cpp), and the item function that traces
+// "item <object> <item>: <words>".
+int menu_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                  intptr_t lparam);
+int demo_params(gui_object *obj, const char *item, int count, char **words);
+
 // The screen of labels and buttons (demo_widgets.cpp): it traces, and makes its
 // labels when it is created.
 int widgets_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,

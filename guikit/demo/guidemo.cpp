@@ -85,6 +85,7 @@ int main(int argc, char **argv) {
   if (init_object_manager() != -1) myexit(-1);
   install_widget_hooks();
   for (const demo_screen *s = demo_screens; s->proc_name; ++s) add_func(s->proc_name, s->proc);
+  add_func("demo_params", demo_params);
   if (!guistart(TITLE, "icon-main.rgb", 1, TITLE, APPLIC, static_cast<int>(args.size()) - 1, args.data(), first,
                 "Starting the toolkit demo"))
     myexit(-1);

@@ -96,3 +96,32 @@ SCREEN {
   ZONE form_secret
   ZONE form_num
 }
+
+# Menus: the bar of menu_win, opened with the screen, and its local menu (the
+# screen's TOOLBAR list). "demo_params" traces its item's parameter words.
+MENU {
+  NAME demo_file_menu
+  ITEM { NAME demo_open LABEL "&Open the form" ICON demo_open.xpm FUNCTION userfunc PARAM "open_screen demo_form" }
+  ITEM { NAME demo_sep TYPE SEPARATOR }
+  ITEM { NAME demo_greyed LABEL "&Greyed" FUNCTION demo_params PARAM "never" }
+  ITEM { NAME demo_true LABEL "&System" FUNCTION system PARAM "true" }
+}
+MENU {
+  NAME demo_menubar
+  TYPE HORIZONTAL
+  ITEM { NAME demo_file LABEL "&File" FUNCTION submenu PARAM "demo_file_menu" }
+  ITEM { NAME demo_run LABEL "&Run" TIP "Runs with three words" FUNCTION demo_params PARAM "alpha, beta gamma" }
+  ITEM { NAME demo_about LABEL "&About" FUNCTION demo_params PARAM "about" }
+}
+LIST {
+  NAME demo_local_lst
+  ITEM { PROPERTY MENU_ITEM ALFA "demo_run" }
+  ITEM { PROPERTY MENU_ITEM ALFA "demo_about" }
+}
+SCREEN {
+  NAME menu_win
+  POSITION 2 2 40 20
+  TITLE "Menus"
+  MENU demo_menubar
+  TOOLBAR demo_local_lst
+}

@@ -48,6 +48,7 @@ std::string compact(const std::string &text) {
       {"TEXT", 50},   {"FRAME", 16}, {"{", 36},       {"}", 35},
       {"BUTTON", 5},  {"LABEL", 24}, {"TYPE", 54},     {"FAMILY", 12},
       {"DEFAULT", 9}, {"ATTRIB", 4}, {"ZONE", 62},     {"INVIS", 22},
+      {"MENU", 27},   {"ITEM", 23},  {"LIST", 26},     {"TOOLBAR", 53},
   };
   std::string out;
   size_t at = 0;
@@ -410,6 +411,30 @@ TEST_F(DemoTest, LabelsAndButtons) {
   EXPECT_EQ(demo->wait_line("exit "), "exit 0");
   EXPECT_EQ(demo->wait_exit(), 0) << demo->err;
   EXPECT_EQ(demo->err, "");
+}
+
+// The screen of menus opens its bar with it: Alt and a letter run a bar item on
+// the shell with its parameter words, the bar stays for the next one, and Escape
+// on the bar goes on to the shell.
+TEST_F(DemoTest, TheMenuBarOfAScreen) {
+  start({"-screen", "menu_win"});
+  ASSERT_NE(demo->wait_line("message menu_win GM_AFTER_INIT menu_win menu_win 0"), "") << trace() << log();
+  const Window menu_shell = window_of(demo->wait_line("object menu_win_shell GUI_SHELL "));
+  ASSERT_NE(menu_shell, 0u) << trace();
+  xtest::move_into(dpy, menu_shell, 20, 60);
+  xtest::key(dpy, XK_Alt_L, true);
+  xtest::tap(dpy, 'r');
+  xtest::key(dpy, XK_Alt_L, false);
+  EXPECT_NE(demo->wait_line("item menu_win_shell demo_run: alpha beta gamma"), "") << trace() << log();
+  xtest::key(dpy, XK_Alt_L, true);
+  xtest::tap(dpy, 'a');
+  xtest::key(dpy, XK_Alt_L, false);
+  EXPECT_NE(demo->wait_line("item menu_win_shell demo_about: about"), "") << trace() << log();
+  EXPECT_EQ(trace().find("demo_greyed"), std::string::npos) << "the greyed item never ran";
+  xtest::tap(dpy, XK_Escape);
+  EXPECT_NE(demo->wait_line("message menu_win_shell GM_ABORT"), "") << trace();
+  EXPECT_EQ(demo->wait_line("exit "), "exit 0");
+  EXPECT_EQ(demo->wait_exit(), 0) << demo->err;
 }
 
 // The road of a typed value through the form: Return in a zone moves the focus on,
