@@ -143,6 +143,17 @@ TEST_F(MenuItemsTest, SystemAndUserfunc) {
   EXPECT_EQ(tree.read("ran.txt"), "x.");
 }
 
+TEST_F(MenuItemsTest, SubmenuOfAnUnknownMenuOpensNothing) {
+  gui_object *window = alloc_xobject(GUI_MENU_WINDOW, "w", sizeof(gui_menu_window));
+  char word[] = "nowhere";
+  char *words[] = {word, nullptr};
+  EXPECT_EQ(submenu(window, window, 0, 0, 1, words), 0);
+  EXPECT_NE(logged().find("Menu nowhere is unknown"), std::string::npos);
+  EXPECT_EQ(submenu(window, window, 0, 0, 0, nullptr), 0) << "no parameter: nothing";
+  EXPECT_EQ(submenu(nullptr, window, 0, 0, 1, words), 0);
+  EXPECT_NE(logged().find("Assertion failed"), std::string::npos);
+}
+
 TEST_F(MenuItemsTest, ItemParamsForTheScreenItOpens) {
   ASSERT_EQ(read("MENU { NAME m\n"
                  "  ITEM { NAME t LABEL \"&Label\" TIP \"Tip\" ICON i.xpm }\n"

@@ -30,6 +30,21 @@ std::vector<std::string> ran;
 bool done_before_run = false;
 int busy_during_run = -1;
 
+constexpr const char *MENUS =
+    "MENU { NAME bar TYPE HORIZONTAL\n"
+    "  ITEM { NAME file LABEL \"&File\" FUNCTION submenu PARAM \"filemenu\" }\n"
+    "  ITEM { NAME edit LABEL \"&Edit\" FUNCTION menu_fn PARAM \"e1\" }\n"
+    "  ITEM { NAME help LABEL \"&Help\" FUNCTION menu_fn PARAM \"h1\" } }\n"
+    "MENU { NAME single TYPE HORIZONTAL ITEM { NAME only LABEL \"Only\" FUNCTION menu_fn } }\n"
+    "MENU { NAME filemenu\n"
+    "  ITEM { NAME open LABEL \"&Open\" FUNCTION menu_fn PARAM \"one, two\" }\n"
+    "  ITEM { NAME sep TYPE SEPARATOR }\n"
+    "  ITEM { NAME greyed LABEL \"&Greyed\" FUNCTION menu_fn }\n"
+    "  ITEM { NAME more LABEL \"&More\" FUNCTION submenu PARAM \"moremenu\" }\n"
+    "  ITEM { NAME quit LABEL \"&Quit\" FUNCTION menu_fn PARAM \"q\" } }\n"
+    "MENU { NAME moremenu ITEM { NAME deep LABEL \"Deep item\" FUNCTION menu_fn } }\n"
+    "MENU { NAME empty ITEM { NAME s1 TYPE SEPARATOR } }\n";
+
 class MenuX : public guitest::Screens {
  protected:
   static constexpr int T = 1;  // the MENU attribute's shadow: SHADOW_OUT 1
@@ -74,6 +89,16 @@ class MenuX : public guitest::Screens {
     const std::string path = tree.write("menus.rsc", content);
     ASSERT_EQ(read_rsc_file(path.c_str(), 0), -1);
   }
+  // The menus read, the bar opened on the main screen and the pointer over File.
+  void open_bar_over_file() {
+    read(MENUS);
+    ASSERT_EQ(open_menu("bar", "main", "", -1, -1), -1);
+    gui_object *bar = as_shell(main_shell)->menu_bar;
+    ASSERT_NE(bar, nullptr);
+    const Geometry g = geometry(bar);
+    gui_item_node *file = pane("bar")->first;
+    xtest::move_to(input, g.x + (file->start + file->end) / 2, g.y + g.height / 2);
+  }
   Geometry geometry(gui_object *w) {
     XSync(dpy, False);
     Window root_w, child;
@@ -94,21 +119,6 @@ class MenuX : public guitest::Screens {
     return already_open(name_to_object(menu, 0), main_shell, main_shell);
   }
 };
-
-constexpr const char *MENUS =
-    "MENU { NAME bar TYPE HORIZONTAL\n"
-    "  ITEM { NAME file LABEL \"&File\" FUNCTION submenu PARAM \"filemenu\" }\n"
-    "  ITEM { NAME edit LABEL \"&Edit\" FUNCTION menu_fn PARAM \"e1\" }\n"
-    "  ITEM { NAME help LABEL \"&Help\" FUNCTION menu_fn PARAM \"h1\" } }\n"
-    "MENU { NAME single TYPE HORIZONTAL ITEM { NAME only LABEL \"Only\" FUNCTION menu_fn } }\n"
-    "MENU { NAME filemenu\n"
-    "  ITEM { NAME open LABEL \"&Open\" FUNCTION menu_fn PARAM \"one, two\" }\n"
-    "  ITEM { NAME sep TYPE SEPARATOR }\n"
-    "  ITEM { NAME greyed LABEL \"&Greyed\" FUNCTION menu_fn }\n"
-    "  ITEM { NAME more LABEL \"&More\" FUNCTION submenu PARAM \"moremenu\" }\n"
-    "  ITEM { NAME quit LABEL \"&Quit\" FUNCTION menu_fn PARAM \"q\" } }\n"
-    "MENU { NAME moremenu ITEM { NAME deep LABEL \"Deep item\" FUNCTION menu_fn } }\n"
-    "MENU { NAME empty ITEM { NAME s1 TYPE SEPARATOR } }\n";
 
 TEST_F(MenuX, TheLastBarItemEndsAtTheRightEdge) {
   read(MENUS);
@@ -132,13 +142,11 @@ TEST_F(MenuX, TheLastBarItemEndsAtTheRightEdge) {
 }
 
 TEST_F(MenuX, PressingTheBarItemOfTheOpenSubmenuClosesIt) {
-  read(MENUS);
-  ASSERT_EQ(open_menu("bar", "main", "", -1, -1), -1);
+  ASSERT_NO_FATAL_FAILURE(open_bar_over_file());
   gui_object *bar = as_shell(main_shell)->menu_bar;
   gui_menu_window *w = as_menu_window(bar);
   const Geometry g = geometry(bar);
   gui_item_node *file = pane("bar")->first;
-  xtest::move_to(input, g.x + (file->start + file->end) / 2, g.y + g.height / 2);
   xtest::click(input, 1);
   ASSERT_TRUE(run_until([&] { return w->child && (w->child->flags & OBJ_SHOWN); }));
   gui_object *sub = w->child;
@@ -161,6 +169,28 @@ TEST_F(MenuX, PressingTheBarItemOfTheOpenSubmenuClosesIt) {
   xtest::tap(input, XK_Left);
   ASSERT_TRUE(run_until([&] { return w->child != nullptr; }));
   EXPECT_EQ(pane("bar")->current, file);
+}
+
+// Pressing on a bar item and dragging into its submenu selects there as if
+// pressed; the release chooses the item under the pointer.
+TEST_F(MenuX, DraggingThroughTheMenus) {
+  ASSERT_NO_FATAL_FAILURE(open_bar_over_file());
+  gui_object *bar = as_shell(main_shell)->menu_bar;
+  gui_menu_window *w = as_menu_window(bar);
+  xtest::button(input, 1, true);
+  ASSERT_TRUE(run_until([&] { return w->child && (w->child->flags & OBJ_SHOWN); }));
+  gui_object *sub = w->child;
+  const Geometry sg = geometry(sub);
+  gui_item_node *quit = pane("filemenu")->last;
+  xtest::move_to(input, sg.x + 15, sg.y + (quit->start + quit->end) / 2);
+  ASSERT_TRUE(run_until([&] { return pane("filemenu")->current == quit; }));
+  EXPECT_TRUE(is_in_motion);
+  xtest::button(input, 1, false);
+  ASSERT_TRUE(run_until([] { return !ran.empty(); }));
+  EXPECT_EQ(ran, (std::vector<std::string>{"main_shell quit: q"})) << "run by the bar";
+  EXPECT_FALSE(is_in_motion);
+  EXPECT_FALSE(sub->flags & OBJ_SHOWN);
+  EXPECT_TRUE(bar->flags & OBJ_SHOWN);
 }
 
 TEST_F(MenuX, AltAndALetterOnTheBar) {
