@@ -15,6 +15,7 @@
 #include "guikit/gattr.h"
 #include "guikit/gdraw.h"
 #include "guikit/gfont.h"
+#include "guikit/ghelp.h"
 #include "guikit/gshadow.h"
 #include "guikit/g_geom.h"
 #include "guikit/gask_val.h"
@@ -709,4 +710,20 @@ void menu_submenu_timer(gui_object *window, menu_itemstate_fn state, menu_submen
     return;
   }
   state(window, n, ITEM_PRESSED);
+}
+
+int menu_help(gui_object *window, int msg, bool forward) {
+  gui_menu_window *w = as_menu_window(window);
+  if (!w || !w->pane) return 0;
+  gui_item *item = w->pane->current ? w->pane->current->item : nullptr;
+  if (msg == GM_IMAGE_NAME) {
+    show_help(window, w->pane->attribute, item ? item->icon_name : nullptr, -1);
+    return -1;
+  }
+  if (item && show_help(window, w->pane->attribute, item->name, 0)) return -1;
+  if (!forward) return 0;
+  gui_object *shell = find_top_shell(window->parent ? window->parent : window);
+  gui_shell *sh = as_shell(shell);
+  if (sh && sh->screen) send_msg(GM_HELP, window, sh->screen, 0, 0);
+  return -1;
 }

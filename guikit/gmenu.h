@@ -175,6 +175,9 @@ void menu_submenu_timer(gui_object *window, menu_itemstate_fn state, menu_submen
 // Calls the item's function to open its submenu at (x, y) of the owner's shell;
 // -1 when a submenu window is open afterwards.
 int menu_call_submenu(gui_object *window, gui_item *item, int x, int y);
+// GM_HELP (the current item's help, else, with forward, the message sent to the
+// screen of the top shell) and GM_IMAGE_NAME (the current item's icon file).
+int menu_help(gui_object *window, int msg, bool forward);
 // The root position of the window's top shell.
 void menu_shell_origin(gui_object *obj, int *x, int *y);
 

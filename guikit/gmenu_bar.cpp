@@ -375,9 +375,8 @@ int menu_bar_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, u
     case GM_ACTIVATE_MENU:
       run_menu_item(obj, reinterpret_cast<gui_item_node *>(lparam), false);
       return -1;
-    case GM_HELP:
-      if (gui_object *s = bar_screen(obj)) send_msg(GM_HELP, obj, s, wparam, lparam);
-      return -1;
+    case GM_HELP: case GM_IMAGE_NAME:
+      return menu_help(obj, msg, true);
     case GM_XEVENT: {
       auto *xe = reinterpret_cast<gui_xevent *>(lparam);
       if (!xe) return 0;

@@ -371,6 +371,8 @@ int menu_vbox_proc(gui_object *obj, int msg, gui_object *, gui_object *, unsigne
     case GM_TIMER:
       open_menu_timer_in_vbox(obj);
       return -1;
+    case GM_HELP: case GM_IMAGE_NAME:
+      return menu_help(obj, msg, obj->user_proc == menu_vbox_top_proc);
     case GM_FOCUS_IN:
       if (wparam == 2) return -1;
       p->focus_flag = -1;

@@ -287,6 +287,15 @@ TEST_F(MenuX, EscapeClosesTheBoxAndGivesTheFocusBack) {
   EXPECT_NE(getfocus(), box);
 }
 
+TEST_F(MenuX, HelpWithoutHelpTextGoesToTheScreen) {
+  read(MENUS);
+  gui_object *box = open_box_at("filemenu", 150, 100);
+  ASSERT_NE(box, nullptr);
+  guitest::calls().clear();
+  EXPECT_EQ(send_msg_uniq_dest(GM_HELP, nullptr, box, 0, 0), -1);
+  EXPECT_TRUE(saw("main.user", GM_HELP)) << "from the topmost box to the screen of its shell";
+}
+
 TEST_F(MenuX, KeysSkipSeparatorsAndInactiveItems) {
   read(MENUS);
   item("greyed")->flags |= ITEM_INACTIVE;
