@@ -256,9 +256,10 @@ void flush_xevents() {
   }
 }
 
-void guimainloop(const char *name) {
-  GUI_ASSERT(name);
+int guimainloop(const char *name) {
+  GUI_ASSERT(name, 0);
   if (gui_object *root = name_to_object(name, 1)) i_guimainloop(root);
+  return 0;
 }
 
 int redraw(gui_object *obj, int x, int y, int width, int height) {

@@ -62,8 +62,8 @@ extern int flush_recurs;          // flush_all_guimsg calls under way
 
 // The main loop on the root; never returns.
 [[noreturn]] void i_guimainloop(gui_object *root);
-// The same for the named object; returns only when there is none.
-void guimainloop(const char *name);
+// The same for the named object; returns 0 at once when there is none.
+int guimainloop(const char *name);
 // One pass of delivery: the queue, due timers and pending X events, the queue again.
 void dispatch_all_gui_msg(gui_object *root, struct timeval *now);
 // Due timers and pending X events become messages; nothing is delivered.
