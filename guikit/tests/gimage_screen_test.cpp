@@ -10,18 +10,11 @@
 #include "guikit/gscreen.h"
 #include "guikit/gscreen_look.h"
 #include "guikit/tests/gui_screens.h"
+#include "guikit/tests/image_samples.h"
 #include "runtime/progenv.h"
 #include "testsupport/x_pixels.h"
 
 namespace {
-
-// An XPM of one colour, w x h.
-std::string plain_xpm(int w, int h, const char *colour) {
-  std::string s = "/* XPM */\nstatic char *p[] = {\n\"" + std::to_string(w) + " " + std::to_string(h) + " 1 1\",\n" +
-                  "\"x c " + colour + "\",\n";
-  for (int y = 0; y < h; ++y) s += "\"" + std::string(static_cast<size_t>(w), 'x') + (y + 1 < h ? "\",\n" : "\"\n};\n");
-  return s;
-}
 
 class ScreenImageTest : public guitest::Screens {
  protected:
@@ -77,7 +70,7 @@ TEST_F(ScreenImageTest, NinePartBackgroundFollowsTheSize) {
   gui_object *s = screen("framed", nullptr, 0, 0, 40, 40);
   ASSERT_EQ(open_screen("framed", "rootwindow", 1), -1);
   for (int i = 0; i < 9; ++i) {
-    tree.write(std::string("images/") + names[i] + ".xpm", plain_xpm(i == 4 || i == 6 ? 10 : 8, i == 5 || i == 7 ? 10 : 8,
+    tree.write(std::string("images/") + names[i] + ".xpm", imgtest::plain_xpm(i == 4 || i == 6 ? 10 : 8, i == 5 || i == 7 ? 10 : 8,
                                                                       colours[i]));
     as_screen(s)->nine_part[i] = find_image(s, names[i], -1, -1);
     ASSERT_NE(as_screen(s)->nine_part[i], nullptr) << names[i];
@@ -111,7 +104,7 @@ TEST_F(ScreenImageTest, NinePartBackgroundFollowsTheSize) {
 // fails this case otherwise).
 TEST_F(ScreenImageTest, ReadBackgroundBecomesTheFoundImages) {
   const char *names[] = {"centre", "tl", "tr", "br", "bl", "top", "right", "bottom", "left"};
-  for (const char *name : names) tree.write(std::string("images/") + name + ".xpm", plain_xpm(8, 8, "#008080"));
+  for (const char *name : names) tree.write(std::string("images/") + name + ".xpm", imgtest::plain_xpm(8, 8, "#008080"));
   ASSERT_EQ(init_rsc(), -1);
   const std::string rsc =
       tree.write("b.rsc", "SCREEN { NAME read_back POSITION 0 0 9 4 BACKG centre tl tr br bl top right bottom left }\n");

@@ -523,19 +523,14 @@ TEST_F(ScreenTest, DotBoxesOnARealScreen) {
   make_main();
   gui_object *d = screen("dots", "main", 0, 0, 100, 100);
   ASSERT_EQ(as_screen(d)->border, 2);
-  auto dot = [](const char *n, int x, int y) {
-    auto *p = reinterpret_cast<gui_dot *>(alloc_object(GUI_DOT, n, sizeof(gui_dot)));
-    p->x1 = static_cast<int16_t>(x);
-    p->y1 = static_cast<int16_t>(y);
-  };
-  dot("d1", 1, 2);
-  dot("d2", 3, 4);
+  guitest::make_dot("d1", 1, 2);
+  guitest::make_dot("d2", 3, 4);
   int x = 0, y = 0, w = 0, h = 0;
   ASSERT_EQ(get_box("dots", "d1", "d2", &x, &y, &w, &h), -1);
   EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{11, 26, 28, 37}));
   testhooks::clear();
   EXPECT_EQ(get_box("nowhere", "d1", "d2", &x, &y, &w, &h), 0);
-  dot("d3", 5, 5);
+  guitest::make_dot("d3", 5, 5);
   EXPECT_EQ(i_get_box(nullptr, nullptr, "d3", "d2", &x, &y, &w, &h), 0);
   EXPECT_EQ(testhooks::texts(), (std::vector<std::string>{"Screen nowhere is unknown", "No screen for dot `d3'"}));
 }

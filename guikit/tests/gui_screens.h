@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "guikit/g_geom.h"
 #include "guikit/gattr.h"
 #include "guikit/gcolor.h"
 #include "guikit/gfunc.h"
@@ -59,6 +60,13 @@ inline int prf_read_words(prf_handler handler, std::vector<std::string> words) {
   prf_arg args[PRF_MAXARGS];
   for (size_t i = 0; i < words.size() && i < PRF_MAXARGS; ++i) args[i].text = words[i].data();
   return handler(args, static_cast<int>(words.size()), nullptr, "r");
+}
+
+// A dot of the layout grid at (x, y), as a resource file declares one.
+inline void make_dot(const char *name, int x, int y) {
+  auto *p = reinterpret_cast<gui_dot *>(alloc_object(GUI_DOT, name, sizeof(gui_dot)));
+  p->x1 = static_cast<int16_t>(x);
+  p->y1 = static_cast<int16_t>(y);
 }
 
 class Screens : public World {

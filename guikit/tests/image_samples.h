@@ -19,6 +19,14 @@ namespace imgtest {
 // The failure text of the last reader, never null.
 inline const char *err() { return errstr ? errstr : ""; }
 
+// An XPM of one colour, w x h.
+inline std::string plain_xpm(int w, int h, const char *colour) {
+  std::string s = "/* XPM */\nstatic char *p[] = {\n\"" + std::to_string(w) + " " + std::to_string(h) + " 1 1\",\n" +
+                  "\"x c " + colour + "\",\n";
+  for (int y = 0; y < h; ++y) s += "\"" + std::string(static_cast<size_t>(w), 'x') + (y + 1 < h ? "\",\n" : "\"\n};\n");
+  return s;
+}
+
 // Little-endian fields appended to a file's bytes.
 inline void le16(std::string &s, uint32_t v) {
   s += static_cast<char>(v);
