@@ -28,7 +28,10 @@ static void take_lines() {
 static void on_key(gui_object *obj, const gui_xevent *ev) {
   if (ev->event.type != KeyPress) return;
   if (!std::strcmp(ev->key_text, "p")) {
-    demo_trace("dnd published %d", dnd_set_content(demo_dnd_text));
+    // The trace line tells a watcher the content can be read: send it out first.
+    const int result = dnd_set_content(demo_dnd_text);
+    if (obj->display) XSync(obj->display, False);
+    demo_trace("dnd published %d", result);
   } else if (!std::strcmp(ev->key_text, "r")) {
     char *content = nullptr;
     const int r = dnd_get_content(obj, &content);

@@ -36,13 +36,21 @@ static void say(const std::string &text) {
   std::fflush(stdout);
 }
 
+// The answer is the test's sign that the content can be read: the property must
+// have reached the server by then, not wait in this connection's buffer.
+static void publish(const std::string &text) {
+  const int result = dnd_set_content(text.c_str());
+  XSync(Gdisplay, False);
+  say("published=" + std::to_string(result));
+}
+
 static void obey(const std::string &cmd) {
   if (cmd.rfind("publish ", 0) == 0) {
-    say("published=" + std::to_string(dnd_set_content(cmd.substr(8).c_str())));
+    publish(cmd.substr(8));
   } else if (cmd.rfind("publish_size ", 0) == 0) {
     std::string text(static_cast<size_t>(std::atol(cmd.c_str() + 13)), 'a');
     for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
-    say("published=" + std::to_string(dnd_set_content(text.c_str())));
+    publish(text);
   } else if (cmd == "read") {
     char *content = nullptr;
     const int r = dnd_get_content(global_topscreen, &content);
