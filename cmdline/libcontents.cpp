@@ -53,10 +53,8 @@ const mlcprop libimport_proptab[] = {MLC_LIB_ROWS,
                                      {"slot", MLCPROP_INTEGER, nullptr, nullptr},
                                      {"iee", MLCPROP_INTEGER, nullptr, nullptr},
                                      MLC_END_ROW};
-const mlcprop libexport_proptab[] = {MLC_LIB_ROWS,
-                                     {"slot", MLCPROP_INTEGER, nullptr, nullptr},
-                                     {"iee", MLCPROP_INTEGER, nullptr, nullptr},
-                                     MLC_END_ROW};
+// Export takes the same words as import.
+const mlcprop *const libexport_proptab = libimport_proptab;
 #undef MLC_LIB_ROWS
 #undef MLC_END_ROW
 

@@ -21,4 +21,4 @@ extern const mlcprop libdetach_proptab[];
 extern const mlcprop libload_proptab[];
 extern const mlcprop libunload_proptab[];
 extern const mlcprop libimport_proptab[];
-extern const mlcprop libexport_proptab[];
+extern const mlcprop *const libexport_proptab;
