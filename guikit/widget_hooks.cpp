@@ -3,6 +3,9 @@
 int (*pfn_ip_update_list)(const char *, plist *) = nullptr;
 void (*pfn_ip_resize)(gui_object *, int, int, int, int) = nullptr;
 void (*pfn_sellist_resize)(gui_object *, int, int, int, int) = nullptr;
+gui_object *(*pfn_edit_text_area)(gui_object *) = nullptr;
+gui_font *(*pfn_edit_font)(gui_object *) = nullptr;
+int (*pfn_i_edit_sync)(gui_object *) = nullptr;
 int (*pfn_init_ed)() = nullptr;
 int (*pfn_init_ed_funcs)() = nullptr;
 int (*pfn_init_nav)() = nullptr;

@@ -7,10 +7,23 @@
 #include "guiwidgets/gsellist.h"
 #include "guiwidgets/gstree.h"
 
+// The editor's parts the help screen reads: its text area and that area's font.
+static gui_object *edit_text_area(gui_object *editor) {
+  if (!editor || editor->type != GUI_EDITMAIN) return nullptr;
+  gui_edit *t = reinterpret_cast<gui_editmain *>(editor)->text;
+  return t && t->header.type == GUI_EDIT ? &t->header : nullptr;
+}
+static gui_font *edit_font(gui_object *area) {
+  return area && area->type == GUI_EDIT ? reinterpret_cast<gui_edit *>(area)->font : nullptr;
+}
+
 void install_widget_hooks() {
   pfn_ip_update_list = ip_update_list;
   pfn_ip_resize = ip_resize;
   pfn_sellist_resize = sellist_resize;
+  pfn_edit_text_area = edit_text_area;
+  pfn_edit_font = edit_font;
+  pfn_i_edit_sync = i_edit_sync;
   pfn_init_ed = init_ed;
   pfn_init_ed_funcs = init_ed_funcs;
   pfn_init_nav = init_nav;
