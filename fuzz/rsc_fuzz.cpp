@@ -3,7 +3,7 @@
 // Reads the input as a resource file with the toolkit's preference keywords
 // registered, from a fresh object table each time, twice: the same input must
 // give the same result and the same objects (points, buttons, menus with their
-// items and lists, zones and labels), leave the
+// items and lists, zones and labels) and the same pending special objects, leave the
 // lexer's state as it was, and declare only names that fit in a word. INCLUDE
 // finds nothing: the path searched is empty.
 #include <sys/stat.h>
@@ -26,6 +26,7 @@
 #include "guikit/gprf.h"
 #include "guikit/grsc.h"
 #include "guikit/gzone.h"
+#include "guikit/rsc_specobj.h"
 #include "runtime/lexer.h"
 #include "runtime/progenv.h"
 #include "testsupport/test_hooks.h"
@@ -48,6 +49,7 @@ struct Scratch {
     init_prf();
     init_rsc();
     init_menus();
+    init_specobj();
   }
   ~Scratch() {
     std::remove(input.c_str());
@@ -124,6 +126,17 @@ std::string read_once(const char *path, int patch) {
     const auto *d = reinterpret_cast<const gui_dot *>(o);
     summary += ',' + std::to_string(d->x1) + ',' + std::to_string(d->y1) + ',' + std::to_string(d->x2) + ',' +
                std::to_string(d->y2);
+  }
+  check(specobj_index >= 0 && specobj_index <= specobj_maxindex, "more special objects than the capacity");
+  check(specobj_index == 0 || specobj_tab, "special objects without table");
+  summary += " |" + std::to_string(specobj_maxindex);
+  for (int i = 0; i < specobj_index; ++i) {
+    const specobj_entry &e = specobj_tab[i];
+    check(e.name && std::strlen(e.name) < NLSMOTLU_SIZE, "a special object's name");
+    for (const char *t : {e.list_name, e.dot1, e.dot2, e.proc_name})
+      check(!t || std::strlen(t) < NLSMOTLU_SIZE, "a special object's text longer than a word");
+    summary += ' ' + std::string(e.name) + ':' + std::to_string(e.kind) + ',' + std::to_string(e.family) + ',' +
+               (e.list_name ? e.list_name : "-") + ',' + (e.dot1 ? e.dot1 : "-") + ',' + (e.dot2 ? e.dot2 : "-");
   }
   is_reading_patch = 0;
   nlscarlu = 0;

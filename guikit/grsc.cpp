@@ -17,6 +17,7 @@
 #include "guikit/rsc_button.h"
 #include "guikit/rsc_menu.h"
 #include "guikit/rsc_screen.h"
+#include "guikit/rsc_specobj.h"
 #include "guikit/rsc_zone.h"
 #include "runtime/hashtab.h"
 #include "runtime/hooks.h"
@@ -246,8 +247,7 @@ int read_point(FILE *fp) {
 
 // ---- one file ----------------------------------------------------------------------
 
-// The readers of the top-level blocks by keyword. The blocks without reader here
-// fail their file.
+// The readers of the top-level blocks by keyword.
 using rsc_block_reader = int (*)(FILE *fp);
 namespace {
 struct BlockRow {
@@ -257,7 +257,7 @@ struct BlockRow {
 };
 constexpr BlockRow block_readers[] = {
     {5, "BUTTON", read_button}, {26, "LIST", read_list},   {27, "MENU", read_menu}, {38, "POINT", read_point},
-    {44, "SCREEN", read_screen}, {48, "SPEC_OBJ", nullptr}, {62, "ZONE", read_zone},
+    {44, "SCREEN", read_screen}, {48, "SPEC_OBJ", read_specobj}, {62, "ZONE", read_zone},
 };
 
 // The files being read, each inside the one before: an INCLUDE of one of them
@@ -346,10 +346,6 @@ static int read_top_level(FILE *fp, const char *self) {
       if (r.token == tok) row = &r;
     }
     if (!row) return unknown_token();
-    if (!row->reader) {
-      OKU_LOG(10, MODULE, 0, "Bad end: %s blocks are not read by this program.", row->keyword);
-      return 0;
-    }
     if (!row->reader(fp)) return 0;
   }
 }
@@ -429,6 +425,7 @@ int read_rsc(const char *appl) {
 }
 
 void rsc_reset_for_tests() {
+  specobj_reset_for_tests();
   for (gui_object *o = object_stack; o; o = o->next)
     if (o->type == GUI_BUTTON) free_button_parts(o);
     else if (o->type == GUI_ITEM || o->type == GUI_MENU_PANE) free_menu_parts(o);

@@ -24,6 +24,7 @@
 #include "guikit/greport.h"
 #include "guikit/gscreen_look.h"
 #include "guikit/gshell.h"
+#include "guikit/rsc_specobj.h"
 #include "guikit/gsleep.h"
 #include "guikit/gstartup.h"
 #include "guikit/gzone.h"
@@ -453,7 +454,7 @@ int create_screen(gui_object *screen, gui_object *parent, int open_flags) {
   }
   // Kept while it still stands for a background that was not found.
   if (read_back != s->back_image) drop_file_record(read_back);
-  if (!setup_backsc(screen)) return 0;
+  if (!setup_backsc(screen) || !create_specobj_in_screen(screen)) return 0;
   if (!held_by_shell(screen) && s->back_image && s->back_image->mask) set_shape_mask(screen, s->back_image->mask);
   return -1;
 }

@@ -11,3 +11,14 @@ int (*pfn_init_ed_funcs)() = nullptr;
 int (*pfn_init_nav)() = nullptr;
 int (*pfn_init_stree)() = nullptr;
 int (*pfn_init_metrix)() = nullptr;
+int (*pfn_open_edit)(const char *, const char *, const char *, const char *, const char *, const char *,
+                     const char *, int) = nullptr;
+int (*pfn_open_metrix)(const char *, const char *, const char *, const char *, const char *) = nullptr;
+void (*pfn_metrix_setrange)(const char *, int, int, int) = nullptr;
+void (*pfn_metrix_setval)(const char *, int) = nullptr;
+void (*pfn_metrix_setzones)(const char *, int, int) = nullptr;
+int (*pfn_open_sellist)(const char *, const char *, const char *, const char *, const char *, int) = nullptr;
+int (*pfn_open_stree)(const char *, const char *, const char *, const char *, const char *, const char *, int,
+                      int) = nullptr;
+int (*pfn_open_cal)(const char *, const char *, const char *, const char *, const char *) = nullptr;
+int (*pfn_open_ip)(const char *, const char *, const char *, const char *, const char *) = nullptr;

@@ -25,3 +25,22 @@ extern int (*pfn_init_ed_funcs)();
 extern int (*pfn_init_nav)();
 extern int (*pfn_init_stree)();
 extern int (*pfn_init_metrix)();
+
+// The openers of the special objects a screen holds (their arguments as the
+// widgets' own openers take them); a null hook means that kind of widget is not
+// in this program, and a screen naming one cannot be created.
+extern int (*pfn_open_edit)(const char *name, const char *screen, const char *list_name, const char *dot1,
+                            const char *dot2, const char *file_name, const char *line_prop, int mode);
+extern int (*pfn_open_metrix)(const char *name, const char *screen, const char *list_name, const char *dot1,
+                              const char *dot2);
+extern void (*pfn_metrix_setrange)(const char *name, int minimum, int maximum, int step);
+extern void (*pfn_metrix_setval)(const char *name, int value);
+extern void (*pfn_metrix_setzones)(const char *name, int green, int red);
+extern int (*pfn_open_sellist)(const char *name, const char *screen, const char *list_name, const char *dot1,
+                               const char *dot2, int mode);
+extern int (*pfn_open_stree)(const char *name, const char *screen, const char *list_name,
+                             const char *result_list_name, const char *dot1, const char *dot2, int slot, int mode);
+extern int (*pfn_open_cal)(const char *name, const char *screen, const char *list_name, const char *dot1,
+                           const char *dot2);
+extern int (*pfn_open_ip)(const char *name, const char *screen, const char *list_name, const char *dot1,
+                          const char *dot2);

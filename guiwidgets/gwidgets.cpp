@@ -1,6 +1,7 @@
 #include "guiwidgets/gwidgets.h"
 
 #include "guikit/widget_hooks.h"
+#include "guiwidgets/gcal.h"
 #include "guiwidgets/ged.h"
 #include "guiwidgets/gip.h"
 #include "guiwidgets/gmetrix.h"
@@ -29,4 +30,13 @@ void install_widget_hooks() {
   pfn_init_nav = init_nav;
   pfn_init_stree = init_stree;
   pfn_init_metrix = init_metrix;
+  pfn_open_edit = open_edit;
+  pfn_open_metrix = open_metrix;
+  pfn_metrix_setrange = metrix_setrange;
+  pfn_metrix_setval = metrix_setval;
+  pfn_metrix_setzones = metrix_setzones;
+  pfn_open_sellist = open_sellist;
+  pfn_open_stree = open_stree;
+  pfn_open_cal = open_cal;
+  pfn_open_ip = open_ip;
 }

@@ -314,24 +314,11 @@ TEST_F(RscTest, ReaderRules) {
   EXPECT_NE(log.find("Assertion failed at line"), std::string::npos);
 }
 
-TEST_F(RscTest, BlocksStillWithoutReader) {
-  struct Case {
-    const char *content;
-    const char *keyword;
-  } cases[] = {
-      {"SPEC_OBJ {\n}\n", "SPEC_OBJ"},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.content);
-    EXPECT_EQ(read(std::string("MARK a\n") + c.content + "MARK b\n"), 0);
-    EXPECT_NE(logged().find(std::string("Bad end: ") + c.keyword + " blocks are not read by this program."),
-              std::string::npos);
-  }
-  EXPECT_EQ(marks, (std::vector<std::string>(1, "a")));
-  // ITEM blocks stand only inside MENU and LIST blocks.
-  testhooks::clear();
-  EXPECT_EQ(read("ITEM {\n}\n"), 0);
+// ITEM blocks stand only inside MENU and LIST blocks.
+TEST_F(RscTest, ItemBlocksStandOnlyInsideMenusAndLists) {
+  EXPECT_EQ(read("MARK a\nITEM {\n}\nMARK b\n"), 0);
   EXPECT_EQ(reports().size(), 1u);
+  EXPECT_EQ(marks, (std::vector<std::string>(1, "a")));
 }
 
 TEST_F(RscTest, PointBlocks) {
