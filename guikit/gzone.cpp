@@ -24,6 +24,8 @@
 #include "guikit/gscreen.h"
 #include "guikit/gselect.h"
 #include "guikit/gshadow.h"
+#include "guikit/gspin.h"
+#include "guikit/gxzinlist.h"
 #include "runtime/hooks.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
@@ -43,7 +45,7 @@ static bool is_compound(const gui_zone *z) { return z->subkind == ZONE_SPIN || z
 
 // What the button part of a spin or drop-down zone tells its zone: the choice list,
 // its shown and stored properties, its list properties and the name of its pop-up
-// list. The parts come with the spin and drop-down zones; until then no zone has one.
+// list.
 namespace {
 struct part_info {
   plist *list = nullptr;
@@ -55,7 +57,28 @@ struct part_info {
 };
 }  // namespace
 
-static bool get_part_info(gui_zone *z, part_info *) { return z->part && false; }
+static bool get_part_info(gui_zone *z, part_info *p) {
+  if (gui_spin *s = as_spin(z->part)) {
+    *p = {s->list, spin_shown_prop(s), s->stored, nullptr, false, false};
+    return true;
+  }
+  if (gui_xzinlist *x = as_xzinlist(z->part)) {
+    *p = {x->list, x->shown, x->stored, x->popup_name, x->list && xlgetprop(x->list, "NOT_EXACT"),
+          x->list && xlgetprop(x->list, "SHOW_CHOICE")};
+    return true;
+  }
+  return false;
+}
+
+// The open bit of a drop-down zone's pop-up list.
+static void mark_open(gui_zone *z, bool open) {
+  gui_xzinlist *x = as_xzinlist(z->part);
+  if (!x) return;
+  if (open)
+    x->flags |= XZ_OPEN;
+  else
+    x->flags &= ~XZ_OPEN;
+}
 
 static int frame_thickness(gui_object *zone) { return get_shad_attr(zone, as_zone(zone)->shadow_in, 1); }
 
@@ -157,8 +180,8 @@ int create_zone(gui_object *zone, gui_object *parent) {
   if (z->font && z->font->font) z->cursor->ascent = z->font->font->ascent;
   z->cursor->thickness = frame_thickness(zone);
   z->cursor->font = z->cursor->new_font = z->font;
-  // The button part of a spin or drop-down zone is made by its own module, with
-  // those zones.
+  if (z->subkind == ZONE_SPIN && as_spin(z->part) && !create_spin(zone)) return 0;
+  if (z->subkind == ZONE_XZINLIST && as_xzinlist(z->part) && !create_xzinlist(zone)) return 0;
   send_msg(GM_CREATE, zone, zone, 0, 0);
   OKU_LOG(80, MODULE, 0, "Normal end");
   return -1;
@@ -203,7 +226,7 @@ int i_set_zonecont(gui_object *zone, const char *value) {
   int r = -1;
   const char *shown = value;
   part_info p;
-  if (value && get_part_info(z, &p) && p.stored) {
+  if (value && get_part_info(z, &p) && p.list && p.stored) {
     plist_elem *e = xlefind(p.list, value, p.stored);
     if (!e) e = xlefind(p.list, value, p.shown);
     char **v = e ? xgetprop(e, p.shown) : nullptr;
@@ -239,7 +262,7 @@ const char *i_get_zonecont(gui_object *zone) {
   GUI_ASSERT(z, nullptr);
   if (!z->text || !*z->text) return nullptr;
   part_info p;
-  if (get_part_info(z, &p) && p.stored) {
+  if (get_part_info(z, &p) && p.list && p.stored) {
     const char *v = xtradprop(p.list, z->text, p.shown, p.stored);
     return v && *v ? v : nullptr;
   }
@@ -389,9 +412,10 @@ void check_zone_pointer(gui_object *zone) {
 // ---- drawing ----
 
 int zone_has_focus(gui_object *zone) {
-  // The focus test of a drop-down zone whose pop-up list is open comes with those
-  // zones.
-  return zone && getfocus() == zone ? -1 : 0;
+  if (!zone) return 0;
+  // A drop-down zone whose pop-up list is open keeps its focused look.
+  if (gui_zone *z = as_zone(zone); z && as_xzinlist(z->part) && (as_xzinlist(z->part)->flags & XZ_OPEN)) return -1;
+  return getfocus() == zone ? -1 : 0;
 }
 
 void refresh_zonecont(gui_object *zone) {
@@ -856,6 +880,7 @@ int zone_proc(gui_object *zone, int msg, gui_object *src, gui_object *dest, unsi
       break;
     case GM_SELLIST_DONE:
       if (z->subkind == ZONE_XZINLIST) {
+        mark_open(z, false);
         take_list_value(zone, z, lparam, 2);
         hide_popup(z);
         setfocus(zone, 1);
@@ -871,11 +896,13 @@ int zone_proc(gui_object *zone, int msg, gui_object *src, gui_object *dest, unsi
       r = -1;
       break;
     case GM_XZINLIST_FOCUS_IN: case GM_FOCUS_IN:
+      if (msg == GM_XZINLIST_FOCUS_IN) mark_open(z, true);
       focus_in(zone, z);
       r = -1;
       break;
     case GM_XZINLIST_FOCUS_OUT:
       hide_popup(z);
+      mark_open(z, false);
       if (getfocus() != zone && (z->flags & ZONE_RENS)) focus_out(zone, z);
       r = -1;
       break;

@@ -6,6 +6,8 @@ void (*pfn_sellist_resize)(gui_object *, int, int, int, int) = nullptr;
 gui_object *(*pfn_edit_text_area)(gui_object *) = nullptr;
 gui_font *(*pfn_edit_font)(gui_object *) = nullptr;
 int (*pfn_i_edit_sync)(gui_object *) = nullptr;
+int (*pfn_start_sellist)(const char *, gui_object *, gui_object *, int, int, int, int, int, int, int, int, plist *,
+                         const char *, int, int) = nullptr;
 int (*pfn_init_ed)() = nullptr;
 int (*pfn_init_ed_funcs)() = nullptr;
 int (*pfn_init_nav)() = nullptr;

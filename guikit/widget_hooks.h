@@ -18,6 +18,11 @@ extern void (*pfn_sellist_resize)(gui_object *frame, int ax, int ay, int bx, int
 extern gui_object *(*pfn_edit_text_area)(gui_object *editor);
 extern gui_font *(*pfn_edit_font)(gui_object *text_area);
 extern int (*pfn_i_edit_sync)(gui_object *editor);
+// Opens the pop-up selection list of a drop-down zone (start_sellist); non-zero
+// on success.
+extern int (*pfn_start_sellist)(const char *name, gui_object *shell, gui_object *notified, int border_attr,
+                                int item_attr, int scroll_attr, int x, int y, int width, int height, int above,
+                                plist *list, const char *prop, int sb_thickness, int mode);
 // The widgets' start-ups, called by the toolkit's start-up in its order; a null
 // hook (no such widget in this program) counts as a start-up that succeeded.
 extern int (*pfn_init_ed)();

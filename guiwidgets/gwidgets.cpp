@@ -25,6 +25,7 @@ void install_widget_hooks() {
   pfn_edit_text_area = edit_text_area;
   pfn_edit_font = edit_font;
   pfn_i_edit_sync = i_edit_sync;
+  pfn_start_sellist = start_sellist;
   pfn_init_ed = init_ed;
   pfn_init_ed_funcs = init_ed_funcs;
   pfn_init_nav = init_nav;
