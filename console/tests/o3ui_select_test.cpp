@@ -27,6 +27,8 @@ TEST_F(Selection, CurrentAllAndNone) {
   dot("d1", 1, 1, 20, 1);
   dot("d2", 20, 10, 20, 10);
   plist *list = names_list("drives", {"a", "b", "c"});
+  // Marks made by program survive the list's update in multiple mode.
+  xlmodprop(list, "MODE", "3");
   ASSERT_EQ(open_sellist("drive_sl", "main", "drives", "d1", "d2", -1), -1);
   EXPECT_EQ(firstelem_select("drive_sl"), nullptr);
   plist_elem *b = xlefind(list, "b", "NAME");

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "guikit/gscroll.h"
 #include "guiwidgets/gcal.h"
 #include "guiwidgets/ged.h"
 #include "guiwidgets/gip.h"
@@ -152,7 +153,8 @@ TEST_F(Openers, EditorLoadsItsFileAndFollowsItsList) {
 }
 
 // After a resize of its screen the selection list's frame keeps its distances to
-// the right and bottom edges; HORIZ keeps its height.
+// the right and bottom edges, and lays its parts out again on its GM_GEOM; HORIZ
+// keeps its height.
 TEST_F(Openers, SelectionListFollowsTheScreen) {
   ASSERT_EQ(open_sellist("sl", "main", "opts", "d1", "d2", -1), -1);
   gui_object *f = name_to_object("sl", 0);
@@ -162,8 +164,11 @@ TEST_F(Openers, SelectionListFollowsTheScreen) {
   EXPECT_EQ(f->width, w + 40);
   EXPECT_EQ(f->height, h + 20);
   auto *list_window = reinterpret_cast<gui_sellistmain *>(f)->list_window;
-  EXPECT_EQ(list_window->header.width, f->width - 2 * list_window->header.x);
+  const int s = list_window->header.x, th = get_scroll_thick(main_screen);
+  ASSERT_TRUE(run_until([&] { return list_window->header.width == f->width - th - 2 * s; }));
+  EXPECT_EQ(list_window->header.height, f->height - 2 * s);
   xlmodprop(get_list_struct("opts", 0), "HORIZ", "");
+  ASSERT_EQ(open_sellist("sl", "main", "opts", "d1", "d2", -1), -1);
   i_resize(main_screen, main_screen->width + 10, main_screen->height + 10);
   sellist_resize(f, 1000, 1000, 0, 0);
   EXPECT_EQ(f->width, w + 50);

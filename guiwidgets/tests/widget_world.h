@@ -11,6 +11,7 @@
 #include "guikit/g_geom.h"
 #include "guikit/gattr.h"
 #include "guikit/glist.h"
+#include "runtime/progenv.h"
 #include "guikit/tests/gui_screens.h"
 
 namespace widgettest {
@@ -36,11 +37,16 @@ class Widgets : public guitest::Screens {
     for (const Section &s : sections) {
       add_section(s.name);
       int i = 0;
+      // The selection list fills its marks with ACTIVE: navy, told apart from the text.
       for (const char *e : s.entries)
-        ASSERT_EQ(add_attr_entry(i++, e, "black", "white", "fixed", guitest::SHADOW_IN_2, guitest::SHADOW_OUT_2),
+        ASSERT_EQ(add_attr_entry(i++, e, "black", std::string(e) == "ACTIVE" ? "#000080" : "white", "fixed",
+                                 guitest::SHADOW_IN_2, guitest::SHADOW_OUT_2),
                   0);
     }
     testhooks::clear();
+    // The images the repository's script made for the widgets.
+    static char images[] = OKU_BINARY_DIR "/product/gui/images";
+    pathimage = images;
   }
 
   // A dot of the grid, both positions given.
