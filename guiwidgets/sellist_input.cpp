@@ -431,6 +431,7 @@ static void on_scroll(gui_sellist *w, gui_object *src, unsigned short wparam, in
     const int limit = w->widest - w->header.width;
     if (value == w->hpos || value > limit) return;
     w->hpos = value < 0 ? 0 : value;
+    scroll_setval(src->name, w->hpos);
     sel_redraw(w);
     return;
   }
