@@ -351,6 +351,21 @@ int create_global_topshell(gui_object *screen) {
 
 // ---- the start-up ----------------------------------------------------------------------------
 
+gui_object *declare_root_window(Display *dpy, Window root) {
+  gui_object *r = alloc_xobject(GUI_ROOT_WINDOW, "rootwindow", sizeof(gui_object));
+  if (!r) return nullptr;
+  const int scr = DefaultScreen(dpy);
+  r->display = dpy;
+  r->colormap = DefaultColormap(dpy, scr);
+  r->window = root;
+  r->x = r->y = 0;
+  r->width = DisplayWidth(dpy, scr);
+  r->height = DisplayHeight(dpy, scr);
+  r->flags |= OBJ_SHOWN;
+  OKU_LOG(40, MODULE, 0, "Window %s declared (%dx%d)", r->name, r->width, r->height);
+  return r;
+}
+
 namespace {
 // What the command line asked of the toolkit, and the arguments kept for the sheet.
 struct Options {
@@ -413,21 +428,6 @@ void tell(const std::string &line) {
   OKU_LOG(10, MODULE, 0, "%s", line.c_str());
 }
 
-gui_object *make_root(Display *dpy, Window root) {
-  gui_object *r = alloc_xobject(GUI_ROOT_WINDOW, "rootwindow", sizeof(gui_object));
-  if (!r) return nullptr;
-  const int scr = DefaultScreen(dpy);
-  r->display = dpy;
-  r->colormap = DefaultColormap(dpy, scr);
-  r->window = root;
-  r->x = r->y = 0;
-  r->width = DisplayWidth(dpy, scr);
-  r->height = DisplayHeight(dpy, scr);
-  r->flags |= OBJ_SHOWN;
-  OKU_LOG(40, MODULE, 0, "Window %s declared (%dx%d)", r->name, r->width, r->height);
-  return r;
-}
-
 gui_object *first_screen_of(char *first) {
   if (first && *first) {
     gui_object *s = name_to_object(first, 1);
@@ -471,7 +471,7 @@ const char *start(const Options &o, const char *sheet_text, char *first) {
   }
   obj_final_init();
   set_xerror_handlers();
-  if (!(global_rootid = make_root(Gdisplay, root))) return "Can't make the root window object.";
+  if (!(global_rootid = declare_root_window(Gdisplay, root))) return "Can't make the root window object.";
   if (!(wm_delete_window = XInternAtom(Gdisplay, "WM_DELETE_WINDOW", False)) ||
       !(wm_protocols = XInternAtom(Gdisplay, "WM_PROTOCOLS", False)))
     return "Can't intern the window-manager atoms.";

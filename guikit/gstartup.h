@@ -38,6 +38,9 @@ void gui_add_file_to_load(const char *file);
 // Opens the display and stores its default screen's root window; null on failure
 // (reported under "ERR_OPENING_DPY" and on the error stream).
 Display *connect_to_server(const char *display_name, Window *root);
+// The root window object "rootwindow" over the display's root window (the default
+// screen's colormap and size, shown); null when it cannot be allocated.
+gui_object *declare_root_window(Display *dpy, Window root);
 // Opens the first screen in the application's shell "<screen>_shell"; -1, or 0.
 int create_global_topshell(gui_object *screen);
 // The button parts of spin and drop-down zones, once the resource files are read.

@@ -135,9 +135,18 @@ TEST_F(StartupTest, Options) {
   start({"-bw"});
   started();
   EXPECT_EQ(v["back_image"], "0") << "BW_NO_BACKIMAGE with -bw";
+  // Run by this process, the sheet finds no picture: it tells its parent (this
+  // process) with SIGUSR1 and ends in the start-up.
+  static volatile sig_atomic_t told = 0;
+  struct sigaction sa {}, old {};
+  sa.sa_handler = [](int) { told = told + 1; };
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGUSR1, &sa, &old);
   start({"-start_initsheet", "Text"});
+  sigaction(SIGUSR1, &old, nullptr);
   EXPECT_EQ(out.status, 0);
   EXPECT_EQ(out.out, "") << "the sheet process ends in the start-up";
+  EXPECT_EQ(told, 1);
 }
 
 TEST_F(StartupTest, Failures) {
