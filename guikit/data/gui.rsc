@@ -1,5 +1,6 @@
 # The toolkit's resources for every application: the colours that screen
-# backgrounds take in turn, and the default local menu of the screens (empty).
+# backgrounds take in turn, the default local menu of the screens (empty), the
+# text editor's context menus and its shared list of lines.
 
 LIST {
   NAME screen_colors_lst
@@ -11,4 +12,31 @@ LIST {
 
 LIST {
   NAME toolbar_def_lst
+}
+
+MENU {
+  NAME RO_LEDMENU
+  ITEM { NAME led_ro_top LABEL "&Top" FUNCTION edfirst_char }
+  ITEM { NAME led_ro_bottom LABEL "&Bottom" FUNCTION edlast_char }
+  ITEM { NAME led_ro_pgup LABEL "Page &up" FUNCTION edpage_up }
+  ITEM { NAME led_ro_pgdn LABEL "Page &down" FUNCTION edpage_down }
+}
+MENU {
+  NAME RW_LEDMENU
+  ITEM { NAME led_rw_save LABEL "&Save" FUNCTION ed_save }
+  ITEM { NAME led_rw_savequit LABEL "Save and &quit" FUNCTION ed_save_quit }
+  ITEM { NAME led_rw_sep TYPE SEPARATOR }
+  ITEM { NAME led_rw_delchar LABEL "Delete &character" FUNCTION eddelete_char }
+  ITEM { NAME led_rw_delline LABEL "Delete &line" FUNCTION eddel_line }
+  ITEM { NAME led_rw_sep2 TYPE SEPARATOR }
+  ITEM { NAME led_rw_first LABEL "Line s&tart" FUNCTION edfirst_col }
+  ITEM { NAME led_rw_last LABEL "Line &end" FUNCTION edlast_col }
+  ITEM { NAME led_rw_top LABEL "&Top" FUNCTION edfirst_char }
+  ITEM { NAME led_rw_bottom LABEL "&Bottom" FUNCTION edlast_char }
+  ITEM { NAME led_rw_pgup LABEL "Page &up" FUNCTION edpage_up }
+  ITEM { NAME led_rw_pgdn LABEL "Page &down" FUNCTION edpage_down }
+}
+
+LIST {
+  NAME LEDLIST
 }

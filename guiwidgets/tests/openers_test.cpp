@@ -117,13 +117,13 @@ TEST_F(Openers, TheEditorShowsItsLines) {
     for (int x = 0; x < img.width && !dark; ++x) dark = img.at(x, y) == 0x000000u;
     dark_rows += dark;
   }
-  // Two lines of text, nothing below them.
+  // Two lines of text inside the window's margin, nothing below them.
   EXPECT_GT(dark_rows, 4);
   int last_dark = -1;
   for (int y = 0; y < img.height; ++y)
     for (int x = 0; x < img.width; ++x)
       if (img.at(x, y) == 0x000000u) last_dark = y;
-  EXPECT_LT(last_dark, 2 * font_line_height(reinterpret_cast<gui_edit *>(text)->font));
+  EXPECT_LT(last_dark, ED_MARGIN + 2 * font_line_height(reinterpret_cast<gui_edit *>(text)->font));
 }
 }  // namespace
 

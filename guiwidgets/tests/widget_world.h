@@ -32,7 +32,7 @@ class Widgets : public guitest::Screens {
                                 {"INFOPANEL", {"MAIN"}},
                                 {"CALENDAR", {"MAIN"}},
                                 {"STREE", {"MAIN"}},
-                                {"EDITOR", {"MAIN", "BORDER"}},
+                                {"EDITOR", {"MAIN", "BORDER", "SELECTION", "CURSOR", "SCROLL"}},
                                 {"METRIX", {"MAIN"}}};
     for (const Section &s : sections) {
       add_section(s.name);

@@ -1,0 +1,249 @@
+// The editor's text model and files: loading by mode, the long lines split, the
+// lines saved byte for byte through a file renamed over the old one, the saves
+// that must not happen or must fail cleanly, and the tab stops.
+#include "guiwidgets/tests/editor_world.h"
+
+#include <cerrno>
+#include <sys/types.h>
+
+namespace {
+using edtest::Editor;
+
+using Files = Editor;
+
+TEST_F(Files, ALongLineLoadsAsTwoAndSavingEndsEveryLine) {
+  const std::string path = file("long.txt");
+  write_file(path, std::string(2000, 'a') + "\nlast");
+  ASSERT_TRUE(open({}, 2, path.c_str()));
+  ASSERT_EQ(text(), (std::vector<std::string>{std::string(1023, 'a'), std::string(977, 'a'), "last"}));
+  edadd_char(w, 'x');
+  EXPECT_EQ(ed_save(&w->header), -1);
+  EXPECT_EQ(read_file(path), "x" + std::string(1023, 'a') + "\n" + std::string(977, 'a') + "\nlast\n");
+  EXPECT_EQ(w->state & ED_MODIFIED, 0);
+  EXPECT_EQ(testhooks::texts(), std::vector<std::string>{});
+}
+
+TEST_F(Files, AnEmptyFileIsOneEmptyLineSavedAsOneNewlineOnceModified) {
+  const std::string path = file("empty.txt");
+  write_file(path, "");
+  ASSERT_TRUE(open({}, 2, path.c_str()));
+  EXPECT_EQ(text(), std::vector<std::string>{""});
+  EXPECT_EQ(ed_save(&w->header), -1);
+  EXPECT_EQ(read_file(path), "");
+  edadd_char(w, 'q');
+  edbackspace(&w->header);
+  EXPECT_EQ(ed_is_dirty(w), -1);
+  EXPECT_EQ(ed_save(&w->header), -1);
+  EXPECT_EQ(read_file(path), "\n");
+  EXPECT_EQ(ed_is_dirty(w), 0);
+}
+
+TEST_F(Files, AnUnmodifiedSaveWritesNothingEvenWhenTheFileIsGone) {
+  const std::string path = file("gone.txt");
+  write_file(path, "one\n");
+  ASSERT_TRUE(open({}, 2, path.c_str()));
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  EXPECT_EQ(ed_save(&w->header), -1);
+  EXPECT_FALSE(exists(path));
+}
+
+TEST_F(Files, ModeOneLeavesAFileAloneUntilTheTextIsSaved) {
+  const std::string path = file("keep.txt");
+  write_file(path, "precious\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  struct stat before;
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  ASSERT_TRUE(open({}, 1, path.c_str()));
+  EXPECT_EQ(text(), std::vector<std::string>{""});
+  EXPECT_EQ(read_file(path), "precious\n");
+  // Abandoned: nothing to ask, nothing written.
+  send_msg(GM_ABORT, &w->header, &w->header, 0, 0);
+  flush();
+  EXPECT_EQ(read_file(path), "precious\n");
+  // Saved: a new file renamed over the old one, with its mode.
+  ASSERT_TRUE(open({}, 1, path.c_str()));
+  for (char c : std::string("new")) edadd_char(w, c);
+  EXPECT_EQ(ed_save(&w->header), -1);
+  EXPECT_EQ(read_file(path), "new\n");
+  struct stat after;
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(strays(), std::vector<std::string>{"keep.txt"});
+  // A missing file is made empty at once.
+  const std::string fresh = file("fresh.txt");
+  ASSERT_TRUE(open({}, 1, fresh.c_str()));
+  EXPECT_TRUE(exists(fresh));
+  EXPECT_EQ(read_file(fresh), "");
+  EXPECT_EQ(testhooks::texts(), std::vector<std::string>{});
+}
+
+TEST_F(Files, LoadFailuresAreReportedAndFailTheOpening) {
+  struct Case {
+    const char *what;
+    std::string path;
+    int mode;
+    const char *report;
+  };
+  const std::string plain = file("plain.txt");
+  write_file(plain, "x\n");
+  const Case cases[] = {
+      {"remote name", "host:/etc/motd", 0, "READ_ERR: Unable to read file"},
+      {"missing, read-only", file("none.txt"), 0, "ERR_NOFILE: This file doesn't exist"},
+      {"mode 1 in a missing directory", file("nodir/x.txt"), 1, "ACCDENIED: Access denied"},
+      {"a path through a file", plain + "/x.txt", 2, "ACCDENIED: Access denied"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    testhooks::clear();
+    EXPECT_FALSE(open({"kept"}, c.mode, c.path.c_str()));
+    EXPECT_EQ(testhooks::keyed_texts(), std::vector<std::string>{c.report});
+  }
+}
+
+TEST_F(Files, SavesThatCannotHappenAreRefused) {
+  ASSERT_TRUE(open({"a"}, 2));
+  edadd_char(w, 'b');
+  // No file name: nothing to write to.
+  EXPECT_EQ(ed_save(&w->header), 0);
+  EXPECT_EQ(testhooks::keyed_texts(), std::vector<std::string>{"WRITE_ERR: Unable to write file"});
+  EXPECT_EQ(ed_is_dirty(w), -1);
+  // Read-only.
+  testhooks::clear();
+  ASSERT_TRUE(open({"a", "b"}, 0));
+  eddel_line(&w->header);  // no mode check
+  eddel_line(&w->header);  // no next line: the bell, nothing else
+  EXPECT_EQ(text(), std::vector<std::string>{"b"});
+  EXPECT_EQ(bells(), 1);
+  EXPECT_EQ(ed_save(&w->header), 0);
+  EXPECT_EQ(testhooks::keyed_texts(), std::vector<std::string>{"CANT_SAVE: Read only"});
+}
+
+// A write that fails half way, or a close that fails, loses nothing: the file
+// keeps its bytes, no stray file stays beside it, the text stays modified.
+TEST_F(Files, AFailedWriteOrCloseLeavesTheFileAsItWas) {
+  const std::string path = file("disk.txt");
+  write_file(path, "old\n");
+  struct Case {
+    const char *what;
+    ssize_t (*write)(int, const void *, size_t);
+    int (*close)(int);
+  };
+  const Case cases[] = {
+      {"disk full after a few bytes",
+       [](int fd, const void *b, size_t n) -> ssize_t {
+         static int calls = 0;
+         if (calls++ % 2 == 0) return ::write(fd, b, n < 3 ? n : 3);
+         errno = ENOSPC;
+         return -1;
+       },
+       ::close},
+      {"close fails", ::write, [](int fd) {
+         ::close(fd);
+         errno = EIO;
+         return -1;
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(open({}, 2, path.c_str()));
+    edadd_char(w, 'x');
+    ed_write_fn = c.write;
+    ed_close_fn = c.close;
+    testhooks::clear();
+    EXPECT_EQ(ed_save(&w->header), 0);
+    EXPECT_EQ(testhooks::keyed_texts(), std::vector<std::string>{"WRITE_ERR: Unable to write file"});
+    EXPECT_EQ(ed_is_dirty(w), -1);
+    EXPECT_EQ(edit_save_file("ed", path.c_str()), 0);
+    EXPECT_EQ(read_file(path), "old\n");
+    EXPECT_EQ(strays(), std::vector<std::string>{"disk.txt"});
+    ed_write_fn = ::write;
+    ed_close_fn = ::close;
+  }
+  EXPECT_EQ(edit_save_file("ed", path.c_str()), -1);
+  EXPECT_EQ(read_file(path), "xold\n");
+}
+
+TEST_F(Files, ATabGoesToFourZeroWidthsAndTheStopsRunOutOnce) {
+  ASSERT_TRUE(open({"\tX", std::string(65, '\t') + "Y"}, 2));
+  ASSERT_GT(zero_width(), 0);
+  EXPECT_EQ(w->cells[1].x, 4 * zero_width());
+  edcursor_down(w);
+  const int last_stop = 60 * 4 * zero_width();
+  for (int i = 60; i <= 65; ++i) EXPECT_EQ(w->cells[i].x, last_stop) << i;
+  edcursor_up(w);
+  edcursor_down(w);
+  EXPECT_EQ(testhooks::keyed_texts(), std::vector<std::string>{"NO_MORE_TAB: Tabulations epuisees (max=60)"});
+}
+
+TEST_F(Files, TheScrollMarginsOfAnyWindowSize) {
+  ASSERT_TRUE(open({"a"}, 2));
+  struct Case {
+    int size, low, high;
+  } cases[] = {{30, 5, 25}, {1, 0, 1}, {0, 0, 0}, {-7, 0, -7}, {600, 100, 500}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.size);
+    w->header.width = w->header.height = c.size;
+    ed_set_margins(w);
+    EXPECT_EQ(w->margin_top, c.low);
+    EXPECT_EQ(w->margin_bottom, c.high);
+    EXPECT_EQ(w->margin_left, c.low);
+    EXPECT_EQ(w->margin_right, c.high);
+  }
+}
+
+// ---- the programming interface ----
+
+TEST_F(Files, AppendsKeepTheLastLineInView) {
+  ASSERT_TRUE(open({"first", "second", "third"}, 0, nullptr, 200, 80));
+  // The cursor in the middle: the appends go after the last line all the same.
+  edcursor_down(w);
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(edit_add_line("ed", ("log " + std::to_string(i)).c_str()), -1);
+  std::vector<std::string> expected{"first", "second", "third"};
+  for (int i = 0; i < 20; ++i) expected.push_back("log " + std::to_string(i));
+  EXPECT_EQ(text(), expected);
+  EXPECT_EQ(line_index(), 22);
+  text_cursor *c = w->cursor;
+  EXPECT_GT(c->y_offset, 0);
+  EXPECT_LE(c->y + ed_line_height(w) - c->y_offset, w->header.height - ED_MARGIN);
+  EXPECT_EQ(w->state & ED_MODIFIED, 0);
+  EXPECT_EQ(edit_add_line("nosuch", "x"), 0);
+  EXPECT_EQ(edit_lastline("ed"), -1);
+  EXPECT_EQ(cell_index(), 0);
+}
+
+TEST_F(Files, ConcatenationsBuildOneLineOfAnyLength) {
+  ASSERT_TRUE(open({}, 0));
+  EXPECT_EQ(edit_concat_to_last_line("ed", "ab"), -1);
+  EXPECT_EQ(edit_concat_to_last_line("ed", "cd"), -1);
+  EXPECT_EQ(text(), std::vector<std::string>{"abcd"});
+  EXPECT_EQ(edit_concat_to_last_line("ed", std::string(3000, 'z').c_str()), -1);
+  EXPECT_EQ(text(), std::vector<std::string>{"abcd" + std::string(3000, 'z')});
+  EXPECT_EQ(edit_concat_to_last_line("nosuch", "x"), 0);
+}
+
+TEST_F(Files, SyncAndLoadByName) {
+  ASSERT_TRUE(open({"a", "b", "c"}, 2));
+  edcursor_down(w);
+  edcursor_right(w);
+  names_list("edlist", {"new"});  // in front of the others
+  EXPECT_EQ(edit_sync("ed"), -1);
+  EXPECT_EQ(line_index(), 0);
+  EXPECT_EQ(w->cursor->x, 0);
+  EXPECT_EQ(text(), (std::vector<std::string>{"new", "a", "b", "c"}));
+  EXPECT_EQ(edit_sync("nosuch"), 0);
+  EXPECT_EQ(edit_refresh("ed"), -1);
+  // A file that cannot be opened empties the editor and counts as loaded.
+  EXPECT_EQ(edit_load_file("ed", file("none.txt").c_str()), -1);
+  EXPECT_EQ(text(), std::vector<std::string>{""});
+  // A remote name fails; the editor starts again on the emptied list.
+  const std::string path = file("three.txt");
+  write_file(path, "1\n2\n3\n");
+  EXPECT_EQ(edit_load_file("ed", path.c_str()), -1);
+  EXPECT_EQ(text(), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(edit_load_file("ed", "host:/x"), 0);
+  EXPECT_EQ(text(), std::vector<std::string>{""});
+  EXPECT_EQ(w->curline, w->list->elems);
+  EXPECT_EQ(testhooks::texts(), std::vector<std::string>{});
+}
+}  // namespace
