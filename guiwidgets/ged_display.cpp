@@ -147,10 +147,11 @@ void eddraw_screen(gui_edit *w) {
 // ---- scroll bars -----------------------------------------------------------------------
 
 static void bar_range(gui_object *bar, int min, int max, int step, int page) {
-  if (bar) scroll_setrange(bar->name, min, max, step, page);
+  if (bar) i_scroll_setrange(bar, min, max, step, page);
 }
+// A negative value keeps the bar's, applying a range change.
 static void bar_value(gui_object *bar, int value) {
-  if (bar && value >= 0) scroll_setval(bar->name, value);
+  if (bar) i_scroll_setval(bar, value < 0 ? -1 : value);
 }
 
 void hscroll_update(gui_editmain *frame, int value) {

@@ -18,6 +18,12 @@ static gui_font *edit_font(gui_object *area) {
   return area && area->type == GUI_EDIT ? reinterpret_cast<gui_edit *>(area)->font : nullptr;
 }
 
+// The editor of a screen's description: no first line, position nor search text.
+static int open_edit_specobj(const char *name, const char *screen, const char *list_name, const char *dot1,
+                             const char *dot2, const char *file_name, const char *line_prop, int mode) {
+  return open_edit(name, screen, list_name, dot1, dot2, file_name, line_prop, mode, 0, 0, nullptr);
+}
+
 void install_widget_hooks() {
   pfn_ip_update_list = ip_update_list;
   pfn_ip_resize = ip_resize;
@@ -31,7 +37,7 @@ void install_widget_hooks() {
   pfn_init_nav = init_nav;
   pfn_init_stree = init_stree;
   pfn_init_metrix = init_metrix;
-  pfn_open_edit = open_edit;
+  pfn_open_edit = open_edit_specobj;
   pfn_open_metrix = open_metrix;
   pfn_metrix_setrange = metrix_setrange;
   pfn_metrix_setval = metrix_setval;

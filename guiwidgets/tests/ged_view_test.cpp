@@ -1,0 +1,120 @@
+// The editor's scroll bars and the file viewer: the bars' ranges from the text
+// and the window, the wheel and the bars moving the view, the layout of the frame,
+// and the viewer screen with its editor.
+#include "guiwidgets/tests/editor_world.h"
+
+#include "guikit/gscreen.h"
+#include "guikit/gscreen_look.h"
+#include "guikit/gscroll.h"
+
+namespace {
+using edtest::Editor;
+
+using View = Editor;
+
+std::vector<std::string> numbered(int n, const std::string &head = "line ") {
+  std::vector<std::string> out;
+  for (int i = 0; i < n; ++i) out.push_back(head + std::to_string(i));
+  return out;
+}
+
+TEST_F(View, TheBarsMeasureTheTextAndTheWindow) {
+  ASSERT_TRUE(open(numbered(10), 0, nullptr, 200, 120));
+  gui_scrollbar *v = as_scrollbar(frame->vsb), *h = as_scrollbar(frame->hsb);
+  ASSERT_NE(v, nullptr);
+  ASSERT_NE(h, nullptr);
+  const int lh = w->vstep;
+  ASSERT_EQ(lh, ed_line_height(w));
+  EXPECT_EQ(w->text_height, 10 * lh);
+  // The text rounded up to whole lines and one more, at least a page.
+  EXPECT_EQ(v->maximum, 11 * lh);
+  EXPECT_EQ(v->page, (frame->header.height / lh) * lh);
+  EXPECT_EQ(static_cast<int>(v->step), lh);
+  EXPECT_EQ(h->page, w->header.width - ED_MARGIN);
+  EXPECT_EQ(static_cast<int>(h->step), w->hstep);
+  // The layout: the text window inside the ring, the bars along two edges.
+  const int t = get_scroll_thick(main_screen);
+  EXPECT_EQ(frame->vsb->x, frame->header.width - t);
+  EXPECT_EQ(frame->hsb->y, frame->header.height - t);
+  EXPECT_EQ(w->header.x + w->header.width + t + w->header.x, frame->header.width);
+  // Appends grow the vertical range by whole lines.
+  for (int i = 0; i < 5; ++i) edit_add_line("ed", "more");
+  EXPECT_EQ(w->text_height, 15 * lh);
+  EXPECT_EQ(v->maximum, 15 * lh);
+  // The bar keeps its value a page below its maximum.
+  EXPECT_EQ(v->value, std::min(w->cursor->y_offset, v->maximum - v->page));
+}
+
+TEST_F(View, TheWheelScrollsVerticallyElseHorizontally) {
+  std::vector<std::string> lines = numbered(40);
+  lines[0] = std::string(120, 'w');
+  ASSERT_TRUE(open(lines, 0, nullptr, 200, 120));
+  xtest::move_into(input, w->header.window, 20, 20);
+  xtest::click(input, 5);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(w->cursor->y_offset, w->vstep);
+  EXPECT_EQ(i_scroll_getval(frame->vsb), w->vstep);
+  xtest::click(input, 4);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(w->cursor->y_offset, 0);
+  // Without a vertical bar the wheel moves the view sideways.
+  gui_object *vsb = frame->vsb;
+  frame->vsb = nullptr;
+  xtest::click(input, 5);
+  ASSERT_TRUE(settle());
+  frame->vsb = vsb;
+  EXPECT_EQ(w->cursor->y_offset, 0);
+  EXPECT_EQ(w->cursor->x_offset, w->hstep);
+  EXPECT_EQ(i_scroll_getval(frame->hsb), w->hstep);
+}
+
+TEST_F(View, ABarsMoveScrollsTheViewAndTheEndOfAnActionNothing) {
+  ASSERT_TRUE(open(numbered(40), 0, nullptr, 200, 120));
+  send_msg(GM_SCROLL, frame->vsb, frame->vsb, SB_STEP, 3 * w->vstep);
+  EXPECT_EQ(w->cursor->y_offset, 3 * w->vstep);
+  send_msg(GM_SCROLL, frame->vsb, frame->vsb, SB_END, 0);
+  EXPECT_EQ(w->cursor->y_offset, 3 * w->vstep);
+  // The cursor stays on its line; a move brings the view back to it.
+  ASSERT_TRUE(type({XK_Right}));
+  EXPECT_EQ(w->cursor->y_offset, 0);
+}
+
+TEST_F(View, AResizedFrameLaysItsPartsOutAgain) {
+  ASSERT_TRUE(open(numbered(3), 0, nullptr, 200, 120));
+  i_resize(&frame->header, 260, 150);
+  flush();
+  const int t = get_scroll_thick(main_screen);
+  EXPECT_EQ(frame->vsb->x, 260 - t);
+  EXPECT_EQ(frame->hsb->width, 260);
+  EXPECT_EQ(w->header.width, 260 - t - 2 * w->header.x);
+  EXPECT_EQ(w->margin_bottom, w->header.height - w->header.height / 6);
+}
+
+TEST_F(View, TheFileViewerShowsAListInItsOwnScreen) {
+  plist *list = names_list("trees", {"/home", "/etc"});
+  gui_editmain *f = init_file_edit("viewsc", "List of selected trees", -1, "trees", "NAME", nullptr, 0, 30, 60,
+                                   -1, 1);
+  ASSERT_NE(f, nullptr);
+  EXPECT_STREQ(f->header.name, "viewsc_edobj");
+  gui_object *screen = name_to_object("viewsc", 0);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(f->header.parent, screen);
+  EXPECT_EQ(f->text->mode, 0);
+  EXPECT_EQ(f->text->list, list);
+  EXPECT_STREQ(as_screen(screen)->title->text, "List of selected trees");
+  // Placed in the screen, inside the frame decoration's window.
+  screen_item *deco = f->header.frame;
+  ASSERT_NE(deco, nullptr);
+  ASSERT_NE(deco->frame_object, nullptr);
+  EXPECT_EQ(f->header.x + deco->frame_object->x, get_scroll_thick(screen) + 10);
+  EXPECT_EQ(f->header.width, 60 * 9 - 20 - 2 * get_scroll_thick(screen));
+  EXPECT_EQ(open_file_edit("viewsc", 0, 1), -1);
+  flush();
+  EXPECT_TRUE(is_visible(&f->text->header));
+  // Prepared again: the same screen and editor, the new title.
+  EXPECT_EQ(init_file_edit("viewsc", "Again", -1, "trees", "NAME", nullptr, 0, -1, -1, -1, 1), f);
+  EXPECT_STREQ(as_screen(screen)->title->text, "Again");
+  EXPECT_EQ(init_file_edit("other", "x", -1, "no such list", "NAME", nullptr, 0, -1, -1, -1, 1), nullptr);
+  EXPECT_EQ(open_file_edit("no such screen", 0, 1), 0);
+}
+}  // namespace
