@@ -42,6 +42,17 @@ static bool horizontal(uint32_t orientation) {
   return orientation == PB_LEFT_TO_RIGHT || orientation == PB_RIGHT_TO_LEFT;
 }
 
+// The attribute of that name in the section when declared, else -1; the block's
+// own attribute is optional, so its absence is no error to report.
+static int declared_attr(const char *section, const char *name) {
+  const int s = get_object_index(section);
+  for (int i = 0; s >= 0 && i < attr_section[s].count; ++i) {
+    const char *n = attr_entry[attr_section[s].first + i].name;
+    if (n && std::strcmp(n, name) == 0) return attr_section[s].first + i;
+  }
+  return -1;
+}
+
 gui_object *create_progressbar(const char *name, gui_object *parent, int x, int y, int width, int height, int attr,
                                int mode) {
   GUI_ASSERT(name && parent, nullptr);
@@ -63,7 +74,7 @@ gui_object *create_progressbar(const char *name, gui_object *parent, int x, int 
   }
   b->font = get_attr_font(obj, attr);
   b->shadow = static_cast<int16_t>(get_shad_num(attr, "IN"));
-  const int bar = get_attr_num("PROGRESSBAR", "BAR");
+  const int bar = declared_attr("PROGRESSBAR", "BAR");
   b->block_attribute = static_cast<int16_t>(bar != -1 ? bar : attr);
   b->block_shadow = static_cast<int16_t>(get_shad_num(b->block_attribute, "OUT"));
   obj->class_proc = progressbar_proc;

@@ -65,3 +65,8 @@ int demo_shell_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest,
 // With "-gioget": reads lines of the descriptor ("gioget <result> <line>") until
 // it ends or fails.
 void demo_line_input();
+
+// The screen of special objects (demo_specobj.cpp): its step button moves the
+// progress bars ("progress <fraction>").
+int specobj_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                     intptr_t lparam);

@@ -1,11 +1,33 @@
 # The screens of the toolkit's demo program. Its first screen, demo_win, carries
-# the title of its shell, a text and a frame.
+# the title of its shell, a text, a frame and, at its top right, the information
+# panel that the path list names: the screens opened inside it show their path
+# there.
+LIST {
+  NAME pathlist
+  PROPERTY PATHIP ALFA "demo_path_panel"
+  PROPERTY MAINPROP ALFA "NAME"
+}
+LIST {
+  NAME demo_path_lst
+  PROPERTY MAINPROP ALFA "NAME"
+}
+POINT { NAME demo_path_a POSITION 32 1 }
+POINT { NAME demo_path_b POSITION 57 4 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME demo_path_panel
+  TYPE INFOPANEL
+  LIST demo_path_lst
+  DOT1 demo_path_a
+  DOT2 demo_path_b
+}
 SCREEN {
   NAME demo_win
   POSITION 2 2 59 29
   TITLE "Toolkit demo"
   TEXT 0 2 2 "The toolkit's demo program"
   FRAME 0 1 5 56 22
+  SPEC_OBJ demo_path_panel
 }
 
 # Labels and buttons: a push button, a check button, two radio buttons of one
@@ -14,12 +36,14 @@ SCREEN {
 BUTTON {
   NAME demo_push
   LABEL "&Push"
+  TIP "Pushes and comes back up"
   POSITION 2 10 10
 }
 BUTTON {
   NAME demo_check
   TYPE CHECK_BUTTON
   LABEL "&Check"
+  TIP "On or off"
   POSITION 16 10 12
 }
 BUTTON {
@@ -124,4 +148,67 @@ SCREEN {
   TITLE "Menus"
   MENU demo_menubar
   TOOLBAR demo_local_lst
+}
+
+# Special objects: two progress bars in fraction mode (one changing colour as it
+# fills, one filling upwards), one in activity mode, and the step button that
+# moves them, which shows its tip when the pointer rests on it.
+LIST {
+  NAME demo_pb_fraction_lst
+  PROPERTY TEXT ALFA "Done"
+  PROPERTY COLOR_PROGRESSION ALFA "1"
+}
+LIST {
+  NAME demo_pb_vertical_lst
+  PROPERTY ORIENTATION ALFA "BOTTOM_TO_TOP"
+}
+LIST {
+  NAME demo_pb_activity_lst
+  PROPERTY MODE ALFA "ACTIVITY"
+  PROPERTY TEXT ALFA "Working"
+  PROPERTY PULSE_STEP ALFA "0.05"
+  PROPERTY ACTIVITY_BLOCKS ALFA "4"
+}
+POINT { NAME demo_pb_a POSITION 2 4 }
+POINT { NAME demo_pb_b POSITION 38 6 }
+POINT { NAME demo_pb_c POSITION 2 9 }
+POINT { NAME demo_pb_d POSITION 38 11 }
+POINT { NAME demo_pb_e POSITION 42 4 }
+POINT { NAME demo_pb_f POSITION 45 16 }
+NB_SPECIAL_OBJECTS 3
+SPEC_OBJ {
+  NAME demo_pb_fraction
+  TYPE PROGRESSBAR
+  LIST demo_pb_fraction_lst
+  DOT1 demo_pb_a
+  DOT2 demo_pb_b
+}
+SPEC_OBJ {
+  NAME demo_pb_activity
+  TYPE PROGRESSBAR
+  LIST demo_pb_activity_lst
+  DOT1 demo_pb_c
+  DOT2 demo_pb_d
+}
+SPEC_OBJ {
+  NAME demo_pb_vertical
+  TYPE PROGRESSBAR
+  LIST demo_pb_vertical_lst
+  DOT1 demo_pb_e
+  DOT2 demo_pb_f
+}
+BUTTON {
+  NAME demo_step
+  LABEL "&Step"
+  TIP "Moves every bar one step"
+  POSITION 2 17 10
+}
+SCREEN {
+  NAME specobj_win
+  POSITION 2 2 48 20
+  TITLE "Special objects"
+  SPEC_OBJ demo_pb_fraction
+  SPEC_OBJ demo_pb_activity
+  SPEC_OBJ demo_pb_vertical
+  BUTTON demo_step
 }

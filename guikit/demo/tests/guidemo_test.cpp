@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -49,7 +50,11 @@ std::string compact(const std::string &text) {
       {"BUTTON", 5},  {"LABEL", 24}, {"TYPE", 54},     {"FAMILY", 12},
       {"DEFAULT", 9}, {"ATTRIB", 4}, {"ZONE", 62},     {"INVIS", 22},
       {"MENU", 27},   {"ITEM", 23},  {"LIST", 26},     {"TOOLBAR", 53},
+      {"PROPERTY", 41}, {"POINT", 38}, {"SPEC_OBJ", 48}, {"DOT1", 10},
+      {"DOT2", 11},   {"TIP", 51},
   };
+  // Preference lines are never compact.
+  static const char *const preference_words[] = {"NB_SPECIAL_OBJECTS"};
   std::string out;
   size_t at = 0;
   while (at < text.size()) {
@@ -62,6 +67,12 @@ std::string compact(const std::string &text) {
     const size_t first = line.find_first_not_of(' ');
     const size_t stop = line.find(' ', first);
     const std::string word = line.substr(first, stop == std::string::npos ? std::string::npos : stop - first);
+    bool preference = false;
+    for (const char *p : preference_words) preference = preference || word == p;
+    if (preference) {
+      out += line + "\n";
+      continue;
+    }
     auto t = tokens.find(word);
     EXPECT_NE(t, tokens.end()) << word;
     std::string rest = stop == std::string::npos ? "" : line.substr(stop);
@@ -285,7 +296,7 @@ TEST_F(DemoTest, TwoCopiesExchangeADragContent) {
 TEST_F(DemoTest, CompactResourceFileDrawsTheSame) {
   const std::string text = tree.read("guidemo/guidemo.rsc");
   const std::string packed = compact(text);
-  ASSERT_EQ(packed.substr(0, 5), std::string("_,") + " _$") << "SCREEN and its bracket";
+  ASSERT_EQ(packed.substr(0, 5), std::string("_\x1a") + " _$") << "LIST and its bracket";
   tree.write("guidemo/guidemo.rsc", packed);
   start();
   opened();
@@ -411,6 +422,82 @@ TEST_F(DemoTest, LabelsAndButtons) {
   EXPECT_EQ(demo->wait_line("exit "), "exit 0");
   EXPECT_EQ(demo->wait_exit(), 0) << demo->err;
   EXPECT_EQ(demo->err, "");
+}
+
+// The shaped, override-redirect windows mapped on the root: the tip's, by its
+// bubble (more than one rectangle in its bounding shape).
+std::vector<Window> shown_bubbles(Display *dpy) {
+  std::vector<Window> out;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) return out;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, children[i], &a) || !a.override_redirect || a.map_state != IsViewable) continue;
+    int n = 0, ordering = 0;
+    XRectangle *r = XShapeGetRectangles(dpy, children[i], ShapeBounding, &n, &ordering);
+    if (r) XFree(r);
+    if (n > 1) out.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return out;
+}
+
+// The screen of special objects: its progress bars made between their points, the
+// step button's tip after the (shortened) delay, a step filling the fraction bars
+// and moving the activity block; the path panel on the first screen.
+TEST_F(DemoTest, SpecialObjectsAndATip) {
+  tree.write("guidemo/guidemo_gui.prf", "TIMEOUT TIP 100\n");
+  start({"-screen", "specobj_win"});
+  ASSERT_NE(demo->wait_line("message specobj_win GM_AFTER_INIT specobj_win specobj_win 0"), "") << trace() << log();
+  std::map<std::string, Window> win;
+  for (const std::string &line : demo->lines)
+    if (line.rfind("object ", 0) == 0) win[line.substr(7, line.find(' ', 7) - 7)] = window_of(line);
+  for (const char *name : {"specobj_win", "demo_pb_fraction", "demo_pb_activity", "demo_pb_vertical", "demo_step"})
+    ASSERT_NE(win[name], 0u) << name << "\n" << trace();
+  XWindowAttributes bar;
+  ASSERT_TRUE(XGetWindowAttributes(dpy, win["demo_pb_fraction"], &bar));
+  EXPECT_GT(bar.width, 300) << "between its points";
+  // The frame's inside is white ("gui.prf"), and empty at 0.
+  auto inside = [&](const char *name, int x, int y) { return xtest::pixel_at(dpy, win[name], x, y); };
+  EXPECT_TRUE(daemontest::wait_until([&] { return inside("demo_pb_fraction", 5, bar.height / 2) == 0xffffff; }, 20));
+
+  EXPECT_TRUE(shown_bubbles(dpy).empty());
+  xtest::move_into(dpy, win["demo_step"], 4, 4);
+  std::vector<Window> tips;
+  EXPECT_TRUE(daemontest::wait_until([&] { return !(tips = shown_bubbles(dpy)).empty(); }, 20)) << trace();
+  ASSERT_EQ(tips.size(), 1u);
+  int bx = 0, by = 0;
+  Window child;
+  XTranslateCoordinates(dpy, win["demo_step"], DefaultRootWindow(dpy), 0, 0, &bx, &by, &child);
+  XWindowAttributes step, tip;
+  ASSERT_TRUE(XGetWindowAttributes(dpy, win["demo_step"], &step));
+  ASSERT_TRUE(XGetWindowAttributes(dpy, tips[0], &tip));
+  EXPECT_EQ(tip.y, by + step.height) << "below the button";
+  EXPECT_EQ(tip.border_width, 1) << "the TIP attribute of gui.prf has no relief";
+
+  xtest::click(dpy, 1);
+  EXPECT_NE(demo->wait_line("progress 0.1"), "") << trace();
+  // A tenth of the fraction bar is filled (no longer white), the rest is not.
+  EXPECT_TRUE(daemontest::wait_until([&] { return inside("demo_pb_fraction", 5, bar.height / 2) != 0xffffff; }, 20));
+  EXPECT_EQ(inside("demo_pb_fraction", bar.width - 5, bar.height / 2), 0xffffffu);
+  XWindowAttributes up;
+  ASSERT_TRUE(XGetWindowAttributes(dpy, win["demo_pb_vertical"], &up));
+  EXPECT_NE(inside("demo_pb_vertical", up.width / 2, up.height - 4), 0xffffffu) << "filled from the bottom";
+  EXPECT_EQ(inside("demo_pb_vertical", up.width / 2, 4), 0xffffffu);
+
+  xtest::move_into(dpy, win["specobj_win"], 5, 5);
+  xtest::tap(dpy, XK_Escape);
+  EXPECT_NE(demo->wait_line("message specobj_win_shell GM_ABORT"), "") << trace();
+  EXPECT_EQ(demo->wait_exit(), 0) << demo->err;
+}
+
+// The first screen holds the panel that the path list names.
+TEST_F(DemoTest, TheFirstScreenHoldsThePathPanel) {
+  start();
+  opened();
+  EXPECT_NE(trace().find("object demo_path_panel "), std::string::npos) << trace();
+  escape_ends_it();
 }
 
 // The screen of menus opens its bar with it: Alt and a letter run a bar item on

@@ -1,0 +1,18 @@
+#include "guikit/demo/demo.h"
+#include "guikit/gbutton.h"
+#include "guikit/gmsg.h"
+#include "guikit/gprogressbar.h"
+
+// Each release of the step button fills the fraction bars a tenth more (back to
+// empty after full) and moves the activity block one pulse.
+int specobj_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                     intptr_t lparam) {
+  demo_trace_msg(obj, msg, src, dest, wparam, lparam);
+  if (msg != GM_BUTTON || wparam != BUTTON_UP || !src || src != name_to_object("demo_step", 0)) return 0;
+  double next = progressbar_get_fraction("demo_pb_fraction") + 0.1;
+  if (next > 1.05) next = 0;
+  for (const char *bar : {"demo_pb_fraction", "demo_pb_vertical"}) progressbar_set_fraction(bar, next);
+  progressbar_pulse("demo_pb_activity");
+  demo_trace("progress %.1f", next);
+  return -1;
+}
