@@ -7,6 +7,7 @@
 #include "guikit/gnameops.h"
 #include "guikit/gprogressbar.h"
 #include "guikit/greport.h"
+#include "guikit/gscroll.h"
 #include "guikit/grsc.h"
 #include "guikit/gscreen.h"
 #include "guikit/widget_hooks.h"
@@ -55,7 +56,12 @@ int open_metrix_row(const specobj_entry &r, const char *screen) {
   return -1;
 }
 
-int open_scroll_row(const specobj_entry &, const char *) { return missing("scroll bar"); }
+// A scroll bar is shown at once.
+int open_scroll_row(const specobj_entry &r, const char *screen) {
+  if (!open_scroll(r.name, screen, r.list_name, r.dot1, r.dot2)) return 0;
+  show(r.name);
+  return -1;
+}
 
 int open_sellist_row(const specobj_entry &r, const char *screen) {
   if (!pfn_open_sellist) return missing("selection list");

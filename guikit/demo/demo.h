@@ -67,6 +67,7 @@ int demo_shell_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest,
 void demo_line_input();
 
 // The screen of special objects (demo_specobj.cpp): its step button moves the
-// progress bars ("progress <fraction>").
+// progress bars ("progress <fraction>"), its scroll bar sets their fraction
+// ("scroll <value>").
 int specobj_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
                      intptr_t lparam);

@@ -151,8 +151,9 @@ SCREEN {
 }
 
 # Special objects: two progress bars in fraction mode (one changing colour as it
-# fills, one filling upwards), one in activity mode, and the step button that
-# moves them, which shows its tip when the pointer rests on it.
+# fills, one filling upwards), one in activity mode, the step button that moves
+# them, which shows its tip when the pointer rests on it, and a scroll bar that
+# sets the fraction.
 LIST {
   NAME demo_pb_fraction_lst
   PROPERTY TEXT ALFA "Done"
@@ -175,7 +176,9 @@ POINT { NAME demo_pb_c POSITION 2 9 }
 POINT { NAME demo_pb_d POSITION 38 11 }
 POINT { NAME demo_pb_e POSITION 42 4 }
 POINT { NAME demo_pb_f POSITION 45 16 }
-NB_SPECIAL_OBJECTS 3
+POINT { NAME demo_sb_a POSITION 2 13 }
+POINT { NAME demo_sb_b POSITION 38 14 }
+NB_SPECIAL_OBJECTS 4
 SPEC_OBJ {
   NAME demo_pb_fraction
   TYPE PROGRESSBAR
@@ -197,6 +200,12 @@ SPEC_OBJ {
   DOT1 demo_pb_e
   DOT2 demo_pb_f
 }
+SPEC_OBJ {
+  NAME demo_scroll
+  TYPE SCROLLBAR
+  DOT1 demo_sb_a
+  DOT2 demo_sb_b
+}
 BUTTON {
   NAME demo_step
   LABEL "&Step"
@@ -210,5 +219,6 @@ SCREEN {
   SPEC_OBJ demo_pb_fraction
   SPEC_OBJ demo_pb_activity
   SPEC_OBJ demo_pb_vertical
+  SPEC_OBJ demo_scroll
   BUTTON demo_step
 }

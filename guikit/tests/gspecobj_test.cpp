@@ -39,8 +39,11 @@ class SpecobjTest : public guitest::Widgets {
   void SetUp() override {
     Widgets::SetUp();
     ASSERT_EQ(init_specobj(), -1);
-    add_section("PROGRESSBAR");
-    ASSERT_EQ(add_attr_entry(0, "MAIN", "black", "#ffffff", "fixed", guitest::SHADOW_IN_2, guitest::SHADOW_OUT_2), 0);
+    for (const char *section : {"PROGRESSBAR", "SCROLLBAR"}) {
+      add_section(section);
+      ASSERT_EQ(add_attr_entry(0, "MAIN", "black", "#ffffff", "fixed", guitest::SHADOW_IN_2, guitest::SHADOW_OUT_2),
+                0);
+    }
     opened().clear();
     pfn_open_edit = [](const char *n, const char *s, const char *l, const char *d1, const char *d2, const char *f,
                        const char *p, int m) {
@@ -139,6 +142,25 @@ TEST_F(SpecobjTest, EachKindOpensWithItsArguments) {
   EXPECT_EQ(pb->header.parent, s);
   EXPECT_EQ(as_screen(s)->special_objects, nullptr) << "the table is freed";
   EXPECT_EQ(as_screen(s)->special_count, 0);
+}
+
+// At the screen's creation, before its opening shows its children: the scroll bar
+// is shown already, the progress bar (whose opener shows nothing) not yet.
+TEST_F(SpecobjTest, AScrollBarIsShownAtOnce) {
+  ASSERT_EQ(read("POINT { NAME a POSITION 1 1 }\nPOINT { NAME b POSITION 20 2 }\n"
+                 "NB_SPECIAL_OBJECTS 2\n"
+                 "SPEC_OBJ { NAME sb TYPE SCROLLBAR DOT1 a DOT2 b }\n"
+                 "SPEC_OBJ { NAME pb TYPE PROGRESSBAR DOT1 a DOT2 b }\n"
+                 "SCREEN { NAME s POSITION 0 0 30 10 SPEC_OBJ sb SPEC_OBJ pb }\n"),
+            -1);
+  gui_object *s = name_to_object("s", 0);
+  ASSERT_EQ(create_screen(s, root, 1), -1);
+  gui_object *sb = name_to_object("sb", 0), *pb = name_to_object("pb", 0);
+  ASSERT_TRUE(sb && pb);
+  EXPECT_EQ(sb->type, GUI_SCROLLBAR);
+  EXPECT_TRUE(sb->flags & OBJ_SHOWN);
+  EXPECT_FALSE(pb->flags & OBJ_SHOWN);
+  EXPECT_TRUE(testhooks::keyed_texts().empty());
 }
 
 TEST_F(SpecobjTest, ARowsFamilyIsGivenOnlyToWhatItsOpenerDeclares) {

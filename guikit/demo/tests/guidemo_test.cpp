@@ -445,7 +445,7 @@ std::vector<Window> shown_bubbles(Display *dpy) {
 
 // The screen of special objects: its progress bars made between their points, the
 // step button's tip after the (shortened) delay, a step filling the fraction bars
-// and moving the activity block; the path panel on the first screen.
+// and moving the activity block, a step of the scroll bar.
 TEST_F(DemoTest, SpecialObjectsAndATip) {
   tree.write("guidemo/guidemo_gui.prf", "TIMEOUT TIP 100\n");
   start({"-screen", "specobj_win"});
@@ -485,6 +485,14 @@ TEST_F(DemoTest, SpecialObjectsAndATip) {
   ASSERT_TRUE(XGetWindowAttributes(dpy, win["demo_pb_vertical"], &up));
   EXPECT_NE(inside("demo_pb_vertical", up.width / 2, up.height - 4), 0xffffffu) << "filled from the bottom";
   EXPECT_EQ(inside("demo_pb_vertical", up.width / 2, 4), 0xffffffu);
+
+  // The scroll bar's second arrow: one step of 10, the fraction bar filled to it.
+  ASSERT_NE(win["demo_scroll"], 0u) << trace();
+  XWindowAttributes sb;
+  ASSERT_TRUE(XGetWindowAttributes(dpy, win["demo_scroll"], &sb));
+  xtest::move_into(dpy, win["demo_scroll"], sb.width - 4, sb.height / 2);
+  xtest::click(dpy, 1);
+  EXPECT_NE(demo->wait_line("scroll 10"), "") << trace();
 
   xtest::move_into(dpy, win["specobj_win"], 5, 5);
   xtest::tap(dpy, XK_Escape);
