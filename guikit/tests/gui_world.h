@@ -115,6 +115,18 @@ class World : public xtest::GuiTest {
       if (s.sym == sym && s.type == type) return true;
     return false;
   }
+  // The next SelectionRequest to the other client's window is answered with the
+  // bytes in the type; false when none came.
+  bool answer_paste(Window requestor, Atom type, const std::string &bytes) {
+    XEvent req;
+    if (!run_until([&] {
+          sync_all();
+          return XCheckTypedWindowEvent(input, requestor, SelectionRequest, &req) == True;
+        }))
+      return false;
+    answer_selection(input, req, type, bytes);
+    return true;
+  }
   // Runs the loop until everything the injecting connection sent before is
   // handled: a marker key (m) is typed and waited for.
   bool settle() {

@@ -326,16 +326,7 @@ class ZoneSelectionTest : public ZoneTest {
   }
   // The second client owns PRIMARY and answers the next request with the bytes
   // in the type.
-  bool answer_paste(Atom type, const std::string &bytes) {
-    XEvent req;
-    if (!run_until([&] {
-          sync_all();
-          return XCheckTypedWindowEvent(input, requestor, SelectionRequest, &req) == True;
-        }))
-      return false;
-    guitest::answer_selection(input, req, type, bytes);
-    return true;
-  }
+  bool answer_paste(Atom type, const std::string &bytes) { return World::answer_paste(requestor, type, bytes); }
   void own_primary() {
     XSetSelectionOwner(input, XA_PRIMARY, requestor, CurrentTime);
     XSync(input, False);
