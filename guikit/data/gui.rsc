@@ -1,6 +1,7 @@
 # The toolkit's resources for every application: the colours that screen
 # backgrounds take in turn, the default local menu of the screens (empty), the
-# text editor's context menus and its shared list of lines.
+# text editor's context menus and its shared list of lines, and the choices of a
+# drop-down zone declared without a list (none).
 
 LIST {
   NAME screen_colors_lst
@@ -39,4 +40,8 @@ MENU {
 
 LIST {
   NAME LEDLIST
+}
+
+LIST {
+  NAME gui_null_list
 }

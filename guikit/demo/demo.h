@@ -3,6 +3,7 @@
 // A screen is added by a row in demo_screens (demo_screens.cpp) and, when it reacts
 // to messages, a procedure that calls demo_trace_msg first.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "guikit/glib.h"
@@ -48,6 +49,14 @@ int widgets_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest
 // count of 0, and it traces the values it reads back by name after the last zone.
 int demo_form_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
                    intptr_t lparam);
+// "<word> <name>=<value> ..." for the named zones, read back by name ("-" for an
+// empty zone).
+void demo_trace_zones(const char *word, const char *const *names, size_t count);
+// The screen of spin and drop-down zones (demo_choice.cpp): it gives the numeric
+// spin its range, the list spin its first value and the first zone the focus, and
+// traces the values it reads back by name after the last zone.
+int choice_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                    intptr_t lparam);
 // The command run for the first screen ("-command"), the drag content published
 // on "p" ("-dnd") and the descriptor read by line ("-gioget"; -1 for none).
 extern const char *demo_command;

@@ -11,6 +11,15 @@
 // "zones <name>=<value> ..." ("-" for an empty zone).
 static const char *const form_zones[] = {"form_first", "form_count", "form_alfa", "form_secret", "form_num"};
 
+void demo_trace_zones(const char *word, const char *const *names, size_t count) {
+  std::string line = word;
+  for (size_t i = 0; i < count; ++i) {
+    const char *value = get_zonecont(names[i]);
+    line += std::string(" ") + names[i] + "=" + (value ? value : "-");
+  }
+  demo_trace("%s", line.c_str());
+}
+
 int demo_form_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
                           intptr_t lparam) {
   demo_trace_msg(obj, msg, src, dest, wparam, lparam);
@@ -26,15 +35,9 @@ int demo_form_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, 
       }
       return -1;
     }
-    case GM_GETZONES_DONE: {
-      std::string line = "zones";
-      for (const char *name : form_zones) {
-        const char *value = get_zonecont(name);
-        line += std::string(" ") + name + "=" + (value ? value : "-");
-      }
-      demo_trace("%s", line.c_str());
+    case GM_GETZONES_DONE:
+      demo_trace_zones("zones", form_zones, sizeof form_zones / sizeof *form_zones);
       return -1;
-    }
     default:
       return 0;
   }

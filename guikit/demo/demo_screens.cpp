@@ -13,5 +13,10 @@ const demo_screen demo_screens[] = {
     {"form_alfa_proc", demo_trace_proc},
     {"form_secret_proc", demo_trace_proc},
     {"form_num_proc", demo_trace_proc},
+    {"choice_win_proc", choice_win_proc},
+    {"spin_colour_proc", demo_trace_proc},
+    {"spin_count_proc", demo_trace_proc},
+    {"pick_exact_proc", demo_trace_proc},
+    {"pick_free_proc", demo_trace_proc},
     {nullptr, nullptr},
 };

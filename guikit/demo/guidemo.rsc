@@ -121,6 +121,61 @@ SCREEN {
   ZONE form_num
 }
 
+# Choices: spin zones over a list of colours (showing NAME, giving CODE) and over
+# numbers, drop-down zones over the same colours (only those pass) and over a list
+# of words that takes any text (NOT_EXACT).
+LIST {
+  NAME demo_colours_lst
+  ITEM { PROPERTY NAME ALFA "red" PROPERTY CODE ALFA "R" }
+  ITEM { PROPERTY NAME ALFA "green" PROPERTY CODE ALFA "G" }
+  ITEM { PROPERTY NAME ALFA "blue" PROPERTY CODE ALFA "B" }
+}
+LIST {
+  NAME demo_words_lst
+  PROPERTY NOT_EXACT ALFA ""
+  PROPERTY HEIGHT ALFA "3"
+  ITEM { PROPERTY NAME ALFA "alpha" }
+  ITEM { PROPERTY NAME ALFA "beta" }
+  ITEM { PROPERTY NAME ALFA "gamma" }
+  ITEM { PROPERTY NAME ALFA "delta" }
+}
+ZONE {
+  NAME spin_colour
+  TYPE SPIN
+  POSITION 14 4 12
+  PARAM "demo_colours_lst:NAME:CODE"
+}
+ZONE {
+  NAME spin_count
+  TYPE INT4
+  POSITION 14 7 8
+}
+ZONE {
+  NAME pick_exact
+  TYPE XZINLIST
+  POSITION 14 10 14
+  PARAM "demo_colours_lst:NAME"
+}
+ZONE {
+  NAME pick_free
+  TYPE XZINLIST
+  POSITION 14 13 14
+  PARAM "demo_words_lst:NAME"
+}
+SCREEN {
+  NAME choice_win
+  POSITION 2 2 40 20
+  TITLE "Choices"
+  TEXT 0 2 4 "Colour"
+  TEXT 0 2 7 "Count"
+  TEXT 0 2 10 "Exact"
+  TEXT 0 2 13 "Free"
+  ZONE spin_colour
+  ZONE spin_count
+  ZONE pick_exact
+  ZONE pick_free
+}
+
 # Menus: the bar of menu_win, opened with the screen, and its local menu (the
 # screen's TOOLBAR list). "demo_params" traces its item's parameter words.
 MENU {

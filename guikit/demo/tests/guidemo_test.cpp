@@ -52,6 +52,7 @@ std::string compact(const std::string &text) {
       {"MENU", 27},   {"ITEM", 23},  {"LIST", 26},     {"TOOLBAR", 53},
       {"PROPERTY", 41}, {"POINT", 38}, {"SPEC_OBJ", 48}, {"DOT1", 10},
       {"DOT2", 11},   {"TIP", 51},
+      {"PARAM", 34},
   };
   // Preference lines are never compact.
   static const char *const preference_words[] = {"NB_SPECIAL_OBJECTS"};
@@ -564,6 +565,120 @@ TEST_F(DemoTest, TheRoadOfATypedValueThroughTheForm) {
   EXPECT_EQ(demo->wait_line("zones "), "zones form_first=abc form_count=07 form_alfa=w form_secret=pw form_num=-12")
       << "the refused text was kept; a POSNUM zone took no minus";
   escape_ends_it_from(window_of(line), "demo_form_shell");
+}
+
+// Spin and drop-down zones of the choice screen end to end, with the real pop-up
+// list: the Up key steps the list spin back to the last colour, a held half of the
+// numeric spin repeats with the delays of the preference file, the exact drop-down
+// opens on its button, moves and chooses with the keys, closes on its button
+// again, the free one takes a typed word, and the values come back by name.
+class ChoiceTest : public DemoTest {
+ protected:
+  void SetUp() override {
+    DemoTest::SetUp();
+    tree.write("gui/gui.prf", tree.read("gui/gui.prf") + "TIMEOUT SPIN_INIT 300\nTIMEOUT SPIN_REPEAT 30\n");
+  }
+  // The child windows of a window, from the top down.
+  std::vector<Window> children(Window w) {
+    Window root = 0, parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    std::vector<std::pair<int, Window>> by_y;
+    if (XQueryTree(dpy, w, &root, &parent, &kids, &n)) {
+      for (unsigned i = 0; i < n; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(dpy, kids[i], &a)) by_y.emplace_back(a.y, kids[i]);
+      }
+      if (kids) XFree(kids);
+    }
+    std::sort(by_y.begin(), by_y.end());
+    std::vector<Window> out;
+    for (auto &[y, k] : by_y) out.push_back(k);
+    return out;
+  }
+  size_t count(const std::string &prefix) const {
+    size_t n = 0;
+    for (const std::string &l : demo->lines) n += l.rfind(prefix, 0) == 0;
+    return n;
+  }
+  // Waits until the trace holds n lines with the prefix.
+  bool wait_count(const std::string &prefix, size_t n) {
+    while (count(prefix) < n)
+      if (demo->wait_line(prefix, 20).empty()) return false;
+    return true;
+  }
+};
+
+TEST_F(ChoiceTest, SpinAndDropDownZonesEndToEnd) {
+  start({"-screen", "choice_win"});
+  const Window screen_w = window_of(demo->wait_line("object choice_win "));
+  ASSERT_NE(screen_w, 0u) << trace();
+  ASSERT_NE(demo->wait_line("message spin_colour GM_FOCUS_IN"), "") << trace();
+  // The four zones from the top down, each with its button part.
+  const std::vector<Window> zones = children(screen_w);
+  ASSERT_EQ(zones.size(), 4u) << trace();
+  std::vector<Window> parts;
+  for (Window z : zones) {
+    const std::vector<Window> p = children(z);
+    ASSERT_EQ(p.size(), 1u);
+    parts.push_back(p[0]);
+  }
+  const Window colour = zones[0], count_part = parts[1], exact_part = parts[2], free_zone = zones[3];
+
+  // The list spin starts on red; Up wraps to the last colour.
+  xtest::move_into(dpy, colour, 5, 5);
+  xtest::tap(dpy, XK_Up);
+  ASSERT_NE(demo->wait_line("message spin_colour GM_SPIN_MODIFIED spin_colour spin_colour 0"), "") << trace();
+
+  // Holding the numeric spin's upper half: nothing before the first delay, then
+  // repeats, and a last step on the release.
+  const std::string spun = "message spin_count GM_SPIN_MODIFIED";
+  xtest::move_into(dpy, count_part, 4, 3);
+  xtest::button(dpy, 1, true);
+  ASSERT_TRUE(wait_count(spun, 3)) << trace();
+  xtest::button(dpy, 1, false);
+  ASSERT_TRUE(wait_count(spun, 4)) << trace();
+
+  // The exact drop-down: its button opens the pop-up, which shows the colours
+  // sorted (blue, green, red) and starts on the first, the zone being empty; Down
+  // twice moves to red, Return chooses.
+  const std::string dropped = "message pick_exact GM_XZINLIST_MODIFIED pick_exact pick_exact ";
+  xtest::move_into(dpy, exact_part, 4, 4);
+  xtest::click(dpy, 1);
+  ASSERT_NE(demo->wait_line("message pick_exact GM_XZINLIST_FOCUS_IN"), "") << trace();
+  ASSERT_NE(demo->wait_line(dropped + "0"), "") << trace();
+  xtest::tap(dpy, XK_Down);
+  ASSERT_NE(demo->wait_line(dropped + "0"), "") << trace();
+  xtest::tap(dpy, XK_Down);
+  ASSERT_NE(demo->wait_line(dropped + "0"), "") << trace();
+  xtest::tap(dpy, XK_Return);
+  ASSERT_NE(demo->wait_line(dropped + "2"), "") << trace();
+  // Opened again, the button closes it: 1.
+  xtest::move_into(dpy, exact_part, 4, 4);
+  xtest::click(dpy, 1);
+  ASSERT_NE(demo->wait_line("message pick_exact GM_XZINLIST_FOCUS_IN"), "") << trace();
+  xtest::move_into(dpy, exact_part, 4, 4);
+  xtest::click(dpy, 1);
+  ASSERT_NE(demo->wait_line(dropped + "1"), "") << trace();
+  // A key handled after the closing proves the pop-up's unmapping reached the
+  // server: the demo flushes its requests before it waits for more events.
+  xtest::tap(dpy, XK_F6);
+  ASSERT_NE(demo->wait_line("message pick_exact GM_XEVENT(KeyRelease)"), "") << trace();
+
+  // The free drop-down takes a typed word; Return there ends the form.
+  xtest::move_into(dpy, free_zone, 5, 5);
+  xtest::click(dpy, 1);
+  for (char c : std::string("zeta")) xtest::tap(dpy, static_cast<KeySym>(c));
+  xtest::tap(dpy, XK_Return);
+  const std::string values = demo->wait_line("choices ");
+  ASSERT_NE(values, "") << trace();
+  EXPECT_EQ(values.substr(0, 30), "choices spin_colour=B spin_cou") << values;
+  EXPECT_NE(values.find(" pick_exact=red pick_free=zeta"), std::string::npos) << values;
+  const size_t at = values.find("spin_count=");
+  ASSERT_NE(at, std::string::npos);
+  const int n = std::stoi(values.substr(at + 11));
+  // The empty zone's first step writes the minimum; then 2 a step, up to 10.
+  EXPECT_EQ(n, std::min<int>(10, 2 * (static_cast<int>(count(spun)) - 1))) << values;
+  escape_ends_it_from(screen_w, "choice_win_shell");
 }
 
 // Only the server's built-in fonts: every FONT_DEF of "gui.prf" is missing, and the
