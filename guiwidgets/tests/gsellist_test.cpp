@@ -11,6 +11,7 @@
 #include "guikit/gfocus.h"
 #include "guikit/gfont.h"
 #include "guikit/gprf.h"
+#include "guikit/gscroll.h"
 #include "guiwidgets/gsellist.h"
 #include "guiwidgets/list_lines.h"
 #include "guiwidgets/sellist_parts.h"
@@ -600,6 +601,84 @@ TEST_F(Popup, SizeFollowsTheLinesAndTheAboveFlag) {
   // A box lower than one line, or an empty list, does not open.
   EXPECT_FALSE(start(lh - 1));
   EXPECT_EQ(start_sellist("pop", main_shell, zone, -1, -1, -1, 12, 40, 120, 200, 0, nullptr, "NAME", -1, 4), 0);
+}
+
+// ---- the scroll bars
+
+TEST_F(Lists, HorizontalBarMadeOnOverflowAndRemovedWhenAllFits) {
+  plist *list = names_list("l", {"short", std::string(80, 'W')});
+  gui_sellist *w = open("l");
+  gui_sellistmain *f = sel_frame(w);
+  ASSERT_TRUE(run_until([&] { return f->hsb && (f->hsb->flags & OBJ_SHOWN); }));
+  EXPECT_GT(w->widest, w->header.width);
+  EXPECT_EQ(std::string(f->hsb->name), "sl_hsb");
+  const int full = f->header.height - 2 * sel_s(f);
+  EXPECT_EQ(w->header.height, full - get_scroll_thick(main_screen));
+  // Right scrolls one pixel.
+  point(w, 0);
+  xtest::tap(input, XK_Right);
+  ASSERT_TRUE(run_until([&] { return w->hpos == 1; }));
+  xmodprop(xlefind(list, std::string(80, 'W').c_str(), "NAME"), "NAME", "shorter");
+  ASSERT_EQ(sellist_update("sl", nullptr), -1);
+  ASSERT_TRUE(run_until([&] { return !(f->hsb->flags & OBJ_SHOWN); }));
+  EXPECT_EQ(w->widest, 0);
+  EXPECT_EQ(w->header.height, full);
+}
+
+TEST_F(Lists, VerticalBarAsNeededOnResize) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 8; ++i) names.push_back("n" + std::to_string(i));
+  plist *list = names_list("l", names);
+  xlmodprop(list, "VSB_AS_NEEDED", "");
+  gui_sellist *w = open("l");
+  gui_sellistmain *f = sel_frame(w);
+  ASSERT_NE(f->vsb, nullptr);
+  EXPECT_EQ(std::string(f->vsb->name), "sl_vsb");
+  ASSERT_GE(sel_window_lines(w), 8);
+  EXPECT_FALSE(f->vsb->flags & OBJ_SHOWN);
+  // The screen shrinks until the lines no longer fit: the bar shows.
+  const int shrink = f->header.height - 4 * w->line_height;
+  i_resize(main_screen, main_screen->width, main_screen->height - shrink);
+  sellist_resize(&f->header, 0, 0, 0, 0);
+  ASSERT_TRUE(run_until([&] { return (f->vsb->flags & OBJ_SHOWN) != 0; }));
+  EXPECT_LT(sel_window_lines(w), 8);
+  EXPECT_EQ(as_scrollbar(f->vsb)->maximum, 8);
+  // Grown back: hidden again.
+  i_resize(main_screen, main_screen->width, main_screen->height + shrink);
+  sellist_resize(&f->header, 0, 0, 0, 0);
+  ASSERT_TRUE(run_until([&] { return !(f->vsb->flags & OBJ_SHOWN); }));
+}
+
+TEST_F(Lists, VertiAndHorizKeepTheirSide) {
+  for (const char *option : {"VERTI", "HORIZ"}) {
+    SCOPED_TRACE(option);
+    const std::string list = std::string("l") + option, name = std::string("s") + option;
+    plist *l = names_list(list.c_str(), {"a"});
+    xlmodprop(l, option, "");
+    gui_sellist *w = open(list.c_str(), -1, name.c_str());
+    gui_object *f = &sel_frame(w)->header;
+    const int width = f->width, height = f->height;
+    i_resize(main_screen, main_screen->width + 30, main_screen->height + 20);
+    sellist_resize(f, 0, 0, 0, 0);
+    EXPECT_EQ(f->width, std::string(option) == "VERTI" ? width : width + 30);
+    EXPECT_EQ(f->height, std::string(option) == "HORIZ" ? height : height + 20);
+    i_resize(main_screen, main_screen->width - 30, main_screen->height - 20);
+  }
+}
+
+TEST_F(Lists, ScrollingTheBarMovesTheWindow) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 100; ++i) names.push_back("n" + std::to_string(1000 + i));
+  names_list("l", names);
+  gui_sellist *w = open("l");
+  gui_sellistmain *f = sel_frame(w);
+  ASSERT_NE(f->vsb, nullptr);
+  // The wheel over the list scrolls through its bar; the current element stays.
+  point(w, 1);
+  xtest::click(input, 5);
+  ASSERT_TRUE(run_until([&] { return w->first_visible > 0; }));
+  EXPECT_EQ(i_scroll_getval(f->vsb), w->first_visible);
+  EXPECT_EQ(w->cur_index, 0);
 }
 
 // ---- drawing, read back

@@ -35,7 +35,8 @@ class PathPanel : public Widgets {
     panel = reinterpret_cast<gui_infopanel *>(name_to_object("path_panel", 0));
     ASSERT_EQ(open_screen("main", "main_shell", 1), -1);
     for (const char *n : {"a", "b", "c"}) {
-      screen(n, nullptr, 10, 80, 200, 100);
+      // The screen's path icon is drawn for its level in the panel.
+      as_screen(screen(n, nullptr, 10, 80, 200, 100))->path_icon = const_cast<char *>("ip_icon.rgb");
       ASSERT_EQ(open_screen(n, nullptr, 1), -1);
     }
   }

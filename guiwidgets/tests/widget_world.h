@@ -33,7 +33,8 @@ class Widgets : public guitest::Screens {
                                 {"CALENDAR", {"MAIN"}},
                                 {"STREE", {"MAIN"}},
                                 {"EDITOR", {"MAIN", "BORDER", "SELECTION", "CURSOR", "SCROLL"}},
-                                {"METRIX", {"MAIN"}}};
+                                {"METRIX", {"MAIN"}},
+                                {"TIP", {"MAIN"}}};
     for (const Section &s : sections) {
       add_section(s.name);
       int i = 0;
