@@ -34,7 +34,7 @@ const Opener openers[] = {
     {"tree", GUI_STREEMAIN,
      [](const char *s) { return open_stree("tree", s, "opts", nullptr, "d1", "d2", -1, -1); },
      "Screen nosuch is unknown"},
-    {"cal", GUI_CALENDAR, [](const char *s) { return open_cal("cal", s, "opts", "d1", "d2"); },
+    {"cal", GUI_CALENDAR, [](const char *s) { return open_cal("cal", s, "calopts", "d1", "d2"); },
      "Screen nosuch is unknowm"},
     {"ip", GUI_INFOPANEL, [](const char *s) { return open_ip("ip", s, "opts", "d1", "d2"); },
      "Screen nosuch is unknowm"},
@@ -51,6 +51,7 @@ class Openers : public Widgets {
     dot("d2", 21, 9, 21, 9);
     names_list("opts", {"first line", "second line"});
     xlmodprop(get_list_struct("opts", 0), "MAINPROP", "NAME");
+    calendar_list("calopts");
   }
 };
 
@@ -68,8 +69,13 @@ TEST_F(Openers, EachOpensItsWindowInTheScreenAtTheBox) {
     const int t = reinterpret_cast<gui_screen *>(main_screen)->border;
     EXPECT_EQ(obj->x, 2 * 9 + t);
     EXPECT_EQ(obj->y, 2 * 12 + t);
-    EXPECT_EQ(obj->width, 20 * 9 + 1);
-    EXPECT_EQ(obj->height, 8 * 12 + 1);
+    if (o.kind == GUI_CALENDAR) {
+      // The calendar takes the size of its grid of 28 by 22 pixel days.
+      EXPECT_EQ(obj->width, 7 * 28);
+    } else {
+      EXPECT_EQ(obj->width, 20 * 9 + 1);
+      EXPECT_EQ(obj->height, 8 * 12 + 1);
+    }
     EXPECT_GT(get_child_order_in_screen(main_screen, obj), 0);
     // Opening again reuses the window.
     EXPECT_EQ(o.open("main"), -1);

@@ -34,7 +34,9 @@ class Widgets : public guitest::Screens {
                                 {"STREE", {"MAIN"}},
                                 {"EDITOR", {"MAIN", "BORDER", "SELECTION", "CURSOR", "SCROLL"}},
                                 {"METRIX", {"MAIN"}},
-                                {"TIP", {"MAIN"}}};
+                                {"TIP", {"MAIN"}},
+                                {"ZONE", {"MAIN", "CURSOR"}},
+                                {"BUTTON", {"MAIN"}}};
     for (const Section &s : sections) {
       add_section(s.name);
       int i = 0;
@@ -69,6 +71,47 @@ class Widgets : public guitest::Screens {
       last = xpielem(last, list);
       xmodaddprop(last, "NAME", n.c_str());
     }
+    return list;
+  }
+
+  // A calendar's GUI list under the name: 31 day templates ("1" to "31", each with
+  // its numbered background), the lists of months ("1" to "12" shown as "Jan" to
+  // "Dec") and years (2003 to 2006), the marks' images.
+  static plist *calendar_list(const char *name) {
+    static const char *const MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    plist *months = get_list_struct("cal_months", 0);
+    if (!months) {
+      months = create_list("cal_months");
+      plist_elem *last = nullptr;
+      for (int m = 1; m <= 12; ++m) {
+        last = xpielem(last, months);
+        xmodaddprop(last, "NAME", std::to_string(m).c_str());
+        xmodaddprop(last, "UNAME", MONTHS[m - 1]);
+      }
+      plist *years = create_list("cal_years");
+      last = nullptr;
+      for (int y = 2003; y <= 2006; ++y) {
+        last = xpielem(last, years);
+        xmodaddprop(last, "NAME", std::to_string(y).c_str());
+        xmodaddprop(last, "UNAME", std::to_string(y).c_str());
+      }
+    }
+    plist *list = create_list(name);
+    plist_elem *last = nullptr;
+    for (int d = 1; d <= 31; ++d) {
+      char image[32];
+      std::snprintf(image, sizeof image, "cal_d%02d.rgb", d);
+      last = xpielem(last, list);
+      xmodaddprop(last, "NAME", std::to_string(d).c_str());
+      xmodaddprop(last, "GUI_ICON_BACK", image);
+    }
+    xlmodprop(list, "MAINPROP", "NAME");
+    xlmodprop(list, "MONTHLIST", "cal_months");
+    xlmodprop(list, "YEARLIST", "cal_years");
+    xlmodprop(list, "GUI_ICON_SELECT", "cal_sel.rgb");
+    xlmodprop(list, "GUI_ICON_UNSELECT", "cal_unsel.rgb");
+    xlmodprop(list, "GUI_ICON_DUMMY", "cal_empty.rgb");
     return list;
   }
 
