@@ -31,6 +31,8 @@ TEST_F(SpecialWidgets, AScreensSpecialObjectsAreTheWidgetsOfTheirKind) {
                                       "SCREEN { NAME ws POSITION 0 0 44 12 SPEC_OBJ gauge SPEC_OBJ when "
                                       "SPEC_OBJ pick }\n");
   ASSERT_EQ(read_rsc_file(path.c_str(), 0), -1);
+  // A calendar needs its day templates, months and years.
+  calendar_list("when_lst");
   ASSERT_EQ(open_screen("ws", "rootwindow", 1), -1) << logged();
   auto *m = reinterpret_cast<gui_metrix *>(name_to_object("gauge", 0));
   ASSERT_NE(m, nullptr);
