@@ -7,8 +7,8 @@
 // two sides alternate in pairs; the median ratio of the pairs is printed. Goals: a
 // full redraw within twice the plain drawing, and the same times for 1,000 and
 // 100,000 elements.
-// The fixture header first: it brings gtest before Xlib, whose X.h defines None.
-#include "testsupport/gui_fixture.h"
+// The world's header first: it brings gtest before Xlib, whose X.h defines None.
+#include "bench/widget_bench_world.h"
 
 #include <benchmark/benchmark.h>
 #include <X11/Xlib.h>
@@ -46,16 +46,7 @@ constexpr int kSizes[] = {1000, 10000, 100000};
 std::map<std::string, std::vector<double>> ratios;   // "<what>/<size>"
 std::map<std::string, std::vector<double>> seconds;  // per operation
 
-// The toolkit's root object made as the GUI tests make it.
-struct Roots : xtest::GuiTest {
-  using xtest::GuiTest::make_root;
-};
-
-struct World {
-  xtest::XServer server{1280, 1024, 24};
-  Display *dpy = nullptr;   // the toolkit's
-  Display *bare = nullptr;  // the plain client
-  gui_object *root = nullptr, *screen = nullptr;
+struct World : benchsupport::WidgetWorld {
   std::map<int, gui_sellist *> lists;
   Window bare_window = 0;
   GC bare_gc = nullptr;
@@ -63,23 +54,7 @@ struct World {
   std::vector<std::string> bare_lines;
   int line_height = 0, visible = 0, height = 0;
 
-  World() {
-    must(server.started(), "Xvfb");
-    dpy = server.connect();
-    bare = server.connect();
-    must(dpy && bare && init_object_manager() == -1, "connections");
-    root = Roots::make_root(dpy);
-    must(root != nullptr, "root object");
-    must(init_color() == -1 && init_attr() == -1, "attributes");
-    add_section("SELLIST");
-    int i = 0;
-    for (const char *e : {"MAIN", "BORDER", "SCROLL", "ACTIVE"})
-      must(add_attr_entry(i++, e, "black", "white", "fixed", 0, 0) == 0, "attribute entry");
-    base_char_width = 9;
-    base_half_char_height = 12;
-    screen = alloc_xobject(GUI_SCREEN, "bench", sizeof(gui_screen));
-    must(create_window(screen, root, 0, 0, 1000, 1000, -1, ExposureMask, nullptr) == -1, "screen");
-    i_show(screen);
+  World() : WidgetWorld("SELLIST", {"MAIN", "BORDER", "SCROLL", "ACTIVE"}) {
     // One list per size side by side, each 32 grid units wide and 70 half lines high.
     int column = 0;
     for (int n : kSizes) {
