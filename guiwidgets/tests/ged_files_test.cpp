@@ -9,9 +9,9 @@
 namespace {
 using edtest::Editor;
 
-using Files = Editor;
+using EditorFiles = Editor;
 
-TEST_F(Files, ALongLineLoadsAsTwoAndSavingEndsEveryLine) {
+TEST_F(EditorFiles, ALongLineLoadsAsTwoAndSavingEndsEveryLine) {
   const std::string path = file("long.txt");
   write_file(path, std::string(2000, 'a') + "\nlast");
   ASSERT_TRUE(open({}, 2, path.c_str()));
@@ -23,7 +23,7 @@ TEST_F(Files, ALongLineLoadsAsTwoAndSavingEndsEveryLine) {
   EXPECT_EQ(testhooks::texts(), std::vector<std::string>{});
 }
 
-TEST_F(Files, AnEmptyFileIsOneEmptyLineSavedAsOneNewlineOnceModified) {
+TEST_F(EditorFiles, AnEmptyFileIsOneEmptyLineSavedAsOneNewlineOnceModified) {
   const std::string path = file("empty.txt");
   write_file(path, "");
   ASSERT_TRUE(open({}, 2, path.c_str()));
@@ -38,7 +38,7 @@ TEST_F(Files, AnEmptyFileIsOneEmptyLineSavedAsOneNewlineOnceModified) {
   EXPECT_EQ(ed_is_dirty(w), 0);
 }
 
-TEST_F(Files, AnUnmodifiedSaveWritesNothingEvenWhenTheFileIsGone) {
+TEST_F(EditorFiles, AnUnmodifiedSaveWritesNothingEvenWhenTheFileIsGone) {
   const std::string path = file("gone.txt");
   write_file(path, "one\n");
   ASSERT_TRUE(open({}, 2, path.c_str()));
@@ -47,7 +47,7 @@ TEST_F(Files, AnUnmodifiedSaveWritesNothingEvenWhenTheFileIsGone) {
   EXPECT_FALSE(exists(path));
 }
 
-TEST_F(Files, ModeOneLeavesAFileAloneUntilTheTextIsSaved) {
+TEST_F(EditorFiles, ModeOneLeavesAFileAloneUntilTheTextIsSaved) {
   const std::string path = file("keep.txt");
   write_file(path, "precious\n");
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
@@ -78,7 +78,7 @@ TEST_F(Files, ModeOneLeavesAFileAloneUntilTheTextIsSaved) {
   EXPECT_EQ(testhooks::texts(), std::vector<std::string>{});
 }
 
-TEST_F(Files, LoadFailuresAreReportedAndFailTheOpening) {
+TEST_F(EditorFiles, LoadFailuresAreReportedAndFailTheOpening) {
   struct Case {
     const char *what;
     std::string path;
@@ -101,7 +101,7 @@ TEST_F(Files, LoadFailuresAreReportedAndFailTheOpening) {
   }
 }
 
-TEST_F(Files, SavesThatCannotHappenAreRefused) {
+TEST_F(EditorFiles, SavesThatCannotHappenAreRefused) {
   ASSERT_TRUE(open({"a"}, 2));
   edadd_char(w, 'b');
   // No file name: nothing to write to.
@@ -121,7 +121,7 @@ TEST_F(Files, SavesThatCannotHappenAreRefused) {
 
 // A write that fails half way, or a close that fails, loses nothing: the file
 // keeps its bytes, no stray file stays beside it, the text stays modified.
-TEST_F(Files, AFailedWriteOrCloseLeavesTheFileAsItWas) {
+TEST_F(EditorFiles, AFailedWriteOrCloseLeavesTheFileAsItWas) {
   const std::string path = file("disk.txt");
   write_file(path, "old\n");
   struct Case {
@@ -164,7 +164,7 @@ TEST_F(Files, AFailedWriteOrCloseLeavesTheFileAsItWas) {
   EXPECT_EQ(read_file(path), "xold\n");
 }
 
-TEST_F(Files, ATabGoesToFourZeroWidthsAndTheStopsRunOutOnce) {
+TEST_F(EditorFiles, ATabGoesToFourZeroWidthsAndTheStopsRunOutOnce) {
   ASSERT_TRUE(open({"\tX", std::string(65, '\t') + "Y"}, 2));
   ASSERT_GT(zero_width(), 0);
   EXPECT_EQ(w->cells[1].x, 4 * zero_width());
@@ -176,7 +176,7 @@ TEST_F(Files, ATabGoesToFourZeroWidthsAndTheStopsRunOutOnce) {
   EXPECT_EQ(testhooks::keyed_texts(), std::vector<std::string>{"NO_MORE_TAB: Tabulations epuisees (max=60)"});
 }
 
-TEST_F(Files, TheScrollMarginsOfAnyWindowSize) {
+TEST_F(EditorFiles, TheScrollMarginsOfAnyWindowSize) {
   ASSERT_TRUE(open({"a"}, 2));
   struct Case {
     int size, low, high;
@@ -194,7 +194,7 @@ TEST_F(Files, TheScrollMarginsOfAnyWindowSize) {
 
 // ---- the programming interface ----
 
-TEST_F(Files, AppendsKeepTheLastLineInView) {
+TEST_F(EditorFiles, AppendsKeepTheLastLineInView) {
   ASSERT_TRUE(open({"first", "second", "third"}, 0, nullptr, 200, 80));
   // The cursor in the middle: the appends go after the last line all the same.
   edcursor_down(w);
@@ -212,7 +212,7 @@ TEST_F(Files, AppendsKeepTheLastLineInView) {
   EXPECT_EQ(cell_index(), 0);
 }
 
-TEST_F(Files, ConcatenationsBuildOneLineOfAnyLength) {
+TEST_F(EditorFiles, ConcatenationsBuildOneLineOfAnyLength) {
   ASSERT_TRUE(open({}, 0));
   EXPECT_EQ(edit_concat_to_last_line("ed", "ab"), -1);
   EXPECT_EQ(edit_concat_to_last_line("ed", "cd"), -1);
@@ -222,7 +222,7 @@ TEST_F(Files, ConcatenationsBuildOneLineOfAnyLength) {
   EXPECT_EQ(edit_concat_to_last_line("nosuch", "x"), 0);
 }
 
-TEST_F(Files, SyncAndLoadByName) {
+TEST_F(EditorFiles, SyncAndLoadByName) {
   ASSERT_TRUE(open({"a", "b", "c"}, 2));
   edcursor_down(w);
   edcursor_right(w);

@@ -11,9 +11,9 @@ namespace {
 using edtest::Editor;
 using guitest::calls;
 
-using Keys = Editor;
+using EditorKeys = Editor;
 
-TEST_F(Keys, VerticalMovesKeepTheGoalX) {
+TEST_F(EditorKeys, VerticalMovesKeepTheGoalX) {
   ASSERT_TRUE(open({"a long line of text", "ab", "another long line"}, 2));
   ASSERT_TRUE(type({XK_Right, XK_Right, XK_Right, XK_Right, XK_Right, XK_Right}));
   const int goal = w->cursor->x;
@@ -33,7 +33,7 @@ TEST_F(Keys, VerticalMovesKeepTheGoalX) {
   EXPECT_EQ(bells(), 2);
 }
 
-TEST_F(Keys, AClickPastALineEndKeepsToLineEnds) {
+TEST_F(EditorKeys, AClickPastALineEndKeepsToLineEnds) {
   ASSERT_TRUE(open({"first line", "second", "third line is longest"}, 2));
   const int lh = ed_line_height(w);
   ASSERT_TRUE(click_at(250, ED_MARGIN + lh + lh / 2));
@@ -51,7 +51,7 @@ TEST_F(Keys, AClickPastALineEndKeepsToLineEnds) {
   EXPECT_EQ(w->goal_x, 0);
 }
 
-TEST_F(Keys, MovingRightAlongALongLineScrollsByWholeStepsToTheMiddle) {
+TEST_F(EditorKeys, MovingRightAlongALongLineScrollsByWholeStepsToTheMiddle) {
   ASSERT_TRUE(open({std::string(200, 'm')}, 2, nullptr, 200, 100));
   const int right = w->margin_right;
   int moves = 0;
@@ -67,7 +67,7 @@ TEST_F(Keys, MovingRightAlongALongLineScrollsByWholeStepsToTheMiddle) {
   EXPECT_GT(w->cells[moves - 1].x, right - w->hstep);
 }
 
-TEST_F(Keys, AScrollOfAWholeWindowRedrawsAndASmallerOneCopies) {
+TEST_F(EditorKeys, AScrollOfAWholeWindowRedrawsAndASmallerOneCopies) {
   std::vector<std::string> lines;
   for (int i = 0; i < 60; ++i) lines.push_back("line " + std::to_string(i));
   ASSERT_TRUE(open(lines, 0, nullptr, 200, 120));
@@ -88,7 +88,7 @@ TEST_F(Keys, AScrollOfAWholeWindowRedrawsAndASmallerOneCopies) {
   EXPECT_TRUE(copied.rgb == whole.rgb);
 }
 
-TEST_F(Keys, ReturnSplitsTheLineAtTheCursor) {
+TEST_F(EditorKeys, ReturnSplitsTheLineAtTheCursor) {
   ASSERT_TRUE(open({"abc", "def"}, 2));
   ASSERT_TRUE(type({XK_Return}));
   EXPECT_EQ(text(), (std::vector<std::string>{"", "abc", "def"}));
@@ -102,7 +102,7 @@ TEST_F(Keys, ReturnSplitsTheLineAtTheCursor) {
   EXPECT_EQ(w->state & ED_MODIFIED, ED_MODIFIED);
 }
 
-TEST_F(Keys, BackspaceAndDeleteJoinLinesAndRingAtTheEnds) {
+TEST_F(EditorKeys, BackspaceAndDeleteJoinLinesAndRingAtTheEnds) {
   ASSERT_TRUE(open({"ab", "cd"}, 2));
   // The start of the text: nothing to remove.
   ASSERT_TRUE(type({XK_BackSpace}));
@@ -122,7 +122,7 @@ TEST_F(Keys, BackspaceAndDeleteJoinLinesAndRingAtTheEnds) {
   EXPECT_EQ(bells(), 2);
 }
 
-TEST_F(Keys, ControlYDeletesLinesButNeverTheLast) {
+TEST_F(EditorKeys, ControlYDeletesLinesButNeverTheLast) {
   ASSERT_TRUE(open({"one", "two", "three"}, 2));
   ASSERT_TRUE(type({XK_Down, XK_y}, XK_Control_L));
   EXPECT_EQ(text(), (std::vector<std::string>{"one", "three"}));
@@ -132,7 +132,7 @@ TEST_F(Keys, ControlYDeletesLinesButNeverTheLast) {
   EXPECT_EQ(bells(), 1);
 }
 
-TEST_F(Keys, PagingMovesByTwoThirdsAndNotAboveTheTop) {
+TEST_F(EditorKeys, PagingMovesByTwoThirdsAndNotAboveTheTop) {
   std::vector<std::string> lines;
   for (int i = 0; i < 40; ++i) lines.push_back("line " + std::to_string(i));
   ASSERT_TRUE(open(lines, 2, nullptr, 200, 150));
@@ -152,7 +152,7 @@ TEST_F(Keys, PagingMovesByTwoThirdsAndNotAboveTheTop) {
   EXPECT_EQ(w->cursor->y_offset, 0);
 }
 
-TEST_F(Keys, ATabTypedBetweenTwoTabsKeepsTheTextOnItsStop) {
+TEST_F(EditorKeys, ATabTypedBetweenTwoTabsKeepsTheTextOnItsStop) {
   ASSERT_TRUE(open({"a\tb\tc"}, 2));
   const int stop = 4 * zero_width();
   EXPECT_EQ(w->cells[4].x, 2 * stop);  // c
@@ -165,7 +165,7 @@ TEST_F(Keys, ATabTypedBetweenTwoTabsKeepsTheTextOnItsStop) {
   EXPECT_EQ(w->cells[4].x, 3 * stop);
 }
 
-TEST_F(Keys, ReadOnlyKeysMoveTheCursor) {
+TEST_F(EditorKeys, ReadOnlyKeysMoveTheCursor) {
   ASSERT_TRUE(open({"abc", "def"}, 0));
   setfocus(&w->header, 1);
   ASSERT_TRUE(type({XK_x, XK_x}));
@@ -183,7 +183,7 @@ TEST_F(Keys, ReadOnlyKeysMoveTheCursor) {
   EXPECT_EQ(w->state & ED_MODIFIED, 0);
 }
 
-TEST_F(Keys, AltKeysAndShiftTabAreNeverTaken) {
+TEST_F(EditorKeys, AltKeysAndShiftTabAreNeverTaken) {
   ASSERT_TRUE(open({"abc"}, 2));
   ASSERT_TRUE(type({XK_x}, XK_Alt_L));
   ASSERT_TRUE(type({XK_Tab}, XK_Shift_L));
@@ -192,7 +192,7 @@ TEST_F(Keys, AltKeysAndShiftTabAreNeverTaken) {
   EXPECT_EQ(text(), std::vector<std::string>{"x\tabc"});
 }
 
-TEST_F(Keys, ReadOnlyDeletionMakesTheTextModified) {
+TEST_F(EditorKeys, ReadOnlyDeletionMakesTheTextModified) {
   ASSERT_TRUE(open({"one", "two"}, 0));
   ASSERT_TRUE(type({XK_y}, XK_Control_L));
   EXPECT_EQ(text(), std::vector<std::string>{"two"});
@@ -208,7 +208,7 @@ TEST_F(Keys, ReadOnlyDeletionMakesTheTextModified) {
   EXPECT_EQ(w->state & ED_MODIFIED, ED_MODIFIED);
 }
 
-TEST_F(Keys, AnUnmodifiedTextEndsWithoutQuestionOrWrite) {
+TEST_F(EditorKeys, AnUnmodifiedTextEndsWithoutQuestionOrWrite) {
   const std::string path = file("same.txt");
   write_file(path, "same\n");
   ASSERT_TRUE(open({}, 2, path.c_str()));
@@ -223,7 +223,7 @@ TEST_F(Keys, AnUnmodifiedTextEndsWithoutQuestionOrWrite) {
   EXPECT_EQ(logged().find("Do you really want"), std::string::npos);
 }
 
-TEST_F(Keys, TypingAFullLineGrowsItsCells) {
+TEST_F(EditorKeys, TypingAFullLineGrowsItsCells) {
   ASSERT_TRUE(open({""}, 2, nullptr, 300, 60));
   for (int i = 0; i < 2995; ++i) edadd_char(w, 'a' + i % 26);
   ASSERT_TRUE(type({XK_v, XK_w, XK_x, XK_y, XK_z}));
@@ -254,7 +254,7 @@ class AsUser {
   bool switched_ = false;
 };
 
-TEST_F(Keys, AWriteProtectedFileTurnsTheEditorReadOnly) {
+TEST_F(EditorKeys, AWriteProtectedFileTurnsTheEditorReadOnly) {
   const std::string path = file("locked.txt");
   write_file(path, "locked\n");
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
@@ -281,7 +281,7 @@ TEST_F(Keys, AWriteProtectedFileTurnsTheEditorReadOnly) {
 
 // ---- drawing ----
 
-TEST_F(Keys, TheTextAfterATabStartsAtItsStop) {
+TEST_F(EditorKeys, TheTextAfterATabStartsAtItsStop) {
   ASSERT_TRUE(open({"\t|", "|"}, 0));
   // The focus elsewhere: no cursor in the picture.
   setfocus(win(GUI_ZONE, "other", main_screen, 350, 250, 20, 20), 1);
