@@ -213,6 +213,7 @@ gui_editmain *init_file_edit(const char *screen_name, const char *title, int tit
       return nullptr;
     }
     if (const char *icon = widget_option(list, "ICON")) set_text(as_screen(screen)->icon_name, icon);
+    if (const char *toolbar = widget_option(list, "TOOLBAR_LIST")) set_text(as_screen(screen)->local_menu_list, toolbar);
   }
   gui_screen *s = as_screen(screen);
   GUI_ASSERT(s, nullptr);

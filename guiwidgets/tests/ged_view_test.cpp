@@ -93,6 +93,8 @@ TEST_F(EditorView, AResizedFrameLaysItsPartsOutAgain) {
 
 TEST_F(EditorView, TheFileViewerShowsAListInItsOwnScreen) {
   plist *list = names_list("trees", {"/home", "/etc"});
+  xlmodprop(list, "ICON", "trees.xpm");
+  xlmodprop(list, "TOOLBAR_LIST", "trees_tools");
   gui_editmain *f = init_file_edit("viewsc", "List of selected trees", -1, "trees", "NAME", nullptr, 0, 30, 60,
                                    -1, 1);
   ASSERT_NE(f, nullptr);
@@ -103,6 +105,8 @@ TEST_F(EditorView, TheFileViewerShowsAListInItsOwnScreen) {
   EXPECT_EQ(f->text->mode, 0);
   EXPECT_EQ(f->text->list, list);
   EXPECT_STREQ(as_screen(screen)->title->text, "List of selected trees");
+  EXPECT_STREQ(as_screen(screen)->icon_name, "trees.xpm");
+  EXPECT_STREQ(as_screen(screen)->local_menu_list, "trees_tools");
   // Placed in the screen, inside the frame decoration's window.
   screen_item *deco = f->header.frame;
   ASSERT_NE(deco, nullptr);
