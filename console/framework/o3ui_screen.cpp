@@ -10,6 +10,7 @@
 #include "console/framework/post_dsp.h"
 #include "console/framework/session_state.h"
 #include "console/framework/tsa.h"
+#include "guikit/gask_dial.h"
 #include "guikit/gbutton.h"
 #include "guikit/gevent.h"
 #include "guikit/gfocus.h"
@@ -19,7 +20,6 @@
 #include "guikit/gpointer.h"
 #include "guikit/gscreen.h"
 #include "guiwidgets/gsellist.h"
-#include "runtime/askyesno.h"
 #include "runtime/hooks.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
@@ -103,8 +103,7 @@ int o3ui_request_freed(const char *screen, tsa *record, screen_request *kinds, i
 }
 
 int abort_trans(const char *screen, tsa *request, const char *question) {
-  // The console's yes/no dialog is the toolkit's question under the help key.
-  if (question && !askok(question, "ABORT_TRANS")) return 0;
+  if (question && !gui_askok(question, "ABORT_TRANS")) return 0;
   if (!request) return 0;
   upost_msg(GM_TSA_ABORT, screen, "router_win", static_cast<int>(request->trans_num), 0);
   return -1;

@@ -15,6 +15,15 @@ LIST {
   NAME toolbar_def_lst
 }
 
+# The words of the buttons of the question and the error dialog.
+LIST {
+  NAME listynoh
+  ITEM { PROPERTY NAME ALFA "YES" PROPERTY UNAME ALFA "Yes" }
+  ITEM { PROPERTY NAME ALFA "NO" PROPERTY UNAME ALFA "No" }
+  ITEM { PROPERTY NAME ALFA "HELP" PROPERTY UNAME ALFA "Help" }
+  ITEM { PROPERTY NAME ALFA "OK" PROPERTY UNAME ALFA "OK" }
+}
+
 MENU {
   NAME RO_LEDMENU
   ITEM { NAME led_ro_top LABEL "&Top" FUNCTION edfirst_char }
