@@ -286,6 +286,24 @@ TEST_F(ScrollTest, TheSliderIsRedrawnOnlyWhenSomethingChanged) {
   EXPECT_EQ(xtest::pixel_at(input, b->window, 10, 10), RED);
 }
 
+// Both orientations drawn: the frame, the arrows (the second one held) and the
+// raised slider over the trough.
+TEST_F(ScrollTest, TheBarsLook) {
+  opened(300, 260);
+  gui_object *v = i_open_scroll("v", s, 10, 10, 20, 120, -1, SB_WHOLE_PAGE);
+  gui_object *h = i_open_scroll("h", s, 40, 10, 120, 20, -1, SB_WHOLE_PAGE);
+  ASSERT_TRUE(v && h);
+  for (gui_object *b : {v, h}) {
+    i_scroll_setrange(b, 0, 100, 1, 20);
+    i_scroll_setval(b, 30);
+    i_show(b);
+  }
+  as_scrollbar(h)->flags |= SB_SECOND_HELD;
+  deliver();
+  EXPECT_TRUE(xtest::window_matches(input, v->window, ref("scrollbar_vertical.ppm")));
+  EXPECT_TRUE(xtest::window_matches(input, h->window, ref("scrollbar_horizontal_held.ppm")));
+}
+
 TEST_F(ScrollTest, OpeningByNameAndTheirFailures) {
   opened(300, 260);
   // A width or a height of exactly 1 is refused.

@@ -235,6 +235,19 @@ TEST_F(SpinTest, AReadOnlySpinDrawsNoArrowsAndDoesNotStep) {
   EXPECT_EQ(get_pointer(part(off)), -1);
 }
 
+// The part: two raised halves with their arrows; a pressed half sunken, its arrow
+// moved by a pixel.
+TEST_F(SpinTest, ThePartLooks) {
+  gui_object *z = spin("z", "");
+  gui_object *pressed = spin("pressed", "", 40);
+  as_spin(part(pressed))->flags |= SPIN_UP_PRESSED;
+  redraw(part(z), -1, -1, -1, -1);
+  redraw(part(pressed), -1, -1, -1, -1);
+  deliver();
+  EXPECT_TRUE(xtest::window_matches(input, part(z)->window, ref("spin_part.ppm")));
+  EXPECT_TRUE(xtest::window_matches(input, part(pressed)->window, ref("spin_part_up_pressed.ppm")));
+}
+
 TEST_F(SpinTest, OnlyListValuesPassTheValidation) {
   words("cols", {"red", "green"});
   gui_object *z = spin("z", "cols:NAME");

@@ -340,6 +340,20 @@ TEST_F(XzinlistTest, NameOperations) {
   EXPECT_EQ(close_xzinlist("z"), 0) << "not open";
 }
 
+// The button: a raised box with the arrow and its stem; pressed, sunken and moved
+// by a pixel.
+TEST_F(XzinlistTest, TheButtonLooks) {
+  words("cols", {"red"});
+  gui_object *z = dropdown("z", "cols:NAME");
+  gui_object *pressed = dropdown("pressed", "cols:NAME", 40);
+  xz(pressed)->flags |= XZ_PRESSED;
+  redraw(part(z), -1, -1, -1, -1);
+  redraw(part(pressed), -1, -1, -1, -1);
+  deliver();
+  EXPECT_TRUE(xtest::window_matches(input, part(z)->window, ref("xzinlist_button.ppm")));
+  EXPECT_TRUE(xtest::window_matches(input, part(pressed)->window, ref("xzinlist_button_pressed.ppm")));
+}
+
 TEST_F(XzinlistTest, TheButtonShowsItsArrowOnlyWhenItCanOpen) {
   plist *cols = words("cols", {"red"});
   gui_object *on = dropdown("on", "cols:NAME");
