@@ -567,16 +567,13 @@ TEST_F(DemoTest, TheRoadOfATypedValueThroughTheForm) {
   escape_ends_it_from(window_of(line), "demo_form_shell");
 }
 
-// Spin and drop-down zones of the choice screen end to end, with the real pop-up
-// list: the Up key steps the list spin back to the last colour, a held half of the
-// numeric spin repeats with the delays of the preference file, the exact drop-down
-// opens on its button, moves and chooses with the keys, closes on its button
-// again, the free one takes a typed word, and the values come back by name.
+// The demo with the spin and scroll-bar delays shortened by its preference file.
 class ChoiceTest : public DemoTest {
  protected:
   void SetUp() override {
     DemoTest::SetUp();
-    tree.write("gui/gui.prf", tree.read("gui/gui.prf") + "TIMEOUT SPIN_INIT 300\nTIMEOUT SPIN_REPEAT 30\n");
+    tree.write("guidemo/guidemo_gui.prf",
+               "TIMEOUT SPIN_INIT 300\nTIMEOUT SPIN_REPEAT 30\nTIMEOUT SB_INIT 300\nTIMEOUT SB_REPEAT 30\n");
   }
   // The child windows of a window, from the top down.
   std::vector<Window> children(Window w) {
@@ -608,6 +605,11 @@ class ChoiceTest : public DemoTest {
   }
 };
 
+// Spin and drop-down zones of the choice screen end to end, with the real pop-up
+// list: the Up key steps the list spin back to the last colour, a held half of the
+// numeric spin repeats, the exact drop-down opens on its button, moves and chooses
+// with the keys, closes on its button again, the free one takes a typed word, and
+// the values come back by name.
 TEST_F(ChoiceTest, SpinAndDropDownZonesEndToEnd) {
   start({"-screen", "choice_win"});
   const Window screen_w = window_of(demo->wait_line("object choice_win "));
@@ -679,6 +681,35 @@ TEST_F(ChoiceTest, SpinAndDropDownZonesEndToEnd) {
   // The empty zone's first step writes the minimum; then 2 a step, up to 10.
   EXPECT_EQ(n, std::min<int>(10, 2 * (static_cast<int>(count(spun)) - 1))) << values;
   escape_ends_it_from(screen_w, "choice_win_shell");
+}
+
+// The scroll bar of the special objects' screen held on its second arrow: a step at
+// once, repeats after the first delay of the preference file, and at the release
+// GM_SCROLL with wparam 2 and the value reached.
+TEST_F(ChoiceTest, HoldingAScrollBarArrowRepeats) {
+  start({"-screen", "specobj_win"});
+  ASSERT_NE(demo->wait_line("message specobj_win GM_AFTER_INIT specobj_win specobj_win 0"), "") << trace();
+  Window bar = 0, screen_w = 0;
+  for (const std::string &line : demo->lines) {
+    if (line.rfind("object demo_scroll ", 0) == 0) bar = window_of(line);
+    if (line.rfind("object specobj_win ", 0) == 0) screen_w = window_of(line);
+  }
+  ASSERT_NE(bar, 0u) << trace();
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(dpy, bar, &a));
+  const std::string step = "message specobj_win GM_SCROLL demo_scroll demo_scroll 1";
+  xtest::move_into(dpy, bar, a.width - 4, a.height / 2);
+  xtest::button(dpy, 1, true);
+  ASSERT_NE(demo->wait_line("scroll 10"), "") << trace();
+  ASSERT_NE(demo->wait_line("scroll 30"), "") << trace();
+  xtest::button(dpy, 1, false);
+  ASSERT_NE(demo->wait_line("message specobj_win GM_SCROLL demo_scroll demo_scroll 2"), "") << trace();
+  const std::string last = demo->wait_line("scroll ");
+  const size_t steps = count(step);
+  EXPECT_GE(steps, 3u);
+  // Steps of 10, the last value a whole page (10) before the maximum at most.
+  EXPECT_EQ(last, "scroll " + std::to_string(std::min<size_t>(90, 10 * steps))) << trace();
+  escape_ends_it_from(screen_w, "specobj_win_shell");
 }
 
 // Only the server's built-in fonts: every FONT_DEF of "gui.prf" is missing, and the
