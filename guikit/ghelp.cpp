@@ -242,10 +242,6 @@ static void add_debug_lines(plist *list, gui_object *obj, int attr, const char *
 int show_help(gui_object *obj, int attr, const char *token, int always) {
   plist *list = get_list_struct("help_lst", 0);
   if (!list) return 0;
-  if (need_raz(list)) {
-    razlist(list);
-    xlmodprop(list, "NEED_RAZ", "0");
-  }
   // The screen the request came from: the current one, or the one under the help
   // screen when that is open already.
   gui_object *screen = name_to_object("help_screen", 0);
@@ -255,6 +251,11 @@ int show_help(gui_object *obj, int attr, const char *token, int always) {
   Gitem_tip_str = strdup("Help screen");
   if (!screen || !i_open_screen(screen, global_rootid, 1)) return 0;
   gui_object *editor = name_to_object("help_screen_edobj", 0);
+  // Emptied after the opening, which may give the editor's list a starting line.
+  if (need_raz(list)) {
+    razlist(list);
+    xlmodprop(list, "NEED_RAZ", "0");
+  }
 
   if (mygetenv("GUI_HELP_STACK")) Ghelp_debug = -1;
   if (!Ghelp_debug) {
@@ -269,6 +270,8 @@ int show_help(gui_object *obj, int attr, const char *token, int always) {
         razlist(list);
         append_line(list, "No help available");
       }
+      // A help-debug request after it starts with an empty list too.
+      xlmodprop(list, "NEED_RAZ", "1");
       sync_editor(editor);
       return -1;
     }

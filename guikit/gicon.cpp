@@ -82,7 +82,7 @@ Window create_icon(const char *icon_name, const char *tip, gui_object *shell, in
     return 0;
   obj->class_proc = icon_proc;
   obj->flags |= OBJ_TAKES_INPUT | OBJ_SHOWN;
-  if (attr == -1) attr = get_attr_num("MAIN", "ICON");
+  if (attr == -1) attr = get_attr_num("ICON", "MAIN");
   icon->attribute = static_cast<int16_t>(attr);
   icon->shadow_in = static_cast<int16_t>(get_shad_num(attr, "IN"));
   icon->shadow_out = static_cast<int16_t>(get_shad_num(attr, "OUT"));

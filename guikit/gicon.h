@@ -13,7 +13,7 @@ struct gui_image;
 // An icon window (GUI_ICON), "%s_wm_icon" after its shell.
 struct gui_icon {
   gui_object header;
-  int16_t attribute;  // "ICON" of section "MAIN" when -1 was given
+  int16_t attribute;  // "MAIN" of section "ICON" when -1 was given
   int16_t shadow_in, shadow_out;
   gui_image *image;
   gui_object *shell;

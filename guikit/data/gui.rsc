@@ -1,7 +1,7 @@
 # The toolkit's resources for every application: the colours that screen
 # backgrounds take in turn, the default local menu of the screens (empty), the
-# text editor's context menus and its shared list of lines, and the choices of a
-# drop-down zone declared without a list (none).
+# text editor's context menus and its shared list of lines, the choices of a
+# drop-down zone declared without a list (none), and the help screen.
 
 LIST {
   NAME screen_colors_lst
@@ -53,4 +53,36 @@ LIST {
 
 LIST {
   NAME gui_null_list
+}
+
+# The help screen: its editor shows the lines of help_lst, which the help fills
+# with the paragraph asked for (the first request empties it of the editor's
+# starting line).
+LIST {
+  NAME help_lst
+  PROPERTY NEED_RAZ ALFA "1"
+}
+POINT {
+  NAME help_screen_top
+  POSITION 1 5
+}
+POINT {
+  NAME help_screen_bottom
+  POSITION 43 33
+}
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME help_screen_edobj
+  TYPE EDITOR
+  CLIST help_lst
+  DOT1 help_screen_top
+  DOT2 help_screen_bottom
+}
+SCREEN {
+  NAME help_screen
+  POSITION 20 2 44 34
+  TITLE "Help"
+  POINT help_screen_top
+  POINT help_screen_bottom
+  SPEC_OBJ help_screen_edobj
 }

@@ -17,7 +17,9 @@
 #include "guikit/gevent.h"
 #include "guikit/gfunc.h"
 #include "guikit/glib.h"
+#include "guikit/glist.h"
 #include "guikit/gstartup.h"
+#include "guikit/widget_hooks.h"
 #include "guiwidgets/gwidgets.h"
 #include "runtime/hooks.h"
 #include "runtime/log.h"
@@ -45,6 +47,24 @@ static constexpr const char *TITLE = "Toolkit demo";
   close_appl();
   std::fflush(nullptr);
   std::exit(status);
+}
+
+// ---- the help in the trace --------------------------------------------------------------
+
+// Each refresh of the help screen's editor traces its lines ("help begin", "help |"
+// and the line, "help end"), so that the tests read what the help shows.
+static int (*editor_sync)(gui_object *editor) = nullptr;
+static int demo_edit_sync(gui_object *editor) {
+  if (demo_trace_on && editor && editor->name && !std::strcmp(editor->name, "help_screen_edobj")) {
+    demo_trace("help begin");
+    if (plist *lines = get_list_struct("help_lst", 0))
+      for (plist_elem *e = lines->elems; e && !plist_is_end_marker(e); e = e->next) {
+        char **line = xgetprop(e, "NAME");
+        demo_trace("help |%s", line && *line ? *line : "");
+      }
+    demo_trace("help end");
+  }
+  return editor_sync ? editor_sync(editor) : -1;
 }
 
 // ---- the program ---------------------------------------------------------------------
@@ -84,6 +104,8 @@ int main(int argc, char **argv) {
   init_sighandlers(nullptr, nullptr, nullptr, nullptr);
   if (init_object_manager() != -1) myexit(-1);
   install_widget_hooks();
+  editor_sync = pfn_i_edit_sync;
+  pfn_i_edit_sync = demo_edit_sync;
   for (const demo_screen *s = demo_screens; s->proc_name; ++s) add_func(s->proc_name, s->proc);
   add_func("demo_params", demo_params);
   if (!guistart(TITLE, "icon-main.rgb", 1, TITLE, APPLIC, static_cast<int>(args.size()) - 1, args.data(), first,

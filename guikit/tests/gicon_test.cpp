@@ -22,8 +22,8 @@ class IconTest : public guitest::Screens {
  protected:
   void SetUp() override {
     Screens::SetUp();
-    add_section("MAIN");
-    ASSERT_EQ(add_attr_entry(0, "ICON", "black", "#c0c0c0", "fixed", guitest::SHADOW_IN_2, guitest::SHADOW_OUT_2),
+    add_section("ICON");
+    ASSERT_EQ(add_attr_entry(0, "MAIN", "black", "#c0c0c0", "fixed", guitest::SHADOW_IN_2, guitest::SHADOW_OUT_2),
               0);
     images = tree.path("images");
     pathimage = images.data();
@@ -93,7 +93,7 @@ TEST_F(IconTest, IconWindowOfAShell) {
   EXPECT_EQ(o->class_proc, icon_proc);
   EXPECT_EQ(o->width, 64);
   EXPECT_EQ(o->height, 64);
-  EXPECT_EQ(icon->attribute, get_attr_num("MAIN", "ICON"));
+  EXPECT_EQ(icon->attribute, get_attr_num("ICON", "MAIN"));
   EXPECT_EQ(icon->click_state, ICON_IDLE);
   EXPECT_STREQ(icon->tip, "Main title");
   XWindowAttributes wa;

@@ -13,11 +13,16 @@
 #include <vector>
 
 namespace demotest {
+// The demo's log below its product tree: in the product directory for the
+// super-user, else in the home's.
+inline const char *log_file() { return geteuid() == 0 ? "log/guidemo.lg1" : "home/.guidemo/log/guidemo.lg1"; }
+
 class DemoProcess {
  public:
   // Starts the program with those arguments (argument 0 included) in this
-  // process's environment; started() tells whether the fork succeeded.
-  explicit DemoProcess(const std::vector<std::string> &args) {
+  // process's environment; started() tells whether the fork succeeded. The file run
+  // is argument 0 unless a path is given.
+  explicit DemoProcess(const std::vector<std::string> &args, const std::string &path = "") {
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0) return;
     if (pipe2(err, O_CLOEXEC) != 0) {
@@ -32,7 +37,7 @@ class DemoProcess {
       std::vector<char *> argv;
       for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
       argv.push_back(nullptr);
-      execv(argv[0], argv.data());
+      execv(path.empty() ? argv[0] : path.c_str(), argv.data());
       _exit(127);
     }
     close(out[1]);
@@ -96,6 +101,14 @@ class DemoProcess {
     if (out_ >= 0) close(out_);
     if (err_ >= 0) close(err_);
     out_ = err_ = -1;
+  }
+
+  // What the program said so far (its trace, then its error stream), for failure
+  // messages.
+  std::string transcript() const {
+    std::string t;
+    for (const std::string &l : lines) t += l + "\n";
+    return t + err;
   }
 
   std::vector<std::string> lines;  // the trace's lines read so far

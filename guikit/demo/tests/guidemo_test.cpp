@@ -148,16 +148,9 @@ class DemoTest : public ::testing::Test {
     XFree(data);
     return out;
   }
-  // The log: in the product directory for the super-user, else in the home's.
-  // What the demo said, for failure messages.
-  std::string trace() const {
-    std::string t;
-    for (const std::string &l : demo->lines) t += l + "\n";
-    return t + demo->err;
-  }
-  std::string log() const {
-    return tree.read(geteuid() == 0 ? "log/guidemo.lg1" : "home/.guidemo/log/guidemo.lg1");
-  }
+  // What the demo said, for failure messages, and its log.
+  std::string trace() const { return demo->transcript(); }
+  std::string log() const { return tree.read(demotest::log_file()); }
   bool logged(const std::string &text, int seconds = 20) {
     return daemontest::wait_until([&] { return log().find(text) != std::string::npos; }, seconds);
   }

@@ -1,0 +1,32 @@
+# Writes the index of a help text: for each paragraph, its token (the first word of
+# its first line) and the byte offset where that line begins. A paragraph ends at a
+# line whose first character is "."; the next line that is not empty begins the
+# next one. Made by the build from the text, so that the offsets never drift.
+# Usage: cmake -DHELP_TEXT=<name.hlp> -DHELP_INDEX=<name.ihl> -P help_index.cmake
+file(READ "${HELP_TEXT}" text)
+string(LENGTH "${text}" size)
+set(index "")
+set(at 0)
+set(expect_token TRUE)
+while(at LESS size)
+  string(SUBSTRING "${text}" ${at} -1 rest)
+  string(FIND "${rest}" "\n" nl)
+  if(nl EQUAL -1)
+    set(line "${rest}")
+    string(LENGTH "${rest}" step)
+  else()
+    string(SUBSTRING "${rest}" 0 ${nl} line)
+    math(EXPR step "${nl} + 1")
+  endif()
+  if(expect_token)
+    string(REGEX MATCH "^[^ \t]+" token "${line}")
+    if(NOT token STREQUAL "")
+      string(APPEND index "${token} ${at}\n")
+      set(expect_token FALSE)
+    endif()
+  elseif(line MATCHES "^[.]")
+    set(expect_token TRUE)
+  endif()
+  math(EXPR at "${at} + ${step}")
+endwhile()
+file(WRITE "${HELP_INDEX}" "${index}")
