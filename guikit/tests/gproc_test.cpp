@@ -2,7 +2,6 @@
 // command's output read line by line for an object under the wait loop, its end and
 // its cancelling, and the waits for children.
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <sys/resource.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,8 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,30 +19,15 @@
 #include "runtime/platform.h"
 #include "testsupport/test_hooks.h"
 #include "testsupport/private_env.h"
+#include "testsupport/process_table.h"
 
 namespace {
 using V = std::vector<std::string>;
 
 // The children of this process that still exist, zombies included, but the server.
 std::vector<pid_t> children_but(pid_t server) {
-  std::vector<pid_t> out;
-  DIR *d = opendir("/proc");
-  if (!d) return out;
-  while (dirent *e = readdir(d)) {
-    const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
-    if (pid <= 0 || pid == server) continue;
-    std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // pid (comm) state ppid ...: comm may hold blanks, so read after its ')'.
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(text.substr(close + 1));
-    char state = 0;
-    pid_t ppid = 0;
-    rest >> state >> ppid;
-    if (ppid == getpid()) out.push_back(pid);
-  }
-  closedir(d);
+  std::vector<pid_t> out = testsupport::children_of(getpid());
+  std::erase(out, server);
   return out;
 }
 

@@ -3,7 +3,6 @@
 // shell mapped, and an interrupt leaves neither the server nor the demo behind.
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
-#include <dirent.h>
 #include <signal.h>
 #include <stdlib.h>
 
@@ -14,37 +13,15 @@
 #include <vector>
 
 #include "guikit/demo/tests/demo_process.h"
+#include "testsupport/process_table.h"
 #include "testsupport/run_program.h"
 
 namespace {
 
-// The processes whose parent is pid.
-std::vector<pid_t> children_of(pid_t pid) {
-  std::vector<pid_t> out;
-  DIR *proc = opendir("/proc");
-  if (!proc) return out;
-  while (dirent *e = readdir(proc)) {
-    const pid_t p = static_cast<pid_t>(std::atol(e->d_name));
-    if (p <= 0) continue;
-    std::ifstream stat("/proc/" + std::to_string(p) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    // pid (name) state ppid ...: the name may hold spaces, the last ")" ends it.
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    char state;
-    long ppid;
-    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) == 2 && ppid == pid) out.push_back(p);
-  }
-  closedir(proc);
-  return out;
-}
-
 // Gone, or a zombie left to its new parent.
 bool gone(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
+  const std::string line = testsupport::proc_stat(pid);
+  if (line.empty()) return true;
   const size_t close = line.rfind(')');
   return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
 }
@@ -82,7 +59,7 @@ TEST(RunJobTest, DemoOnItsOwnServerStopsWithTheJob) {
   XCloseDisplay(second);
 
   // The job's processes: its X server and the demo.
-  std::vector<pid_t> kids = children_of(job.pid());
+  std::vector<pid_t> kids = testsupport::children_of(job.pid());
   std::vector<std::string> names;
   for (pid_t k : kids) names.push_back(comm(k));
   EXPECT_NE(std::find(names.begin(), names.end(), "Xvfb"), names.end());
