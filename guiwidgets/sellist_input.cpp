@@ -43,13 +43,13 @@ static int line_of_index(gui_sellist *w, int index) {
                                                      : index - w->first_visible;
 }
 
-static void report_same_motion(gui_sellist *w) {
+static void sel_report_same_motion(gui_sellist *w) {
   if (sel_option(w, "ALL_MOTIONS") && !w->placeholder && w->cur_elem) sel_post(w, GM_SELLIST_MOTION, 0, w->cur_elem);
 }
 
 void sel_set_current(gui_sellist *w, plist_elem *e, int index) {
   if (e == w->cur_elem) {
-    report_same_motion(w);
+    sel_report_same_motion(w);
     return;
   }
   plist_elem *old = w->cur_elem;
@@ -174,7 +174,7 @@ static void go_to(gui_sellist *w, int index, bool keep_typed) {
   if (!keep_typed) clear_typed(w);
   if (!has_current(w) || index < 0 || index >= w->elem_count) return;
   if (index == w->cur_index) {
-    report_same_motion(w);
+    sel_report_same_motion(w);
     return;
   }
   int taken;
@@ -227,7 +227,7 @@ static void sel_validate(gui_sellist *w, validate_kind kind) {
   }
 }
 
-static void find_by_letter(gui_sellist *w, char c) {
+static void sel_find_item_by_letter(gui_sellist *w, char c) {
   if (!std::isprint(static_cast<unsigned char>(c))) return;
   if (w->typed_len > 18) clear_typed(w);
   w->typed[w->typed_len++] = c;
@@ -246,7 +246,7 @@ static void find_by_letter(gui_sellist *w, char c) {
 
 // The index under a point, -1 for none; *mark_column when the point is in the mark
 // column of a line.
-static int line_at(gui_sellist *w, int x, int y, bool *mark_column) {
+static int sel_get_line(gui_sellist *w, int x, int y, bool *mark_column) {
   *mark_column = false;
   const int lh = w->line_height;
   if (lh <= 0 || (y < 0 && w->first_visible == 0)) return -1;
@@ -263,7 +263,7 @@ static int line_at(gui_sellist *w, int x, int y, bool *mark_column) {
 
 static void button_press(gui_sellist *w, const XButtonEvent &b) {
   bool mark;
-  const int index = line_at(w, b.x, b.y, &mark);
+  const int index = sel_get_line(w, b.x, b.y, &mark);
   if (index >= 0) go_to(w, index, false);
   clear_typed(w);
   if (w->mode == SEL_POPUP) return;
@@ -298,7 +298,7 @@ static void button_release(gui_sellist *w, const XButtonEvent &b) {
   if (w->click_state != 2) return;
   if (w->options & SEL_ONE_TOUCH) {
     bool mark;
-    if (line_at(w, b.x, b.y, &mark) == w->cur_index && has_current(w)) sel_validate(w, validate_kind::activate);
+    if (sel_get_line(w, b.x, b.y, &mark) == w->cur_index && has_current(w)) sel_validate(w, validate_kind::activate);
     w->click_state = 1;
   } else {
     w->click_state = 3;
@@ -307,7 +307,7 @@ static void button_release(gui_sellist *w, const XButtonEvent &b) {
 
 static void button_motion(gui_sellist *w, const XMotionEvent &m) {
   bool mark;
-  const int index = line_at(w, m.x, m.y, &mark);
+  const int index = sel_get_line(w, m.x, m.y, &mark);
   if (mark) {
     go_to(w, index, false);
     if (w->cur_elem && w->cur_index == index &&
@@ -369,7 +369,7 @@ static int key_release(gui_sellist *w, const gui_xevent *ev) {
   } else if (sym == XK_Delete) {
     post_msg(GM_SELLIST_DELETE, &sel_frame(w)->header, w->notified, 0, 0);
   } else {
-    if (text_key) find_by_letter(w, ev->key_text[0]);
+    if (text_key) sel_find_item_by_letter(w, ev->key_text[0]);
     w->click_state = 4;
   }
   return -1;

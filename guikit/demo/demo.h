@@ -78,5 +78,9 @@ void demo_line_input();
 // The screen of special objects (demo_specobj.cpp): its step button moves the
 // progress bars ("progress <fraction>"), its scroll bar sets their fraction
 // ("scroll <value>").
+// The screen of data widgets: fills its list of files, the panel's message lines
+// and the calendar's month, and traces the list's and the calendar's messages.
+int data_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                  intptr_t lparam);
 int specobj_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
                      intptr_t lparam);

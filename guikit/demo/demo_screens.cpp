@@ -8,6 +8,7 @@ const demo_screen demo_screens[] = {
     {"demo_form_proc", demo_form_proc},
     {"menu_win_proc", menu_win_proc},
     {"specobj_win_proc", specobj_win_proc},
+    {"data_win_proc", data_win_proc},
     {"form_first_proc", demo_trace_proc},
     {"form_count_proc", demo_trace_proc},
     {"form_alfa_proc", demo_trace_proc},

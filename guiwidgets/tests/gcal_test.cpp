@@ -225,6 +225,6 @@ TEST_F(Calendar, SettingsThatFail) {
   ASSERT_EQ(cal_update_list("cal", list), -1);
   ASSERT_NE(cal->titles, nullptr);
   EXPECT_STREQ(cal->titles[6], "S");
-  EXPECT_EQ(cal->header.width, 7 * 28);
+  EXPECT_EQ(cal->header.width, 7 * 44);
 }
 }  // namespace

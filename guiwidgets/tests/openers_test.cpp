@@ -70,8 +70,8 @@ TEST_F(Openers, EachOpensItsWindowInTheScreenAtTheBox) {
     EXPECT_EQ(obj->x, 2 * 9 + t);
     EXPECT_EQ(obj->y, 2 * 12 + t);
     if (o.kind == GUI_CALENDAR) {
-      // The calendar takes the size of its grid of 28 by 22 pixel days.
-      EXPECT_EQ(obj->width, 7 * 28);
+      // The calendar takes the size of its grid of 44 by 30 pixel days.
+      EXPECT_EQ(obj->width, 7 * 44);
     } else {
       EXPECT_EQ(obj->width, 20 * 9 + 1);
       EXPECT_EQ(obj->height, 8 * 12 + 1);

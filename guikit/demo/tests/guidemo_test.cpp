@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -96,6 +97,9 @@ class DemoTest : public ::testing::Test {
     unsetenv("GUIDEMO_REFUSED");
     for (const char *f : {"gui/gui.prf", "gui/gui.rsc", "guidemo/guidemo.rsc"})
       tree.write(f, testsupport::read_file(std::string(OKU_PRODUCT_DIR "/") + f));
+    // The data widgets' images, found along the image path under "gui/images".
+    for (const auto &image : std::filesystem::directory_iterator(OKU_PRODUCT_DIR "/gui/images"))
+      tree.write("gui/images/" + image.path().filename().string(), testsupport::read_file(image.path().string()));
   }
   void TearDown() override {
     if (demo) demo->stop();
@@ -500,6 +504,33 @@ TEST_F(DemoTest, TheFirstScreenHoldsThePathPanel) {
   opened();
   EXPECT_NE(trace().find("object demo_path_panel "), std::string::npos) << trace();
   escape_ends_it();
+}
+
+// The screen of data widgets: the list of files sorted by its header, its line
+// chosen by the pointer and moved by the keys, the panel and the calendar shown.
+TEST_F(DemoTest, DataWidgetsScreen) {
+  start({"-screen", "data_win"});
+  const Window frame = window_of(demo->wait_line("object demo_files "));
+  ASSERT_NE(frame, 0u) << trace();
+  ASSERT_NE(demo->wait_line("message data_win GM_AFTER_INIT"), "") << trace() << log();
+  // The first motion: the current file, the first in the descending order that an
+  // unset sort order gives.
+  EXPECT_TRUE(daemontest::wait_until([&] { return trace().find("motion notes.txt") != std::string::npos; }, 20))
+      << trace();
+  // The header's first button: the name column sorted descending, then ascending.
+  xtest::move_into(dpy, frame, 12, 4);
+  xtest::click(dpy, 1);
+  ASSERT_NE(demo->wait_line("message data_win GM_SELLIST_UPDATE"), "") << trace();
+  xtest::click(dpy, 1);
+  ASSERT_NE(demo->wait_line("message data_win GM_SELLIST_UPDATE"), "") << trace();
+  // Ascending by name, bytes as unsigned: "README" first; the line under the
+  // pointer becomes current, Down moves on.
+  xtest::move_into(dpy, frame, 40, 30);
+  xtest::click(dpy, 1);
+  ASSERT_NE(demo->wait_line("motion README"), "") << trace();
+  xtest::tap(dpy, XK_Down);
+  ASSERT_NE(demo->wait_line("motion archive.tar"), "") << trace();
+  escape_ends_it_from(frame, "data_win_shell");
 }
 
 // The screen of menus opens its bar with it: Alt and a letter run a bar item on
