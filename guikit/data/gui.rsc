@@ -24,6 +24,81 @@ LIST {
   ITEM { PROPERTY NAME ALFA "OK" PROPERTY UNAME ALFA "OK" }
 }
 
+# The value prompt and the password prompt, and the items their buttons run.
+MENU {
+  NAME askdial_items
+  ITEM { NAME askdial_ok LABEL "&OK" FUNCTION ok }
+  ITEM { NAME askdial_cancel LABEL "&Cancel" FUNCTION abort }
+}
+ZONE {
+  NAME askval_label
+  TYPE LABEL
+  POSITION 2 4 36
+}
+ZONE {
+  NAME askval_zone
+  POSITION 2 7 36
+}
+BUTTON {
+  NAME askval_okbutton
+  LABEL "&OK"
+  POSITION 4 11 10
+  PARAM askdial_ok
+}
+BUTTON {
+  NAME askval_cancelbutton
+  LABEL "&Cancel"
+  POSITION 26 11 10
+  PARAM askdial_cancel
+}
+SCREEN {
+  NAME askvalsc
+  POSITION 1 1 40 14
+  TITLE "Value"
+  ZONE askval_label
+  ZONE askval_zone
+  BUTTON askval_okbutton
+  BUTTON askval_cancelbutton
+}
+ZONE {
+  NAME askpswd_label
+  TYPE LABEL
+  POSITION 2 4 36
+}
+ZONE {
+  NAME asklogin_zone
+  POSITION 14 7 24
+}
+ZONE {
+  NAME askpswd_zone
+  POSITION 14 10 24
+  INVIS
+}
+BUTTON {
+  NAME askpswd_okbutton
+  LABEL "&OK"
+  POSITION 4 14 10
+  PARAM askdial_ok
+}
+BUTTON {
+  NAME askpswd_cancelbutton
+  LABEL "&Cancel"
+  POSITION 26 14 10
+  PARAM askdial_cancel
+}
+SCREEN {
+  NAME askpswdsc
+  POSITION 4 4 40 17
+  TITLE "Password"
+  TEXT 0 2 7 "Login"
+  TEXT 0 2 10 "Password"
+  ZONE askpswd_label
+  ZONE asklogin_zone
+  ZONE askpswd_zone
+  BUTTON askpswd_okbutton
+  BUTTON askpswd_cancelbutton
+}
+
 MENU {
   NAME RO_LEDMENU
   ITEM { NAME led_ro_top LABEL "&Top" FUNCTION edfirst_char }

@@ -20,6 +20,7 @@
 namespace guitest {
 class Dialogs : public Widgets {
  protected:
+  int main_width = 300, main_height = 200;
   void SetUp() override {
     Widgets::SetUp();
     // Shadow 0 is no shadow, as the toolkit's preferences declare it.
@@ -39,7 +40,7 @@ class Dialogs : public Widgets {
     }
     wm_protocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
     wm_delete_window = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
-    make_main();
+    make_main(main_width, main_height);
     calls().clear();
     testhooks::clear();
   }
