@@ -275,6 +275,12 @@ void progressbar_draw(gui_object *bar) {
     GUI_BAD_END(MODULE, "unknown progress bar orientation");
     return;
   }
+  // An empty part has no relief either: the shadow primitive would draw a
+  // separator for a width or height of 0.
+  if (w <= 0 || h <= 0) {
+    draw_text(b);
+    return;
+  }
   const int t2 = get_shad_attr(bar, b->block_shadow, 1);
   draw_shadow(bar, x, y, w, h, b->block_attribute, get_shad_attr(bar, b->block_shadow, 2), t2, nullptr);
   if (w - 2 * t2 > 0 && h - 2 * t2 > 0) fill_inside(b, x + t2, y + t2, w - 2 * t2, h - 2 * t2);

@@ -31,6 +31,7 @@ class ProgressBarTest : public guitest::Widgets {
   // The block attribute's colours: text and back.
   virtual const char *bar_text() const { return "black"; }
   virtual const char *bar_back() const { return "#0000ff"; }
+  virtual int bar_shadow() const { return FLAT; }
 
   void SetUp() override {
     Widgets::SetUp();
@@ -39,7 +40,7 @@ class ProgressBarTest : public guitest::Widgets {
     // The frame: sunken, 2 pixels, on yellow; the filled part without relief, so that its
     // pixels are all of its colour.
     ASSERT_EQ(add_attr_entry(0, "MAIN", "red", "#ffff00", "fixed", SHADOW_IN_2, SHADOW_OUT_2), 0);
-    ASSERT_EQ(add_attr_entry(1, "BAR", bar_text(), bar_back(), "fixed", FLAT, FLAT), 0);
+    ASSERT_EQ(add_attr_entry(1, "BAR", bar_text(), bar_back(), "fixed", bar_shadow(), bar_shadow()), 0);
     ASSERT_EQ(add_attr_entry(2, "OTHER", "black", "#00ff00", "fixed", SHADOW_IN_2, SHADOW_OUT_2), 0);
     make_main(320, 240);
   }
@@ -321,5 +322,24 @@ TEST_F(ColourProgressionTest, HalfWayFromBlackToWhiteIsTheMiddleGrey) {
   progressbar_set_fraction("ap", 0.5);
   EXPECT_TRUE(box_of(a, 0x7f7f7f).empty());
   EXPECT_EQ(xtest::pixel_at(input, a->window, 50, 10), 0xffffffu);
+}
+}  // namespace
+
+namespace {
+// A filled part with a raised relief of 2.
+class RaisedBlockTest : public ProgressBarTest {
+ protected:
+  int bar_shadow() const override { return guitest::SHADOW_OUT_2; }
+};
+
+TEST_F(RaisedBlockTest, AnEmptyBarShowsNoRelief) {
+  gui_progressbar *b = bar("empty", 200, 20);
+  progressbar_set_fraction("empty", 0);
+  const xtest::Image img = shot(&b->header);
+  for (int y = 2; y < 18; ++y)
+    for (int x = 2; x < 198; ++x) ASSERT_EQ(img.at(x, y), 0xffff00u) << x << "," << y;
+  // Half full: the relief around the blue inside.
+  progressbar_set_fraction("empty", 0.5);
+  EXPECT_EQ(box_of(&b->header, FILL), (V{4, 4, 94, 12}));
 }
 }  // namespace

@@ -180,6 +180,24 @@ TEST_F(TipTest, AtTheRightEdgeTheTipIsPushedLeftAndItsBeakMirrored) {
   EXPECT_GT(row_span(t->height - 1).second - row_span(t->height - 1).first, t->width / 2);
 }
 
+// An aimed tip explains a rectangle inside its owner: placed by that rectangle,
+// its beak's apex under the rectangle's middle.
+TEST_F(TipTest, AnAimedTipPointsAtItsRectangle) {
+  gui_object *panel = spot("panel", 100, 100, 200, 40);
+  display_aimed_tip(panel, "Icon", 0, 60, 10, 24, 20);
+  ASSERT_TRUE(tip_is_shown());
+  gui_object *t = &tip()->header;
+  EXPECT_EQ(V({tip()->aim_x, tip()->aim_y, tip()->aim_width, tip()->aim_height}), V({60, 10, 24, 20}));
+  EXPECT_EQ(V({t->x, t->y}), V({100 + 60 + 24 / 6, 100 + 10 + 20}));
+  const auto apex = row_span(0);
+  EXPECT_LE(apex.first, 12);
+  EXPECT_GE(apex.second, 12);
+  // A new text replaces the shown one at once when asked without delay.
+  display_tip(panel, "Whole panel", 0);
+  EXPECT_STREQ(tip()->text, "Whole panel");
+  EXPECT_EQ(V({t->x, t->y}), V({100 + 200 / 6, 140}));
+}
+
 TEST_F(TipTest, TheCornerRadiusOfNarrowTipsStaysAtLeastFour) {
   struct Case {
     int height, width, radius;
