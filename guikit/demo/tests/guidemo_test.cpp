@@ -476,12 +476,18 @@ TEST_F(DemoTest, SpecialObjectsAndATip) {
 
   xtest::click(dpy, 1);
   EXPECT_NE(demo->wait_line("progress 0.1"), "") << trace();
-  // A tenth of the fraction bar is filled (no longer white), the rest is not.
-  EXPECT_TRUE(daemontest::wait_until([&] { return inside("demo_pb_fraction", 5, bar.height / 2) != 0xffffff; }, 20));
-  EXPECT_EQ(inside("demo_pb_fraction", bar.width - 5, bar.height / 2), 0xffffffu);
+  // A tenth of the fraction bars is filled (no longer white), the rest is not; the
+  // trace line may come before the demo's drawing reached the server.
   XWindowAttributes up;
   ASSERT_TRUE(XGetWindowAttributes(dpy, win["demo_pb_vertical"], &up));
-  EXPECT_NE(inside("demo_pb_vertical", up.width / 2, up.height - 4), 0xffffffu) << "filled from the bottom";
+  EXPECT_TRUE(daemontest::wait_until(
+      [&] {
+        return inside("demo_pb_fraction", 5, bar.height / 2) != 0xffffff &&
+               inside("demo_pb_vertical", up.width / 2, up.height - 4) != 0xffffff;
+      },
+      20))
+      << "filled from the left and from the bottom";
+  EXPECT_EQ(inside("demo_pb_fraction", bar.width - 5, bar.height / 2), 0xffffffu);
   EXPECT_EQ(inside("demo_pb_vertical", up.width / 2, 4), 0xffffffu);
 
   // The scroll bar's second arrow: one step of 10, the fraction bar filled to it.
