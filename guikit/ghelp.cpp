@@ -5,6 +5,7 @@
 #include <string>
 
 #include "guikit/gattr.h"
+#include "guikit/gfocus.h"
 #include "guikit/gfont.h"
 #include "guikit/gfunc.h"
 #include "guikit/gimage.h"
@@ -239,6 +240,13 @@ static void add_debug_lines(plist *list, gui_object *obj, int attr, const char *
   append_line(list, std::string("       Attr: ") + attr_text + image);
 }
 
+// A help screen opened first during a modal phase (a question's HELP, F1 in a
+// dialog) takes input like the dialog: its shell joins the phase's windows.
+static void keep_usable_in_modal_phase(gui_object *screen) {
+  gui_object *shell = modal_stack ? find_top_shell(screen) : nullptr;
+  if (shell && shell != global_topshell && !is_modal_id(shell)) add_modal_id(shell);
+}
+
 int show_help(gui_object *obj, int attr, const char *token, int always) {
   plist *list = get_list_struct("help_lst", 0);
   if (!list) return 0;
@@ -250,6 +258,7 @@ int show_help(gui_object *obj, int attr, const char *token, int always) {
   std::free(Gitem_tip_str);
   Gitem_tip_str = strdup("Help screen");
   if (!screen || !i_open_screen(screen, global_rootid, 1)) return 0;
+  keep_usable_in_modal_phase(screen);
   gui_object *editor = name_to_object("help_screen_edobj", 0);
   // Emptied after the opening, which may give the editor's list a starting line.
   if (need_raz(list)) {
@@ -298,7 +307,8 @@ int ghelp() {
 }
 
 int show_help2() {
-  if (gui_object *screen = name_to_object("help_screen", 0)) i_open_screen(screen, global_rootid, 1);
+  if (gui_object *screen = name_to_object("help_screen", 0); screen && i_open_screen(screen, global_rootid, 1))
+    keep_usable_in_modal_phase(screen);
   return -1;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "guikit/gfocus.h"
 #include "guikit/gfont.h"
 #include "guikit/ghelp.h"
 #include "guikit/groute.h"
@@ -255,6 +256,26 @@ TEST_F(HelpTest, HelpScreenProcedureAndFunctions) {
   EXPECT_FALSE(shown());
   // The help screen stays off the stack of screens: the current one is the main one.
   EXPECT_EQ(get_current_screen(), main_screen);
+}
+
+TEST_F(HelpTest, HelpScreenTakesInputDuringAModalPhase) {
+  write_help("tok\nthe text\n.\n", {"tok"});
+  make_help_screen(400);
+  gui_object *dialog = screen("dialog", nullptr, 10, 10, 100, 60);
+  ASSERT_EQ(open_screen("dialog", nullptr, 1), -1);
+  // Opened first while the phase runs.
+  set_modal(dialog);
+  ASSERT_EQ(show_help(main_screen, -1, "tok", 0), -1);
+  gui_object *help_shell = find_top_shell(help);
+  ASSERT_NE(help_shell, nullptr);
+  ASSERT_NE(help_shell, main_shell);
+  EXPECT_TRUE(is_modal_id(help_shell));
+  EXPECT_FALSE(is_modal_id(main_shell));
+  unset_modal();
+  // Open before the phase began.
+  set_modal(dialog);
+  EXPECT_TRUE(is_modal_id(help_shell));
+  unset_modal();
 }
 
 TEST_F(HelpTest, HelpKeywordIsWrittenOnlyWhenNot35) {
