@@ -9,6 +9,7 @@
 #include "guikit/gicon.h"
 #include "guikit/gimage.h"
 #include "guikit/gprf.h"
+#include "guikit/grsc.h"
 #include "guikit/tests/gui_screens.h"
 #include "guikit/tests/image_samples.h"
 #include "runtime/progenv.h"
@@ -145,6 +146,38 @@ TEST_F(IconTest, SmallIconShowsTheImageAloneLargeOneItsRelief) {
   EXPECT_NE(got.at(47, 47), guitest::SCREEN_BACK);
   EXPECT_NE(got.at(0, 0), got.at(47, 47));
   EXPECT_EQ(got.at(15, 15), guitest::SCREEN_BACK);
+}
+
+TEST_F(IconTest, ShellOfAScreenWithAnIconHandsItsIconWindow) {
+  ASSERT_EQ(init_icons(), -1);
+  tree.write("iconic.rsc",
+             "SCREEN { NAME iconic POSITION 0 0 20 10 TITLE \"Iconic\" ICON red red \"Info\" }\n"
+             "SCREEN { NAME plain POSITION 0 0 20 10 TITLE \"Plain\" ICON red red \"Info\" }\n");
+  ASSERT_EQ(read_rsc_file(tree.path("iconic.rsc").c_str(), 0), -1);
+  // Coloured icons on (the default): the icon window goes to the window manager.
+  gui_object *with = create_shell("iconic_shell", root, dpy, "Iconic", "Iconic", "okutest",
+                                  name_to_object("iconic", 0), 10, 10, 184, 124, -1, -1);
+  ASSERT_NE(with, nullptr);
+  gui_object *icon = name_to_object("iconic_shell_wm_icon", 0);
+  ASSERT_NE(icon, nullptr);
+  XSync(dpy, False);
+  XWMHints *hints = XGetWMHints(input, with->window);
+  ASSERT_NE(hints, nullptr);
+  EXPECT_TRUE(hints->flags & IconWindowHint);
+  EXPECT_EQ(hints->icon_window, icon->window);
+  XFree(hints);
+  // Off: no icon window.
+  use_colored_icons = 0;
+  gui_object *without = create_shell("plain_shell", root, dpy, "Plain", "Plain", "okutest",
+                                     name_to_object("plain", 0), 10, 10, 184, 124, -1, -1);
+  ASSERT_NE(without, nullptr);
+  EXPECT_EQ(name_to_object("plain_shell_wm_icon", 0), nullptr);
+  XSync(dpy, False);
+  hints = XGetWMHints(input, without->window);
+  ASSERT_NE(hints, nullptr);
+  EXPECT_FALSE(hints->flags & IconWindowHint);
+  XFree(hints);
+  use_colored_icons = -1;
 }
 
 TEST_F(IconTest, SecondPressWithinTheTimeOutShowsTheShell) {
