@@ -44,15 +44,16 @@ class TipTest : public guitest::Widgets {
     ASSERT_EQ(read_prf_file(tree.path("t.prf").c_str(), 0), -1);
     ASSERT_EQ(tip_timeout, ms);
   }
-  gui_object *button(const char *name, int x, int y, const char *tip) {
+  // A button of the main screen, or of the root window (at root coordinates).
+  gui_object *button(const char *name, int x, int y, const char *tip, bool on_root = false) {
     gui_object *b = declare_button(name, nullptr, x, y, 60, 24, -1);
     EXPECT_NE(b, nullptr);
     if (!b) return nullptr;
     i_set_buttonlabel(b, name);
     if (tip) i_button_set_tip(b, tip);
     b->user_proc = guitest::user_proc;
-    add_child_to_screen(main_screen, b, -1);
-    EXPECT_EQ(create_button(b, main_screen), -1);
+    if (!on_root) add_child_to_screen(main_screen, b, -1);
+    EXPECT_EQ(create_button(b, on_root ? root : main_screen), -1);
     i_show(b);
     XSync(dpy, False);
     return b;
@@ -148,14 +149,15 @@ TEST_F(TipTest, ASecondTipDuringTheDelayShowsOnlyTheLatestText) {
 }
 
 TEST_F(TipTest, AtTheBottomTheTipOpensAboveWithItsBeakBelow) {
-  gui_object *low = spot("low", 100, 460, 60, 20);
-  display_tip(low, "Bottom", 0);
-  ASSERT_TRUE(tip_is_shown());
+  tip_delay(60);
+  gui_object *low = button("low", 100, 456, "Bottom", true);
+  xtest::move_into(input, low->window, 5, 5);
+  ASSERT_TRUE(run_until([&] { return shown_for(low); }));
   gui_object *t = &tip()->header;
   EXPECT_EQ(tip()->placement, TIP_ABOVE | TIP_RIGHT);
-  EXPECT_EQ(t->y + t->height, 460);
+  EXPECT_EQ(t->y + t->height, 456);
   EXPECT_EQ(t->x, 100 + 60 / 6);
-  // The beak's apex, on the last row, under the middle of the aimed area.
+  // The beak's apex, on the last row, under the middle of the button.
   const auto apex = row_span(t->height - 1);
   EXPECT_LE(apex.first, 30);
   EXPECT_GE(apex.second, 30);
@@ -166,16 +168,17 @@ TEST_F(TipTest, AtTheBottomTheTipOpensAboveWithItsBeakBelow) {
 }
 
 TEST_F(TipTest, AtTheRightEdgeTheTipIsPushedLeftAndItsBeakMirrored) {
-  gui_object *edge = spot("edge", 600, 100, 30, 20);
-  display_tip(edge, "A rather long tip text", 0);
-  ASSERT_TRUE(tip_is_shown());
+  tip_delay(60);
+  gui_object *edge = button("edge", 570, 100, "A rather long tip text", true);
+  xtest::move_into(input, edge->window, 5, 5);
+  ASSERT_TRUE(run_until([&] { return shown_for(edge); }));
   gui_object *t = &tip()->header;
   EXPECT_EQ(tip()->placement, TIP_BELOW | TIP_PUSHED_LEFT);
-  EXPECT_EQ(t->y, 120);
-  EXPECT_EQ(t->x + t->width, 600 + 30 - 1) << "one pixel inside the aimed area's right edge";
+  EXPECT_EQ(t->y, 124);
+  EXPECT_EQ(t->x + t->width, 570 + 60 - 1) << "one pixel inside the aimed area's right edge";
   const auto apex = row_span(0);
-  EXPECT_LE(apex.first, t->width - 15);
-  EXPECT_GE(apex.second, t->width - 15);
+  EXPECT_LE(apex.first, t->width - 30);
+  EXPECT_GE(apex.second, t->width - 30);
   EXPECT_LE(apex.second - apex.first, 2);
   EXPECT_GT(row_span(t->height - 1).second - row_span(t->height - 1).first, t->width / 2);
 }
