@@ -19,6 +19,7 @@
 #include "guikit/gmsg.h"
 #include "guikit/gpointer.h"
 #include "guikit/gscreen.h"
+#include "guiwidgets/gip.h"
 #include "guiwidgets/gsellist.h"
 #include "runtime/hooks.h"
 #include "runtime/log.h"
@@ -130,7 +131,44 @@ static void message_parts(const char *msg, char &kind, const char *&text) {
   text = p;
 }
 
-int o3ui_addhist(const char *status_name, const char *sellist_name, const char *list_name, const char *text) {
+// The first window's information panel: lines 1, 2 and 3 hold the error, warning
+// and information texts.
+static constexpr const char *MESSAGE_PANEL = "login3_msgip";
+
+static int line_of_kind(char kind) {
+  switch (kind) {
+    case 'E':
+      return 1;
+    case 'W':
+      return 2;
+    case 'I':
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+void add_infopanel_msg(char kind, const char *text) {
+  const int line = line_of_kind(kind);
+  if (!line) return;
+  ip_change_text(MESSAGE_PANEL, line, text);
+  if (panel_owner && panel_delay_ms != 0) add_timer(panel_owner, line, panel_delay_ms, 0);
+}
+
+void clear_message_infopanel(int line) {
+  for (int n = line ? line : 1; n <= (line ? line : 3); ++n) ip_change_text(MESSAGE_PANEL, n, nullptr);
+}
+
+void okux_xspace(const char *text, const char *) {
+  OKU_LOG(10, LOG_MODULE, 6, "Enterring for %s", text ? text : "(null)");
+  add_infopanel_msg('E', text);
+}
+
+// Records a display message in the history trio and the status button, then shows
+// it in the panel: scrolled into the message area with the whole panel's clearing
+// timer, or (the former way) written into its kind's line with that line's timer.
+static int record_message(const char *status_name, const char *sellist_name, const char *list_name,
+                          const char *text, bool scroll) {
   OKU_LOG(40, LOG_MODULE, 2, "Adding message in the histo list");
   if (!text) {
     OKU_LOG(10, LOG_MODULE, 3, "Bad end");
@@ -152,7 +190,12 @@ int o3ui_addhist(const char *status_name, const char *sellist_name, const char *
     std::string label = "Status: " + std::string(msg_text).substr(0, STATUS_TEXT_MAX);
     change_buttonlabel(status_name, label.c_str());
   }
-  if (panel_owner) add_timer(panel_owner, 0, panel_delay_ms, 0);
+  if (scroll) {
+    if (panel_owner) add_timer(panel_owner, 0, panel_delay_ms, 0);
+    ip_scroll_text(MESSAGE_PANEL, msg_text, kind);
+  } else {
+    add_infopanel_msg(kind, msg_text);
+  }
   if (status_name) {
     static constexpr struct {
       char kind;
@@ -162,6 +205,14 @@ int o3ui_addhist(const char *status_name, const char *sellist_name, const char *
       if (i.kind == kind) change_buttonimage(status_name, i.image);
   }
   return -1;
+}
+
+int o3ui_addhist(const char *status_name, const char *sellist_name, const char *list_name, const char *text) {
+  return record_message(status_name, sellist_name, list_name, text, true);
+}
+
+int old_o3ui_addhist(const char *status_name, const char *sellist_name, const char *list_name, const char *text) {
+  return record_message(status_name, sellist_name, list_name, text, false);
 }
 
 // ---- Zones and history windows ----

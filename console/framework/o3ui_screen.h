@@ -42,9 +42,19 @@ int o3ui_request_freed(const char *screen, tsa *record, screen_request *kinds, i
 // the kind's image, and the panel's clearing timer. -1, or 0 for a null message or
 // a history list that cannot be extended.
 int o3ui_addhist(const char *status_name, const char *sellist_name, const char *list_name, const char *text);
+// The same, the text written into the panel line of its kind (as add_infopanel_msg)
+// in place of the message area's scroll.
+int old_o3ui_addhist(const char *status_name, const char *sellist_name, const char *list_name, const char *text);
 // The owner of the first window's information panel and its clearing delay
 // (XOKUMEN_INFOPANEL_TIMEOUT seconds, 5 by default).
 void init_message_infopanel(gui_object *owner);
+// The first window's panel "login3_msgip": a text of kind 'E', 'W' or 'I' into
+// line 1, 2 or 3 (another kind does nothing), the owner's timer of that number armed
+// with the clearing delay unless it is 0; a line emptied (0: all three); a failure
+// shown as an error line without a dialog (the help key unused).
+void add_infopanel_msg(char kind, const char *text);
+void clear_message_infopanel(int line);
+void okux_xspace(const char *text, const char *help_key);
 // Posts GM_TSA_ABORT for the request from the screen; -1. With a question, it is
 // asked first and a no gives 0.
 int abort_trans(const char *screen, tsa *request, const char *question);
