@@ -182,6 +182,9 @@ int read_prf_file(const char *name, int search) {
 
 int gui_read_prf(const char *name) { return read_prf_file(name, 0); }
 
+// The host part of the display name, up to its first ":".
+static char display_host[1024];
+
 // The user's file names: <home>/.<application>/<program>[_<host>].prf, and the
 // reset's ".prg". False when they do not fit in 1024 bytes.
 static bool user_file(char *buf, const char *host, const char *ext) {
@@ -193,8 +196,10 @@ static bool user_file(char *buf, const char *host, const char *ext) {
   return n >= 0 && n < 1024;
 }
 
-// The host part of the display name, up to its first ":".
-static char display_host[1024];
+
+int user_prf_file(char *buf) {
+  return user_file(buf, use_display_depend_prf ? display_host : nullptr, "prf") ? -1 : 0;
+}
 
 static int read_pair(const char *specific, const char *general, int search) {
   return read_prf_file(specific, search) || read_prf_file(general, search) ? -1 : 0;
@@ -260,8 +265,7 @@ static void write_handlers(FILE *fp) {
 int gui_save_prf() {
   check_user_path();
   char path[1024];
-  FILE *fp = user_file(path, use_display_depend_prf ? display_host : nullptr, "prf") ? open_user_file(path)
-                                                                                     : nullptr;
+  FILE *fp = user_prf_file(path) ? open_user_file(path) : nullptr;
   if (!fp) {
     xspace("Can't save preferences", "PREF");
     return 0;

@@ -65,6 +65,10 @@ int gui_read_prf(const char *name);
 int read_prf(const char *appl, const char *display);
 // The user's file with header and trailer: -1, or 0 when it cannot be opened.
 int gui_save_prf();
+// The user's file that the preferences were read from, into a buffer of 1024 bytes:
+// <home>/.<application>/<program>_<host>.prf when use_display_depend_prf is set,
+// else <home>/.<application>/<program>.prf. -1, or 0 when the name does not fit.
+int user_prf_file(char *buf);
 // Every handler's lines into the user's general file, without header. 0.
 int savepref();
 // Removes the user's files after a question on the terminal. 0.

@@ -8,6 +8,9 @@ gui_font *(*pfn_edit_font)(gui_object *) = nullptr;
 int (*pfn_i_edit_sync)(gui_object *) = nullptr;
 int (*pfn_start_sellist)(const char *, gui_object *, gui_object *, int, int, int, int, int, int, int, int, plist *,
                          const char *, int, int) = nullptr;
+plist_elem *(*pfn_sellist_getcurelem)(const char *) = nullptr;
+int (*pfn_sellist_setcurelem)(const char *, plist_elem *) = nullptr;
+int (*pfn_sellist_update)(const char *, plist_elem *) = nullptr;
 int (*pfn_init_ed)() = nullptr;
 int (*pfn_init_ed_funcs)() = nullptr;
 int (*pfn_init_nav)() = nullptr;

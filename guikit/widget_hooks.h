@@ -23,6 +23,12 @@ extern int (*pfn_i_edit_sync)(gui_object *editor);
 extern int (*pfn_start_sellist)(const char *name, gui_object *shell, gui_object *notified, int border_attr,
                                 int item_attr, int scroll_attr, int x, int y, int width, int height, int above,
                                 plist *list, const char *prop, int sb_thickness, int mode);
+// Selection lists by name: the current element (null for none), the element made
+// current (0 when the list or the element is missing), and the list shown again
+// after its GUI list changed.
+extern plist_elem *(*pfn_sellist_getcurelem)(const char *name);
+extern int (*pfn_sellist_setcurelem)(const char *name, plist_elem *elem);
+extern int (*pfn_sellist_update)(const char *name, plist_elem *elem);
 // The widgets' start-ups, called by the toolkit's start-up in its order; a null
 // hook (no such widget in this program) counts as a start-up that succeeded.
 extern int (*pfn_init_ed)();

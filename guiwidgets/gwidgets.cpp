@@ -32,6 +32,9 @@ void install_widget_hooks() {
   pfn_edit_font = edit_font;
   pfn_i_edit_sync = i_edit_sync;
   pfn_start_sellist = start_sellist;
+  pfn_sellist_getcurelem = sellist_getcurelem;
+  pfn_sellist_setcurelem = sellist_setcurelem;
+  pfn_sellist_update = sellist_update;
   pfn_init_ed = init_ed;
   pfn_init_ed_funcs = init_ed_funcs;
   pfn_init_nav = init_nav;

@@ -161,3 +161,168 @@ SCREEN {
   POINT help_screen_bottom
   SPEC_OBJ help_screen_edobj
 }
+
+# Texts of the toolkit's screens, looked up by key ("NAME") for their "UNAME".
+LIST {
+  NAME listmsg
+  ITEM { PROPERTY NAME ALFA "CHPRF1" PROPERTY UNAME ALFA "Save these settings in your preference file?" }
+  ITEM { PROPERTY NAME ALFA "CHPRF2" PROPERTY UNAME ALFA "Saving your preferences..." }
+  ITEM { PROPERTY NAME ALFA "CHPRF3" PROPERTY UNAME ALFA "Can't write your preference file." }
+}
+
+# The assistant: the frame screen of every assistant, with its picture on the left
+# (between assist_p1 and assist_p2), the step screens on the right (fitted between
+# assist_p3 and assist_p4), the history below and the three buttons at the bottom.
+# assist2_win holds it when an application runs an assistant as its main window.
+POINT { NAME assist_p1 POSITION 1 3 }
+POINT { NAME assist_p2 POSITION 14 24 }
+POINT { NAME assist_p3 POSITION 16 3 }
+POINT { NAME assist_p4 POSITION 57 24 }
+POINT { NAME assist_p5 POSITION 1 26 }
+POINT { NAME assist_p6 POSITION 57 30 }
+BUTTON {
+  NAME assist_b1
+  ATTRIB 0
+  LABEL "< &Back"
+  POSITION 20 32 11
+}
+BUTTON {
+  NAME assist_b2
+  ATTRIB 0
+  LABEL "&Next >"
+  POSITION 33 32 11
+}
+BUTTON {
+  NAME assist_b3
+  ATTRIB 0
+  LABEL "&Cancel"
+  POSITION 46 32 11
+}
+LIST {
+  NAME assist_histolst
+}
+LIST {
+  NAME assist_image_lst
+}
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME assist_histo
+  TYPE SELLIST
+  LIST assist_histolst
+  DOT1 assist_p5
+  DOT2 assist_p6
+}
+SCREEN {
+  NAME assist_win
+  POSITION 1 1 59 35
+  TITLE "Assistant"
+  POINT assist_p1
+  POINT assist_p2
+  POINT assist_p3
+  POINT assist_p4
+  POINT assist_p5
+  POINT assist_p6
+  BUTTON assist_b1
+  BUTTON assist_b2
+  BUTTON assist_b3
+  SPEC_OBJ assist_histo
+}
+SCREEN {
+  NAME assist2_win
+  POSITION 0 0 61 37
+  TITLE "Assistant"
+}
+
+# The settings screen: the preference sets with their preview, the 3D looks and the
+# languages, two check buttons, and OK and Cancel.
+MENU {
+  NAME chback_actions
+  ITEM { NAME chback_ok_item LABEL "OK" FUNCTION ok }
+  ITEM { NAME chback_cancel_item LABEL "Cancel" FUNCTION abort }
+}
+POINT { NAME chback_p1 POSITION 2 3 }
+POINT { NAME chback_p2 POSITION 20 12 }
+POINT { NAME chback_p3 POSITION 24 3 }
+POINT { NAME chback_p4 POSITION 44 12 }
+POINT { NAME chback_p5 POSITION 2 15 }
+POINT { NAME chback_p6 POSITION 20 20 }
+POINT { NAME chback_p7 POSITION 24 15 }
+POINT { NAME chback_p8 POSITION 44 20 }
+BUTTON {
+  NAME chback_yn
+  TYPE CHECK_BUTTON
+  ATTRIB 0
+  LABEL "&Repaint background images"
+  POSITION 2 22 30
+}
+BUTTON {
+  NAME chback_boxmove
+  TYPE CHECK_BUTTON
+  ATTRIB 0
+  LABEL "&Move windows whole"
+  POSITION 2 25 30
+}
+BUTTON {
+  NAME chback_ok
+  ATTRIB 0
+  LABEL "&OK"
+  PARAM chback_ok_item
+  POSITION 22 28 10
+}
+BUTTON {
+  NAME chback_cancel
+  ATTRIB 0
+  LABEL "C&ancel"
+  PARAM chback_cancel_item
+  POSITION 34 28 10
+}
+# The choices: "PRF" names a file of <product>/<application>/, "PRFVERSION" the
+# value of that file's PRFVERSION or PRF3DVERSION line.
+LIST {
+  NAME chback_prf_lst
+  ITEM { PROPERTY NAME ALFA "Standard" PROPERTY PRFVERSION ALFA "standard" PROPERTY PRF ALFA "prf/gui.prf"
+         PROPERTY SKIN ALFA "" PROPERTY IMAGE ALFA "prf_standard" }
+  ITEM { PROPERTY NAME ALFA "Contrast" PROPERTY PRFVERSION ALFA "contrast" PROPERTY PRF ALFA "prf/contrast.prf"
+         PROPERTY SKIN ALFA "contrast" PROPERTY IMAGE ALFA "prf_contrast" }
+}
+LIST {
+  NAME chback_3d_lst
+  ITEM { PROPERTY NAME ALFA "Raised" PROPERTY PRFVERSION ALFA "3d2" PROPERTY PRF ALFA "prf/3d2.prf" }
+  ITEM { PROPERTY NAME ALFA "Flat" PROPERTY PRFVERSION ALFA "3d1" PROPERTY PRF ALFA "prf/3d1.prf" }
+}
+LIST {
+  NAME chback_lang_lst
+  ITEM { PROPERTY NAME ALFA "English" PROPERTY OKU_LANG ALFA "EN" }
+  ITEM { PROPERTY NAME ALFA "Francais" PROPERTY OKU_LANG ALFA "FR" }
+  ITEM { PROPERTY NAME ALFA "Deutsch" PROPERTY OKU_LANG ALFA "DE" }
+}
+LIST {
+  NAME chback_image_lst
+}
+NB_SPECIAL_OBJECTS 3
+SPEC_OBJ { NAME chback_prf TYPE SELLIST LIST chback_prf_lst DOT1 chback_p1 DOT2 chback_p2 }
+SPEC_OBJ { NAME chback_3d TYPE SELLIST LIST chback_3d_lst DOT1 chback_p5 DOT2 chback_p6 }
+SPEC_OBJ { NAME chback_lang TYPE SELLIST LIST chback_lang_lst DOT1 chback_p7 DOT2 chback_p8 }
+SCREEN {
+  NAME chbacksc
+  POSITION 1 1 46 31
+  TITLE "Settings"
+  TEXT 0 2 2 "Preference set"
+  TEXT 0 2 14 "3D look"
+  TEXT 0 24 14 "Language"
+  POINT chback_p1
+  POINT chback_p2
+  POINT chback_p3
+  POINT chback_p4
+  POINT chback_p5
+  POINT chback_p6
+  POINT chback_p7
+  POINT chback_p8
+  BUTTON chback_yn
+  BUTTON chback_boxmove
+  BUTTON chback_ok
+  BUTTON chback_cancel
+  SPEC_OBJ chback_prf
+  SPEC_OBJ chback_3d
+  SPEC_OBJ chback_lang
+}

@@ -84,3 +84,6 @@ int data_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, u
                   intptr_t lparam);
 int specobj_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
                      intptr_t lparam);
+// The demo's assistant "demo_assist" (demo_assist.cpp): its three steps, traced by
+// its hooks, registered; the registration's result.
+int demo_add_assist();

@@ -19,5 +19,8 @@ const demo_screen demo_screens[] = {
     {"spin_count_proc", demo_trace_proc},
     {"pick_exact_proc", demo_trace_proc},
     {"pick_free_proc", demo_trace_proc},
+    {"demo_step1_proc", demo_trace_proc},
+    {"demo_step2_proc", demo_trace_proc},
+    {"demo_step3_proc", demo_trace_proc},
     {nullptr, nullptr},
 };

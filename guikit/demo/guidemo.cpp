@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "guikit/console_hooks.h"
+#include "guikit/gassist.h"
 #include "guikit/demo/demo.h"
 #include "guikit/gevent.h"
 #include "guikit/gfunc.h"
@@ -34,7 +35,8 @@ static constexpr const char *TITLE = "Toolkit demo";
 // ---- the program hooks (the console's two others: demo_hooks.cpp) --------------------
 
 [[noreturn]] void usage() {
-  std::fputs("usage: guidemo [-screen name] [-trace] [-command text] [-dnd text] [-gioget fd] [toolkit options]\n",
+  std::fputs("usage: guidemo [-screen name] [-trace] [-assist] [-command text] [-dnd text] [-gioget fd] [toolkit "
+             "options]\n",
              stderr);
   std::fflush(nullptr);
   std::exit(1);
@@ -74,6 +76,7 @@ int main(int argc, char **argv) {
   // The demo's own options go; the others are the toolkit's (or the sheet's).
   static char first[1024] = "demo_win";
   std::vector<char *> args{argv[0]};
+  bool assistant = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "-trace")) {
       demo_trace_on = -1;
@@ -86,6 +89,8 @@ int main(int argc, char **argv) {
     } else if (!std::strcmp(argv[i], "-dnd")) {
       if (++i == argc) usage();
       demo_dnd_text = argv[i];
+    } else if (!std::strcmp(argv[i], "-assist")) {
+      assistant = true;
     } else if (!std::strcmp(argv[i], "-gioget")) {
       if (++i == argc) usage();
       demo_gio_fd = std::atoi(argv[i]);
@@ -108,6 +113,7 @@ int main(int argc, char **argv) {
   pfn_i_edit_sync = demo_edit_sync;
   for (const demo_screen *s = demo_screens; s->proc_name; ++s) add_func(s->proc_name, s->proc);
   add_func("demo_params", demo_params);
+  if (!demo_add_assist() || (assistant && !setup_assist("demo_assist"))) myexit(-1);
   if (!guistart(TITLE, "icon-main.rgb", 1, TITLE, APPLIC, static_cast<int>(args.size()) - 1, args.data(), first,
                 "Starting the toolkit demo"))
     myexit(-1);

@@ -409,3 +409,37 @@ SCREEN {
   SPEC_OBJ demo_info
   SPEC_OBJ demo_days
 }
+
+# The steps of the demo's assistant "demo_assist" (demo_assist.cpp), shown in the
+# toolkit's frame screen assist_win: Return in a step's zone moves to the next one.
+ZONE {
+  NAME demo_step1_zone
+  POSITION 12 4 20
+}
+ZONE {
+  NAME demo_step2_zone
+  POSITION 12 4 8
+  ATTRIB POSNUM
+}
+ZONE {
+  NAME demo_step3_zone
+  POSITION 12 4 20
+}
+SCREEN {
+  NAME demo_step1
+  POSITION 0 0 36 16
+  TEXT 0 2 4 "Name"
+  ZONE demo_step1_zone
+}
+SCREEN {
+  NAME demo_step2
+  POSITION 0 0 36 16
+  TEXT 0 2 4 "Count"
+  ZONE demo_step2_zone
+}
+SCREEN {
+  NAME demo_step3
+  POSITION 0 0 36 16
+  TEXT 0 2 4 "Comment"
+  ZONE demo_step3_zone
+}

@@ -14,6 +14,7 @@
 #include "guikit/glist.h"
 #include "guikit/gmsg.h"
 #include "guikit/gstartup.h"
+#include "guikit/tests/gui_later.h"
 #include "guikit/tests/gui_widgets.h"
 #include "testsupport/x_input.h"
 
@@ -45,27 +46,8 @@ class Dialogs : public Widgets {
     testhooks::clear();
   }
 
-  // Runs the action from the loop once the delay has passed; an action that returns
-  // false runs again 10 ms later (at most 500 times).
-  void later(int delay_ms, std::function<bool()> action) {
-    actions().push_back(std::move(action));
-    add_timer(actor(), static_cast<int>(actions().size()), delay_ms, 0);
-  }
-  static std::vector<std::function<bool()>> &actions() {
-    static std::vector<std::function<bool()>> v;
-    return v;
-  }
-  static gui_object *actor() {
-    if (gui_object *o = name_to_object("test_actor", 0)) return o;
-    gui_object *o = alloc_xobject(GUI_SLEEP, "test_actor", sizeof(gui_object));
-    o->class_proc = [](gui_object *self, int n, gui_object *, gui_object *, unsigned short w, intptr_t) {
-      if (n != GM_TIMER || w == 0 || w > actions().size()) return 0;
-      static int retries = 0;
-      if (!actions()[w - 1]() && ++retries < 500) add_timer(self, w, 10, 0);
-      return -1;
-    };
-    return o;
-  }
+  // Runs the action from the loop once the delay has passed (gui_later.h).
+  void later(int delay_ms, std::function<bool()> action) { guitest::later(delay_ms, std::move(action)); }
 
   // Types a key over the window (the pointer moved into it first).
   void key_over(gui_object *o, KeySym sym) {
