@@ -278,6 +278,18 @@ TEST_F(HelpTest, HelpScreenTakesInputDuringAModalPhase) {
   unset_modal();
 }
 
+TEST_F(HelpTest, GhelpShowsTheHelpOfTheCurrentScreen) {
+  write_help("main\nthe main screen\n.\nb1\nthe button\n.\n", {"main", "b1"});
+  make_help_screen(400);
+  EXPECT_EQ(ghelp(), -1);
+  EXPECT_EQ(lines(), (Lines{"", "the main screen"}));
+  // The object its shell's focus was on last, when there is one.
+  gui_object *b = win(GUI_BUTTON, "b1", main_screen, 10, 10, 40, 20);
+  shell_set_last_focus(main_shell, b);
+  EXPECT_EQ(ghelp(), -1);
+  EXPECT_EQ(lines(), (Lines{"", "the button"}));
+}
+
 TEST_F(HelpTest, HelpKeywordIsWrittenOnlyWhenNot35) {
   EXPECT_EQ(guitest::prf_written(prf_help), "");
   EXPECT_EQ(guitest::prf_read_words(prf_help, {"LINES"}), 0);
