@@ -7,9 +7,12 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
+
 #include "guikit/gbutton.h"
 #include "guikit/gfocus.h"
 #include "guikit/gfont.h"
+#include "guikit/gfunc.h"
 #include "guikit/gprf.h"
 #include "guikit/gscroll.h"
 #include "guiwidgets/gsellist.h"
@@ -601,6 +604,84 @@ TEST_F(Popup, SizeFollowsTheLinesAndTheAboveFlag) {
   // A box lower than one line, or an empty list, does not open.
   EXPECT_FALSE(start(lh - 1));
   EXPECT_EQ(start_sellist("pop", main_shell, zone, -1, -1, -1, 12, 40, 120, 200, 0, nullptr, "NAME", -1, 4), 0);
+}
+
+// A rule that ends with dots: the field after its last mark takes its own width,
+// and the fields after it are not drawn.
+TEST_F(Lists, FieldsBeyondTheRuleAreNotDrawn) {
+  plist *list = names_list("cols", {"a\tb\tc\tZZZZZZZZ"});
+  xlmodprop(list, "FORMAT_RULE", "....T..T..");
+  gui_sellist *w = open("cols");
+  XSync(dpy, False);
+  const int W = w->header.width, t = 2, lh = w->line_height, L = 11;
+  const int x3 = 2 * t + sellist_column_width(W, 4, L) + sellist_column_width(W, 2, L);
+  const xtest::Image img = xtest::grab(input, w->header.window);
+  auto ink_in = [&](int x0, int x1) {
+    for (int x = x0; x < x1 && x < W; ++x)
+      for (int y = t + 1; y < lh - t - 1; ++y)
+        if (img.at(x, y) == 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(ink_in(x3, x3 + 10));        // "c"
+  EXPECT_FALSE(ink_in(x3 + 12, W - t - 1));  // no "ZZZZ"
+}
+
+// Journal lines (mode 5) cut by a registered formatter: an image and a text piece;
+// a toggle posts GM_JOURNAL_SELECT. Without a formatter the lines are plain.
+int journal_pieces(plist_elem *elem, plist *, sel_piece **pieces) {
+  static sel_piece table[3];
+  static std::string text;
+  text = line_text(elem, "NAME");
+  table[0] = {"ip_info.rgb", -1};
+  table[1] = {text.c_str(), 4};
+  table[2] = {nullptr, 0};
+  *pieces = table;
+  return -1;
+}
+
+TEST_F(Lists, JournalLinesThroughTheirFormatter) {
+  add_func("journal_pieces", journal_pieces);
+  plist *list = names_list("jl", {"first line of the journal", "second"});
+  xlmodprop(list, "FORMAT_FUNC", "journal_pieces");
+  gui_sellist *w = open("jl", 5);
+  EXPECT_EQ(reinterpret_cast<void *>(w->formatter), reinterpret_cast<void *>(journal_pieces));
+  XSync(dpy, False);
+  // The image's green at the line's start, the text cut to 4 units after it.
+  const xtest::Image img = xtest::grab(input, w->header.window);
+  bool green = false;
+  for (int x = 0; x < 20; ++x)
+    for (int y = 0; y < w->line_height; ++y) green = green || img.at(x, y) == 0x009000u;
+  EXPECT_TRUE(green);
+  point(w, 0);
+  xtest::tap(input, XK_space);
+  ASSERT_TRUE(wait_heard(1, {GM_JOURNAL_SELECT}));
+  EXPECT_EQ(heard({GM_JOURNAL_SELECT}), (std::vector<std::string>{"12:first line of the journal"}));
+  // A FORMAT_FUNC that names nothing: plain lines, no failure.
+  plist *plain = names_list("pl", {"x"});
+  xlmodprop(plain, "FORMAT_FUNC", "no_such_function");
+  gui_sellist *p = open("pl", 5, "pls");
+  EXPECT_EQ(p->formatter, nullptr);
+  EXPECT_GT(sel_draw(p, nullptr, 0, p->header.height), 0);
+}
+
+// The icon grid: cells as wide as the widest icon or text, as many per row as fit,
+// Right to the next cell and Down a row further.
+TEST_F(Lists, IconGridRowsAndMoves) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 20; ++i) names.push_back("i" + std::to_string(10 + i));
+  plist *list = names_list("grid", names);
+  for (plist_elem *e = list->elems; e; e = e->next) xmodaddprop(e, "GUI_ICON", "sl_icon.rgb");
+  xlmodprop(list, "DISPMODE", "5");
+  gui_sellist *w = open("grid");
+  ASSERT_GT(w->cell_width, 0);
+  EXPECT_EQ(w->per_row, std::max(1, w->header.width / w->cell_width));
+  EXPECT_EQ(w->total_lines, (20 + w->per_row - 1) / w->per_row);
+  point(w, 0, 5);
+  xtest::tap(input, XK_Right);
+  ASSERT_TRUE(run_until([&] { return w->cur_index == 1; }));
+  xtest::tap(input, XK_Down);
+  ASSERT_TRUE(run_until([&] { return w->cur_index == 1 + w->per_row; }));
+  EXPECT_EQ(current(), "i" + std::to_string(11 + w->per_row));
 }
 
 // ---- the scroll bars
