@@ -87,6 +87,7 @@ static bool is_dropdown_zone(const gui_object *o) {
 int is_xzinlist_obj(gui_object *obj) {
   if (!obj) return 0;
   if (obj->type == GUI_SELLIST && is_dropdown_zone(reinterpret_cast<gui_sellist *>(obj)->notified)) return -1;
-  if (obj->type == GUI_BUTTON && is_dropdown_zone(obj->parent)) return -1;
+  // The zone's button part: a button of its own kind in the toolkit.
+  if ((obj->type == GUI_BUTTON || obj->type == GUI_XZINLIST) && is_dropdown_zone(obj->parent)) return -1;
   return 0;
 }
