@@ -6,6 +6,7 @@
 #include "guiwidgets/gip.h"
 #include "guiwidgets/gmetrix.h"
 #include "guiwidgets/gsellist.h"
+#include "guiwidgets/gnav.h"
 #include "guiwidgets/gstree.h"
 
 // The editor's parts the help screen reads: its text area and that area's font.
