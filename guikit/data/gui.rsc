@@ -168,6 +168,7 @@ LIST {
   ITEM { PROPERTY NAME ALFA "CHPRF1" PROPERTY UNAME ALFA "Save these settings in your preference file?" }
   ITEM { PROPERTY NAME ALFA "CHPRF2" PROPERTY UNAME ALFA "Saving your preferences..." }
   ITEM { PROPERTY NAME ALFA "CHPRF3" PROPERTY UNAME ALFA "Can't write your preference file." }
+  ITEM { PROPERTY NAME ALFA "STREE_ABORT" PROPERTY UNAME ALFA "Leave without keeping the selection?" }
 }
 
 # The assistant: the frame screen of every assistant, with its picture on the left
@@ -325,4 +326,30 @@ SCREEN {
   SPEC_OBJ chback_prf
   SPEC_OBJ chback_3d
   SPEC_OBJ chback_lang
+}
+
+# The selection tree's pop-up menus by mode (consult, single choice, multiple
+# selection), and the toolbar of the viewer that lists its selection.
+MENU {
+  NAME stree_consul_std_menu
+  ITEM { NAME stree_c_top LABEL "&Top" FUNCTION stree_gotop }
+  ITEM { NAME stree_c_refresh LABEL "&Refresh" FUNCTION stree_refresh }
+}
+MENU {
+  NAME stree_single_std_menu
+  ITEM { NAME stree_s_top LABEL "&Top" FUNCTION stree_gotop }
+  ITEM { NAME stree_s_refresh LABEL "&Refresh" FUNCTION stree_refresh }
+}
+MENU {
+  NAME stree_mul_std_menu
+  ITEM { NAME stree_m_top LABEL "&Top" FUNCTION stree_gotop }
+  ITEM { NAME stree_m_refresh LABEL "&Refresh" FUNCTION stree_refresh }
+  ITEM { NAME stree_m_sep TYPE SEPARATOR }
+  ITEM { NAME stree_m_all LABEL "Select &all" FUNCTION stree_selectall }
+  ITEM { NAME stree_m_none LABEL "&Unselect all" FUNCTION stree_unselectall }
+  ITEM { NAME stree_m_view LABEL "&View the selection" FUNCTION stree_viewselect }
+}
+
+LIST {
+  NAME stree_toolbar_lst
 }

@@ -14,6 +14,7 @@
 #include "guiwidgets/gip.h"
 #include "guiwidgets/gmetrix.h"
 #include "guiwidgets/gsellist.h"
+#include "guiwidgets/gnav.h"
 #include "guiwidgets/gstree.h"
 #include "guiwidgets/gwidgets.h"
 
@@ -30,7 +31,7 @@ TEST(Registrations, ItemFunctionsByName) {
     SCOPED_TRACE(name);
     xfunc f = get_func_ptr(name, 0);
     ASSERT_NE(f, nullptr);
-    // They do nothing yet.
+    // Without an object they do nothing.
     EXPECT_EQ(reinterpret_cast<int (*)(gui_object *, const char *, int, char **)>(f)(nullptr, name, 0, nullptr), 0);
   }
   // A second start-up keeps the first registrations.

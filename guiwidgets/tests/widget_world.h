@@ -31,11 +31,11 @@ class Widgets : public guitest::Screens {
     const Section sections[] = {{"SELLIST", {"MAIN", "BORDER", "SCROLL", "ACTIVE"}},
                                 {"INFOPANEL", {"MAIN"}},
                                 {"CALENDAR", {"MAIN"}},
-                                {"STREE", {"MAIN"}},
+                                {"STREE", {"MAIN", "BORDER", "SCROLL", "TITLE", "ACTIVE"}},
                                 {"EDITOR", {"MAIN", "BORDER", "SELECTION", "CURSOR", "SCROLL"}},
                                 {"METRIX", {"MAIN"}},
                                 {"TIP", {"MAIN"}},
-                                {"ZONE", {"MAIN", "CURSOR"}},
+                                {"ZONE", {"MAIN", "CURSOR", "XZ_BORDER", "XZ_ITEM", "XZ_SCROLL"}},
                                 {"BUTTON", {"MAIN"}}};
     for (const Section &s : sections) {
       add_section(s.name);
