@@ -11,6 +11,7 @@
 
 #include "guikit/gassist.h"
 #include "guikit/gbutton.h"
+#include "guikit/g_geom.h"
 #include "guikit/gfocus.h"
 #include "guikit/gfunc.h"
 #include "guikit/gmsg.h"
@@ -18,7 +19,11 @@
 #include "guikit/gscreen.h"
 #include "guikit/gscreen_look.h"
 #include "guikit/gzone.h"
+#include "guiwidgets/gsellist.h"
 #include "guiwidgets/tests/toolkit_screens.h"
+#include "guikit/gimbox.h"
+#include "guikit/glist.h"
+#include "guikit/tests/image_samples.h"
 #include "runtime/strutil.h"
 #include "testsupport/console_hooks_rec.h"
 
@@ -56,7 +61,7 @@ int first_zone_proc(gui_object *, int msg, gui_object *, gui_object *, unsigned 
 }
 
 assist_step steps[] = {
-    {"t_step0", "First", before_hook, after_hook, nullptr, nullptr},
+    {"t_step0", "First", before_hook, after_hook, "t_picture", nullptr},
     {"t_step1", "Second", before_hook, after_hook, nullptr, nullptr},
     {"t_step2", "Third", before_hook, after_hook, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -80,6 +85,9 @@ class AssistTest : public widgettest::ToolkitScreens {
       rsc += "SCREEN { NAME t_step" + n + " POSITION 0 0 30 10 TITLE \"Step " + n + "\" ZONE t_zone" + n + " }\n";
     }
     read_rsc_text("steps.rsc", rsc);
+    images = tree.path("images");
+    pathimage = images.data();
+    tree.write("images/t_picture.xpm", imgtest::plain_xpm(20, 30, "#ff0000"));
     ASSERT_EQ(add_assist("t_assist", steps, "Test - ", step_proc), -1);
     make_path_list();
     make_main(200, 100);
@@ -122,6 +130,7 @@ class AssistTest : public widgettest::ToolkitScreens {
     return out;
   }
   std::vector<std::string> calls(std::initializer_list<const char *> l) { return {l.begin(), l.end()}; }
+  std::string images;
 };
 
 TEST_F(AssistTest, StartNextNextFinishCallTheHooksWithTheirModes) {
@@ -130,8 +139,22 @@ TEST_F(AssistTest, StartNextNextFinishCallTheHooksWithTheirModes) {
   EXPECT_TRUE(shown("t_step0"));
   EXPECT_EQ(hook_calls, calls({"before 0 2", "before 0 5"}));
   EXPECT_STREQ(get_screen_title("assist_win"), "Test - First");
+  // The step's picture in the frame's image box, at assist_p1 (column 1, line 3 of
+  // the grid, inside the frame's border of 2 pixels).
+  gui_imbox *box = as_imbox(obj("assist_image"));
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(box->image, nullptr);
+  EXPECT_EQ(box->header.parent, obj("assist_win"));
+  EXPECT_EQ(box->header.x, 1 * 9 + 2);
+  EXPECT_EQ(box->header.y, 3 * 12 + 2);
   EXPECT_EQ(buttons(), "-< Back +Next > +Cancel ");
   EXPECT_EQ(as_screen(obj("t_step0"))->header.parent, obj("assist_win"));
+  // The step is centred between assist_p3 and assist_p4.
+  int bx = 0, by = 0, bw = 0, bh = 0;
+  ASSERT_EQ(get_box2("assist_win", "assist_p3", "assist_p4", &bx, &by, &bw, &bh, 0), -1);
+  gui_object *step = obj("t_step0");
+  EXPECT_NEAR(step->x + step->width / 2, bx + bw / 2, 3);
+  EXPECT_NEAR(step->y + step->height / 2, by + bh / 2, 3);
   // The first zone of the step has the focus.
   EXPECT_TRUE(settle_queue());
   EXPECT_EQ(getfocus(), obj("t_zone0"));
@@ -249,6 +272,19 @@ TEST_F(AssistTest, HistoryReceivesTheMessagesSent) {
   send_dsp_msg(pool_copy("Tape loaded", 11));
   EXPECT_EQ(consolehooks::calls(),
             std::vector<std::string>{"o3ui_addhist((null),assist_histo,assist_histolst,Tape loaded)"});
+}
+
+// The history's list emptied, and its selection list shown again.
+TEST_F(AssistTest, ResetEmptiesTheHistory) {
+  ASSERT_EQ(start(), -1);
+  plist *history = get_list_struct("assist_histolst", 0);
+  ASSERT_NE(history, nullptr);
+  xmodaddprop(xpielem(nullptr, history), "NAME", "Tape loaded");
+  ASSERT_EQ(sellist_update("assist_histo", nullptr), -1);
+  EXPECT_EQ(list_numelems("assist_histolst"), 1);
+  reset_assist_histo();
+  EXPECT_EQ(list_numelems("assist_histolst"), 0);
+  EXPECT_EQ(sellist_getcurelem("assist_histo"), nullptr);
 }
 
 TEST_F(AssistTest, ItemFunctionErrors) {
