@@ -50,8 +50,8 @@ static bool is_last(int index) { return cur_table && !cur_table[index + 1].scree
 // The step's screen, or null when it does not exist or is no screen.
 static gui_object *step_screen(int index) {
   if (!cur_table || index < 0 || index >= step_count(cur_table)) return nullptr;
-  return as_screen(name_to_object(cur_table[index].screen, 0)) ? name_to_object(cur_table[index].screen, 0)
-                                                                : nullptr;
+  gui_object *screen = name_to_object(cur_table[index].screen, 0);
+  return as_screen(screen) ? screen : nullptr;
 }
 
 static gui_object *object_named(const char *name) { return name_to_object(name, 0); }
