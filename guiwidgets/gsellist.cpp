@@ -95,6 +95,17 @@ static void sort_list(gui_sellist *w) {
   }
 }
 
+// The lines counted again for the window's size, and the first visible line put
+// back on the current line's row, the window kept full.
+static void fit_window(gui_sellist *w) {
+  w->line_height = sel_line_height(w);
+  sel_count_lines(w);
+  w->first_visible = w->dispmode == SEL_GRID && w->per_row > 0 ? w->cur_index / w->per_row : w->cur_index;
+  const int v = w->line_height > 0 ? w->header.height / w->line_height : 0;
+  if (w->first_visible > w->total_lines - v) w->first_visible = w->total_lines - v;
+  if (w->first_visible < 0) w->first_visible = 0;
+}
+
 plist_elem *sel_start_elem(gui_sellist *w) {
   if (!w->start_item || !w->list) return nullptr;
   const std::size_t n = std::strlen(w->start_item);
@@ -144,11 +155,7 @@ void sellist_reset(gui_sellist *w, bool first) {
       ++i;
     w->cur_index = i;
   }
-  sel_count_lines(w);
-  w->first_visible = w->dispmode == SEL_GRID && w->per_row > 0 ? w->cur_index / w->per_row : w->cur_index;
-  const int v = w->line_height > 0 ? w->header.height / w->line_height : 0;
-  if (w->first_visible > w->total_lines - v) w->first_visible = w->total_lines - v;
-  if (w->first_visible < 0) w->first_visible = 0;
+  fit_window(w);
   w->widest = w->hpos = 0;
 }
 
@@ -288,7 +295,7 @@ int open_sellist(const char *name, const char *screen_name, const char *list_nam
   layout_in_screen(frame);
   i_set_header(frame, w);
   layout_in_screen(frame);
-  sellist_reset(w, false);
+  fit_window(w);
   sel_set_vsb(w);
   i_show(&w->header);
   if (frame->vsb && !((w->options & SEL_VSB_AS_NEEDED) && sel_window_lines(w) >= w->total_lines))
