@@ -245,6 +245,22 @@ TEST_F(Lists, PagesComputeTheirIndexFromTheOldOne) {
   EXPECT_EQ(w->cur_index, 99 - page);
 }
 
+// With ALL_MOTIONS a move onto the current element is reported too.
+TEST_F(Lists, AllMotionsReportsTheSameElement) {
+  plist *list = names_list("l", {"a", "b"});
+  gui_sellist *w = open("l");
+  point(w, 0);
+  xtest::click(input, 1);
+  xtest::tap(input, XK_Down);
+  ASSERT_TRUE(wait_heard(2, {GM_SELLIST_MOTION}));
+  EXPECT_EQ(heard({GM_SELLIST_MOTION}), (std::vector<std::string>{"18:a", "18:b"}));
+  xlmodprop(list, "ALL_MOTIONS", "");
+  point(w, 1);
+  xtest::click(input, 1);
+  ASSERT_TRUE(wait_heard(3, {GM_SELLIST_MOTION}));
+  EXPECT_EQ(heard({GM_SELLIST_MOTION}), (std::vector<std::string>{"18:a", "18:b", "18:b"}));
+}
+
 // ---- the pointer
 
 TEST_F(Lists, DoubleClickWithinTheTimeOutOnly) {
