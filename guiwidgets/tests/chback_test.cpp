@@ -13,6 +13,8 @@
 #include "guikit/gattr.h"
 #include "guikit/gbutton.h"
 #include "guikit/gcolor.h"
+#include "guikit/gimage.h"
+#include "guikit/gimbox.h"
 #include "guikit/glist.h"
 #include "guikit/gmsg.h"
 #include "guikit/gprf.h"
@@ -217,11 +219,18 @@ TEST_F(SettingsTest, EscapeClosesWithoutSavingAndForgetsTheColour) {
 }  // namespace
 
 namespace {
-// A move in a list chooses its element; the sets list shows the set's picture.
+// A move in a list chooses its element; the set's preview (the toolkit's images of
+// the run-time files) follows the chosen set.
 TEST_F(SettingsTest, MovingInTheListsChoosesTheirElements) {
+  pathimage = const_cast<char *>(OKU_SOURCE_DIR "/guikit/data/images");
   open_settings();
   plist_elem *standard = chback_chosen_set();
   ASSERT_NE(standard, nullptr);
+  auto preview = [] {
+    gui_imbox *box = as_imbox(name_to_object("chback_image", 0));
+    return std::string(box && box->image && box->image->file ? box->image->file : "");
+  };
+  EXPECT_NE(preview().find("prf_standard.xpm"), std::string::npos) << preview();
   gui_object *list = name_to_object("chback_prf_wnd", 0);
   ASSERT_NE(list, nullptr);
   click_on(list);
@@ -233,6 +242,7 @@ TEST_F(SettingsTest, MovingInTheListsChoosesTheirElements) {
   }
   EXPECT_NE(chback_chosen_set(), standard);
   EXPECT_EQ(chback_chosen_set(), sellist_getcurelem("chback_prf"));
+  EXPECT_NE(preview().find("prf_contrast.xpm"), std::string::npos) << preview();
   EXPECT_EQ(chback_modified(), 1);
   gui_object *looks = name_to_object("chback_3d_wnd", 0);
   ASSERT_NE(looks, nullptr);
