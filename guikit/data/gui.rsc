@@ -15,13 +15,14 @@ LIST {
   NAME toolbar_def_lst
 }
 
-# The words of the buttons of the question and the error dialog.
+# The words of the buttons of the question and the error dialog; their letters
+# answer from the keyboard.
 LIST {
   NAME listynoh
-  ITEM { PROPERTY NAME ALFA "YES" PROPERTY UNAME ALFA "Yes" }
-  ITEM { PROPERTY NAME ALFA "NO" PROPERTY UNAME ALFA "No" }
-  ITEM { PROPERTY NAME ALFA "HELP" PROPERTY UNAME ALFA "Help" }
-  ITEM { PROPERTY NAME ALFA "OK" PROPERTY UNAME ALFA "OK" }
+  ITEM { PROPERTY NAME ALFA "YES" PROPERTY UNAME ALFA "&Yes" }
+  ITEM { PROPERTY NAME ALFA "NO" PROPERTY UNAME ALFA "&No" }
+  ITEM { PROPERTY NAME ALFA "HELP" PROPERTY UNAME ALFA "&Help" }
+  ITEM { PROPERTY NAME ALFA "OK" PROPERTY UNAME ALFA "&OK" }
 }
 
 # The value prompt and the password prompt, and the items their buttons run.

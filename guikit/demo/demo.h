@@ -87,3 +87,10 @@ int specobj_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest
 // The demo's assistant "demo_assist" (demo_assist.cpp): its three steps, traced by
 // its hooks, registered; the registration's result.
 int demo_add_assist();
+
+// The screen of dialogs (demo_dialogs.cpp): its buttons ask a question ("askok
+// <answer>"), report a failure ("error acknowledged"), show a notice and let it go,
+// ask for a value ("value <result> <text>", its check traced) and for a login and
+// a password ("password <result> login=<login> length=<length>").
+int dialogs_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                     intptr_t lparam);

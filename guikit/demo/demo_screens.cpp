@@ -22,5 +22,9 @@ const demo_screen demo_screens[] = {
     {"demo_step1_proc", demo_trace_proc},
     {"demo_step2_proc", demo_trace_proc},
     {"demo_step3_proc", demo_trace_proc},
+    {"dialogs_win_proc", dialogs_win_proc},
+    {"askval_zone_proc", demo_trace_proc},
+    {"asklogin_zone_proc", demo_trace_proc},
+    {"askpswd_zone_proc", demo_trace_proc},
     {nullptr, nullptr},
 };

@@ -176,6 +176,26 @@ SCREEN {
   ZONE pick_free
 }
 
+# Dialogs: each button opens one of the standard dialogs and the screen traces
+# the answer. The notice's buttons lie below the middle, where the notice shows.
+BUTTON { NAME demo_ask LABEL "&Question" POSITION 2 4 16 }
+BUTTON { NAME demo_error LABEL "&Error" POSITION 22 4 16 }
+BUTTON { NAME demo_value LABEL "&Value" POSITION 2 8 16 }
+BUTTON { NAME demo_password LABEL "&Password" POSITION 22 8 16 }
+BUTTON { NAME demo_notice LABEL "&Notice" POSITION 2 14 16 }
+BUTTON { NAME demo_let_go LABEL "&Let it go" POSITION 22 14 16 }
+SCREEN {
+  NAME dialogs_win
+  POSITION 2 2 40 18
+  TITLE "Dialogs"
+  BUTTON demo_ask
+  BUTTON demo_error
+  BUTTON demo_notice
+  BUTTON demo_let_go
+  BUTTON demo_value
+  BUTTON demo_password
+}
+
 # Menus: the bar of menu_win, opened with the screen, and its local menu (the
 # screen's TOOLBAR list). "demo_params" traces its item's parameter words.
 MENU {

@@ -210,3 +210,30 @@ TEST_F(AskokTest, RefusedWithoutTextOrShell) {
   EXPECT_EQ(name_to_object("askok_window", 0), nullptr);
 }
 }  // namespace
+
+namespace {
+int asked = 0;
+int ask_on_release(gui_object *, int msg, gui_object *, gui_object *, unsigned short wparam, intptr_t) {
+  if (msg != GM_BUTTON || !(wparam & 32)) return 0;
+  ++asked;
+  gui_askok("Again?", nullptr);
+  return -1;
+}
+TEST_F(AskokTest, TheButtonThatAskedCanAskAgain) {
+  gui_object *b = declare_button("asker", main_screen, 20, 20, 80, 30, -1);
+  ASSERT_NE(b, nullptr);
+  add_child_to_screen(main_screen, b, -1);
+  i_change_buttonlabel(b, "Ask");
+  b->user_proc = ask_on_release;
+  i_show(b);
+  for (int round = 1; round <= 2; ++round) {
+    later(0, [&] {
+      if (!dialog() || !viewable(&dialog()->header)) return false;
+      key_over(&dialog()->header, XK_Return);
+      return true;
+    });
+    click(b);
+    ASSERT_TRUE(run_until([&] { return asked == round && !viewable(&dialog()->header); })) << round;
+  }
+}
+}  // namespace

@@ -444,6 +444,103 @@ std::vector<Window> shown_bubbles(Display *dpy) {
 // The screen of special objects: its progress bars made between their points, the
 // step button's tip after the (shortened) delay, a step filling the fraction bars
 // and moving the activity block, a step of the scroll bar.
+// The top-level window of the demo with that window-manager name, once it is on the
+// screen (0 when it does not come).
+Window viewable_named(Display *dpy, const char *name, bool wanted = true) {
+  Window found = 0;
+  daemontest::wait_until(
+      [&] {
+        found = 0;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) return false;
+        for (unsigned i = 0; i < n && !found; ++i) {
+          char *title = nullptr;
+          XWindowAttributes a{};
+          if (XFetchName(dpy, children[i], &title) && title && std::string(title) == name &&
+              XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable)
+            found = children[i];
+          if (title) XFree(title);
+        }
+        if (children) XFree(children);
+        return (found != 0) == wanted;
+      },
+      20);
+  return found;
+}
+
+TEST_F(DemoTest, DialogsScreenAsksReportsNotifiesAndPrompts) {
+  start({"-screen", "dialogs_win"});
+  ASSERT_NE(demo->wait_line("message dialogs_win GM_AFTER_INIT dialogs_win dialogs_win 0"), "") << trace() << log();
+  std::map<std::string, Window> win;
+  for (const std::string &line : demo->lines)
+    if (line.rfind("object ", 0) == 0) win[line.substr(7, line.find(' ', 7) - 7)] = window_of(line);
+  for (const char *name : {"dialogs_win", "demo_ask", "demo_error", "demo_notice", "demo_let_go", "demo_value",
+                           "demo_password"})
+    ASSERT_NE(win[name], 0u) << name << "\n" << trace();
+  auto click = [&](const char *name) {
+    xtest::move_into(dpy, win[name], 3, 3);
+    xtest::click(dpy, 1);
+  };
+  // Keys go to the window under the pointer: over the dialog, then typed.
+  auto type_over = [&](Window w, std::vector<KeySym> keys) {
+    xtest::move_into(dpy, w, 2, 2);
+    for (KeySym k : keys) xtest::tap(dpy, k);
+  };
+
+  // The question: NO has the focus; the letter of YES answers yes.
+  click("demo_ask");
+  Window question = viewable_named(dpy, "Question");
+  ASSERT_NE(question, 0u) << trace();
+  type_over(question, {XK_Return});
+  EXPECT_EQ(demo->wait_line("askok "), "askok 0") << trace();
+  // The trace line can come before the server has unmapped the dialog.
+  EXPECT_EQ(viewable_named(dpy, "Question", false), 0u);
+  click("demo_ask");
+  ASSERT_NE(question = viewable_named(dpy, "Question"), 0u) << trace();
+  type_over(question, {XK_y});
+  EXPECT_EQ(demo->wait_line("askok "), "askok 65535") << trace();
+  EXPECT_EQ(viewable_named(dpy, "Question", false), 0u);
+
+  // A failure reported through xspace shows the error dialog.
+  click("demo_error");
+  const Window error = viewable_named(dpy, "Message");
+  ASSERT_NE(error, 0u) << trace();
+  type_over(error, {XK_Return});
+  EXPECT_NE(demo->wait_line("error acknowledged"), "") << trace();
+  EXPECT_EQ(viewable_named(dpy, "Message", false), 0u);
+  EXPECT_TRUE(logged("The tape could not be read."));
+
+  // The notice is up when tamtam has returned; it goes once it may.
+  click("demo_notice");
+  EXPECT_NE(demo->wait_line("notice shown"), "") << trace();
+  EXPECT_NE(viewable_named(dpy, "Information"), 0u);
+  click("demo_let_go");
+  EXPECT_NE(demo->wait_line("notice may go"), "") << trace();
+  EXPECT_EQ(viewable_named(dpy, "Information", false), 0u);
+
+  // The value prompt: its default accepted after the check.
+  click("demo_value");
+  ASSERT_NE(demo->wait_line("message askval_zone GM_FOCUS_IN"), "") << trace();
+  type_over(win["dialogs_win"], {XK_Return});
+  EXPECT_EQ(demo->wait_line("check "), "check /var/tapes accepted") << trace();
+  EXPECT_EQ(demo->wait_line("value "), "value -1 /var/tapes") << trace();
+
+  // The password prompt in its own shell: the login kept, the password typed.
+  click("demo_password");
+  const Window login = viewable_named(dpy, "Log in");
+  ASSERT_NE(login, 0u) << trace();
+  ASSERT_NE(demo->wait_line("message asklogin_zone GM_FOCUS_IN"), "") << trace();
+  type_over(login, {XK_Return});
+  ASSERT_NE(demo->wait_line("message askpswd_zone GM_FOCUS_IN"), "") << trace();
+  type_over(login, {XK_s, XK_3, XK_c, XK_r, XK_3, XK_t, XK_Return});
+  EXPECT_EQ(demo->wait_line("password "), "password -1 login=operator length=6") << trace();
+  EXPECT_EQ(log().find("s3cr3t"), std::string::npos);
+  EXPECT_EQ(demo->transcript().find("s3cr3t"), std::string::npos);
+
+  escape_ends_it_from(win["dialogs_win"], "dialogs_win_shell");
+}
+
 TEST_F(DemoTest, SpecialObjectsAndATip) {
   tree.write("guidemo/guidemo_gui.prf", "TIMEOUT TIP 100\n");
   start({"-screen", "specobj_win"});
