@@ -3,10 +3,19 @@
 // name that is no gauge.
 #include "guiwidgets/tests/widget_world.h"
 
+#include <cmath>
+
+#include "guikit/gevent.h"
 #include "guiwidgets/gmetrix.h"
+#include "testsupport/x_pixels.h"
 
 namespace {
 using widgettest::Widgets;
+
+// The needle brought to rest by its own steps, as the timer would.
+static void rest_needle(gui_metrix *m) {
+  for (int k = 0; k < 200 && timer_armed(&m->header, 1); ++k) i_metrix_timer(m, 10, true);
+}
 
 class Gauge : public Widgets {
  protected:
@@ -56,6 +65,7 @@ TEST_F(Gauge, ValuesAreKeptWithinTheRange) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     c.act();
+    rest_needle(m);
     EXPECT_EQ(m->shown, c.shown);
     EXPECT_EQ(m->green_start, c.green);
     EXPECT_EQ(m->red_start, c.red);
@@ -69,6 +79,66 @@ TEST_F(Gauge, ZonesOfNoneBecomeTheMaximum) {
   metrix_setrange("gauge", 0, 700, -1);
   EXPECT_EQ(m->green_start, 700u);
   EXPECT_EQ(m->red_start, 700u);
+}
+
+static int count_colour(const xtest::Image &img, uint32_t rgb) {
+  int n = 0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) n += img.at(x, y) == rgb;
+  return n;
+}
+
+TEST_F(Gauge, NothingIsDrawnBeforeTheFirstRangeSetting) {
+  ASSERT_EQ(open_metrix("blank", "main", "bopts", "g1", "g2"), -1);
+  auto *b = reinterpret_cast<gui_metrix *>(name_to_object("blank", 0));
+  XSync(dpy, False);
+  xtest::Image img = xtest::grab(dpy, b->header.window);
+  EXPECT_EQ(count_colour(img, 0xc0c0c0), img.width * img.height);
+  metrix_setval("blank", 10);  // no range yet: the needle has no picture to go on
+  XSync(dpy, False);
+  img = xtest::grab(dpy, b->header.window);
+  EXPECT_EQ(count_colour(img, 0xc0c0c0), img.width * img.height);
+  metrix_setrange("blank", -1, -1, -1);
+  XSync(dpy, False);
+  img = xtest::grab(dpy, b->header.window);
+  EXPECT_GT(count_colour(img, 0x000000), 50);   // the scale
+  EXPECT_GT(count_colour(img, 0xa0a0a0), 100);  // the visual panel
+}
+
+TEST_F(Gauge, TheNeedleAtRestLiesOnItsTableEntry) {
+  metrix_setval("gauge", 600);
+  EXPECT_TRUE(timer_armed(&m->header, 1));
+  rest_needle(m);
+  ASSERT_FALSE(timer_armed(&m->header, 1));
+  EXPECT_EQ(m->shown, 600u);
+  XSync(dpy, False);
+  const metrix_location &l = m->locations[600 * 100 / 1000 * 199 / 100];
+  for (int k : {1, 2, 3}) {
+    const int x = l.base_x + (l.tip_x - l.base_x) * k / 4, y = l.base_y + (l.tip_y - l.base_y) * k / 4;
+    EXPECT_EQ(xtest::pixel_at(dpy, m->header.window, x, y), 0xd00000u) << x << ',' << y;
+  }
+  // The same value again at rest: one step finds the rest at once, nothing armed.
+  metrix_setval("gauge", 600);
+  EXPECT_FALSE(timer_armed(&m->header, 1));
+  metrix_setall("gauge", 600, -1, -1, -1, -1, -1, -1);
+  EXPECT_FALSE(timer_armed(&m->header, 1));
+}
+
+TEST_F(Gauge, TheRedBandShowsOnlyOnceTheZonesAreSet) {
+  ASSERT_EQ(open_metrix("zoned", "main", "zopts", "g1", "g2"), -1);
+  auto *z = reinterpret_cast<gui_metrix *>(name_to_object("zoned", 0));
+  metrix_setrange("zoned", 0, 1000, 200);
+  XSync(dpy, False);
+  EXPECT_EQ(count_colour(xtest::grab(dpy, z->header.window), 0xe00000), 0);
+  EXPECT_EQ(count_colour(xtest::grab(dpy, z->header.window), 0x00a000), 0);
+  metrix_setzones("zoned", 200, 800);
+  XSync(dpy, False);
+  const int a1 = metrix_a1(z), off = metrix_zone_offset(z, 800);
+  const double theta = (a1 + off / 2.0) * M_PI / 180, r = z->radius - 2 - 0.5;
+  const int cx = static_cast<int>(z->x1 + (z->x2 - z->x1) / 2), cy = static_cast<int>(z->y1 + z->radius);
+  const int px = cx + static_cast<int>(std::cos(theta) * (r - 1)), py = cy - static_cast<int>(std::sin(theta) * (r - 1));
+  EXPECT_EQ(xtest::pixel_at(dpy, z->header.window, px, py), 0xe00000u) << px << ',' << py;
+  EXPECT_GT(count_colour(xtest::grab(dpy, z->header.window), 0x00a000), 10);
 }
 
 TEST_F(Gauge, ANameThatIsNoGaugeIsReported) {

@@ -26,13 +26,19 @@ TEST(Registrations, ItemFunctionsByName) {
   EXPECT_EQ(init_nav(), -1);
   for (const char *name : {"edpage_down", "edpage_up", "edfirst_char", "edfirst_col", "edlast_col", "eddelete_char",
                            "edlast_char", "eddel_line", "ed_save", "ed_save_quit", "stree_gotop", "stree_selectall",
-                           "stree_unselectall", "stree_viewselect", "stree_refresh", "metrix_set_damp",
-                           "metrix_set_freq", "metrix_set_timer"}) {
+                           "stree_unselectall", "stree_viewselect", "stree_refresh"}) {
     SCOPED_TRACE(name);
     xfunc f = get_func_ptr(name, 0);
     ASSERT_NE(f, nullptr);
     // Without an object they do nothing.
     EXPECT_EQ(reinterpret_cast<int (*)(gui_object *, const char *, int, char **)>(f)(nullptr, name, 0, nullptr), 0);
+  }
+  // The gauge's menu functions ask nothing for an owner that is no gauge.
+  for (const char *name : {"metrix_set_damp", "metrix_set_freq", "metrix_set_timer"}) {
+    SCOPED_TRACE(name);
+    xfunc f = get_func_ptr(name, 0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(reinterpret_cast<int (*)(gui_object *, const char *, int, char **)>(f)(nullptr, name, 0, nullptr), -1);
   }
   // A second start-up keeps the first registrations.
   EXPECT_EQ(init_stree(), -1);

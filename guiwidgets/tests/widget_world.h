@@ -33,7 +33,6 @@ class Widgets : public guitest::Screens {
                                 {"CALENDAR", {"MAIN"}},
                                 {"STREE", {"MAIN", "BORDER", "SCROLL", "TITLE", "ACTIVE"}},
                                 {"EDITOR", {"MAIN", "BORDER", "SELECTION", "CURSOR", "SCROLL"}},
-                                {"METRIX", {"MAIN"}},
                                 {"TIP", {"MAIN"}},
                                 {"ZONE", {"MAIN", "CURSOR", "XZ_BORDER", "XZ_ITEM", "XZ_SCROLL"}},
                                 {"BUTTON", {"MAIN"}}};
@@ -46,6 +45,15 @@ class Widgets : public guitest::Screens {
                                  guitest::SHADOW_IN_2, guitest::SHADOW_OUT_2),
                   0);
     }
+    // The gauge's colours told apart for the pixel probes.
+    add_section("METRIX");
+    const char *const gauge[][3] = {{"MAIN", "black", "#c0c0c0"},     {"DIGITS", "white", "black"},
+                                    {"REDZONE", "#e00000", "#c0c0c0"}, {"GREENZONE", "#00a000", "#c0c0c0"},
+                                    {"BLUEZONE", "#0000e0", "#c0c0c0"}, {"VIS_PANEL", "black", "#a0a0a0"},
+                                    {"NEEDLE", "#d00000", "#606060"}};
+    int g = 0;
+    for (const auto &e : gauge)
+      ASSERT_EQ(add_attr_entry(g++, e[0], e[1], e[2], "fixed", guitest::SHADOW_IN_2, guitest::SHADOW_OUT_2), 0);
     testhooks::clear();
     // The images the repository's script made for the widgets.
     static char images[] = OKU_BINARY_DIR "/product/gui/images";
