@@ -20,20 +20,28 @@ int spchdir(const char *path) {
   return -1;
 }
 
-// A new element at the list's head with its name, type code and (when given) mode.
-static bool add_entry(plist *list, const char *name, const char *isdir, const uint16_t *mode) {
-  plist_elem *e = xaddelem(list);
+// A copy of n bytes carved from the arena.
+static char *carved(xmem_arena *arena, const void *bytes, std::size_t n) {
+  auto *p = static_cast<char *>(xmem_carve(arena, static_cast<unsigned>(n)));
+  if (p) std::memcpy(p, bytes, n);
+  return p;
+}
+
+static bool carved_prop(plist_elem *e, const char *name, char *value, xmem_arena *arena) {
+  if (!value) return false;
+  if (xputprop_carved(e, name, std::strlen(name), value, arena)) return true;
+  xmfree(value);
+  return false;
+}
+
+// A new element at the list's head with its name, type code and (when given) mode;
+// a directory of many entries makes its records from one arena.
+static bool add_entry(plist *list, const char *name, const char *isdir, const uint16_t *mode, xmem_arena *arena) {
+  plist_elem *e = xpielem_carved(nullptr, list, arena);
   if (!e) return false;
-  if (mode) {
-    auto *block = static_cast<char *>(oku_malloc(sizeof(uint16_t)));
-    if (!block) return false;
-    std::memcpy(block, mode, sizeof(uint16_t));
-    if (!xaddprop(e, "STAT", block)) {
-      xmfree(block);
-      return false;
-    }
-  }
-  return xmodaddprop(e, "ISDIR", isdir) && xmodaddprop(e, "NOM", name);
+  if (mode && !carved_prop(e, "STAT", carved(arena, mode, sizeof(uint16_t)), arena)) return false;
+  return carved_prop(e, "ISDIR", carved(arena, isdir, std::strlen(isdir) + 1), arena) &&
+         carved_prop(e, "NOM", carved(arena, name, std::strlen(name) + 1), arena);
 }
 
 int localgetdir(plist *list, const char *path, stree_filter filter, FILE *, FILE *, int flag) {
@@ -58,7 +66,9 @@ int localgetdir(plist *list, const char *path, stree_filter filter, FILE *, FILE
   }
   // The whole file system can be selected through the root's own item.
   const bool root = path[0] && !path[1] && flag == 0;
-  if (!add_entry(list, root ? "/" : "..", root ? "d" : "h", nullptr)) {
+  xmem_arena arena;
+  if (!add_entry(list, root ? "/" : "..", root ? "d" : "h", nullptr, &arena)) {
+    xmem_arena_close(&arena);
     myclosedir(dir);
     OKU_LOG(10, MODULE, 0, "Bad end");
     return 0;
@@ -80,12 +90,14 @@ int localgetdir(plist *list, const char *path, stree_filter filter, FILE *, FILE
       struct stat target {};
       isdir = stat(name, &target) == 0 && !S_ISDIR(target.st_mode) ? "S" : "D";
     }
-    if (!add_entry(list, name, isdir, flag == 0 ? &mode : nullptr)) {
+    if (!add_entry(list, name, isdir, flag == 0 ? &mode : nullptr, &arena)) {
+      xmem_arena_close(&arena);
       myclosedir(dir);
       OKU_LOG(10, MODULE, 0, "Bad end");
       return 0;
     }
   }
+  xmem_arena_close(&arena);
   myclosedir(dir);
   return -1;
 }

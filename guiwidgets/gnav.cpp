@@ -70,10 +70,7 @@ int nav_get_dir(gui_stree *t, const char *path, stree_filter filter) {
     t->nav_slot = fresh;
   }
   nav_slot &s = pnavdesc[t->nav_slot];
-  if (t->nav_slot == NAV_NET_SLOT && !open_net(t)) {
-    xspace("Network connection failure", "ERRCONN");
-    return -2;
-  }
+  if (t->nav_slot == NAV_NET_SLOT && !open_net(t)) return -2;
   return s.list(t->list, path, filter, s.to, s.from, 0);
 }
 
@@ -101,11 +98,11 @@ int open_net(gui_stree *t) {
   nav_slot &s = pnavdesc[NAV_NET_SLOT];
   if (s.to) return -1;
   static char command[1024];
-  if (!dirvusk) return 0;
   // A product directory too long for the command is refused, never cut.
-  const int n = std::snprintf(command, sizeof command, "%s/bin/netlister", dirvusk);
+  const int n = dirvusk ? std::snprintf(command, sizeof command, "%s/bin/netlister", dirvusk) : -1;
   if (n < 0 || n >= static_cast<int>(sizeof command)) {
     command[0] = '\0';
+    xspace("Network connection failure", "ERRCONN");
     return 0;
   }
   std::free(s.command);

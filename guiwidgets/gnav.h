@@ -42,6 +42,8 @@ extern file_type_row file_type_tab[];
 int nav_get_dir(gui_stree *t, const char *path, stree_filter filter);
 // The first free slot from 2 to 9, or -2.
 int open_nav2(const char *command, nav_list_fn list, nav_close_fn close, FILE **to, FILE **from);
+// Starts netlister on the network slot; -1, or 0 ("Network connection failure"
+// under ERRCONN) when the product directory is unknown or too long for the command.
 int open_net(gui_stree *t);
 void nav_close(int slot);
 void nav_find_item_type(plist_elem *elem, const char *name_prop, stree_item_geom *g);

@@ -40,7 +40,7 @@ static stree_item_geom *geom_of(plist_elem *e) {
 }
 
 // The item's label: its name, with "/" after an item that can be entered.
-static std::string label_of(plist_elem *e, bool except_n) {
+static std::string label_of(plist_elem *e, bool except_n = false) {
   const char *name = stree_prop(e, "NOM");
   std::string label = name ? name : "";
   const char *isdir = stree_prop(e, "ISDIR");
@@ -48,6 +48,26 @@ static std::string label_of(plist_elem *e, bool except_n) {
       label != "/" && label != "..")
     label += '/';
   return label;
+}
+
+// The width of the label of step 3 without building it.
+static int label_width(gui_stree *t, plist_elem *e, int slash_width) {
+  const char *name = stree_prop(e, "NOM");
+  if (!name || !t->font) return 0;
+  int w = text_width(t->font, name, static_cast<int>(std::strlen(name)));
+  const char *isdir = stree_prop(e, "ISDIR");
+  if (isdir && std::strcmp(isdir, "NON") && std::strcmp(isdir, "S") && std::strcmp(isdir, "n") &&
+      std::strcmp(name, "/") && std::strcmp(name, ".."))
+    w += slash_width;
+  return w;
+}
+
+// The item's type and its icon, found once.
+static void find_type(gui_stree *t, plist_elem *e, stree_item_geom *g) {
+  if (g->type) return;
+  nav_find_item_type(e, "NOM", g);
+  const int icon = large_style(t) ? 32 : font_h(t);
+  g->icon = icon > 0 ? find_image(&t->header, nav_get_item_icon(g->type, t->list), icon, icon) : nullptr;
 }
 
 // The box width of the modes.
@@ -70,22 +90,35 @@ int stree_restack_elems(gui_stree *t) {
   if (!large && r < 2 * s + 22) r = 2 * s + 22;
   if (t->sel_image && r < t->sel_image->height + 2 * s) r = t->sel_image->height + 2 * s;
   t->row_height = r;
+  const int slash_width = t->font ? text_width(t->font, "/", 1) : 0;
+  // The box follows the row: its side is the row less a third, at least 4, of the
+  // row's parity.
+  int side = r - r / 3;
+  if (side < 4) side = 4;
+  if ((side & 1) != (r & 1)) side -= 1;
+  t->box_side = side;
+  // The records of a fresh directory's items come from one arena.
+  xmem_arena arena;
   for (plist_elem *e = t->list->elems; e; e = e->next) {
     if (!stree_prop(e, "NOM")) continue;
     stree_item_geom *g = geom_of(e);
     if (!g) {
-      g = static_cast<stree_item_geom *>(oku_malloc(sizeof(stree_item_geom)));
-      if (!g) return 0;
-      if (!xaddprop(e, "PITEM", reinterpret_cast<char *>(g))) {
+      g = static_cast<stree_item_geom *>(xmem_carve(&arena, sizeof(stree_item_geom)));
+      if (!g) {
+        xmem_arena_close(&arena);
+        return 0;
+      }
+      if (!xputprop_carved(e, "PITEM", 5, reinterpret_cast<char *>(g), &arena)) {
         xmfree(g);
+        xmem_arena_close(&arena);
         return 0;
       }
     }
     std::memset(g, 0, sizeof *g);
-    const std::string label = label_of(e, true);
-    g->label_width = t->font ? text_width(t->font, label.c_str(), static_cast<int>(label.size())) : 0;
+    g->label_width = label_width(t, e, slash_width);
     if (g->label_width > w) w = g->label_width;
   }
+  xmem_arena_close(&arena);
   t->widest = w;
   const int b = box_width(t, s);
   int c = hosts ? b + w + s : b + 3 * s + f + w + 32;
@@ -96,15 +129,16 @@ int stree_restack_elems(gui_stree *t) {
     t->columns = 1;
   else
     c = (W - 2) / t->columns;
-  const int icon = large ? 32 : f;
   int x = 2, y = 2, col = 0;
   bool any = false;
   for (plist_elem *e = t->list->elems; e; e = e->next) {
     stree_item_geom *g = geom_of(e);
     if (!g || !stree_prop(e, "NOM")) continue;
     any = true;
-    nav_find_item_type(e, "NOM", g);
-    g->icon = icon > 0 ? find_image(&t->header, nav_get_item_icon(g->type, t->list), icon, icon) : nullptr;
+    // The type and the icon are found when the item is first drawn: a large
+    // directory pays them for the items on screen only.
+    g->type = 0;
+    g->icon = nullptr;
     g->left = x;
     g->top = y;
     g->right = g->left + (hosts ? b + w + s - 1 : b + 3 * s + f + g->label_width + 32 - 1);
@@ -270,6 +304,7 @@ void stree_draw_item(gui_stree *t, plist_elem *item, Region region) {
                               static_cast<unsigned>(g->bottom - g->top + 1)) == RectangleOut)
     return;
   const int s = shadow_of(t), f = font_h(t), b = box_width(t, s), r = t->row_height;
+  find_type(t, item, g);
   const std::string label = label_of(item, false);
   GC text = gc(t, t->main_attr, 1);
   if (!is_sensitive(o) && g->icon) g->icon->insensitive = 1;

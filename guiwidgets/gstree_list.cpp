@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -267,10 +269,13 @@ struct result_index {
       }
     std::sort(names.begin(), names.end());
   }
-  bool has(const std::string &n) const { return std::binary_search(names.begin(), names.end(), n); }
-  bool has_prefix(const std::string &p) const {
-    auto it = std::lower_bound(names.begin(), names.end(), p);
-    return it != names.end() && it->compare(0, p.size(), p) == 0;
+  bool has(std::string_view n) const {
+    auto it = std::lower_bound(names.begin(), names.end(), n, std::less<>());
+    return it != names.end() && *it == n;
+  }
+  bool has_prefix(std::string_view p) const {
+    auto it = std::lower_bound(names.begin(), names.end(), p, std::less<>());
+    return it != names.end() && std::string_view(*it).substr(0, p.size()) == p;
   }
 };
 }  // namespace
@@ -278,10 +283,23 @@ struct result_index {
 // The item's full path in the directory, into buf (STREE_PATH_MAX + 1 bytes); false
 // when it does not fit.
 static bool item_path(const char *dir, plist_elem *item, char *buf) {
-  std::snprintf(buf, STREE_PATH_MAX + 1, "%s", dir);
   const char *isdir = stree_prop(item, "ISDIR");
   const char *name = path_name(item);
-  return isdir && name && stree_concat_path(buf, name, *isdir);
+  if (!isdir || !name) return false;
+  const std::size_t dl = std::strlen(dir);
+  if (dl > static_cast<std::size_t>(STREE_PATH_MAX)) return false;
+  std::memcpy(buf, dir, dl + 1);
+  // A local directory's entry: the path, "/" and the name, without the join's copies.
+  if (dir[0] == '/' && *isdir != 'p' && *isdir != 'h' && *isdir != 'v') {
+    std::size_t n = dl;
+    if (buf[n - 1] != '/') buf[n++] = '/';
+    const std::size_t nl = *name && *name != '/' ? std::strlen(name) : 0;
+    if (n + nl > static_cast<std::size_t>(STREE_PATH_MAX)) return false;
+    std::memcpy(buf + n, name, nl);
+    buf[n + nl] = '\0';
+    return true;
+  }
+  return stree_concat_path(buf, name, *isdir) != nullptr;
 }
 
 static bool is_dotdot(plist_elem *e) {
@@ -403,24 +421,28 @@ int update_work_list(plist *items, plist *result, const char *dir) {
   GUI_ASSERT(items && dir, 0);
   const result_index idx(result);
   std::unordered_set<std::string> marked;
-  char path[STREE_PATH_MAX + 1];
+  // One byte more than a path: room for the separator of the prefix.
+  char path[STREE_PATH_MAX + 2];
   for (plist_elem *e = items->elems; e; e = e->next) {
     const char *isdir = stree_prop(e, "ISDIR");
     if (!isdir || !path_name(e) || is_dotdot(e)) continue;
     if (!item_path(dir, e, path)) continue;
-    const std::string full = path;
-    if (!idx.has(full)) {
+    const std::size_t len = std::strlen(path);
+    if (!idx.has(std::string_view(path, len))) {
       xremprop(e, "SELECT");
       const char t = *isdir;
-      std::string prefix = full;
-      if (!(t == 'h' || t == 'p' || (t == 'v' && !full.empty() && full.back() == '/'))) prefix += '/';
-      if (idx.has_prefix(prefix)) {
-        if (!xmodprop(e, "DEMI_SELECT", prefix.c_str())) return 0;
+      if (!(t == 'h' || t == 'p' || (t == 'v' && len && path[len - 1] == '/'))) {
+        path[len] = '/';
+        path[len + 1] = '\0';
+      }
+      if (idx.has_prefix(path)) {
+        if (!xmodprop(e, "DEMI_SELECT", path)) return 0;
       } else {
         xremprop(e, "DEMI_SELECT");
       }
       continue;
     }
+    const std::string full(path, len);
     const auto d = idx.isdir.find(full);
     const bool same_kind = d == idx.isdir.end() || d->second == 0 || d->second == *isdir;
     if (!marked.count(full) && same_kind) {
@@ -683,19 +705,62 @@ static int nav_read(gui_stree *t, const char *path) {
 
 static bool read_failed(int r) { return r == 0 || r == -2 || r == -3; }
 
-static void sort_items(gui_stree *t) {
-  const char *saved = psortname;
-  psortname = "NOM";
-  xlpsnsort(t->list, (t->options & STREE_DIR_FIRST) ? case_cmp_file : psncasefilecmp);
-  psortname = saved;
+// File-name rank: "/" first, then "..", then the others.
+static int file_rank(const char *s) { return !std::strcmp(s, "/") ? 0 : !std::strcmp(s, "..") ? 1 : 2; }
+
+// Names without regard to case, then with it.
+static int case_blind(const char *a, const char *b) {
+  static const auto upper = [] {
+    std::array<unsigned char, 256> u{};
+    for (int c = 0; c < 256; ++c) u[static_cast<std::size_t>(c)] = static_cast<unsigned char>(std::toupper(c));
+    return u;
+  }();
+  const auto *x = reinterpret_cast<const unsigned char *>(a);
+  const auto *y = reinterpret_cast<const unsigned char *>(b);
+  for (; *x && upper[*x] == upper[*y]; ++x, ++y) {
+  }
+  const int d = upper[*x] - upper[*y];
+  return d ? d : std::strcmp(a, b);
 }
 
-static void set_box_side(gui_stree *t) {
-  const int r = t->row_height;
-  int side = r - r / 3;
-  if (side < 4) side = 4;
-  if ((side & 1) != (r & 1)) side -= 1;
-  t->box_side = side;
+// The items in display order: without NOM first (their order kept), then "/", "..",
+// and the names without regard to case; with DISP_DIR_FIRST the items without
+// ISDIR last (their order kept) and, among the others, every one that is not "NON"
+// before those that are. The keys are taken once, so that a large directory costs
+// its comparisons only.
+static void sort_items(gui_stree *t) {
+  struct key {
+    plist_elem *e;
+    const char *name;
+    int group, rank;
+    std::size_t pos;
+  };
+  const bool dir_first = t->options & STREE_DIR_FIRST;
+  std::vector<key> keys;
+  std::size_t pos = 0;
+  for (plist_elem *e = t->list->elems; e; e = e->next, ++pos) {
+    const char *name = stree_prop(e, "NOM");
+    const char *isdir = stree_prop(e, "ISDIR");
+    int group = 1;
+    if (!name) group = 0;
+    else if (dir_first && !isdir) group = 4;
+    else if (dir_first && !std::strcmp(isdir, "NON")) group = 2;
+    keys.push_back({e, name, group, name ? file_rank(name) : 0, pos});
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const key &a, const key &b) {
+    if (a.group != b.group) return a.group < b.group;
+    if (a.group == 0 || a.group == 4) return false;
+    if (a.rank != b.rank) return a.rank < b.rank;
+    return case_blind(a.name, b.name) < 0;
+  });
+  plist_elem *prev = nullptr;
+  for (const key &k : keys) {
+    k.e->prev = prev;
+    if (prev) prev->next = k.e;
+    prev = k.e;
+  }
+  if (prev) prev->next = nullptr;
+  t->list->elems = keys.empty() ? nullptr : keys.front().e;
 }
 
 // The steps after the items are read: sort, marks, current item, messages.
@@ -708,7 +773,6 @@ static bool prepare_items(gui_stree *t) {
   sort_items(t);
   if (t->mode != 3)
     for (plist_elem *e = t->list->elems; e; e = e->next) xremprop(e, "SELECT");
-  set_box_side(t);
   t->chosen_item = nullptr;
   t->cur_item = xefirstelm(t->list, "NOM");
   if (t->start_file && *t->start_file) {

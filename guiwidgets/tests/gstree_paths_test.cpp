@@ -492,6 +492,25 @@ TEST(Navigator, RemoteSlotsThroughTheHooks) {
   pfn_o3nav_stop = nullptr;
 }
 
+TEST(Navigator, NetlistersCommandIsNeverCut) {
+  static std::string product = "/" + std::string(1020, 'p');
+  char *saved = dirvusk;
+  dirvusk = product.data();
+  testhooks::clear();
+  BareTree b;
+  b.t.nav_slot = 1;
+  EXPECT_EQ(open_net(&b.t), 0);
+  EXPECT_EQ(testhooks::keyed_texts(), std::vector<std::string>{"ERRCONN: Network connection failure"});
+  EXPECT_EQ(pnavdesc[NAV_NET_SLOT].command, nullptr);
+  EXPECT_EQ(pnavdesc[NAV_NET_SLOT].to, nullptr);
+  EXPECT_FALSE(b.t.state & STREE_NAV_OPEN);
+  // A remote tree has nothing to start.
+  b.t.nav_slot = 11;
+  EXPECT_EQ(open_net(&b.t), -1);
+  EXPECT_EQ(pnavdesc[NAV_NET_SLOT].command, nullptr);
+  dirvusk = saved;
+}
+
 // ---- the local reader
 
 std::vector<std::string> listed(plist *l) {

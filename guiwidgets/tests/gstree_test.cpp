@@ -28,7 +28,9 @@
 #include "guiwidgets/gstree.h"
 #include "runtime/progenv.h"
 #include "runtime/syshelp.h"
+#include "guikit/gzone.h"
 #include "testsupport/x_input.h"
+#include "testsupport/x_pixels.h"
 
 namespace {
 using guitest::Call;
@@ -494,6 +496,100 @@ TEST_F(Trees, ColumnsFromTheWindowWidthAtLeastOne) {
   stree_go_to_item(t, item(t, "a"));
   stree_go_down(t, 1);
   EXPECT_EQ(current(t), "b");
+}
+
+TEST_F(Trees, ItemsSortedWithoutCaseAndDirectoriesFirstOnRequest) {
+  for (const char *n : {"b", "C"}) touch(n);
+  for (const char *n : {"a", "D"}) mkdirs(n);
+  options("l", {{"STARTDIR", tmp}, {"STARTFILE", "C"}});
+  gui_stree *t = open("l");
+  auto order = [&] {
+    std::vector<std::string> out;
+    for (plist_elem *e = t->list->elems; e; e = e->next) out.push_back(stree_prop(e, "NOM"));
+    return out;
+  };
+  EXPECT_EQ(order(), (std::vector<std::string>{"..", "a", "b", "C", "D"}));
+  EXPECT_EQ(current(t), "C");
+  xlmodprop(t->list, "DISP_DIR_FIRST", "1");
+  stree_objinit(t, t->list, nullptr, "NOM", 0, 1);
+  EXPECT_EQ(order(), (std::vector<std::string>{"..", "a", "D", "b", "C"}));
+  // The operations by name.
+  EXPECT_EQ(stree_get_list("tr"), t->list);
+  EXPECT_EQ(stree_is_invalidate_content("tr"), 0);
+  EXPECT_EQ(stree_invalidate_content("tr", 1), -1);
+  EXPECT_NE(stree_is_invalidate_content("tr"), 0);
+  EXPECT_EQ(stree_invalidate_content("tr", 0), -1);
+  EXPECT_EQ(stree_is_invalidate_content("tr"), 0);
+  EXPECT_EQ(stree_is_invalidate_content("nosuch"), 0);
+  touch("e");
+  EXPECT_EQ(stree_update("tr"), -1);
+  EXPECT_NE(item(t, "e"), nullptr);
+  EXPECT_EQ(stree_update("nosuch"), 0);
+}
+
+TEST_F(Trees, TheTitleTakesTheDirectoryAsItsOneArgument) {
+  options("l", {{"STARTDIR", tmp}, {"TITLE", "[%s] %d %s 100%%"}});
+  open("l");
+  settle_tree();
+  ASSERT_FALSE(tree_heard().titles.empty());
+  EXPECT_EQ(tree_heard().titles.back(), "[" + tmp + "] %d %s 100%");
+}
+
+TEST_F(Trees, AChoiceInModeTwoIsPostedAndClosesItsSlot) {
+  touch("a");
+  touch("b");
+  options("l", {{"STARTDIR", tmp}, {"MODE", "2"}, {"COMM_NUM", "3"}});
+  gui_stree *t = open("l");
+  // The empty slot 3 gave way to the first free one.
+  EXPECT_EQ(t->nav_slot, 2);
+  EXPECT_TRUE(t->state & STREE_NAV_OPEN);
+  EXPECT_NE(stree_go_select_one("tr", tmp.c_str(), "b"), 0);
+  EXPECT_EQ(current(t), "b");
+  EXPECT_EQ(t->chosen_item, item(t, "b"));
+  stree_go_to_item(t, item(t, "a"));
+  key(t, XK_space);
+  EXPECT_EQ(t->chosen_item, item(t, "a"));
+  EXPECT_EQ(tree_heard().done, std::vector<std::string>{"a"});
+  EXPECT_FALSE(t->state & STREE_NAV_OPEN);
+  EXPECT_EQ(pnavdesc[2].list, nullptr);
+  // The marks of a choice tree are its chosen item only.
+  EXPECT_FALSE(selected(item(t, "a")));
+}
+
+TEST_F(Trees, APathTypedInTheZoneIsVisited) {
+  const std::string sub = mkdirs("typed/here");
+  options("l", {{"STARTDIR", tmp}});
+  gui_stree *t = open("l");
+  gui_streemain *f = stree_frame(t);
+  ASSERT_EQ(i_set_zonecont(f->zone, sub.c_str()), -1);
+  send_msg(GM_OK, f->zone, f->zone, 0, 0);
+  EXPECT_EQ(std::string(t->cur_dir), sub);
+  EXPECT_NE(xlefind(t->choice_list, sub.c_str(), "NAME"), nullptr);
+  // Going to the top of a local tree without a block goes to "/".
+  EXPECT_EQ(stree_gotop(&t->header, nullptr, 0, nullptr), -1);
+  EXPECT_STREQ(t->cur_dir, "/");
+}
+
+TEST_F(Trees, SelectedBoxesAreFilledAndOthersEmpty) {
+  touch("a");
+  touch("b");
+  options("l", {{"STARTDIR", tmp}, {"MODE", "3"}});
+  gui_stree *t = open("l");
+  stree_go_to_item(t, item(t, "a"));
+  key(t, XK_space);
+  settle_tree();
+  auto navy_in_box = [&](const char *name) {
+    stree_item_geom *g = geom(item(t, name));
+    const int side = t->box_side, s = 2;
+    const int x = g->left + s, y = g->top - t->offset + (t->row_height - side) / 2;
+    const xtest::Image img = xtest::grab(input, t->header.window, x, y, side, side);
+    int navy = 0;
+    for (int yy = 0; yy < img.height; ++yy)
+      for (int xx = 0; xx < img.width; ++xx) navy += img.at(xx, yy) == 0x000080;
+    return navy;
+  };
+  EXPECT_GT(navy_in_box("a"), t->box_side);
+  EXPECT_EQ(navy_in_box("b"), 0);
 }
 
 }  // namespace
