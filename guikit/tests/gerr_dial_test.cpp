@@ -19,7 +19,10 @@ class ErrorTest : public guitest::Dialogs {
  protected:
   void SetUp() override {
     Dialogs::SetUp();
-    tamtam_timeout = 20;
+    // The notice's time-out shortened as a preference file does it.
+    ASSERT_EQ(init_prf(), -1);
+    ASSERT_EQ(gui_read_prf(tree.write("t.prf", "TIMEOUT TAMTAM 20\n").c_str()), -1);
+    ASSERT_EQ(tamtam_timeout, 20);
   }
   void TearDown() override {
     can_display_errors = 0;
@@ -51,6 +54,20 @@ TEST_F(ErrorTest, ReturnAcknowledgesAndFailuresShowAgain) {
   EXPECT_EQ(is_in_modal_mode(), nullptr);
   EXPECT_STREQ(i_get_labelcont(dialog()->message), "Tape not found");
   EXPECT_STREQ(i_get_buttonlabel(dialog()->ok_button), "OK");
+}
+
+TEST_F(ErrorTest, RaisedInsideAFocusChangeTheDialogStillTakesTheFocus) {
+  bool ok_focused = false;
+  later(0, [&] {
+    ok_focused = getfocus() == dialog()->ok_button;
+    key_over(&dialog()->header, XK_Return);
+    return true;
+  });
+  is_in_set_focus = -1;
+  error_dial("Failure during a focus change", "FOCUS");
+  EXPECT_TRUE(ok_focused);
+  EXPECT_EQ(is_in_set_focus, -1) << "the guard is the caller's again";
+  is_in_set_focus = 0;
 }
 
 TEST_F(ErrorTest, HelpPostsGmHelpAndTheDialogStays) {
