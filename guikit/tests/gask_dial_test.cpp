@@ -159,6 +159,28 @@ TEST_F(AskokTest, LayoutFollowsTheTextAndStaysOnTheScreen) {
   EXPECT_EQ(a.width, o->width);
 }
 
+TEST_F(AskokTest, ABurstOfResizesKeepsTheLastGeometry) {
+  gui_askok_dial *d = ask();
+  ASSERT_NE(d, nullptr);
+  XSync(dpy, False);
+  for (int w : {300, 320, 340}) XResizeWindow(input, d->header.window, static_cast<unsigned>(w), 90);
+  XSync(input, False);
+  ASSERT_TRUE(run_until([&] { return d->header.width == 340; }));
+  EXPECT_EQ(d->header.height, 90);
+  EXPECT_FALSE(answered());
+}
+
+TEST_F(AskokTest, TheLetterOfAWordAnswers) {
+  for (auto [name, word] : {std::pair{"YES", "&Yes"}, {"NO", "&No"}})
+    xmodaddprop(xlefind(get_list_struct("listynoh", 0), name, "NAME"), "UNAME", word);
+  gui_askok_dial *d = ask();
+  ASSERT_NE(d, nullptr);
+  EXPECT_STREQ(i_get_buttonlabel(d->yes_button), "Yes");
+  key_over(&d->header, XK_y);
+  ASSERT_TRUE(run_until([&] { return answered(); }));
+  EXPECT_EQ(answers_heard("askok_window"), std::vector<int>{65535});
+}
+
 TEST_F(AskokTest, TitleInstanceAndFixedSize) {
   gui_askok_dial *d = ask();
   ASSERT_NE(d, nullptr);
