@@ -163,6 +163,7 @@ void edit_objinit(gui_editmain *frame) {
   w->curline = w->list ? w->list->elems : nullptr;
   w->goal_x = 0;
   if (text_cursor *c = w->cursor) {
+    clear_cursor(c, 0);  // its image must not outlive the state that knows of it
     init_cursor(c);
     c->x_offset = c->y_offset = 0;
     c->thickness = ED_MARGIN;
