@@ -23,7 +23,8 @@
 #include "guikit/gscroll.h"
 #include "guikit/gshadow.h"
 #include "guikit/gshell.h"
-#include "guiwidgets/ged_popup.h"
+#include "guikit/gask_dial.h"
+#include "guikit/ginf_dial.h"
 #include "guiwidgets/widget_open.h"
 
 static constexpr int MODULE = 1006;
@@ -231,7 +232,7 @@ int open_edit(const char *name, const char *screen_name, const char *list_name, 
   i_edit_show(frame);
   redraw(&frame->text->header, -1, -1, -1, -1);
   if (frame->text->mode == 2) setfocus(&frame->text->header, 1);
-  ed_popup_hide();
+  can_hide_tamtam();
   return -1;
 }
 
@@ -442,7 +443,7 @@ static int edit_message(gui_edit *w, gui_object *obj, int msg, gui_object *src, 
   switch (msg) {
     case GM_ABORT:
       save_editobj(w);
-      if ((w->state & ED_MODIFIED) && !ed_askok("Do you really want to quit current edition ?", "FILE_MODIF"))
+      if ((w->state & ED_MODIFIED) && !gui_askok("Do you really want to quit current edition ?", "FILE_MODIF"))
         return -1;
       w->state &= ~ED_MODIFIED;
       if (frame) post_msg(GM_ABORT, obj, &frame->header, 0, 0);

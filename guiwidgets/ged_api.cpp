@@ -18,7 +18,7 @@
 #include "guikit/gscroll.h"
 #include "guikit/gshell.h"
 #include "guiwidgets/ged.h"
-#include "guiwidgets/ged_popup.h"
+#include "guikit/ginf_dial.h"
 #include "guiwidgets/widget_open.h"
 
 static constexpr int MODULE = 1064;
@@ -280,6 +280,6 @@ int open_file_edit(const char *screen_name, int focus, int open_flags) {
   i_edit_show(frame);
   redraw(&frame->text->header, -1, -1, -1, -1);
   if (focus) setfocus(&frame->text->header, 1);
-  ed_popup_hide();
+  can_hide_tamtam();
   return open_screen(screen_name, nullptr, open_flags) ? -1 : 0;
 }

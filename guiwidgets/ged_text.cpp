@@ -20,7 +20,8 @@
 #include "guikit/greport.h"
 #include "guikit/gsleep.h"
 #include "guiwidgets/ged.h"
-#include "guiwidgets/ged_popup.h"
+#include "guikit/gask_dial.h"
+#include "guikit/ginf_dial.h"
 #include "guiwidgets/widget_open.h"
 
 static constexpr int MODULE = 1061;
@@ -243,9 +244,9 @@ static int loaded() {
 int load_edit_file(plist *list, const char *file_name, int mode, const char *line_prop) {
   GUI_ASSERT(list && file_name && line_prop, 0);
   if (is_remote(file_name)) {
-    ed_popup("Loading...");
+    tamtam("Loading...");
     get_remote_file(file_name, list, line_prop);
-    ed_popup_hide();
+    can_hide_tamtam();
     xspacef("READ_ERR", "Unable to read file");
     return 0;
   }
@@ -267,10 +268,10 @@ int load_edit_file(plist *list, const char *file_name, int mode, const char *lin
     return loaded();
   }
   if (::access(file_name, R_OK) == 0) {
-    ed_popup("Loading...");
+    tamtam("Loading...");
     if (!loadltxt(list, line_prop, file_name)) {
       edit_bell("read");
-      ed_popup_hide();
+      can_hide_tamtam();
       xspacef("READ_ERR", "Unable to read file");
       return 0;
     }
@@ -284,7 +285,7 @@ int load_edit_file(plist *list, const char *file_name, int mode, const char *lin
     xspacef("ERR_NOFILE", "This file doesn't exist");
     return 0;
   }
-  if (!ed_askok("New file. Creation ?", "NEWEDIT")) return 0;
+  if (!gui_askok("New file. Creation ?", "NEWEDIT")) return 0;
   return loaded();
 }
 
@@ -346,13 +347,13 @@ int ed_save(gui_object *window, const char *, int, char **) {
   if (!(w->state & ED_MODIFIED)) return -1;
   auto fail = [](const char *key, const char *text) {
     xspacef(key, "%s", text);
-    ed_popup_hide();
+    can_hide_tamtam();
     return 0;
   };
   if (w->mode == 0) return fail("CANT_SAVE", "Read only");
   if (!w->file_name) return fail("WRITE_ERR", "Unable to write file");
   if (is_remote(w->file_name)) {
-    ed_popup("Saving file...");
+    tamtam("Saving file...");
     save_remote_file(w->file_name, w->list, w->line_prop);
     return fail("WRITE_ERR", "Unable to write file");
   }
@@ -360,13 +361,13 @@ int ed_save(gui_object *window, const char *, int, char **) {
     w->mode = 0;
     return fail("WRITPROTECT", "File is write-protected");
   }
-  ed_popup("Saving file...");
+  tamtam("Saving file...");
   if (!ed_write_lines(w->list, w->line_prop, w->file_name)) {
     edit_bell("write");
     return fail("WRITE_ERR", "Unable to write file");
   }
   w->state &= ~ED_MODIFIED;
-  ed_popup_hide();
+  can_hide_tamtam();
   return -1;
 }
 

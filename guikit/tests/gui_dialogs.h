@@ -19,26 +19,32 @@
 #include "testsupport/x_input.h"
 
 namespace guitest {
+// The attributes and the words list the dialogs look up (the TEXT and BUTTON
+// sections apart), for any fixture that meets a dialog.
+inline void declare_dialog_looks() {
+  // Shadow 0 is no shadow, as the toolkit's preferences declare it.
+  shadow_entry[0] = {8, NO_SHADOW, 0, 0};
+  add_section("DIAL_BOX");
+  ASSERT_EQ(add_attr_entry(0, "MAIN", "black", "#c0c0c0", "fixed", SHADOW_IN_2, SHADOW_OUT_2), 0);
+  ASSERT_EQ(add_attr_entry(1, "LABEL", "black", "#c0c0c0", "fixed", 0, 0), 0);
+  ASSERT_EQ(add_attr_entry(2, "BUTTON", "black", "#ffffff", "fixed", SHADOW_IN_2, SHADOW_OUT_2), 0);
+  add_section("IMAGE_BOX");
+  ASSERT_EQ(add_attr_entry(0, "MAIN", "black", "#c0c0c0", "fixed", 0, 0), 0);
+  plist *words = create_list("listynoh");
+  plist_elem *last = nullptr;
+  for (auto [name, word] : {std::pair{"YES", "Yes"}, {"NO", "No"}, {"HELP", "Help"}, {"OK", "OK"}}) {
+    last = xpielem(last, words);
+    xmodaddprop(last, "NAME", name);
+    xmodaddprop(last, "UNAME", word);
+  }
+}
+
 class Dialogs : public Widgets {
  protected:
   int main_width = 300, main_height = 200;
   void SetUp() override {
     Widgets::SetUp();
-    // Shadow 0 is no shadow, as the toolkit's preferences declare it.
-    shadow_entry[0] = {8, NO_SHADOW, 0, 0};
-    add_section("DIAL_BOX");
-    ASSERT_EQ(add_attr_entry(0, "MAIN", "black", "#c0c0c0", "fixed", SHADOW_IN_2, SHADOW_OUT_2), 0);
-    ASSERT_EQ(add_attr_entry(1, "LABEL", "black", "#c0c0c0", "fixed", 0, 0), 0);
-    ASSERT_EQ(add_attr_entry(2, "BUTTON", "black", "#ffffff", "fixed", SHADOW_IN_2, SHADOW_OUT_2), 0);
-    add_section("IMAGE_BOX");
-    ASSERT_EQ(add_attr_entry(0, "MAIN", "black", "#c0c0c0", "fixed", 0, 0), 0);
-    plist *words = create_list("listynoh");
-    plist_elem *last = nullptr;
-    for (auto [name, word] : {std::pair{"YES", "Yes"}, {"NO", "No"}, {"HELP", "Help"}, {"OK", "OK"}}) {
-      last = xpielem(last, words);
-      xmodaddprop(last, "NAME", name);
-      xmodaddprop(last, "UNAME", word);
-    }
+    ASSERT_NO_FATAL_FAILURE(declare_dialog_looks());
     wm_protocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
     wm_delete_window = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
     make_main(main_width, main_height);

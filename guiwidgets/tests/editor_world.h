@@ -4,6 +4,7 @@
 // editor's text, cursor and flags read back.
 #pragma once
 #include "guiwidgets/tests/widget_world.h"
+#include "guikit/tests/gui_dialogs.h"
 
 #include <X11/keysym.h>
 #include <sys/stat.h>
@@ -16,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "guikit/gask_dial.h"
 #include "guikit/gcursor.h"
 #include "guikit/gfocus.h"
+#include "guikit/glabel.h"
 #include "guiwidgets/ged.h"
 #include "testsupport/x_input.h"
 
@@ -33,6 +36,13 @@ class Editor : public widgettest::Widgets {
   void SetUp() override {
     Widgets::SetUp();
     xlog_setlevel(40);  // the bell's line
+    // What the toolkit's dialogs look up: the question and the information pop-up.
+    for (const char *section : {"TEXT", "BUTTON"}) {
+      add_section(section);
+      ASSERT_EQ(add_attr_entry(0, "MAIN", "black", "#ffffff", "fixed", guitest::SHADOW_IN_2, guitest::SHADOW_OUT_2),
+                0);
+    }
+    ASSERT_NO_FATAL_FAILURE(guitest::declare_dialog_looks());
     make_main(400, 300);
     testhooks::clear();
     tab_error_disp = 0;
@@ -98,6 +108,38 @@ class Editor : public widgettest::Widgets {
     xtest::move_into(input, w->header.window, x, y);
     xtest::click(input, 1);
     return settle();
+  }
+
+  // Answers the next yes/no question from inside its loop, by a click on its
+  // button; the question's text is kept.
+  std::string asked;
+  void answer(bool yes) {
+    asked.clear();
+    add_timer(answerer(yes), 1, 0, 0);
+  }
+  gui_object *answerer(bool yes) {
+    static Editor *self = nullptr;
+    static bool say_yes = false;
+    self = this;
+    say_yes = yes;
+    if (gui_object *o = name_to_object("ed_test_answerer", 0)) return o;
+    gui_object *o = alloc_xobject(GUI_SLEEP, "ed_test_answerer", sizeof(gui_object));
+    o->class_proc = [](gui_object *me, int n, gui_object *, gui_object *, unsigned short, intptr_t) {
+      if (n != GM_TIMER) return 0;
+      gui_askok_dial *d = as_askok_dial(name_to_object("askok_window", 0));
+      if (!d || !is_visible(&d->header)) {
+        add_timer(me, 1, 10, 0);  // not asked yet
+        return -1;
+      }
+      const char *text = d->message ? i_get_labelcont(d->message) : nullptr;
+      self->asked = text ? text : "";
+      gui_object *b = say_yes ? d->yes_button : d->no_button;
+      XSync(self->dpy, False);
+      xtest::move_into(self->input, b->window, b->width / 2, b->height / 2);
+      xtest::click(self->input, 1);
+      return -1;
+    };
+    return o;
   }
 
   // The lines of the list, pending edits written back first.

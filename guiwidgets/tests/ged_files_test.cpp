@@ -78,6 +78,21 @@ TEST_F(EditorFiles, ModeOneLeavesAFileAloneUntilTheTextIsSaved) {
   EXPECT_EQ(testhooks::texts(), std::vector<std::string>{});
 }
 
+TEST_F(EditorFiles, ModeTwoOffersToCreateAMissingFile) {
+  const std::string path = file("new.txt");
+  answer(false);
+  EXPECT_FALSE(open({"kept"}, 2, path.c_str()));
+  EXPECT_EQ(asked, "New file. Creation ?");
+  answer(true);
+  ASSERT_TRUE(open({"kept"}, 2, path.c_str()));
+  EXPECT_EQ(asked, "New file. Creation ?");
+  EXPECT_EQ(text(), std::vector<std::string>{""});
+  EXPECT_FALSE(exists(path));  // made by the first save
+  edadd_char(w, 'n');
+  EXPECT_EQ(ed_save(&w->header), -1);
+  EXPECT_EQ(read_file(path), "n\n");
+}
+
 TEST_F(EditorFiles, LoadFailuresAreReportedAndFailTheOpening) {
   struct Case {
     const char *what;

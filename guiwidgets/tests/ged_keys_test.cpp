@@ -200,12 +200,20 @@ TEST_F(EditorKeys, ReadOnlyDeletionMakesTheTextModified) {
   flush();
   EXPECT_EQ(testhooks::keyed_texts(), std::vector<std::string>{"CANT_SAVE: Read only"});
   EXPECT_FALSE(saw("main.user", GM_OK));
-  // The question is answered no: the edit goes on.
+  // The question answered no: the edit goes on, modified.
+  answer(false);
   send_msg(GM_ABORT, &w->header, &w->header, 0, 0);
   flush();
-  EXPECT_NE(logged().find("Do you really want to quit current edition ?"), std::string::npos);
+  EXPECT_EQ(asked, "Do you really want to quit current edition ?");
   EXPECT_FALSE(saw("main.user", GM_ABORT));
   EXPECT_EQ(w->state & ED_MODIFIED, ED_MODIFIED);
+  // Yes: the modifications are given up and the edit ends.
+  answer(true);
+  send_msg(GM_ABORT, &w->header, &w->header, 0, 0);
+  flush();
+  EXPECT_EQ(asked, "Do you really want to quit current edition ?");
+  EXPECT_TRUE(saw("main.user", GM_ABORT));
+  EXPECT_EQ(w->state & ED_MODIFIED, 0);
 }
 
 TEST_F(EditorKeys, AnUnmodifiedTextEndsWithoutQuestionOrWrite) {
@@ -220,7 +228,7 @@ TEST_F(EditorKeys, AnUnmodifiedTextEndsWithoutQuestionOrWrite) {
   send_msg(GM_ABORT, &w->header, &w->header, 0, 0);
   flush();
   EXPECT_TRUE(saw("main.user", GM_ABORT));
-  EXPECT_EQ(logged().find("Do you really want"), std::string::npos);
+  EXPECT_EQ(name_to_object("askok_window", 0), nullptr);  // never asked
 }
 
 TEST_F(EditorKeys, TypingAFullLineGrowsItsCells) {
