@@ -174,7 +174,7 @@ char *get_parent_dir(char *path, char *out);
 int is_under_blockdir(const char *block, const char *path);
 // The expansion in a 512-byte buffer of the module; null when it would not fit.
 char *expenv(const char *text);
-int stree_dochdir(gui_stree *t, const char *path);
+int stree_dochdir(const char *path);
 
 // ---- layout, drawing and input
 int i_resize_stree(gui_streemain *frame);

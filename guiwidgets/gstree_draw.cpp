@@ -39,13 +39,13 @@ static stree_item_geom *geom_of(plist_elem *e) {
   return v && *v ? reinterpret_cast<stree_item_geom *>(*v) : nullptr;
 }
 
-// The item's label: its name, with "/" after an item that can be entered.
-static std::string label_of(plist_elem *e, bool except_n = false) {
+// The label drawn: the name, with "/" after an item whose ISDIR is not "NON" or "S"
+// (the layout measures it without the "/" of "n" items).
+static std::string label_of(plist_elem *e) {
   const char *name = stree_prop(e, "NOM");
   std::string label = name ? name : "";
   const char *isdir = stree_prop(e, "ISDIR");
-  if (isdir && std::strcmp(isdir, "NON") && std::strcmp(isdir, "S") && !(except_n && !std::strcmp(isdir, "n")) &&
-      label != "/" && label != "..")
+  if (isdir && std::strcmp(isdir, "NON") && std::strcmp(isdir, "S") && label != "/" && label != "..")
     label += '/';
   return label;
 }
@@ -305,7 +305,7 @@ void stree_draw_item(gui_stree *t, plist_elem *item, Region region) {
     return;
   const int s = shadow_of(t), f = font_h(t), b = box_width(t, s), r = t->row_height;
   find_type(t, item, g);
-  const std::string label = label_of(item, false);
+  const std::string label = label_of(item);
   GC text = gc(t, t->main_attr, 1);
   if (!is_sensitive(o) && g->icon) g->icon->insensitive = 1;
   if (large_style(t)) {

@@ -168,13 +168,14 @@ char *expenv(const char *text) {
 
 void stree_bell(gui_stree *t, const char *text) {
   OKU_LOG(40, MODULE, 0, "Warning: %s", text ? text : "");
-  if (t && t->header.display) XBell(t->header.display, 20);
+  Display *d = t && t->header.display ? t->header.display : global_rootid ? global_rootid->display : nullptr;
+  if (d && !gui_display_gone) XBell(d, 20);
 }
 
-int stree_dochdir(gui_stree *t, const char *path) {
+int stree_dochdir(const char *path) {
   if (path && chdir(path) == 0) return -1;
   const int err = errno;
-  stree_bell(t, path ? path : "");
+  stree_bell(current_stree, path ? path : "");
   if (err == EACCES) xspacef("NOCHDIR", "Sorry! `%s'\nis a protected directory", path ? path : "");
   return 0;
 }
@@ -848,7 +849,7 @@ int stree_fill_list(gui_stree *t) {
     }
     if (!done && !failure && !prepare_items(t)) failure = "Can't mark the selection";
   }
-  if ((t->options & STREE_RESTORE_DIR) && t->saved_cwd) stree_dochdir(t, t->saved_cwd);
+  if ((t->options & STREE_RESTORE_DIR) && t->saved_cwd) stree_dochdir(t->saved_cwd);
   unset_pointer_on_top(&t->header, WAIT_POINTER);
   if (failure) {
     GUI_BAD_END(MODULE, failure);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -525,6 +526,48 @@ TEST_F(Trees, ItemsSortedWithoutCaseAndDirectoriesFirstOnRequest) {
   EXPECT_EQ(stree_update("tr"), -1);
   EXPECT_NE(item(t, "e"), nullptr);
   EXPECT_EQ(stree_update("nosuch"), 0);
+}
+
+// The remote navigator's stand-in: two entries for any path, a failure for a path
+// holding "bad" (after emptying the list when it also holds "empty").
+int remote_list(int, plist *list, const char *path, stree_filter, int) {
+  if (std::strstr(path, "bad")) {
+    if (std::strstr(path, "empty")) razlist(list);
+    return 0;
+  }
+  razlist(list);
+  for (const char *n : {"x", "y"}) {
+    plist_elem *e = xaddelem(list);
+    xmodaddprop(e, "NOM", n);
+    xmodaddprop(e, "ISDIR", "d");
+  }
+  return -1;
+}
+
+TEST_F(Trees, AFailedListingFallsBackToThePreviousDirectory) {
+  pfn_o3nav_list = remote_list;
+  options("l", {{"STARTDIR", "h:/a"}, {"COMM_NUM", "12"}});
+  gui_stree *t = open("l");
+  EXPECT_STREQ(t->cur_dir, "h:/a");
+  plist_elem *x = item(t, "x");
+  ASSERT_NE(x, nullptr);
+  // The list untouched: the old items stay.
+  EXPECT_EQ(stree_go_path("tr", "h:/bad"), -1);
+  EXPECT_STREQ(t->cur_dir, "h:/a");
+  EXPECT_EQ(item(t, "x"), x);
+  // The list emptied: the previous directory is listed again.
+  EXPECT_EQ(stree_go_path("tr", "h:/bad/empty"), -1);
+  EXPECT_STREQ(t->cur_dir, "h:/a");
+  EXPECT_NE(item(t, "y"), nullptr);
+  // Entering an item joins it as an anchor component.
+  stree_go_to_item(t, item(t, "y"));
+  EXPECT_EQ(stree_chdir(t), -1);
+  EXPECT_STREQ(t->cur_dir, "h:/a/y");
+  pfn_o3nav_list = nullptr;
+  // Without the hook every read fails: the tree stays where it was, with its items.
+  EXPECT_EQ(stree_go_path("tr", "h:/b"), -1);
+  EXPECT_STREQ(t->cur_dir, "h:/a/y");
+  EXPECT_NE(item(t, "x"), nullptr);
 }
 
 TEST_F(Trees, TheTitleTakesTheDirectoryAsItsOneArgument) {
