@@ -34,6 +34,14 @@ inline std::string seed_users() {
          "\t\"EMAIL\"\t\"oper@localhost\"\n\t\"PASSWORD\"\t\"\"\n}\n\n";
 }
 
+// The roles of the seed: administrator may do everything, operator may open every
+// screen but run no transaction of its own (it reads what the screens list).
+inline std::string seed_roles() {
+  return "ITEM\t{\n\t\"NAME\"\t\"administrator\"\n\t\"ANY_SCREEN\"\t\"1\"\n\t\"ANY_TRANSACTION\"\t\"1\"\n}\n\n"
+         "ITEM\t{\n\t\"NAME\"\t\"operator\"\n\t\"ANY_SCREEN\"\t\"1\"\n\t\"ANY_TRANSACTION\"\t\"0\"\n"
+         "\t\"USR_LIST_ALL\"\t\"1\"\n\t\"SERVER_LIST_ALL\"\t\"1\"\n\t\"ADMIN_GET_HOSTLIST\"\t\"1\"\n}\n\n";
+}
+
 // The super-user's rights for the life of the object, when the test body runs
 // without them.
 class AsRoot {

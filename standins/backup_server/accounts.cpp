@@ -7,6 +7,8 @@
 #include "acx/argvec.h"
 #include "nlp/nlpsettings.h"
 #include "runtime/plist.h"
+#include "runtime/strutil.h"
+#include "runtime/version.h"
 #include "standins/backup_server/inventory.h"
 #include "standins/backup_server/relay.h"
 
@@ -85,6 +87,26 @@ Reply client_remove(const Request &req) {
   xrmvelem(host, hosts.get());
   if (!save_state(HOSTS.file, hosts.get())) return state_failure(req);
   return done(req, std::string("Client host ") + req.text(0) + " removed");
+}
+
+Reply index_remove(const Request &req) {
+  OwnedList hosts = load_state(HOSTS.file);
+  if (!hosts) return state_failure(req);
+  plist_elem *host = find_elem(hosts.get(), "VNAME", req.text(0));
+  if (!host) host = find_elem(hosts.get(), "NOM", req.text(0));
+  if (!host) return not_found(req, "Client host");
+  xrmvelem(host, hosts.get());
+  if (!save_state(HOSTS.file, hosts.get())) return state_failure(req);
+  return done(req, std::string("Client host ") + req.text(0) + " removed from the index");
+}
+
+Reply info_about(const Request &req) {
+  plist *about = newlist();
+  if (!about || !xlputprop(about, "VERSION", merge_str(oku_version, nullptr))) {
+    freelist(about);
+    return state_failure(req);
+  }
+  return done(req, "About the backup server", about);
 }
 
 Reply client_set_info(const Request &req) {

@@ -8,6 +8,10 @@ Reply server_list(const Request &req);
 Reply client_info(const Request &req);
 Reply client_add(const Request &req);
 Reply client_remove(const Request &req);
+// ADMIN_REMOVE_HOST_FROM_INDEX: the host shown under its VNAME, else its NOM.
+Reply index_remove(const Request &req);
+// INFO_ABOUT: the server's version text as the list-level VERSION.
+Reply info_about(const Request &req);
 Reply client_set_info(const Request &req);
 Reply client_plugins(const Request &req);
 Reply client_nobackup(const Request &req);

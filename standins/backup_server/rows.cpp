@@ -28,7 +28,10 @@ constexpr Row ROWS[] = {
     {"USR_CREATE", TRANS, 2, {"L", nullptr}, create_of<USERS>},
     {"USR_REMOVE", TRANS, 2, {"T", nullptr}, remove_of<USERS>},
     {"USR_UPDATE", TRANS, 2, {"L", nullptr}, modify_of<USERS>},
-    {"ADMIN_GET_HOSTLIST", TRANS, 2, {"", nullptr}, list_all_of<HOSTS>},
+    // The console sends "2", okuc nothing.
+    {"ADMIN_GET_HOSTLIST", TRANS, 2, {"T", ""}, list_all_of<HOSTS>},
+    {"ADMIN_REMOVE_HOST_FROM_INDEX", TRANS, 1, {"T", nullptr}, index_remove},
+    {"INFO_ABOUT", TRANS, 1, {"", nullptr}, info_about},
     {"ADMIN_GET_CLIENT_INFO", TRANS, 2, {"T", nullptr}, client_info},
     {"ADMIN_ADD_CLIENT", TRANS, 2, {"TTTT", nullptr}, client_add},
     {"ADMIN_REMOVE_HOST_FROM_HOSTLIST", TRANS, 2, {"T", nullptr}, client_remove},

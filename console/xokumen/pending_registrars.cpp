@@ -1,0 +1,35 @@
+// The registrars of the screens that other modules of the console build: each
+// registers nothing yet and answers -1, so that the start-up goes on; the module
+// that builds the screens replaces its registrar here.
+#include "console/xokumen/xokumen.h"
+
+#define OKUX_PENDING_REGISTRAR(name) \
+  int name() { return -1; }
+OKUX_PENDING_REGISTRAR(admin_init)
+OKUX_PENDING_REGISTRAR(alert_init)
+OKUX_PENDING_REGISTRAR(bkp_init)
+OKUX_PENDING_REGISTRAR(bkpdone_init)
+OKUX_PENDING_REGISTRAR(cpt_init)
+OKUX_PENDING_REGISTRAR(dbnavsc_init)
+OKUX_PENDING_REGISTRAR(drive_init)
+OKUX_PENDING_REGISTRAR(drvpk_init)
+OKUX_PENDING_REGISTRAR(duplication_init)
+OKUX_PENDING_REGISTRAR(filter_init)
+OKUX_PENDING_REGISTRAR(flow_init)
+OKUX_PENDING_REGISTRAR(jobs_init)
+OKUX_PENDING_REGISTRAR(xjrnl_init)
+OKUX_PENDING_REGISTRAR(library_init)
+OKUX_PENDING_REGISTRAR(o3nav_init)
+OKUX_PENDING_REGISTRAR(per_init)
+OKUX_PENDING_REGISTRAR(pool_init)
+OKUX_PENDING_REGISTRAR(restore_init)
+OKUX_PENDING_REGISTRAR(rstape_init)
+OKUX_PENDING_REGISTRAR(rstdrv_init)
+OKUX_PENDING_REGISTRAR(rstfile_init)
+OKUX_PENDING_REGISTRAR(spk_init)
+OKUX_PENDING_REGISTRAR(stbkp_init)
+OKUX_PENDING_REGISTRAR(strst_init)
+OKUX_PENDING_REGISTRAR(tape_init)
+OKUX_PENDING_REGISTRAR(tptyp_init)
+OKUX_PENDING_REGISTRAR(customer_init)
+OKUX_PENDING_REGISTRAR(oto_init)

@@ -1,0 +1,146 @@
+// The console against the stand-in backup server under a real daemon on 127.0.0.1,
+// on a private X server: the product tree gets the toolkit's and the console's
+// run-time files and the seeded roles; the console runs as a process of its own
+// (fed a hand-over when it is a clone) and is stopped by its pid.
+#pragma once
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/xokumen/xokumen.h"
+#include "testsupport/standin_fixture.h"
+#include "testsupport/x_server.h"
+
+namespace consoletest {
+
+class Console : public standintest::Standin {
+ protected:
+  void SetUp() override {
+    Standin::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(xserver_.started());
+    seed("roles", standintest::seed_roles());
+    {
+      standintest::AsRoot root;
+      // The product's message files, readable by the console.
+      std::filesystem::create_directories(tree.path("lang"));
+      tree.install_lang();
+      chmod(tree.path("lang").c_str(), 0755);
+      for (const auto &e : std::filesystem::directory_iterator(tree.path("lang"))) chmod(e.path().c_str(), 0644);
+      for (const char *dir : {"gui", "xokumen"}) {
+        const std::string to = tree.path(dir);
+        std::filesystem::create_directories(to);
+        for (const auto &e : std::filesystem::directory_iterator(std::string(OKU_PRODUCT_DIR) + "/" + dir))
+          std::filesystem::copy_file(e.path(), to + "/" + e.path().filename().string(),
+                                     std::filesystem::copy_options::overwrite_existing);
+        chmod(to.c_str(), 0755);
+        for (const auto &e : std::filesystem::directory_iterator(to)) chmod(e.path().c_str(), 0644);
+      }
+    }
+    setenv("DISPLAY", xserver_.display_name().c_str(), 1);
+    setenv("DONT_TRAP_CORE", "1", 1);
+  }
+
+  void TearDown() override {
+    stop_console();
+    Standin::TearDown();
+  }
+
+  // Starts xokumen with the arguments; with a hand-over, its standard input is a
+  // pipe that holds it (then closed). Descriptors 3 and 4 are open, as a console
+  // that is no clone takes them over.
+  void start_console(const std::vector<std::string> &args, const std::string *handover = nullptr) {
+    int in[2];
+    ASSERT_EQ(pipe(in), 0);
+    out_path_ = tree.path("tmp/console.out");
+    console_ = fork();
+    if (console_ == 0) {
+      // Wholly the test body's user, so that the sanitizers can watch the process.
+      const uid_t uid = geteuid();
+      if (uid != getuid() && setresuid(uid, uid, uid) != 0) _exit(126);
+      dup2(in[0], 0);
+      const int out = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      dup2(out, 1);
+      dup2(out, 2);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 3);
+      dup2(null, 4);
+      for (int fd = 5; fd < 64; ++fd) close(fd);
+      std::vector<char *> argv{const_cast<char *>(XOKUMEN_BIN)};
+      for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    if (handover) {
+      EXPECT_EQ(write(in[1], handover->data(), handover->size()), static_cast<ssize_t>(handover->size()));
+    }
+    close(in[1]);
+  }
+
+  // The console's exit status, waited for a bounded time (-1 when it still runs).
+  int wait_console(int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (console_ > 0 && std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      if (waitpid(console_, &status, WNOHANG) == console_) {
+        console_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+
+  void stop_console() {
+    if (console_ > 0) {
+      kill(console_, SIGKILL);
+      waitpid(console_, nullptr, 0);
+      console_ = -1;
+    }
+  }
+
+  // Waits (bounded) until the request log holds a line with each fragment, in order.
+  bool wait_requests(const std::vector<std::string> &fragments, int seconds = 30) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+      const std::string log = requests();
+      size_t at = 0;
+      bool all = true;
+      for (const std::string &f : fragments) {
+        at = log.find(f, at);
+        if (at == std::string::npos) {
+          all = false;
+          break;
+        }
+        at += f.size();
+      }
+      if (all) return true;
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
+  std::string console_output() { return testsupport::read_file(out_path_); }
+  // The console's log (its lines at the levels the settings ask for).
+  std::string console_log() {
+    std::string log = testsupport::read_file(tree.path("home/.xokumen/log/xokumen.lg1"));
+    return log.empty() ? testsupport::read_file(tree.path("log/xokumen.lg1")) : log;
+  }
+
+  xtest::XServer xserver_;
+  pid_t console_ = -1;
+  std::string out_path_;
+};
+
+}  // namespace consoletest

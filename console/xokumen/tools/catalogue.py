@@ -1,0 +1,216 @@
+#!/usr/bin/env python3
+"""Writes the console's message catalogue (table 30, 234 messages) into the
+product's three language files, between the markers of its element. French and
+German hold the English texts until they are translated. Run from the top of the
+repository: console/xokumen/tools/catalogue.py"""
+import re
+import sys
+
+# number: (type letter, text). The conversions are the ones the callers pass.
+KNOWN = {
+    0: ("I", "%s started"),
+    1: ("E", "%s cannot be started"),
+    3: ("E", "The server does not answer any more"),
+    4: ("I", "Recycle the selected tapes?"),
+    5: ("I", "Remove the selected tapes?"),
+    6: ("I", "New tape"),
+    7: ("I", "New cleaning tape"),
+    8: ("I", "Tape %s"),
+    9: ("I", "Tape"),
+    10: ("W", "The tape already holds a label: overwrite it?"),
+    11: ("I", "Tapes of pool %s"),
+    12: ("W", "A modification is still running: abort it?"),
+    13: ("W", "A creation is still running: abort it?"),
+    14: ("W", "A recycling is still running: abort it?"),
+    15: ("W", "A deletion is still running: abort it?"),
+    16: ("W", "A request is still running: abort it?"),
+    17: ("W", "The request %s is still running: abort it?"),
+    18: ("E", "%s: the answer holds an unexpected number of arguments"),
+    19: ("E", "The first number must not be greater than the last one"),
+    20: ("E", "The first and the last number are exchanged"),
+    21: ("E", "The function needs a command to start"),
+    24: ("E", "No savepack is defined"),
+    25: ("E", "No pool is defined"),
+    26: ("E", "No drive pack is defined"),
+    27: ("W", "The backup is still running: quit its monitor?"),
+    29: ("I", "Waiting"),
+    30: ("I", "Waiting: %s"),
+    31: ("E", "Choose a savepack"),
+    32: ("E", "Choose a pool"),
+    33: ("E", "Choose a drive pack"),
+    34: ("E", "Choose a date"),
+    35: ("E", "Choose a time"),
+    36: ("E", "Choose at least one element"),
+    40: ("I", "Backup"),
+    41: ("I", "Restore"),
+    42: ("I", "Verification"),
+    43: ("I", "Duplication"),
+    44: ("I", "Job"),
+    49: ("E", "The path name is not valid"),
+    55: ("E", "The value is not valid"),
+    56: ("E", "No user is defined"),
+    63: ("E", "The savepack cannot be backed up"),
+    64: ("E", "The two new passwords differ"),
+    65: ("E", "A value is missing"),
+    66: ("W", "Remove the drive pack %s?"),
+    67: ("E", "This zone must be filled"),
+    68: ("E", "The savepack cannot be removed"),
+    69: ("W", "Remove the savepack?"),
+    70: ("I", "Savepack %s"),
+    71: ("I", "New savepack"),
+    72: ("I", "Elements of savepack %s"),
+    73: ("I", "Elements of the new savepack"),
+    74: ("E", "There is no previous element"),
+    75: ("E", "The login was refused"),
+    76: ("E", "The daemon port must be a number from 1 to 65535"),
+    77: ("E", "This zone holds only blanks"),
+    79: ("E", "No savepack is chosen"),
+    80: ("E", "The path is not valid"),
+    81: ("E", "No element is chosen"),
+    82: ("W", "Remove the chosen elements?"),
+    83: ("E", "The command is not valid"),
+    84: ("E", "The user %s is the session's own user and cannot be removed"),
+    85: ("W", "Remove the user %s?"),
+    86: ("E", "The old password is wrong"),
+    87: ("E", "The scratch pool cannot be removed"),
+    89: ("W", "The restore is still running: quit its monitor?"),
+    90: ("I", "Restore"),
+    91: ("I", "Verification"),
+    92: ("W", "The verification is still running: quit its monitor?"),
+    93: ("W", "The duplication is still running: quit its monitor?"),
+    96: ("I", "Console: %s, toolkit %s"),
+    97: ("I", "Server %s: %s"),
+    98: ("W", "Add the client %s?"),
+    99: ("W", "Restart the daemon of %s?"),
+    100: ("E", "No history for %s"),
+    101: ("W", "Remove the drive %s?"),
+    102: ("I", "Journal of tape %s"),
+    103: ("I", "Tape %s"),
+    104: ("I", "Drive %s"),
+    105: ("I", "Journal of drive %s"),
+    107: ("I", "Drives of library %s"),
+    108: ("W", "Clean the drive?"),
+    109: ("W", "Unmount the drive?"),
+    110: ("I", "Drives of library %s"),
+    111: ("I", "Library %s"),
+    112: ("I", "New library"),
+    113: ("W", "The library request is still running: abort it?"),
+    114: ("W", "The inventory is still running: abort it?"),
+    115: ("W", "The slot request is still running: abort it?"),
+    116: ("W", "Remove the library %s?"),
+    117: ("W", "Stop the device %s?"),
+    118: ("I", "Slots of library %s"),
+    119: ("I", "Slots"),
+    120: ("I", "Inventory of library %s"),
+    121: ("I", "Inventory"),
+    123: ("I", "Not connected"),
+    124: ("I", "connected to"),
+    125: ("I", "Journal of %s"),
+    128: ("I", "Savepack %s"),
+    129: ("I", "New savepack"),
+    130: ("I", "Options of savepack %s"),
+    131: ("I", "Options of the new savepack"),
+    133: ("I", "Value %s"),
+    135: ("I", "Level %d"),
+    138: ("I", "%s (%s): %s"),
+    143: ("I", "All"),
+    144: ("E", "The request cannot be made"),
+    145: ("I", "%s"),
+    146: ("I", "Waiting for the job"),
+    147: ("E", "The request cannot be made"),
+    150: ("I", "Pool %s"),
+    151: ("I", "Tape %s"),
+    152: ("I", "Statistics of pool %s"),
+    153: ("I", "Slot"),
+    154: ("I", "Empty"),
+    155: ("I", "Unknown"),
+    156: ("W", "The request is still running: abort it?"),
+    157: ("W", "The request is still running: abort it?"),
+    158: ("W", "The request is still running: abort it?"),
+    159: ("W", "The duplication request is still running: abort it?"),
+    160: ("W", "The drive request is still running: abort it?"),
+    161: ("W", "The cleaning is still running: abort it?"),
+    162: ("W", "The request is still running: abort it?"),
+    167: ("W", "The request is still running: abort it?"),
+    168: ("W", "The statistics request is still running: abort it?"),
+    169: ("W", "The request is still running: abort it?"),
+    170: ("W", "The search is still running: abort it?"),
+    171: ("W", "The statistics request is still running: abort it?"),
+    172: ("W", "The deletion is still running: abort it?"),
+    176: ("I", "MB/min"),
+    177: ("I", "KB/s"),
+    178: ("I", "MB/s"),
+    179: ("I", "GB/h"),
+    180: ("I", "Restore running"),
+    181: ("I", "Verification running"),
+    182: ("I", "Restore"),
+    183: ("I", "Verification"),
+    184: ("W", "A drive is asked for"),
+    185: ("W", "A drive is asked for the restore"),
+    186: ("I", "Backup"),
+    187: ("I", "Restore"),
+    188: ("I", "Verification"),
+    189: ("I", "Duplication"),
+    190: ("I", "Whole job"),
+    191: ("I", "Drives: %s"),
+    192: ("I", "Drive %s"),
+    193: ("I", "No limit"),
+    194: ("I", "%.1f MB/min"),
+    195: ("I", "%.1f KB/s"),
+    196: ("I", "%.1f MB/s"),
+    197: ("I", "%.1f GB/h"),
+    198: ("I", "Started"),
+    199: ("I", "Running"),
+    200: ("I", "Ended"),
+    201: ("I", "Aborted"),
+    213: ("I", "Enabled"),
+    214: ("I", "Disabled"),
+    215: ("I", "Drive"),
+    216: ("I", "Library"),
+    217: ("I", "%d suggestions"),
+    218: ("E", "Nothing to send"),
+    219: ("I", "Remove pool %s"),
+    220: ("I", "Drives for %s"),
+    221: ("I", "Create tree of %s"),
+    222: ("E", "The savepack %s exists already"),
+    223: ("E", "The path %s is not valid"),
+    226: ("I", "Client %s"),
+    227: ("W", "Remove the encryption key?"),
+    228: ("W", "Remove the host %s?"),
+    229: ("I", "The console ends"),
+    230: ("W", "The tape %s is recycled"),
+    231: ("I", "Options"),
+    232: ("I", "New library"),
+    233: ("I", "Options of library %s"),
+}
+
+def wait_code(text):
+    return len(re.findall(r"%[-+ #0-9.]*[sdiuxXfgc]", text))
+
+def xml_escape(text):
+    return (text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+            .replace('"', "&quot;"))
+
+def table():
+    lines = ["\t<!-- Table 30: the console xokumen (codes 0 to 233) -->", "\t<okuml:okux_dsp_msg>"]
+    for n in range(234):
+        kind, text = KNOWN.get(n, ("I", "Console message %d" % n))
+        if n not in KNOWN:
+            text = "Console message " + str(n)
+        lines.append('\t\t<okuml:err_table err_id="%d" def_level="1" cur_level="1" err_type="%s" '
+                     'wait_code="%d" msg="%s"/>' % (n, kind, wait_code(text), xml_escape(text)))
+    lines.append("\t</okuml:okux_dsp_msg>")
+    return "\n".join(lines) + "\n"
+
+def main():
+    block = table()
+    for lang in ("EN", "FR", "DE"):
+        path = "lang/oku_dsp_msg_%s.lang" % lang
+        text = open(path, encoding="utf-8").read()
+        text = re.sub(r"\t<!-- Table 30:.*?</okuml:okux_dsp_msg>\n", "", text, flags=re.S)
+        text = text.replace("</okuml:dsp_msg>", block + "</okuml:dsp_msg>")
+        open(path, "w", encoding="utf-8").write(text)
+    return 0
+
+if __name__ == "__main__":
+    sys.exit(main())
