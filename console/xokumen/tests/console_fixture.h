@@ -38,12 +38,12 @@ class Console : public standintest::Standin {
       for (const auto &e : std::filesystem::directory_iterator(tree.path("lang"))) chmod(e.path().c_str(), 0644);
       for (const char *dir : {"gui", "xokumen"}) {
         const std::string to = tree.path(dir);
-        std::filesystem::create_directories(to);
-        for (const auto &e : std::filesystem::directory_iterator(std::string(OKU_PRODUCT_DIR) + "/" + dir))
-          std::filesystem::copy_file(e.path(), to + "/" + e.path().filename().string(),
-                                     std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy(std::string(OKU_PRODUCT_DIR) + "/" + dir, to,
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
         chmod(to.c_str(), 0755);
-        for (const auto &e : std::filesystem::directory_iterator(to)) chmod(e.path().c_str(), 0644);
+        for (const auto &e : std::filesystem::recursive_directory_iterator(to))
+          chmod(e.path().c_str(), e.is_directory() ? 0755 : 0644);
       }
     }
     setenv("DISPLAY", xserver_.display_name().c_str(), 1);
