@@ -18,6 +18,7 @@
 #include "guikit/glist.h"
 #include "guikit/gmsg.h"
 #include "guikit/gnameops.h"
+#include "guikit/gprf.h"
 #include "guikit/gscreen.h"
 #include "guiwidgets/gsellist.h"
 #include "nlp/nlpsettings.h"
@@ -93,6 +94,9 @@ class Login : public consoletest::Console {
     myenviron = environ;
     ASSERT_EQ(xokumen_start(2, argv, environ), -1);
     started_ = true;
+    // Failures are seen through the report hook's observer; the error dialog's own
+    // nested loop would wait for an operator.
+    can_display_errors = 0;
     ASSERT_TRUE(run_until([] { return shown("login2_win"); }));
   }
 
