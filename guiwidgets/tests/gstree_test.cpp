@@ -570,6 +570,59 @@ TEST_F(Trees, AFailedListingFallsBackToThePreviousDirectory) {
   EXPECT_NE(item(t, "x"), nullptr);
 }
 
+int hosts_list(int, plist *list, const char *path, stree_filter, int) {
+  razlist(list);
+  const bool hosts = !std::strcmp(path, ":");
+  for (const char *n : {"alpha", "beta"}) {
+    plist_elem *e = xaddelem(list);
+    xmodaddprop(e, "NOM", n);
+    xmodaddprop(e, "ISDIR", hosts ? "h" : "d");
+  }
+  return -1;
+}
+
+TEST_F(Trees, TheListOfHostsInTheLargeStyle) {
+  pfn_o3nav_list = hosts_list;
+  options("l", {{"COMM_NUM", "10"}, {"STARTDIR", ":"}});
+  gui_stree *t = open("l");
+  EXPECT_STREQ(t->cur_dir, ":");
+  settle_tree();
+  EXPECT_EQ(tree_heard().titles.back(), "Hosts list");
+  stree_item_geom *a = geom(item(t, "alpha")), *b = geom(item(t, "beta"));
+  ASSERT_TRUE(a && b);
+  const int r = t->row_height;
+  // The icon above the label: each cell two rows and the icon high, narrowed around
+  // its label.
+  EXPECT_EQ(a->bottom - a->top + 1, 2 * r + 32);
+  EXPECT_GE(a->right - a->left + 1, 32);
+  EXPECT_EQ(a->type, 5);  // a host
+  // Entering a host makes the anchor of the host.
+  stree_go_to_item(t, item(t, "beta"));
+  EXPECT_EQ(stree_chdir(t), -1);
+  EXPECT_STREQ(t->cur_dir, "beta");
+  EXPECT_EQ(geom(item(t, "alpha"))->bottom - geom(item(t, "alpha"))->top + 1, t->row_height);
+  EXPECT_GT(t->row_height, r);  // the normal style keeps room for its small icon
+  pfn_o3nav_list = nullptr;
+}
+
+// The items' look: ".." without a box and current, a half-selected directory, a
+// selected and an unselected file, each with its icon and label.
+TEST_F(Trees, TheItemsLook) {
+  mkdirs("d");
+  touch("f");
+  touch("g.c");
+  plist *result = create_list("res");
+  for (const std::string &p : {tmp + "/d/x", tmp + "/f"}) xmodaddprop(xaddelem(result), "FULLNAME", p.c_str());
+  options("l", {{"STARTDIR", tmp}, {"MODE", "3"}});
+  gui_stree *t = open("l", -1, "res");
+  ASSERT_TRUE(xgetpnode(item(t, "d"), "DEMI_SELECT"));
+  ASSERT_TRUE(selected(item(t, "f")));
+  settle_tree();
+  // The two rows of items, not the empty rest of the window.
+  const xtest::Image rows = xtest::grab(input, t->header.window, 0, 0, -1, 2 * t->row_height + 4);
+  EXPECT_TRUE(xtest::matches_reference(rows, OKU_SOURCE_DIR "/guiwidgets/tests/refs/stree_items.ppm"));
+}
+
 TEST_F(Trees, TheTitleTakesTheDirectoryAsItsOneArgument) {
   options("l", {{"STARTDIR", tmp}, {"TITLE", "[%s] %d %s 100%%"}});
   open("l");
