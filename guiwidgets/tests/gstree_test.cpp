@@ -528,18 +528,20 @@ TEST_F(Trees, ItemsSortedWithoutCaseAndDirectoriesFirstOnRequest) {
   EXPECT_EQ(stree_update("nosuch"), 0);
 }
 
-// The remote navigator's stand-in: two entries for any path, a failure for a path
-// holding "bad" (after emptying the list when it also holds "empty").
+// The remote navigator's stand-in: the hosts alpha and beta for ":", two
+// directories x and y for any other path, a failure for a path holding "bad" (after
+// emptying the list when it also holds "empty").
 int remote_list(int, plist *list, const char *path, stree_filter, int) {
   if (std::strstr(path, "bad")) {
     if (std::strstr(path, "empty")) razlist(list);
     return 0;
   }
   razlist(list);
-  for (const char *n : {"x", "y"}) {
+  const bool hosts = !std::strcmp(path, ":");
+  for (const char *n : {hosts ? "alpha" : "x", hosts ? "beta" : "y"}) {
     plist_elem *e = xaddelem(list);
     xmodaddprop(e, "NOM", n);
-    xmodaddprop(e, "ISDIR", "d");
+    xmodaddprop(e, "ISDIR", hosts ? "h" : "d");
   }
   return -1;
 }
@@ -570,19 +572,8 @@ TEST_F(Trees, AFailedListingFallsBackToThePreviousDirectory) {
   EXPECT_NE(item(t, "x"), nullptr);
 }
 
-int hosts_list(int, plist *list, const char *path, stree_filter, int) {
-  razlist(list);
-  const bool hosts = !std::strcmp(path, ":");
-  for (const char *n : {"alpha", "beta"}) {
-    plist_elem *e = xaddelem(list);
-    xmodaddprop(e, "NOM", n);
-    xmodaddprop(e, "ISDIR", hosts ? "h" : "d");
-  }
-  return -1;
-}
-
 TEST_F(Trees, TheListOfHostsInTheLargeStyle) {
-  pfn_o3nav_list = hosts_list;
+  pfn_o3nav_list = remote_list;
   options("l", {{"COMM_NUM", "10"}, {"STARTDIR", ":"}});
   gui_stree *t = open("l");
   EXPECT_STREQ(t->cur_dir, ":");
@@ -600,7 +591,8 @@ TEST_F(Trees, TheListOfHostsInTheLargeStyle) {
   stree_go_to_item(t, item(t, "beta"));
   EXPECT_EQ(stree_chdir(t), -1);
   EXPECT_STREQ(t->cur_dir, "beta");
-  EXPECT_EQ(geom(item(t, "alpha"))->bottom - geom(item(t, "alpha"))->top + 1, t->row_height);
+  ASSERT_NE(item(t, "x"), nullptr);
+  EXPECT_EQ(geom(item(t, "x"))->bottom - geom(item(t, "x"))->top + 1, t->row_height);
   EXPECT_GT(t->row_height, r);  // the normal style keeps room for its small icon
   pfn_o3nav_list = nullptr;
 }
