@@ -12,6 +12,7 @@
 #include "runtime/xregex.h"
 #include "standins/backup_server/faults.h"
 #include "standins/backup_server/inventory.h"
+#include "standins/backup_server/journal.h"
 #include "standins/backup_server/objects.h"
 
 namespace {
@@ -71,11 +72,12 @@ bool end_job(plist *jobs, plist_elem *job, bool normally) {
   if (normally && std::strcmp(value_of(job, "KIND"), "BKP") == 0) {
     OwnedList backups = load_state(BACKUPS.file);
     plist_elem *b = backups ? xaddelem(backups.get()) : nullptr;
-    if (!b || !set_value(b, "BKSID", id) || !set_value(b, "DATE", std::to_string(static_cast<long>(std::time(nullptr)))))
+    const std::string now = std::to_string(static_cast<long>(std::time(nullptr)));
+    if (!b || !set_value(b, "BKSID", id) || !set_value(b, "DATE", now) || !set_value(b, "END_DATE", now))
       return false;
     for (const char *name : {"TAG", "COMMENT", "SKID", "PLID", "DKID", "TYPE"})
       if (*value_of(job, name) && !set_value(b, name, value_of(job, name))) return false;
-    if (!save_state(BACKUPS.file, backups.get())) return false;
+    if (!save_state(BACKUPS.file, backups.get()) || !journal_backup_ended(id)) return false;
   }
   unlink(state_path(steps_file(id)).c_str());
   unlink(state_path(messages_file(id)).c_str());
@@ -447,17 +449,6 @@ Reply backups_some(const Request &req) {
   const int count = req.number(0);
   return backups_where(req, "Latest backups", [count](plist_elem *, int n) { return n < count; });
 }
-
-namespace {
-// A journal line: NAME, then each CONT in order (a state file's line holds less
-// than a kilobyte, journal lines may be longer).
-std::string journal_text(plist_elem *line) {
-  std::string text = value_of(line, "NAME");
-  for (plist_prop *p = line->props; p; p = p->next)
-    if (std::strcmp(p->name, "CONT") == 0 && p->value) text += p->value;
-  return text;
-}
-}  // namespace
 
 // The journal's lines (NAME and its CONT pieces, and MONTH when the line belongs to
 // one month) of the month that match the pattern.

@@ -10,6 +10,7 @@
 #include "standins/backup_server/handlers.h"
 #include "standins/backup_server/inventory.h"
 #include "standins/backup_server/jobs.h"
+#include "standins/backup_server/journal.h"
 #include "standins/backup_server/media.h"
 #include "standins/backup_server/objects.h"
 
@@ -42,6 +43,10 @@ constexpr Row ROWS[] = {
     {"ADMIN_DEL_OKU_NOBACKUP", TRANS, 1, {"TL", nullptr}, client_del_nobackup},
     // Journal and tapes.
     {"JRNL_LOAD_LOG", TRANS, 2, {"IT", nullptr}, journal_lines},
+    {"JRNL_LOAD_LOG_WITH_LEVEL", TRANS, 1, {"ITI", nullptr}, journal_with_level},
+    {"JRNL_LIST_LOG", TRANS, 2, {"", nullptr}, journal_months},
+    {"JRNL_LIST_MSGS", TRANS, 1, {"II", "IIT"}, journal_messages},
+    {"JRNL_SET_LEVEL", TRANS, 1, {"TTT", nullptr}, journal_set_level},
     // okuc sends an INT4 0, the console no value.
     {"TP_LIST_ALL", TRANS, 2, {"I", ""}, list_all_of<TAPES>},
     {"TP_LIST_BY_POOL", TRANS, 2, {"IT", nullptr}, tp_list_by_pool},
