@@ -26,9 +26,9 @@ TEST_F(EditorHelp, TheHelpScreenShowsItsParagraphInTheEditor) {
   nlslangue = const_cast<char *>("EN");
   ASSERT_EQ(init_help(), -1);
   install_widget_hooks();
-  const std::string para = "tok\nthe first words of the help text, long enough to wrap\n.\n";
+  const std::string para = "tok\nthe first words of the help text, long enough to wrap\n.\nmine\nabout mine\n.\n";
   tree.write("t.hlp", para);
-  tree.write("t.ihl", "tok 0\n");
+  tree.write("t.ihl", "tok 0\nmine " + std::to_string(para.find("mine")) + "\n");
   gui_object *help = declare_screen("help_screen", nullptr, 0, 0, 240, 200, -1, 1);
   ASSERT_NE(help, nullptr);
   ASSERT_EQ(i_open_screen(help, global_rootid, 1), -1);
@@ -52,5 +52,12 @@ TEST_F(EditorHelp, TheHelpScreenShowsItsParagraphInTheEditor) {
   // Synchronised: the cursor back on the first line, the view at the top.
   EXPECT_EQ(w->curline, list->elems);
   EXPECT_EQ(w->cursor->y_offset, 0);
+  // An editor's GM_HELP shows its HELP entry.
+  gui_edit *help_editor = w;
+  ASSERT_TRUE(open({"text"}, 0));
+  xlmodprop(w->list, "HELP", "mine");
+  EXPECT_EQ(send_msg(GM_HELP, &w->header, &w->header, 0, 0), -1);
+  w = help_editor;
+  EXPECT_EQ(text(), (std::vector<std::string>{"", "about mine"}));
 }
 }  // namespace

@@ -223,3 +223,21 @@ TEST_F(EditorObjects, MenuItemsRunTheCommandsOnTheirOwner) {
   EXPECT_TRUE(saw("main.user", GM_OK));
 }
 }  // namespace
+
+namespace {
+using EditorOpening = edtest::Editor;
+
+TEST_F(EditorOpening, SizesAndModesOutsideTheirRangesFail) {
+  plist *list = names_list("edlist", {"a"});
+  EXPECT_EQ(i_open_edit("bad", list, nullptr, "NAME", 0, 0, 0, -1, 10, main_screen, 0, 0, nullptr), nullptr);
+  EXPECT_EQ(i_open_edit("bad", list, nullptr, "NAME", 3, 0, 0, 10, 10, main_screen, 0, 0, nullptr), nullptr);
+  EXPECT_EQ(i_open_edit("bad", list, nullptr, "NAME", -2, 0, 0, 10, 10, main_screen, 0, 0, nullptr), nullptr);
+  EXPECT_EQ(name_to_object("bad", 0), nullptr);
+  // -1 is read-write; PROP_EDIT overrides the line property.
+  xlmodprop(list, "PROP_EDIT", "LINE");
+  gui_editmain *f = i_open_edit("good", list, nullptr, "NAME", -1, 0, 0, 100, 60, main_screen, 3, 4, "find");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->text->mode, 2);
+  EXPECT_STREQ(f->text->line_prop, "LINE");
+}
+}  // namespace
