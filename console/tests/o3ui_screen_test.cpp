@@ -9,6 +9,7 @@
 #include "console/framework/o3ui_screen.h"
 #include "console/framework/session_state.h"
 #include "console/framework/tsa.h"
+#include "console/tests/screen_fixture.h"
 #include "guikit/gbutton.h"
 #include "guikit/glib.h"
 #include "guikit/glist.h"
@@ -20,25 +21,9 @@
 
 namespace {
 
-class ScreenPattern : public guitest::LoggedTest {
+class ScreenPattern : public consoletest::ScreenTest {
  protected:
-  ScreenPattern() : LoggedTest(40) {}
-  void SetUp() override {
-    LoggedTest::SetUp();
-    session_set_text(global_curhost, "srv1");
-    for (const char *n : {"router_win", "user_win"})
-      if (!name_to_object(n, 0)) alloc_object(GUI_WINDOWLESS, n, sizeof(gui_object));
-  }
-  // Queued messages of that number to the object, taken out (lparam each).
-  static std::vector<intptr_t> take(int number, const char *dest) {
-    std::vector<intptr_t> out;
-    for (gui_msg *m = msg_queue; m; m = m->next)
-      if (m->number == number && m->dest == name_to_object(dest, 0)) {
-        out.push_back(m->lparam);
-        m->number = 0;
-      }
-    return out;
-  }
+  ScreenPattern() : ScreenTest("user_win") {}
   static tsa *answer(unsigned num, int argc, int status, const char *msg) {
     tsa *a = tsa_alloc(nullptr, argc);
     a->magic = TSA_MAGIC_ANSWER;

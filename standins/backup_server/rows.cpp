@@ -114,7 +114,8 @@ constexpr Row ROWS[] = {
     {"DRV_CREATE", TRANS, 2, {"L", nullptr}, create_of<DRIVES>},
     {"DRV_REMOVE", TRANS, 2, {"T", nullptr}, remove_of<DRIVES>},
     {"DRV_MODIFY", TRANS, 2, {"L", nullptr}, modify_of<DRIVES>},
-    {"DRV_READ", TRANS, 2, {"II", nullptr}, drv_read},
+    // okuc names the drive by number, the console by its id text.
+    {"DRV_READ", TRANS, 2, {"II", "TI"}, drv_read},
     {"DRV_WRITE", TRANS, 2, {"TTI", nullptr}, drv_write},
     {"DRV_HASCART", TRANS, 2, {"TI", nullptr}, drv_hascart},
     {"DRV_UNLOAD", TRANS, 2, {"TI", nullptr}, drv_unload},
