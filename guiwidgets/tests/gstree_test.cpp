@@ -24,6 +24,7 @@
 #include "guikit/gfunc.h"
 #include "guikit/gprf.h"
 #include "guikit/gscreen.h"
+#include "guikit/gscroll.h"
 #include "guiwidgets/ged.h"
 #include "guiwidgets/gnav.h"
 #include "guiwidgets/gstree.h"
@@ -339,6 +340,31 @@ TEST_F(Trees, HalfPagesInAShortDirectoryRing) {
   EXPECT_TRUE(logged_warning("First page"));
 }
 
+TEST_F(Trees, ALongDirectoryScrollsByHalfPagesAndKeepsTheCurrentItemInView) {
+  for (int k = 0; k < 300; ++k) touch("f" + std::to_string(1000 + k));
+  options("l", {{"STARTDIR", tmp}});
+  gui_stree *t = open("l");
+  ASSERT_GT(t->content_height, t->header.height);
+  EXPECT_EQ(t->offset, 0);
+  key(t, XK_Next);
+  EXPECT_EQ(t->offset, t->header.height / 2);
+  stree_item_geom *g = geom(t->cur_item);
+  EXPECT_LE(g->top - t->offset, t->header.height / 2 + t->row_height / 2);
+  EXPECT_GE(g->bottom - t->offset, t->header.height / 2);
+  EXPECT_EQ(scroll_getval("tr_sb"), t->offset);
+  key(t, XK_End);
+  EXPECT_EQ(current(t), "f1299");
+  g = geom(t->cur_item);
+  EXPECT_GE(g->top, t->offset);
+  EXPECT_LT(g->bottom, t->offset + t->header.height);
+  key(t, XK_Home);
+  EXPECT_EQ(current(t), "..");
+  EXPECT_EQ(t->offset, 0);
+  // The scroll bar moves the content.
+  send_msg(GM_SCROLL, stree_frame(t)->sb, &stree_frame(t)->header, 1, 3 * t->row_height);
+  EXPECT_EQ(t->offset, 3 * t->row_height);
+}
+
 TEST_F(Trees, LettersFindANameWithoutRegardToCase) {
   for (const char *n : {"alpha", "Beta", "bravo"}) touch(n);
   options("l", {{"STARTDIR", tmp}});
@@ -436,6 +462,28 @@ TEST_F(Trees, SelectAllAndUnselectAllKeepTheResultNormalised) {
   EXPECT_FALSE(selected(item(t, "d")));
   settle_tree();
   EXPECT_EQ(tree_heard().done, std::vector<std::string>{"-"});
+
+  // One select adds the item with the copies of its properties, a second removes it.
+  plist *copied = create_list("copied");
+  xmodaddprop(xaddelem(copied), "NAME", "EXTRA");
+  xlmodprop(result, "COPY_ITEM_LST", "copied");
+  xmodaddprop(item(t, "f"), "EXTRA", "kept");
+  stree_go_to_item(t, item(t, "f"));
+  key(t, XK_space);
+  plist_elem *entry = xlefind(result, (tmp + "/f").c_str(), "FULLNAME");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_STREQ(stree_prop(entry, "NOM"), "f");
+  EXPECT_STREQ(stree_prop(entry, "ISDIR"), "NON");
+  EXPECT_STREQ(stree_prop(entry, "EXTRA"), "kept");
+  char **st = xgetprop(entry, "STAT");
+  ASSERT_TRUE(st && *st);
+  uint16_t mode;
+  std::memcpy(&mode, *st, 2);
+  EXPECT_TRUE(S_ISREG(mode));
+  stree_go_to_item(t, item(t, "f"));
+  key(t, XK_space);
+  EXPECT_EQ(xlefind(result, (tmp + "/f").c_str(), "FULLNAME"), nullptr);
+  EXPECT_FALSE(selected(item(t, "f")));
 
   // Without SELECTALL both are refused.
   options("l2", {{"STARTDIR", tmp}});
