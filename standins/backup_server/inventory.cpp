@@ -157,7 +157,9 @@ Reply list_kind(const Request &req, const Kind &kind) {
   return done(req, std::string(kind.what) + " list", out);
 }
 
-Reply list_one(const Request &req, const Kind &kind, int i) { return list_one_by_id(req, kind, req.text(i)); }
+Reply list_one(const Request &req, const Kind &kind, int i) {
+  return list_one_by_id(req, kind, req.id_text(i).c_str());
+}
 
 Reply per_list_one(const Request &req) {
   return list_one_by_id(req, PERIODICS, hex_id(static_cast<std::uint32_t>(req.number(0))).c_str());

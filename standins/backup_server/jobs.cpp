@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -106,7 +107,7 @@ struct JobAccess {
   bool ok = false;
   explicit JobAccess(const Request &req) {
     ok = jobs && sweep(jobs.get());
-    if (ok) job = find_job(jobs.get(), req.text(0));
+    if (ok) job = find_job(jobs.get(), req.id_text(0).c_str());
   }
   bool save() { return save_state(JOBS, jobs.get()); }
 };
@@ -233,6 +234,7 @@ Reply job_start(const Request &req) {
             set_value(job, "SERVICE", kind->service) && set_value(job, kind->id, id) &&
             set_value(job, "TCPPORT", std::to_string(port)) && set_value(job, "STEP", "0") &&
             set_value(job, "STEPS", std::to_string(steps)) && set_value(job, "DRIVE", job_drive(dkid)) &&
+            set_value(job, "START", std::to_string(static_cast<long>(std::time(nullptr)))) &&
             (tpid.empty() || set_value(job, "TPID", tpid));
   for (const char *name : {"TAG", "COMMENT", "TYPE"}) {
     char **value = xlgetprop(desc, name);
@@ -256,17 +258,32 @@ Reply job_start(const Request &req) {
 }
 
 namespace {
-// Runs the job's next step: a question, a latest message, or nothing to tell.
+// Statistics a script's step may set (kept on the job under "ST_" and the name
+// until a later step changes them): the job's figures, its drive and flow counts.
+bool is_statistic(const char *name) {
+  for (const char *prefix : {"BK_", "NB_", "DRV_INFO", "FLOW_"})
+    if (std::strncmp(name, prefix, std::strlen(prefix)) == 0) return true;
+  return false;
+}
+
+// Runs the job's next step: its statistics, then a question, a latest message, or
+// nothing more to tell.
 bool run_step(plist_elem *job, plist_elem *step) {
   const std::string id = value_of(job, "JOBID");
   const char *service = value_of(job, "SERVICE");
+  for (plist_prop *p = step->props; p; p = p->next)
+    if (p->name && is_statistic(p->name) && !set_value(job, (std::string("ST_") + p->name).c_str(), p->value ? p->value : ""))
+      return false;
   const std::string what = value_of(step, "STEP");
   // A script's message is the whole line, as the script gives it.
   if (what == "message") return append_message(id, value_of(step, "TEXT"));
   if (what != "ask") return true;
   const std::string question = value_of(step, "QUESTION");
   const std::string drive = *value_of(step, "DRIVE") ? value_of(step, "DRIVE") : value_of(job, "DRIVE");
-  if (!set_value(job, "ASK", question) || !set_value(job, "ASK_DRIVE", drive)) return false;
+  const std::string number = *value_of(step, "DRV_NUM") ? value_of(step, "DRV_NUM") : "1";
+  if (!set_value(job, "ASK", question) || !set_value(job, "ASK_DRIVE", drive) || !set_value(job, "ASK_DRV_NUM", number) ||
+      !set_value(job, "ASK_PARAM", value_of(step, "PARAM")))
+    return false;
   if (question == "231") {
     std::string tape = value_of(step, "TAPE");
     if (tape.empty()) tape = first_value(TAPES.file, "TPID", value_of(job, "TPID"), "NAME");
@@ -275,21 +292,74 @@ bool run_step(plist_elem *job, plist_elem *step) {
   return job_message(id, service, "Drive " + drive + " asks question " + question);
 }
 
-// The state answer's lists: the job's drive (with its pending question) and its
-// messages after the first `skip`.
-bool stat_lists(plist_elem *job, int skip, plist *drives, plist *messages) {
+// A statistic of the job: what its script set last, else the fallback.
+std::string statistic(plist_elem *job, const char *name, const std::string &fallback) {
+  const char *v = value_of(job, (std::string("ST_") + name).c_str());
+  return *v ? v : fallback;
+}
+
+constexpr const char *RATES[] = {"PHY_AVG", "PHY_INS", "PHY_SIZ", "DSK_AVG", "DSK_INS", "DSK_SIZ"};
+
+// The statistics list of the state answer: the job's figures at list level, one
+// element per drive (the asking one with its question) and one per flow.
+bool stat_list(plist_elem *job, plist *stats, const std::string &latest) {
+  const int drives = std::max(1, std::atoi(statistic(job, "NB_DRV", "1").c_str()));
+  const int flows = std::max(0, std::atoi(statistic(job, "NB_FLOW", "1").c_str()));
+  const long elapsed = static_cast<long>(std::time(nullptr)) - number_of(job, "START");
+  const std::pair<const char *, std::string> level[] = {
+      {"NB_DRV", std::to_string(drives)},
+      {"NB_FLOW", std::to_string(flows)},
+      {"BK_CRUISE", *value_of(job, "CRUISE") ? value_of(job, "CRUISE") : "0"},
+      {"BK_TIME", statistic(job, "BK_TIME", std::to_string(elapsed < 0 ? 0 : elapsed))},
+      {"BK_NB_FILE", statistic(job, "BK_NB_FILE", std::to_string(10 * number_of(job, "STEP")))},
+      {"TYPE", *value_of(job, "TYPE") ? value_of(job, "TYPE") : "NORMAL"}};
+  for (const auto &[name, value] : level)
+    if (!xlmodprop(stats, name, value.c_str())) return false;
+  for (const char *rate : RATES)
+    if (!xlmodprop(stats, (std::string("BK_") + rate).c_str(), statistic(job, (std::string("BK_") + rate).c_str(), "0").c_str()))
+      return false;
   const bool asking = *value_of(job, "ASK") != '\0';
-  const std::string name = asking ? value_of(job, "ASK_DRIVE") : value_of(job, "DRIVE");
-  const std::string number = first_value(DRIVES.file, "NAME", name, "DRV_NUM");
-  plist_elem *d = append_elem(drives);
-  if (!d || !set_value(d, "DRV_NUM", number.empty() ? "0" : number) || !set_value(d, "DRV_NAME", name) ||
-      (asking && !set_value(d, "DRV_ASK", value_of(job, "ASK"))))
-    return false;
+  const int asking_drive = std::atoi(value_of(job, "ASK_DRV_NUM"));
+  for (int k = 1; k <= drives; ++k) {
+    const bool asks = asking && (k == asking_drive || (asking_drive < 1 && k == 1));
+    std::string name = k == 1 ? value_of(job, "DRIVE") : "DRIVE" + std::to_string(k);
+    if (asks) name = value_of(job, "ASK_DRIVE");
+    plist_elem *d = append_elem(stats);
+    if (!d || !set_value(d, "DRV_NUM", std::to_string(k)) || !set_value(d, "DRV_NAME", name) ||
+        !set_value(d, "DRV_INFO", asks ? "Waiting for an answer" : statistic(job, "DRV_INFO", "Writing")))
+      return false;
+    for (const char *rate : RATES)
+      if (!set_value(d, (std::string("DRV_") + rate).c_str(), statistic(job, (std::string("BK_") + rate).c_str(), "0")))
+        return false;
+    if (asks && (!set_value(d, "DRV_ASK", value_of(job, "ASK")) || !set_value(d, "DRV_ASK_PARAM", value_of(job, "ASK_PARAM"))))
+      return false;
+  }
+  for (int k = 1; k <= flows; ++k) {
+    const std::string n = std::to_string(k);
+    plist_elem *f = append_elem(stats);
+    if (!f || !set_value(f, "FLOW_NUM", n) || !set_value(f, "FLOW_NAME", statistic(job, ("FLOW_NAME" + n).c_str(), "flow" + n)) ||
+        !set_value(f, "FLOW_DRV_NUM", std::to_string((k - 1) % drives + 1)) || !set_value(f, "FLOW_INFO", "/data" + n) ||
+        !set_value(f, "FLOW_MSG", latest) || !set_value(f, "FLOW_TOT_SIZE", statistic(job, "FLOW_TOT_SIZE", "0")))
+      return false;
+    for (const char *rate : RATES)
+      if (!set_value(f, (std::string("FLOW_") + rate).c_str(), statistic(job, (std::string("FLOW_") + rate).c_str(), statistic(job, (std::string("BK_") + rate).c_str(), "0"))))
+        return false;
+  }
+  return true;
+}
+
+// The job's display messages numbered above `last` (NUM counts them from 1); the
+// latest line of all into `latest`.
+bool new_messages(plist_elem *job, int last, plist *messages, std::string &latest) {
   OwnedList all = load_state(messages_file(value_of(job, "JOBID")));
   if (!all) return false;
   int n = 0;
-  for (plist_elem *m = all->elems; m; m = m->next)
-    if (n++ >= skip && !copy_elem_into(messages, m)) return false;
+  for (plist_elem *m = all->elems; m; m = m->next) {
+    latest = value_of(m, "DSP_MSG");
+    if (++n <= last) continue;
+    plist_elem *e = copy_elem_into(messages, m);
+    if (!e || !set_value(e, "NUM", std::to_string(n))) return false;
+  }
   return true;
 }
 }  // namespace
@@ -307,16 +377,32 @@ Reply job_stat(const Request &req) {
     if (step && !run_step(a.job, step)) return state_failure(req);
     if (!set_value(a.job, "STEP", std::to_string(done_steps + 1))) return state_failure(req);
   }
-  plist *drives = newlist();
+  plist *stats = newlist();
   plist *messages = newlist();
-  if (!drives || !messages || !stat_lists(a.job, req.number(2), drives, messages) || !a.save()) {
-    freelist(drives);
+  std::string latest;
+  if (!stats || !messages || !new_messages(a.job, req.number(2), messages, latest) ||
+      !stat_list(a.job, stats, latest) || !a.save()) {
+    freelist(stats);
     freelist(messages);
     return state_failure(req);
   }
-  Reply reply = done(req, std::string(kind_of(a.job).what) + " " + id + " running", drives);
-  reply.vectors.back().values.push_back(Value::of_list(messages));
+  Reply reply = done(req, std::string(kind_of(a.job).what) + " " + id + " running", stats);
+  // Nothing new after a message already seen: the answer has no message list (a
+  // caller asking from the start always gets one, empty or not).
+  if (messages->elems || req.number(2) <= 0)
+    reply.vectors.back().values.push_back(Value::of_list(messages));
+  else
+    freelist(messages);
   return reply;
+}
+
+Reply job_cruise(const Request &req) {
+  JobAccess a(req);
+  if (!a.ok) return state_failure(req);
+  if (!a.job) return not_active(req);
+  const std::string cruise = std::to_string(req.number(2) < 0 ? 0 : req.number(2));
+  if (!set_value(a.job, "CRUISE", cruise) || !a.save()) return state_failure(req);
+  return done(req, "Cruise speed " + cruise);
 }
 
 Reply job_answer(const Request &req) {
@@ -325,8 +411,7 @@ Reply job_answer(const Request &req) {
   if (!a.job) return not_active(req);
   const std::string question = std::to_string(req.number(2));
   if (question != value_of(a.job, "ASK")) return refused(req, 3, "No question " + question + " pending");
-  xremprop(a.job, "ASK");
-  xremprop(a.job, "ASK_DRIVE");
+  for (const char *name : {"ASK", "ASK_DRIVE", "ASK_DRV_NUM", "ASK_PARAM"}) xremprop(a.job, name);
   const std::string id = value_of(a.job, "JOBID");
   if (!job_message(id, value_of(a.job, "SERVICE"), "Question " + question + " answered") || !a.save())
     return state_failure(req);
@@ -409,6 +494,8 @@ Reply job_one_active(const Request &req) {
   if (!a.job) return not_active(req);
   plist *one = newlist();
   plist_elem *e = one ? public_job(one, a.job) : nullptr;
+  for (const char *name : {"PLID", "DKID", "SKID"})
+    if (e && *value_of(a.job, name) && !set_value(e, name, value_of(a.job, name))) e = nullptr;
   plist *out = e ? element_as_list(e) : nullptr;
   freelist(one);
   if (!out) return state_failure(req);

@@ -5,7 +5,9 @@
 // and display messages ("job.<id>.msgs"). Its steps come from the state file
 // "jobscript" (elements STEP "running", "ask" with QUESTION, TAPE and DRIVE, or
 // "message" with TEXT, the whole line of the job's latest message), one step per
-// state request; without that file three
+// state request, each step also setting the statistics it carries (BK_*, NB_DRV,
+// NB_FLOW, DRV_INFO, FLOW_*; an "ask" step may name its DRV_NUM and PARAM); without
+// that file three
 // "running" steps. A job ends when its steps have run out, or, when it runs object
 // commands, once they have all ended; never while it has a keep-alive mark. A backup
 // that ends so enters the backup list ("backups", newest first).
@@ -18,6 +20,8 @@
 Reply job_start(const Request &req);
 Reply job_stat(const Request &req);
 Reply job_answer(const Request &req);
+// OKUBKP_CRUISE: the cruise speed (kilobytes per second, 0 none), reported back as BK_CRUISE.
+Reply job_cruise(const Request &req);
 Reply job_abort(const Request &req);
 Reply job_keep_alive(const Request &req);
 Reply job_add_savepack(const Request &req);

@@ -67,7 +67,7 @@ constexpr Row ROWS[] = {
     {"PER_CREATE", TRANS, 2, {"L", nullptr}, create_of<PERIODICS>},
     // A drop of one object onto another, carried out by the server.
     {"DRAG_DROP_GEN", TRANS, 1, {"L", nullptr}, nullptr},
-    {"SK_LIST_ONE", TRANS, 2, {"T", nullptr}, list_one_of<SAVEPACKS>},
+    {"SK_LIST_ONE", TRANS, 2, {"T", "I"}, list_one_of<SAVEPACKS>},
     {"SK_CREATE", TRANS, 2, {"L", nullptr}, create_of<SAVEPACKS>},
     {"SK_CREATE_TMP", TRANS, 2, {"L", nullptr}, sk_create_tmp},
     {"SK_REMOVE", TRANS, 3, {"T", "L"}, sk_remove},
@@ -75,12 +75,13 @@ constexpr Row ROWS[] = {
     {"SK_MODIFY", TRANS, 2, {"L", nullptr}, modify_of<SAVEPACKS>},
     // Running jobs: started on their own services, then driven on OKUTRANS.
     {"OKUBKP_EXEC", SVC_OKUBKP, 2, {"L", nullptr}, job_start},
-    {"OKUBKP_STAT", TRANS, 2, {"TII", nullptr}, job_stat},
-    {"OKUBKP_ANSWER", TRANS, 2, {"TII", "TIIT"}, job_answer},
-    {"OKUBKP_ABORT", TRANS, 2, {"TI", nullptr}, job_abort},
-    {"OKUBKP_KEEP_ALIVE", TRANS, 2, {"TII", nullptr}, job_keep_alive},
-    {"OKUBKP_STOP_ALIVE", TRANS, 2, {"TII", nullptr}, job_keep_alive},
-    {"OKUBKP_ADD_SAVEPACK", TRANS, 2, {"TIT", nullptr}, job_add_savepack},
+    {"OKUBKP_STAT", TRANS, 2, {"TII", "III"}, job_stat},
+    {"OKUBKP_ANSWER", TRANS, 2, {"TII", "TIIT", "III", "IIIT"}, job_answer},
+    {"OKUBKP_CRUISE", TRANS, 2, {"III", "TII"}, job_cruise},
+    {"OKUBKP_ABORT", TRANS, 2, {"TI", "II"}, job_abort},
+    {"OKUBKP_KEEP_ALIVE", TRANS, 2, {"TII", "III"}, job_keep_alive},
+    {"OKUBKP_STOP_ALIVE", TRANS, 2, {"TII", "III"}, job_keep_alive},
+    {"OKUBKP_ADD_SAVEPACK", TRANS, 2, {"TIT", "IIT"}, job_add_savepack},
     // Restores.
     {"OKURST_EXEC", SVC_OKURST, 1, {"L", nullptr}, job_start},
     {"OKURST_EXEC_VERIFY", SVC_OKURST, 1, {"LI", nullptr}, job_start},
@@ -95,15 +96,15 @@ constexpr Row ROWS[] = {
     {"BKP_LIST_ACTIVE", TRANS, 2, {"I", nullptr}, jobs_active},
     {"BKP_LIST_ONE", TRANS, 2, {"T", nullptr}, list_one_of<BACKUPS>},
     {"BKP_LIST_SOME", TRANS, 2, {"I", nullptr}, backups_some},
-    {"BKP_ONE_ACTIVE", TRANS, 2, {"T", nullptr}, job_one_active},
+    {"BKP_ONE_ACTIVE", TRANS, 2, {"T", "I"}, job_one_active},
     // Drive packs and pools.
     {"DK_LIST_ALL", TRANS, 2, {"", nullptr}, list_all_of<DRIVE_PACKS>},
-    {"DK_LIST_ONE", TRANS, 2, {"T", nullptr}, list_one_of<DRIVE_PACKS>},
+    {"DK_LIST_ONE", TRANS, 2, {"T", "I"}, list_one_of<DRIVE_PACKS>},
     {"DK_CREATE", TRANS, 2, {"L", nullptr}, create_of<DRIVE_PACKS>},
     {"DK_MODIFY", TRANS, 2, {"L", nullptr}, modify_of<DRIVE_PACKS>},
     {"DK_REMOVE", TRANS, 2, {"T", nullptr}, remove_of<DRIVE_PACKS>},
     {"PL_LIST_ALL", TRANS, 2, {"", nullptr}, list_all_of<POOLS>},
-    {"PL_LIST_ONE", TRANS, 2, {"T", nullptr}, list_one_of<POOLS>},
+    {"PL_LIST_ONE", TRANS, 2, {"T", "I"}, list_one_of<POOLS>},
     {"PL_CREATE", TRANS, 2, {"L", nullptr}, create_of<POOLS>},
     {"PL_REMOVE", TRANS, 2, {"T", nullptr}, remove_of<POOLS>},
     // Drives and duplication.
@@ -172,6 +173,12 @@ const char *Request::text(int i) const {
 
 std::int32_t Request::number(int i) const {
   return i < argc && types[i] == DTS_INT4 && values[i] ? *static_cast<std::int32_t *>(values[i]) : 0;
+}
+
+std::string Request::id_text(int i) const {
+  if (i < argc && types[i] == DTS_INT4) return hex_id(static_cast<std::uint32_t>(number(i)));
+  const char *t = text(i);
+  return t ? t : "";
 }
 
 plist *Request::list(int i) const { return i < argc && types[i] == DTS_LIST ? static_cast<plist *>(values[i]) : nullptr; }

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "standins/backup_server/reply.h"
@@ -35,6 +36,8 @@ struct Request {
   const char *text(int i) const;
   std::int32_t number(int i) const;
   plist *list(int i) const;
+  // A job's or an object's id at i: the text, or a DTS_INT4 number in hexadecimal.
+  std::string id_text(int i) const;
 };
 
 // Runs under the state lock and answers the vectors to send.
@@ -46,7 +49,7 @@ struct Row {
   const char *name;
   unsigned services;
   int version;
-  std::array<const char *, 2> shapes;  // the second null when one shape only
+  std::array<const char *, 4> shapes;  // unused ones null
   RowHandler handler;                  // null: a scripted answer, else status 0
 };
 

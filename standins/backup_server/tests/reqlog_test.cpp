@@ -64,13 +64,13 @@ TEST(StandinRows, ServicesOfTheRows) {
       {"OKURST_LIST_TAPE", SVC_OKURST},  {"DUP_DUPLICATE", SVC_OKUDUP},
       {"OKUNAV_LIST", SVC_OKUNAV | SVC_O3NAV}, {"OKUBKP_STAT", SVC_OKUTRANS},
       {"USR_VALIDATE", SVC_OKUTRANS},    {"CPT_LIST_ONE", SVC_OKUTRANS},
+      {"OKUBKP_CRUISE", SVC_OKUTRANS},
   };
   for (const auto &r : rows) {
     const Row *row = find_row(r.name);
     ASSERT_NE(row, nullptr) << r.name;
     EXPECT_EQ(row->services, r.services) << r.name;
   }
-  EXPECT_EQ(find_row("OKUBKP_CRUISE"), nullptr);
   // Every other row goes to OKUTRANS; the table holds each name once.
   int count = 0, on_trans = 0;
   for (const Row *row = rows_begin(); row != rows_end(); ++row) {

@@ -1,0 +1,463 @@
+// The backup monitor's window: its requests (the job's state once a second, its
+// pool, drive pack and savepack, the answer, the abort), the statistics shown, the
+// drive list and the drives' questions.
+#include "console/backup_restore/bkpwin.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "acx/session.h"
+#include "console/backup_restore/runjob.h"
+#include "console/framework/console_msgs.h"
+#include "console/framework/o3ui_screen.h"
+#include "console/framework/post_dsp.h"
+#include "console/framework/session_state.h"
+#include "console/framework/tsa.h"
+#include "guikit/gask_dial.h"
+#include "guikit/gevent.h"
+#include "guikit/gfunc.h"
+#include "guikit/ginf_dial.h"
+#include "guikit/glist.h"
+#include "guikit/gmsg.h"
+#include "guikit/gnameops.h"
+#include "guikit/gpointer.h"
+#include "guikit/gscreen.h"
+#include "guiwidgets/gmetrix.h"
+#include "runtime/dspmsg.h"
+#include "runtime/log.h"
+#include "runtime/memory.h"
+#include "runtime/msgtab.h"
+#include "runtime/plist.h"
+#include "runtime/strutil.h"
+
+static constexpr int LOG_MODULE = 1413;
+static constexpr const char *SCREEN = "bkp_bkpwin";
+static constexpr int POLL_TIMER = 1;
+static constexpr int POLL_MS = 1000;
+
+plist *pstatlist = nullptr, *asklist = nullptr;
+std::int32_t nb_drive = 0, num_drive = 0, last_message = 0;
+drive_value DriveValue = {};
+std::int32_t plid = 0, dkid = 0, skid = 0;
+static bool opened = false;
+
+screen_request *bkp_cruise_request();
+
+// The request slots, one pending request of each kind.
+static screen_request okubkp_stat_ptsa{"OKUBKP_STAT", 2, nullptr};
+static screen_request okubkp_answer_ptsa{"OKUBKP_ANSWER", 2, nullptr};
+static screen_request okubkp_abort_ptsa{"OKUBKP_ABORT", 2, nullptr};
+static screen_request bk_one_ptsa{"BKP_ONE_ACTIVE", 2, nullptr};
+static screen_request pl_one_ptsa{"PL_LIST_ONE", 2, nullptr};
+static screen_request dk_one_ptsa{"DK_LIST_ONE", 2, nullptr};
+static screen_request sk_one_ptsa{"SK_LIST_ONE", 2, nullptr};
+
+static screen_request *const KINDS[] = {&okubkp_stat_ptsa, &okubkp_answer_ptsa, &okubkp_abort_ptsa, &bk_one_ptsa,
+                                        &pl_one_ptsa,      &dk_one_ptsa,        &sk_one_ptsa};
+
+static int send_stat() {
+  const std::int32_t numbers[] = {bksid, tcp_port, last_message};
+  return send_job_request(SCREEN, LOG_MODULE, okubkp_stat_ptsa, "xii", numbers, nullptr, false);
+}
+
+static void set_number_zone(const char *zone, const char *format, std::int64_t value) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  set_zonecont(zone, text);
+}
+
+static void show_drive_button(bool asks) {
+  if (asks) {
+    show("bkp_drvbt");
+    hide("bkp_sl5");
+  } else {
+    hide("bkp_drvbt");
+    show("bkp_sl5");
+  }
+}
+
+// ---- drives ----
+
+static bool has_name(plist *list, const char *name) {
+  for (plist_elem *e = list ? list->elems : nullptr; e && !plist_is_end_marker(e); e = e->next)
+    if (const char *v = elem_prop(e, "NAME"); v && std::strcmp(v, name) == 0) return true;
+  return false;
+}
+
+int init_drives(plist *stats) {
+  show_drive_button(false);
+  if (nb_drive && num_drive > nb_drive) num_drive = nb_drive;
+  std::vector<std::string> names;
+  for (int k = 1; k <= nb_drive; ++k) {
+    const char *name = elem_prop(find_numbered(stats, "DRV_NUM", k), "DRV_NAME");
+    char text[DSP_MSG_TEXT_MAX];
+    if (name)
+      std::snprintf(text, sizeof text, "%d: %s", k, name);
+    else
+      std::snprintf(text, sizeof text, "Drive %d", k);
+    names.emplace_back(text);
+  }
+  plist *list = get_list_struct("bkp_drv_lst", 0);
+  if (!list) list = create_list("bkp_drv_lst");
+  if (!list) return 0;
+  bool same = stats && static_cast<int>(xnbrnodes(list)) == nb_drive + 1;
+  for (size_t i = 0; same && i < names.size(); ++i) same = has_name(list, names[i].c_str());
+  if (same) return -1;
+  gui_razlist("bkp_drv_lst");
+  char whole[DSP_MSG_TEXT_MAX];
+  console_text(whole, 190);
+  plist_elem *e = xpielem(nullptr, list);
+  if (!e || !xmodprop(e, "NAME", whole) || !xmodprop(e, "NUM", "0")) return 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    e = xpielem(e, list);
+    if (!e || !xmodprop(e, "NAME", names[i].c_str()) || !xmodprop(e, "NUM", std::to_string(i + 1).c_str())) return 0;
+  }
+  set_number_zone("bkp_sel_drv", "%lld", num_drive);
+  return -1;
+}
+
+void check_drv_ask(plist *stats) {
+  plist *asked = newlist();
+  plist_elem *first_new = nullptr, *first_asking = nullptr;
+  for (plist_elem *e = stats ? stats->elems : nullptr; e && !plist_is_end_marker(e); e = e->next) {
+    const char *num = elem_prop(e, "DRV_NUM");
+    if (!num || !elem_prop(e, "DRV_ASK")) continue;
+    if (!first_asking) first_asking = e;
+    if (asked) xmodprop(xpielem(xlastelm(asked), asked), "DRV_NUM", num);
+    if (!first_new && !find_numbered(asklist, "DRV_NUM", std::atoi(num))) first_new = e;
+  }
+  if (first_new) {
+    num_drive = std::atoi(elem_prop(first_new, "DRV_NUM"));
+    set_number_zone("bkp_sel_drv", "%lld", num_drive);
+  }
+  freelist(asklist);
+  asklist = asked;
+  plist_elem *report = first_new;
+  if (!report && num_drive) {
+    plist_elem *shown = find_numbered(stats, "DRV_NUM", num_drive);
+    if (shown && elem_prop(shown, "DRV_ASK")) report = shown;
+  }
+  if (!report) report = first_asking;
+  const char *info = elem_prop(report, "DRV_INFO");
+  if (!info) return;
+  char line[DSP_MSG_MAX];
+  make_dsp_msg(line, 'W', LOG_MODULE, 10, "drv_info", "%s", info);
+  o3ui_addhist(nullptr, nullptr, nullptr, line);
+}
+
+// ---- statistics ----
+
+// A rate or size of the statistics, read unsigned, in the display unit.
+static std::int32_t whole_job_value(plist *stats, int index, bool convert) {
+  const char *v = list_prop(stats, StatProp[bkp_mode][index]);
+  const std::uint32_t raw = v ? static_cast<std::uint32_t>(std::strtoul(v, nullptr, 10)) : 0;
+  return convert ? speed_shown(raw) : static_cast<std::int32_t>(raw);
+}
+
+static void show_drive(plist *stats) {
+  char num[16];
+  std::snprintf(num, sizeof num, "%d", num_drive);
+  plist_elem *d = find_numbered(stats, "DRV_NUM", num_drive);
+  if (!d) {
+    OKU_LOG(10, LOG_MODULE, 40, "Can't find info for drive %s", num);
+    return;
+  }
+  char text[DSP_MSG_TEXT_MAX];
+  if (const char *ask = elem_prop(d, "DRV_ASK")) {
+    console_text(text, 184);
+    set_zonecont("bkp_zl7", text);
+    DriveValue.question = std::atoi(ask);
+    show_drive_button(true);
+  } else {
+    if (const char *info = elem_prop(d, "DRV_INFO")) set_zonecont("bkp_zl7", info);
+    DriveValue.question = 0;
+    show_drive_button(false);
+  }
+  const char *ins = elem_prop(d, StatProp[bkp_mode][3]);
+  DriveValue.instant = speed_shown(ins ? std::atoi(ins) : 0);
+  set_number_zone("bkp_zl5", "%lld", DriveValue.instant);
+  DriveValue.minimum = 0;
+  calc_mx_values(DriveValue.instant, &DriveValue.maximum, metrix_inc);
+  DriveValue.step = metrix_interval > 0 ? (DriveValue.maximum - DriveValue.minimum) / metrix_interval : 0;
+  const char *avg = elem_prop(d, StatProp[bkp_mode][4]);
+  DriveValue.average = speed_shown(avg ? std::strtoul(avg, nullptr, 10) & 0xffffffffu : 0);
+  set_number_zone("bkp_zl6", "%lld", DriveValue.average);
+  const char *size = elem_prop(d, StatProp[bkp_mode][5]);
+  DriveValue.size = size ? std::atoi(size) : 0;
+  metrix_setall("bkp_mx", DriveValue.instant, DriveValue.minimum, DriveValue.maximum, DriveValue.step,
+                DriveValue.size, 0, DriveValue.average);
+  init_cruise();
+}
+
+int treat_statistics(plist *stats) {
+  OKU_LOG(40, LOG_MODULE, 41, "Entering");
+  if (stats) {
+    char text[DSP_MSG_TEXT_MAX];
+    if (const char *v = list_prop(stats, "NB_DRV")) {
+      nb_drive = std::atoi(v);
+      console_text(text, 191, v);
+      set_zonecont("bkp_sl5", text);
+    }
+    if (const char *v = list_prop(stats, "NB_FLOW")) {
+      nb_flow = std::atoi(v);
+      set_zonecont("bkp_fzl1", v);
+    }
+    follow_server_cruise(list_prop(stats, "BK_CRUISE"));
+    if (const char *v = list_prop(stats, "BK_TIME")) {
+      const long t = std::atol(v);
+      std::snprintf(text, sizeof text, "%02ldh%02ld'%02ld''", t / 3600, (t % 3600) / 60, t % 60);
+      set_zonecont("bkp_zl8", text);
+      init_drives(stats);
+    }
+    check_drv_ask(stats);
+    const char *raw_instant = list_prop(stats, StatProp[bkp_mode][1]);
+    if (raw_instant && std::strtoul(raw_instant, nullptr, 10) > 480) use_mbs = 1;
+    bkp_average = whole_job_value(stats, 0, true);
+    bkp_instant = whole_job_value(stats, 1, true);
+    bkp_size = whole_job_value(stats, 2, false);
+    if (num_drive == 0) {
+      set_number_zone("bkp_zl6", "%llu", static_cast<std::uint32_t>(bkp_average));
+      set_number_zone("bkp_zl5", "%llu", static_cast<std::uint32_t>(bkp_instant));
+      show_drive_button(false);
+      if (const char *files = list_prop(stats, "BK_NB_FILE")) {
+        console_text(text, 192, files);
+        set_zonecont("bkp_zl7", text);
+      }
+      whole_job_gauge();
+    } else {
+      show_drive(stats);
+    }
+    if (!treat_flows(stats)) {
+      OKU_LOG(10, LOG_MODULE, 42, "Bad end");
+      return 0;
+    }
+  }
+  if (!update_disp_flow()) return 0;
+  OKU_LOG(40, LOG_MODULE, 43, "Normal end");
+  return -1;
+}
+
+// ---- actions ----
+
+int abort_backup(gui_object *, const char *, int, char **) {
+  char question[DSP_MSG_TEXT_MAX];
+  console_text(question, 27);
+  if (!gui_askok(question, "QUIT_BKP")) return -1;
+  const std::int32_t numbers[] = {bksid, tcp_port};
+  send_job_request(SCREEN, LOG_MODULE, okubkp_abort_ptsa, "ii", numbers, nullptr, true);
+  return -1;
+}
+
+int do_answer_button() {
+  const std::int32_t numbers[] = {bksid, tcp_port, DriveValue.question};
+  return send_job_request(SCREEN, LOG_MODULE, okubkp_answer_ptsa, "iii", numbers, nullptr, false);
+}
+
+// ---- answers ----
+
+static void take_stat(tsa *answer, int status) {
+  if (status != 0) {
+    OKU_LOG(10, LOG_MODULE, 50, "Freeing okubkp_stat_ptsa on bad result: %d", status);
+    remove_timer(name_to_object(SCREEN, 0), POLL_TIMER);
+    return;
+  }
+  freelist(pstatlist);
+  pstatlist = take_answer_list(answer, 2);
+  treat_statistics(pstatlist);
+  if (answer->argc > 3) {
+    plist *messages = take_answer_list(answer, 3);
+    for (plist_elem *e = messages ? messages->elems : nullptr; e && !plist_is_end_marker(e); e = e->next) {
+      if (const char *line = elem_prop(e, "DSP_MSG")) o3ui_addhist("bkp_histo", "bkphst_histo", "bkphst_histolst", line);
+      if (const char *num = elem_prop(e, "NUM")) last_message = std::atoi(num);
+    }
+    freelist(messages);
+  }
+  if (opened) add_timer(name_to_object(SCREEN, 0), POLL_TIMER, POLL_MS, 0);
+}
+
+// BKP_ONE_ACTIVE accepted: the pool, drive pack and savepack asked by their ids.
+static void take_one_active(tsa *answer) {
+  plist *l = answer->argc > 2 && answer->types[2] == DTS_LIST ? static_cast<plist *>(answer->argv[2]) : nullptr;
+  const struct {
+    const char *prop;
+    std::int32_t *id;
+    screen_request *kind;
+  } ids[] = {{"PLID", &plid, &pl_one_ptsa}, {"DKID", &dkid, &dk_one_ptsa}, {"SKID", &skid, &sk_one_ptsa}};
+  for (const auto &i : ids) {
+    const char *v = list_prop(l, i.prop);
+    if (!v) continue;
+    unsigned id = 0;
+    std::sscanf(v, "%x", &id);
+    *i.id = static_cast<std::int32_t>(id);
+    if (i.kind->pending) continue;
+    if (!send_job_request(SCREEN, LOG_MODULE, *i.kind, "i", i.id, nullptr, true)) break;
+  }
+}
+
+static const char *answer_message(tsa *answer) {
+  return answer->argc > 1 && answer->types[1] == DTS_DSP_MESSAGE ? static_cast<const char *>(answer->argv[1]) : nullptr;
+}
+
+static void take_answer(tsa *answer) {
+  if (!tsa_is_live(answer)) return;
+  if (answer->argc >= 1 && answer->types[0] == DTS_DSP_MESSAGE) {
+    post_dsp_line(SCREEN, SCREEN, static_cast<const char *>(answer->argv[0]));
+    tsa_free(answer);
+    return;
+  }
+  const int status = answer_status(answer);
+  auto is = [answer](const screen_request &k) { return k.pending && k.pending->trans_num == answer->trans_num; };
+  if (is(bk_one_ptsa)) {
+    if (status == 0) take_one_active(answer);
+  } else if (is(pl_one_ptsa) || is(dk_one_ptsa) || is(sk_one_ptsa)) {
+    const char *zone = is(pl_one_ptsa) ? "bkp_zl4" : is(dk_one_ptsa) ? "bkp_zl3" : "bkp_zl2";
+    plist *l = answer->argc > 2 && answer->types[2] == DTS_LIST ? static_cast<plist *>(answer->argv[2]) : nullptr;
+    if (status == 0 && list_prop(l, "NAME")) set_zonecont(zone, list_prop(l, "NAME"));
+  } else if (is(okubkp_stat_ptsa)) {
+    take_stat(answer, status);
+  } else if (is(*bkp_cruise_request())) {
+    cruise_answered(status, answer_message(answer));
+  } else if (is(okubkp_answer_ptsa) || is(okubkp_abort_ptsa)) {
+    if (status != 0 && answer_message(answer))
+      o3ui_addhist("bkp_histo", "bkphst_histo", "bkphst_histolst", answer_message(answer));
+  }
+  tsa_free(answer);
+}
+
+static int request_freed(tsa *record) {
+  for (screen_request *k : KINDS)
+    if (o3ui_request_freed(SCREEN, record, k, 1)) return -1;
+  return o3ui_request_freed(SCREEN, record, bkp_cruise_request(), 1);
+}
+
+// ---- the window ----
+
+static void close_companions() {
+  if (cur_flow) close_screen("flow_win");
+  for (const char *s : {"bkpop_win", "bkpspk_win"})
+    if (name_to_object(s, 0) && is_shown(s)) close_screen(s);
+}
+
+static void on_init(gui_object *obj) {
+  gui_razlist("bkphst_histolst");
+  init_tab_values();
+  set_zonecont("bkp_zl1", global_curhost ? global_curhost : "");
+  for (const char *z : {"bkp_zl2", "bkp_zl3", "bkp_zl4", "bkp_zl5", "bkp_zl6", "bkp_zl7", "bkp_zl8", "bkp_sl5", "bkp_fzl1"})
+    set_zonecont(z, " ");
+  nb_drive = num_drive = first_for_flow = 0;
+  init_drives(nullptr);
+  gui_razlist("bkp_sel1_lst");
+  update_disp_flow();
+  init_cruise();
+  last_message = 0;
+  focus_in_screen(obj);
+}
+
+static void on_button(gui_object *src) {
+  const std::string from = src && src->name ? src->name : "";
+  if (from == "bkp_drvbt") {
+    do_answer_button();
+  } else if (from == "bkp_bt2") {
+    do_mode_button(0);
+  } else if (from == "bkp_bt3") {
+    next_speed_mode();
+  } else if (from.size() == 8 && from.compare(0, 5, "bkp_f") == 0 && from.compare(6, 2, "bt") == 0) {
+    const int row = from[5] - '0';
+    if (row >= 1 && row <= 5) follow_flow_row(row);
+  }
+}
+
+int bkpwin_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                std::intptr_t lparam) {
+  const bool to_me = dest == obj;
+  int handled = -1;
+  switch (msg) {
+    case GM_INIT:
+      if (to_me) on_init(obj); else handled = 0;
+      break;
+    case GM_AFTER_INIT: {
+      const std::int32_t numbers[] = {bksid};
+      if (bk_one_ptsa.pending || !send_job_request(SCREEN, LOG_MODULE, bk_one_ptsa, "i", numbers, nullptr, true)) {
+        handled = 0;
+        break;
+      }
+      add_timer(obj, POLL_TIMER, POLL_MS, 0);
+      opened = true;
+      can_hide_tamtam();
+      break;
+    }
+    case GM_TIMER:
+      if (to_me && wparam == POLL_TIMER) send_stat(); else handled = 0;
+      break;
+    case GM_BUTTON:
+      if (wparam & 16) on_button(src); else handled = 0;
+      break;
+    case GM_XZINLIST_MODIFIED:
+      if (src && src->name && std::strcmp(src->name, "bkp_sel_drv") == 0) {
+        const char *v = get_zonecont("bkp_sel_drv");
+        num_drive = v ? std::atoi(v) : 0;
+        treat_statistics(pstatlist);
+      } else {
+        handled = 0;
+      }
+      break;
+    case GM_SCROLL:
+      handled = do_bkp_scroll(src, wparam, lparam);
+      break;
+    case GM_SELLIST_ACTIVATE:
+      open_screen("flow_win", nullptr, 1);
+      break;
+    case GM_SELLIST_MOTION:
+      if (cur_flow) {
+        const char *num = elem_prop(reinterpret_cast<plist_elem *>(lparam), "NUM");
+        if (num) cur_flow = std::atoi(num);
+      }
+      break;
+    case GM_TSA_INFO:
+      take_answer(reinterpret_cast<tsa *>(lparam));
+      break;
+    case GM_TSA_FREE:
+      handled = request_freed(reinterpret_cast<tsa *>(lparam));
+      break;
+    case GM_DSP_MESSAGE:
+      xmfree(reinterpret_cast<void *>(lparam));
+      break;
+    case GM_ABORT:
+    case GM_WM_CLOSE:
+      remove_timer(obj, POLL_TIMER);
+      close_screen(SCREEN);
+      close_companions();
+      break;
+    case GM_OK:
+    case GM_GETZONES_DONE:
+      close_screen(SCREEN);
+      close_companions();
+      break;
+    case GM_CLOSE:
+      if (!to_me) {
+        handled = 0;
+        break;
+      }
+      opened = false;
+      remove_timer(obj, POLL_TIMER);
+      freelist(pstatlist);
+      pstatlist = nullptr;
+      freelist(asklist);
+      asklist = nullptr;
+      break;
+    default:
+      handled = 0;
+  }
+  return monitor_return(LOG_MODULE, handled, msg, src, dest, wparam, lparam);
+}
+
+int bkp_init() {
+  add_func("bkp_stop", abort_backup);
+  add_func("bkp_bkpwin_proc", bkpwin_proc);
+  add_func("bkphst_win_proc", hst_win_proc);
+  runjob_init();
+  return -1;
+}
