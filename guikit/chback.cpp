@@ -88,6 +88,15 @@ static int cannot_make(const std::string &path) {
   return 0;
 }
 
+// Copies the rest of one stream to the other; false when a write fails.
+static bool copy_stream(FILE *from, FILE *to) {
+  char buf[8192];
+  size_t n;
+  bool ok = true;
+  while (ok && (n = std::fread(buf, 1, sizeof buf, from)) > 0) ok = std::fwrite(buf, 1, n, to) == n;
+  return ok;
+}
+
 // Appends the whole file to the stream; a file that cannot be read adds nothing.
 static bool append_file(FILE *to, const std::string &path) {
   FILE *from = std::fopen(path.c_str(), "r");
@@ -95,10 +104,7 @@ static bool append_file(FILE *to, const std::string &path) {
     OKU_LOG(40, MODULE, 0, "No preference file %s", path.c_str());
     return true;
   }
-  char buf[8192];
-  size_t n;
-  bool ok = true;
-  while (ok && (n = std::fread(buf, 1, sizeof buf, from)) > 0) ok = std::fwrite(buf, 1, n, to) == n;
+  const bool ok = copy_stream(from, to);
   std::fclose(from);
   return ok;
 }
@@ -121,10 +127,7 @@ static void keep_old(const std::string &path) {
     rewrite_abort(&w);
     return;
   }
-  char buf[8192];
-  size_t n;
-  bool ok = true;
-  while (ok && (n = std::fread(buf, 1, sizeof buf, from)) > 0) ok = std::fwrite(buf, 1, n, to) == n;
+  const bool ok = copy_stream(from, to);
   std::fclose(from);
   if (ok) {
     rewrite_commit(&w);
@@ -133,8 +136,8 @@ static void keep_old(const std::string &path) {
   }
 }
 
-// The file of a choice, relative to the application's product directory; a name
-// that would climb out of it is refused.
+// The file of a choice (its "PRF"), relative to the application's product
+// directory, or the fallback without a choice.
 static const char *choice_file(const choice_list &c, const char *fallback) {
   const char *file = prop_of(c.chosen, "PRF");
   return file ? file : fallback;

@@ -70,7 +70,8 @@ class DemoScreensTest : public ::testing::Test {
   void type_in(const std::string &step, const std::string &text) {
     const Window screen = window_of(any_line("object " + step + " "));
     ASSERT_NE(screen, 0u) << trace();
-    // Keys go to the window under the pointer once the step is on the screen.
+    // The focus is given right after the step's GM_AFTER_INIT, before the toolkit
+    // reads further input.
     ASSERT_NE(any_line("message " + step + " GM_AFTER_INIT"), "") << trace();
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
@@ -78,6 +79,11 @@ class DemoScreensTest : public ::testing::Test {
     const Window zone = count == 1 ? children[0] : 0;
     if (children) XFree(children);
     ASSERT_NE(zone, 0u) << count;
+    // Keys go to the window under the pointer: the zone must be on the screen.
+    ASSERT_TRUE(daemontest::wait_until([&] {
+      XWindowAttributes a;
+      return XGetWindowAttributes(dpy, zone, &a) && a.map_state == IsViewable;
+    }));
     xtest::move_into(dpy, zone, 3, 3);
     for (char c : text) xtest::tap(dpy, static_cast<KeySym>(c));
     xtest::tap(dpy, XK_Return);
