@@ -354,3 +354,11 @@ MENU {
 LIST {
   NAME stree_toolbar_lst
 }
+
+# The gauge's context menu: the needle's damping, frequency and step period.
+MENU {
+  NAME metrix_menu
+  ITEM { NAME metrix_damp LABEL "Needle &damping" FUNCTION metrix_set_damp }
+  ITEM { NAME metrix_freq LABEL "Needle &frequency" FUNCTION metrix_set_freq }
+  ITEM { NAME metrix_timer LABEL "Refresh &timer" FUNCTION metrix_set_timer }
+}
