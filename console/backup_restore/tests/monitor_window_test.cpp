@@ -75,13 +75,16 @@ class MonitorWindow : public widgettest::ToolkitScreens {
   // The next request of that transaction, waited for in the loop.
   tsa *next(const char *trans) {
     tsa *found = nullptr;
-    run_until(
-        [&] {
-          for (tsa *t : requests())
-            if (std::string(t->trans_name) == trans) found = t;
-          return found != nullptr;
-        },
-        100000, std::chrono::seconds(5));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Bounded in time: the loop may spin through many passes while a timer is due.
+    while (!found && std::chrono::steady_clock::now() < end)
+      run_until(
+          [&] {
+            for (tsa *t : requests())
+              if (std::string(t->trans_name) == trans) found = t;
+            return found != nullptr;
+          },
+          100000, std::chrono::seconds(2));
     if (found) std::erase(requests(), found);
     return found;
   }
