@@ -52,6 +52,7 @@ struct gui_metrix {
   int32_t K, D, T, x, xp;  // needle dynamics, positions 0 to 10000
   int16_t save_width, save_height;  // size of the save-under image
   bool built;                       // the back image holds a picture
+  GC needle_gc, needle_shadow_gc;   // private: the needle's width, caps and clip set once
 };
 
 constexpr int16_t METRIX_NEEDLE_DRAWN = 2;

@@ -360,6 +360,22 @@ void metrix_new_back(gui_metrix *m) {
                    static_cast<unsigned>(m->header.height));
 }
 
+// The needle's own contexts, copied from its attribute's with the line attributes
+// and the clip of the needle region set once: a step changes no context.
+static void make_needle_gcs(gui_metrix *m) {
+  Display *dpy = m->header.display;
+  GC fg = gc_of(m, m->needle_attr, 1, __LINE__), bg = gc_of(m, m->needle_attr, 2, __LINE__);
+  for (auto [from, to] : {std::pair{fg, &m->needle_gc}, std::pair{bg, &m->needle_shadow_gc}}) {
+    if (*to) XFreeGC(dpy, *to);
+    *to = nullptr;
+    if (!from) continue;
+    *to = XCreateGC(dpy, m->back, 0, nullptr);
+    XCopyGC(dpy, from, GCForeground | GCBackground | GCFunction | GCPlaneMask, *to);
+    XSetLineAttributes(dpy, *to, static_cast<unsigned>(m->opt.needle_thick), LineSolid, CapRound, JoinRound);
+    XSetRegion(dpy, *to, m->needle_clip);
+  }
+}
+
 void make_metrix_back(gui_metrix *m) {
   Display *dpy = m->header.display;
   if (!dpy || !m->back) return;
@@ -379,6 +395,7 @@ void make_metrix_back(gui_metrix *m) {
   XUnionRectWithRegion(&clip, fresh, fresh);
   XDestroyRegion(m->needle_clip);
   m->needle_clip = fresh;
+  make_needle_gcs(m);
   draw_vis_panel(m);
   gui_object o = on_back(m);
   const int thick = get_shad_attr(&m->header, m->shadow, 1);
@@ -394,8 +411,7 @@ int metrix_needle_index(const gui_metrix *m) {
 
 void draw_metrix_needle(gui_metrix *m) {
   if (!m->built || !m->save_under) return;
-  GC fg = gc_of(m, m->needle_attr, 1, __LINE__), shadow = gc_of(m, m->needle_attr, 2, __LINE__),
-     copy = gc_of(m, m->main_attr, 1, __LINE__);
+  GC fg = m->needle_gc, shadow = m->needle_shadow_gc, copy = gc_of(m, m->main_attr, 1, __LINE__);
   if (!fg || !shadow || !copy) return;
   Display *dpy = m->header.display;
   const metrix_location &l = m->locations[metrix_needle_index(m)];
@@ -409,13 +425,8 @@ void draw_metrix_needle(gui_metrix *m) {
   m->needle_width = static_cast<uint16_t>(std::max(width, 0));
   m->needle_height = static_cast<uint16_t>(std::max(height, 0));
   XCopyArea(dpy, m->back, m->save_under, copy, m->needle_x, m->needle_y, m->needle_width, m->needle_height, 0, 0);
-  for (auto [gc, off] : {std::pair{shadow, t}, std::pair{fg, 0}}) {
-    set_line(m, gc, t, CapRound, JoinRound);
-    XSetRegion(dpy, gc, m->needle_clip);
+  for (auto [gc, off] : {std::pair{shadow, t}, std::pair{fg, 0}})
     XDrawLine(dpy, m->back, gc, l.base_x + off, l.base_y + off, l.tip_x + off, l.tip_y + off);
-    XSetClipMask(dpy, gc, None);
-    reset_line(m, gc);
-  }
   m->state |= METRIX_NEEDLE_DRAWN;
   metrix_invalidate(m, m->needle_x, m->needle_y, m->needle_width, m->needle_height);
 }

@@ -1,0 +1,79 @@
+// The gauge: one needle step (the saved background put back, the needle drawn, the
+// invalid box copied to the window) against the plain copy of the whole gauge from
+// its back image to the window, in the same run on a private Xvfb; and the CPU time
+// of a step. Goal: a step costs at most half the full copy.
+#include "bench/widget_bench_world.h"
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "bench/table_row.h"
+#include "guikit/gattr.h"
+#include "guikit/glib.h"
+#include "guiwidgets/gmetrix.h"
+
+namespace {
+constexpr int kSteps = 4000;
+constexpr int kRounds = 7;
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void dot(const char *name, int x, int y) {
+  auto *d = reinterpret_cast<gui_dot *>(alloc_object(GUI_DOT, name, sizeof(gui_dot)));
+  d->x1 = d->x2 = static_cast<int16_t>(x);
+  d->y1 = d->y2 = static_cast<int16_t>(y);
+}
+}  // namespace
+
+int main() {
+  benchsupport::WidgetWorld world("METRIX", {"MAIN", "DIGITS", "REDZONE", "GREENZONE", "BLUEZONE", "VIS_PANEL", "NEEDLE"});
+  dot("g1", 1, 1);
+  dot("g2", 45, 26);  // about 400 by 300 pixels
+  if (!open_metrix("gauge", "bench", "gauge_lst", "g1", "g2")) {
+    std::fprintf(stderr, "gauge not opened\n");
+    return 1;
+  }
+  auto *m = reinterpret_cast<gui_metrix *>(name_to_object("gauge", 0));
+  metrix_setall("gauge", 0, 0, 1000, 200, 123456, 200, 800);
+  XSync(world.dpy, False);
+  GC gc = get_gc(&m->header, m->main_attr, 1);
+  std::vector<double> step_s, copy_s, cpu_s;
+  for (int r = 0; r < kRounds; ++r) {
+    const std::clock_t c0 = std::clock();
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kSteps; ++i) {
+      clear_metrix_needle(m);
+      // The needle sweeps the scale to and fro by small moves, as the damped motion does.
+      const int phase = i % 2000;
+      m->shown = static_cast<uint32_t>(phase < 1000 ? phase : 1999 - phase);
+      draw_metrix_needle(m);
+      metrix_refresh_invalid(m);
+    }
+    XSync(world.dpy, False);
+    auto t1 = std::chrono::steady_clock::now();
+    const std::clock_t c1 = std::clock();
+    for (int i = 0; i < kSteps; ++i)
+      XCopyArea(world.dpy, m->back, m->header.window, gc, 0, 0, static_cast<unsigned>(m->header.width),
+                static_cast<unsigned>(m->header.height), 0, 0);
+    XSync(world.dpy, False);
+    auto t2 = std::chrono::steady_clock::now();
+    step_s.push_back(std::chrono::duration<double>(t1 - t0).count() / kSteps);
+    copy_s.push_back(std::chrono::duration<double>(t2 - t1).count() / kSteps);
+    cpu_s.push_back(static_cast<double>(c1 - c0) / CLOCKS_PER_SEC / kSteps);
+  }
+  const double step = median(step_s), copy = median(copy_s), cpu = median(cpu_s);
+  std::printf("needle step of a %dx%d gauge: %.1f us (CPU %.1f us) against the full copy %.1f us, ratio %.2f "
+              "(goal at most 0.5)\n",
+              m->header.width, m->header.height, step * 1e6, cpu * 1e6, copy * 1e6, step / copy);
+  benchsupport::table_row("gauge needle step", step * 1e6, copy * 1e6, "us", step / copy, "at most 0.5");
+  return 0;
+}
