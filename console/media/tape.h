@@ -1,0 +1,40 @@
+// The tape screens of the console: the tape list window (all tapes of the server
+// or those of one pool) with its actions (recycle, delete, journal, drag) and the
+// action context that the tape windows share.
+#pragma once
+#include <cstdint>
+
+struct gui_object;
+struct plist;
+struct tsa;
+
+// The pool whose tapes the tape list shows (null: all tapes); written by the pool
+// screens, which own the texts, and only cleared here.
+extern char *tp_pool_id;
+extern char *tp_pool_name;
+// The action context: the GUI list of the tapes, the selection list and the window
+// that an action works for.
+extern const char *tp_main_list;
+extern const char *tp_main_sellist;
+extern const char *tp_main_window;
+// The pending drag, shared with the library slot window.
+extern tsa *tape_dnd_ptsa;
+
+int tape_init();
+
+int tpmain_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                    intptr_t lparam);
+int tpdelete_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                      intptr_t lparam);
+
+// Sends the selected tapes of the GUI list (those with a TPID) to the drop target
+// described by target, from the window; the request, or null.
+tsa *tape_dnd(const char *list, char *target, const char *window);
+// Copies a cache's list into "tpmain_pool_lst" / "tpmain_lib_lst"; a null list
+// changes nothing and gives 0.
+int tp_reset_pool_lst(plist *list);
+int tp_reset_lib_lst(plist *list);
+// Shows a new tape list in "tpmain_sel1_lst" and selects the remembered tape again.
+void tp_refresh_sel(plist *list);
+// Remembers the tape to select again ("%.1023s"), as a prefix when several is set.
+void tp_remember(const char *name, bool several);
