@@ -418,6 +418,16 @@ int parent_is_selected(plist *result, const char *path) {
   return 0;
 }
 
+// Which of the two marks an item carries, in one walk of its properties.
+static void marks_of(plist_elem *e, bool *select, bool *demi) {
+  *select = *demi = false;
+  for (plist_prop *p = e->props; p; p = p->next) {
+    if (p->name[0] != 'S' && p->name[0] != 'D') continue;
+    if (!std::strcmp(p->name, "SELECT")) *select = true;
+    else if (!std::strcmp(p->name, "DEMI_SELECT")) *demi = true;
+  }
+}
+
 int update_work_list(plist *items, plist *result, const char *dir) {
   GUI_ASSERT(items && dir, 0);
   const result_index idx(result);
@@ -429,8 +439,10 @@ int update_work_list(plist *items, plist *result, const char *dir) {
     if (!isdir || !path_name(e) || is_dotdot(e)) continue;
     if (!item_path(dir, e, path)) continue;
     const std::size_t len = std::strlen(path);
+    bool has_select, has_demi;
+    marks_of(e, &has_select, &has_demi);
     if (!idx.has(std::string_view(path, len))) {
-      xremprop(e, "SELECT");
+      if (has_select) xremprop(e, "SELECT");
       const char t = *isdir;
       if (!(t == 'h' || t == 'p' || (t == 'v' && len && path[len - 1] == '/'))) {
         path[len] = '/';
@@ -438,7 +450,7 @@ int update_work_list(plist *items, plist *result, const char *dir) {
       }
       if (idx.has_prefix(path)) {
         if (!xmodprop(e, "DEMI_SELECT", path)) return 0;
-      } else {
+      } else if (has_demi) {
         xremprop(e, "DEMI_SELECT");
       }
       continue;
@@ -447,10 +459,10 @@ int update_work_list(plist *items, plist *result, const char *dir) {
     const auto d = idx.isdir.find(full);
     const bool same_kind = d == idx.isdir.end() || d->second == 0 || d->second == *isdir;
     if (!marked.count(full) && same_kind) {
-      if (!xgetpnode(e, "SELECT") && !xmodaddprop(e, "SELECT", full.c_str())) return 0;
+      if (!has_select && !xmodaddprop(e, "SELECT", full.c_str())) return 0;
       marked.insert(full);
     }
-    xremprop(e, "DEMI_SELECT");
+    if (has_demi) xremprop(e, "DEMI_SELECT");
   }
   return -1;
 }
