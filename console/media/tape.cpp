@@ -240,11 +240,18 @@ static int reset_translation(const char *gui_list, plist *list) {
     freelist(copy);
     return 0;
   }
-  return set_listcont(gui_list, copy);
+  return set_listcont(gui_list, copy);  // the copy is the GUI list's either way
 }
 
 int tp_reset_pool_lst(plist *list) { return reset_translation("tpmain_pool_lst", list); }
 int tp_reset_lib_lst(plist *list) { return reset_translation("tpmain_lib_lst", list); }
+
+plist_elem *tp_reselect(plist *shown) {
+  if (!shown || tp_name.empty()) return nullptr;
+  if (!created_several) return xlefind(shown, tp_name.c_str(), "NAME");
+  created_several = false;
+  return xnlefind(shown, tp_name.c_str(), "NAME", static_cast<int>(tp_name.size()));
+}
 
 void tp_refresh_sel(plist *list) {
   if (list) {
@@ -259,16 +266,7 @@ void tp_refresh_sel(plist *list) {
   } else {
     gui_razlist("tpmain_sel1_lst");
   }
-  plist_elem *current = nullptr;
-  plist *shown = get_list_struct("tpmain_sel1_lst", 0);
-  if (shown && !tp_name.empty()) {
-    if (created_several) {
-      current = xnlefind(shown, tp_name.c_str(), "NAME", static_cast<int>(tp_name.size()));
-      created_several = false;
-    } else {
-      current = xlefind(shown, tp_name.c_str(), "NAME");
-    }
-  }
+  plist_elem *current = tp_reselect(get_list_struct("tpmain_sel1_lst", 0));
   if (name_to_object("tpmain_sel1", 0)) sellist_update("tpmain_sel1", current);
   unset_wait_pointer(MAIN_WIN.window);
   if (!list || !xefirstelm(list, "NAME")) {

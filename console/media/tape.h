@@ -6,6 +6,7 @@
 
 struct gui_object;
 struct plist;
+struct plist_elem;
 struct tsa;
 
 // The pool whose tapes the tape list shows (null: all tapes); written by the pool
@@ -36,5 +37,7 @@ int tp_reset_pool_lst(plist *list);
 int tp_reset_lib_lst(plist *list);
 // Shows a new tape list in "tpmain_sel1_lst" and selects the remembered tape again.
 void tp_refresh_sel(plist *list);
+// The remembered tape in the shown list (by prefix once after a range), or null.
+plist_elem *tp_reselect(plist *shown);
 // Remembers the tape to select again ("%.1023s"), as a prefix when several is set.
 void tp_remember(const char *name, bool several);
