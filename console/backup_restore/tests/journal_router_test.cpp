@@ -11,6 +11,7 @@
 
 #include "console/backup_restore/bkpdone.h"
 #include "console/backup_restore/verbosity.h"
+#include "console/backup_restore/tests/journal_seed.h"
 #include "console/backup_restore/xjrnl.h"
 #include "console/tests/router_fixture.h"
 #include "guikit/glabel.h"
@@ -20,6 +21,7 @@
 #include "runtime/memory.h"
 
 namespace {
+using namespace journaltest;
 using routertest::Router;
 
 std::vector<std::string> &server_messages() {
@@ -43,17 +45,7 @@ int month_now() {
   return local.tm_mon + 1;
 }
 
-std::string item(const std::vector<std::pair<std::string, std::string>> &props) {
-  std::string s = "ITEM\t{\n";
-  for (const auto &[n, v] : props) s += "\t\"" + n + "\"\t\"" + v + "\"\n";
-  return s + "}\n\n";
-}
 
-const char *const LINE_START = "A 2026/12/13 01:00:00 I00100001 M1234567890 Backup 499602d2 started";
-const char *const LINE_WARN = "A 2026/12/13 01:00:05 W00100003 L1234567890 Savepack home: file x could not be read";
-const char *const LINE_FULL = "A 2026/12/13 01:10:00 I00200002 H77 Tape T1 is full";
-const char *const LINE_KEEP = "A 2026/12/13 01:20:00 K00000000 H1 keep-alive";
-const char *const LINE_MARCH = "A 2026/03/02 11:00:00 E00000000 H12 March error";
 
 class JournalScreens : public Router {
  protected:
@@ -81,22 +73,9 @@ class JournalScreens : public Router {
                         item({{"NAME", LINE_KEEP}}) + item({{"NAME", LINE_MARCH}, {"MONTH", "3"}}));
   }
 
-  static std::vector<std::string> names(const char *list) {
-    std::vector<std::string> out;
-    plist *l = get_list_struct(list, 0);
-    for (plist_elem *e = l ? l->elems : nullptr; e; e = e->next) {
-      char **v = xgetprop(e, "NAME");
-      out.push_back(v && *v ? *v : "-");
-    }
-    return out;
-  }
-  // The request log's lines of the transaction.
-  std::vector<std::string> sent(const std::string &trans) {
-    std::vector<std::string> out;
-    for (const std::string &l : request_lines())
-      if (l.find(" " + trans + " ") != std::string::npos) out.push_back(l);
-    return out;
-  }
+
+  std::vector<std::string> sent(const std::string &trans) { return lines_of(request_lines(), trans); }
+
   bool wait_lines(const std::string &trans, size_t n) {
     return run_until([&] { return sent(trans).size() >= n; });
   }

@@ -168,6 +168,9 @@ MENU {
   NAME server_admin_menu
   ITEM { NAME server_users LABEL "&Users" FUNCTION userfunc PARAM "open_screen user_win" }
   ITEM { NAME server_servadmin LABEL "&Server administration" FUNCTION userfunc PARAM "open_screen servadmin_win" }
+  ITEM { NAME server_journal LABEL "&Journal" FUNCTION userfunc PARAM "logconsult" }
+  ITEM { NAME server_bkpdone LABEL "&Completed backups" FUNCTION userfunc PARAM "open_screen bkpdone_win" }
+  ITEM { NAME server_verbosity LABEL "Message &verbosity" FUNCTION userfunc PARAM "open_screen jrnl_verbo_win" }
 }
 MENU {
   NAME server_window_menu
@@ -629,4 +632,396 @@ SCREEN {
   ZONE flow_average
   ZONE flow_info
   ZONE flow_message
+}
+
+# ---- journals: the journal consult and its months, the histories of one tape or
+# drive, the verbosity of the journal's messages, the completed backups and the
+# journal of one of them ----
+LIST {
+  NAME tape_consult_lst
+  PROPERTY REGEXP ALFA "A .......... ..:..:.. ....*"
+  PROPERTY TITLE ALFA "Journal of %s"
+}
+LIST {
+  NAME drv_consult_lst
+  PROPERTY REGEXP ALFA "A .......... ..:..:.. ....*"
+  PROPERTY TITLE ALFA "Journal of %s"
+}
+LIST {
+  NAME jrnl_sel1_lst
+  PROPERTY MODE ALFA "5"
+  PROPERTY FORMAT_FUNC ALFA "journal_format_fn"
+}
+LIST {
+  NAME jrnl_list_sel1_lst
+  PROPERTY MAINPROP ALFA "NAME"
+}
+MENU {
+  NAME jrnl_months_menu
+  ITEM { NAME jrnl_month1 LABEL "&January" FUNCTION userfunc PARAM "log_set_month 1" }
+  ITEM { NAME jrnl_month2 LABEL "&February" FUNCTION userfunc PARAM "log_set_month 2" }
+  ITEM { NAME jrnl_month3 LABEL "&March" FUNCTION userfunc PARAM "log_set_month 3" }
+  ITEM { NAME jrnl_month4 LABEL "&April" FUNCTION userfunc PARAM "log_set_month 4" }
+  ITEM { NAME jrnl_month5 LABEL "Ma&y" FUNCTION userfunc PARAM "log_set_month 5" }
+  ITEM { NAME jrnl_month6 LABEL "J&une" FUNCTION userfunc PARAM "log_set_month 6" }
+  ITEM { NAME jrnl_month7 LABEL "Ju&ly" FUNCTION userfunc PARAM "log_set_month 7" }
+  ITEM { NAME jrnl_month8 LABEL "Au&gust" FUNCTION userfunc PARAM "log_set_month 8" }
+  ITEM { NAME jrnl_month9 LABEL "&September" FUNCTION userfunc PARAM "log_set_month 9" }
+  ITEM { NAME jrnl_month10 LABEL "&October" FUNCTION userfunc PARAM "log_set_month 10" }
+  ITEM { NAME jrnl_month11 LABEL "&November" FUNCTION userfunc PARAM "log_set_month 11" }
+  ITEM { NAME jrnl_month12 LABEL "&December" FUNCTION userfunc PARAM "log_set_month 12" }
+}
+MENU {
+  NAME jrnl_actions_menu
+  ITEM { NAME jrnl_months_item LABEL "Months &kept" FUNCTION userfunc PARAM "open_screen jrnl_list_win" }
+  ITEM { NAME jrnl_verbo_item LABEL "&Verbosity of the line" FUNCTION userfunc PARAM "change_jrnl_verbo_msg" }
+  ITEM { NAME jrnl_reload_item LABEL "&Reload" FUNCTION userfunc PARAM "logconsult" }
+}
+MENU {
+  NAME jrnl_menubar
+  TYPE HORIZONTAL
+  ITEM { NAME jrnl_months LABEL "&Month" FUNCTION submenu PARAM "jrnl_months_menu" }
+  ITEM { NAME jrnl_actions LABEL "&Journal" FUNCTION submenu PARAM "jrnl_actions_menu" }
+}
+BUTTON {
+  NAME jrnl_info
+  TYPE CHECK_BUTTON
+  LABEL "&Information"
+  POSITION 2 3 18
+}
+BUTTON {
+  NAME jrnl_warning
+  TYPE CHECK_BUTTON
+  LABEL "&Warnings"
+  POSITION 22 3 18
+}
+BUTTON {
+  NAME jrnl_error
+  TYPE CHECK_BUTTON
+  LABEL "&Errors"
+  POSITION 42 3 18
+}
+BUTTON {
+  NAME jrnl_high_level
+  TYPE RADIO_BUTTON
+  LABEL "&High"
+  FAMILY jrnl_levels
+  DEFAULT
+  POSITION 2 5 14
+}
+BUTTON {
+  NAME jrnl_med_level
+  TYPE RADIO_BUTTON
+  LABEL "Me&dium"
+  FAMILY jrnl_levels
+  POSITION 18 5 14
+}
+BUTTON {
+  NAME jrnl_low_level
+  TYPE RADIO_BUTTON
+  LABEL "&Low"
+  FAMILY jrnl_levels
+  POSITION 34 5 14
+}
+BUTTON {
+  NAME jrnl_bu1
+  LABEL "Mon&ths"
+  POSITION 2 29 12
+  PARAM jrnl_months_item
+}
+BUTTON {
+  NAME jrnl_verbo
+  LABEL "&Verbosity"
+  POSITION 16 29 12
+  PARAM jrnl_verbo_item
+}
+ZONE {
+  NAME jrnl_month
+  TYPE LABEL
+  POSITION 52 5 26
+}
+POINT { NAME jrnl_p1 POSITION 2 7 }
+POINT { NAME jrnl_p2 POSITION 78 28 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME jrnl_sel1 TYPE SELLIST LIST jrnl_sel1_lst DOT1 jrnl_p1 DOT2 jrnl_p2 }
+SCREEN {
+  NAME jrnl_win
+  POSITION 1 1 80 32
+  TITLE "Journal"
+  WINPROC jrnl_win_proc
+  MENU jrnl_menubar
+  BUTTON jrnl_info
+  BUTTON jrnl_warning
+  BUTTON jrnl_error
+  BUTTON jrnl_high_level
+  BUTTON jrnl_med_level
+  BUTTON jrnl_low_level
+  ZONE jrnl_month
+  POINT jrnl_p1
+  POINT jrnl_p2
+  SPEC_OBJ jrnl_sel1
+  BUTTON jrnl_bu1
+  BUTTON jrnl_verbo
+}
+POINT { NAME jrnl_list_p1 POSITION 2 3 }
+POINT { NAME jrnl_list_p2 POSITION 28 16 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME jrnl_list_sel1 TYPE SELLIST LIST jrnl_list_sel1_lst DOT1 jrnl_list_p1 DOT2 jrnl_list_p2 }
+SCREEN {
+  NAME jrnl_list_win
+  POSITION 20 6 30 18
+  TITLE "Months kept"
+  WINPROC jrnl_list_win_proc
+  TEXT 0 2 2 "Month (Return: show it)"
+  POINT jrnl_list_p1
+  POINT jrnl_list_p2
+  SPEC_OBJ jrnl_list_sel1
+}
+
+# The verbosity catalogue: sections, their messages, the level chosen.
+LIST {
+  NAME jrnl_verbo_sel1_lst
+  PROPERTY MAINPROP ALFA "SECTION_NAME"
+}
+LIST {
+  NAME jrnl_verbo_msg_lst
+  PROPERTY MAINPROP ALFA "NAME"
+}
+LIST {
+  NAME jrnl_verbo_value_lst
+}
+LIST {
+  NAME jrnl_verbohst_histolst
+}
+MENU {
+  NAME jrnl_verbo_menu
+  ITEM { NAME jrnl_verbo_set_item LABEL "&Set the level" FUNCTION userfunc PARAM "apply_set_level" }
+  ITEM { NAME jrnl_verbo_reset_item LABEL "&Default level" FUNCTION userfunc PARAM "reset_set_level" }
+  ITEM { NAME jrnl_verbo_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen jrnl_verbohst_win" }
+}
+ZONE {
+  NAME jrnl_verbo_value
+  POSITION 12 25 10
+}
+BUTTON {
+  NAME jrnl_verbo_apply
+  LABEL "&Set"
+  POSITION 24 25 10
+  PARAM jrnl_verbo_set_item
+}
+BUTTON {
+  NAME jrnl_verbo_reset
+  LABEL "&Default"
+  POSITION 36 25 10
+  PARAM jrnl_verbo_reset_item
+}
+BUTTON {
+  NAME jrnl_verbo_histo
+  LABEL "Status: "
+  POSITION 2 28 74
+  PARAM jrnl_verbo_hist_item
+}
+POINT { NAME jrnl_verbo_p1 POSITION 2 3 }
+POINT { NAME jrnl_verbo_p2 POSITION 20 23 }
+POINT { NAME jrnl_verbo_p3 POSITION 22 3 }
+POINT { NAME jrnl_verbo_p4 POSITION 76 23 }
+NB_SPECIAL_OBJECTS 2
+SPEC_OBJ { NAME jrnl_verbo_sel1 TYPE SELLIST LIST jrnl_verbo_sel1_lst DOT1 jrnl_verbo_p1 DOT2 jrnl_verbo_p2 }
+SPEC_OBJ { NAME jrnl_verbo_msg_sel TYPE SELLIST LIST jrnl_verbo_msg_lst DOT1 jrnl_verbo_p3 DOT2 jrnl_verbo_p4 }
+SCREEN {
+  NAME jrnl_verbo_win
+  POSITION 2 2 78 31
+  TITLE "Message verbosity"
+  WINPROC jrnl_verbo_win_proc
+  TEXT 0 2 25 "Level"
+  POINT jrnl_verbo_p1
+  POINT jrnl_verbo_p2
+  POINT jrnl_verbo_p3
+  POINT jrnl_verbo_p4
+  SPEC_OBJ jrnl_verbo_sel1
+  SPEC_OBJ jrnl_verbo_msg_sel
+  ZONE jrnl_verbo_value
+  BUTTON jrnl_verbo_apply
+  BUTTON jrnl_verbo_reset
+  BUTTON jrnl_verbo_histo
+}
+POINT { NAME jrnl_verbohst_p1 POSITION 2 2 }
+POINT { NAME jrnl_verbohst_p2 POSITION 58 14 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME jrnl_verbohst_histo TYPE SELLIST LIST jrnl_verbohst_histolst DOT1 jrnl_verbohst_p1 DOT2 jrnl_verbohst_p2 }
+SCREEN {
+  NAME jrnl_verbohst_win
+  POSITION 10 10 60 16
+  TITLE "Message verbosity: history"
+  WINPROC jrnl_verbohst_win_proc
+  POINT jrnl_verbohst_p1
+  POINT jrnl_verbohst_p2
+  SPEC_OBJ jrnl_verbohst_histo
+}
+
+# The verbosity of one journal line's message.
+LIST {
+  NAME change_verbo_value_lst
+}
+MENU {
+  NAME change_verbo_menu
+  ITEM { NAME change_verbo_apply_item LABEL "&Set the level" FUNCTION userfunc PARAM "apply_set_new_level" }
+}
+ZONE {
+  NAME change_verbo_complete_msg
+  TYPE LABEL
+  POSITION 2 2 66
+}
+ZONE {
+  NAME change_verbo_template_msg
+  TYPE LABEL
+  POSITION 2 4 66
+}
+ZONE {
+  NAME change_verbo_value
+  POSITION 12 7 10
+}
+BUTTON {
+  NAME change_verbo_apply_level
+  LABEL "&Set"
+  POSITION 24 7 10
+  PARAM change_verbo_apply_item
+}
+SCREEN {
+  NAME change_verbo_win
+  POSITION 6 8 70 10
+  TITLE "Verbosity of a message"
+  WINPROC change_verbo_win_proc
+  TEXT 0 2 7 "Level"
+  ZONE change_verbo_complete_msg
+  ZONE change_verbo_template_msg
+  ZONE change_verbo_value
+  BUTTON change_verbo_apply_level
+}
+
+# The completed backups and the journal of one of them.
+LIST {
+  NAME bkpdone_sel1_lst
+  PROPERTY MAINPROP ALFA "NAME"
+  PROPERTY NB_BACKUP ALFA "10"
+}
+LIST {
+  NAME bkpdone_histolst
+}
+LIST {
+  NAME bkpjrnl_sel1_lst
+  PROPERTY MODE ALFA "5"
+  PROPERTY FORMAT_FUNC ALFA "journal_format_fn"
+}
+MENU {
+  NAME bkpdone_menu
+  ITEM { NAME bkpdone_journal_item LABEL "&Journal" FUNCTION userfunc PARAM "bkpdone_journal" }
+  ITEM { NAME bkpdone_refresh_item LABEL "&Refresh" FUNCTION userfunc PARAM "bkpdone_refresh" }
+  ITEM { NAME bkpjrnl_verbo_item LABEL "&Verbosity of the line" FUNCTION userfunc PARAM "change_verbo_msg" }
+}
+BUTTON {
+  NAME bkpdone_journal
+  LABEL "&Journal"
+  POSITION 2 19 12
+  PARAM bkpdone_journal_item
+}
+BUTTON {
+  NAME bkpdone_refresh
+  LABEL "&Refresh"
+  POSITION 16 19 12
+  PARAM bkpdone_refresh_item
+}
+POINT { NAME bkpdone_p1 POSITION 2 3 }
+POINT { NAME bkpdone_p2 POSITION 70 17 }
+POINT { NAME bkpdone_p3 POSITION 2 21 }
+POINT { NAME bkpdone_p4 POSITION 70 24 }
+NB_SPECIAL_OBJECTS 2
+SPEC_OBJ { NAME bkpdone_sel1 TYPE SELLIST LIST bkpdone_sel1_lst DOT1 bkpdone_p1 DOT2 bkpdone_p2 }
+SPEC_OBJ { NAME bkpdone_histo TYPE SELLIST LIST bkpdone_histolst DOT1 bkpdone_p3 DOT2 bkpdone_p4 }
+SCREEN {
+  NAME bkpdone_win
+  POSITION 3 3 72 26
+  TITLE "Completed backups"
+  WINPROC bkpdone_win_proc
+  TEXT 0 2 2 "Start, end, savepack, pool, drive pack (Return: journal)"
+  POINT bkpdone_p1
+  POINT bkpdone_p2
+  POINT bkpdone_p3
+  POINT bkpdone_p4
+  SPEC_OBJ bkpdone_sel1
+  SPEC_OBJ bkpdone_histo
+  BUTTON bkpdone_journal
+  BUTTON bkpdone_refresh
+}
+ZONE {
+  NAME bkpjrnl_comment
+  TYPE LABEL
+  POSITION 2 2 60
+}
+BUTTON {
+  NAME bkpjrnl_info
+  TYPE CHECK_BUTTON
+  LABEL "&Information"
+  POSITION 2 4 18
+}
+BUTTON {
+  NAME bkpjrnl_warning
+  TYPE CHECK_BUTTON
+  LABEL "&Warnings"
+  POSITION 22 4 18
+}
+BUTTON {
+  NAME bkpjrnl_error
+  TYPE CHECK_BUTTON
+  LABEL "&Errors"
+  POSITION 42 4 18
+}
+BUTTON {
+  NAME bkpjrnl_high_level
+  TYPE RADIO_BUTTON
+  LABEL "&High"
+  FAMILY bkpjrnl_levels
+  DEFAULT
+  POSITION 2 6 14
+}
+BUTTON {
+  NAME bkpjrnl_med_level
+  TYPE RADIO_BUTTON
+  LABEL "Me&dium"
+  FAMILY bkpjrnl_levels
+  POSITION 18 6 14
+}
+BUTTON {
+  NAME bkpjrnl_low_level
+  TYPE RADIO_BUTTON
+  LABEL "&Low"
+  FAMILY bkpjrnl_levels
+  POSITION 34 6 14
+}
+BUTTON {
+  NAME bkpjrnl_verbo
+  LABEL "&Verbosity"
+  POSITION 2 29 12
+  PARAM bkpjrnl_verbo_item
+}
+POINT { NAME bkpjrnl_p1 POSITION 2 8 }
+POINT { NAME bkpjrnl_p2 POSITION 78 27 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME bkpjrnl_sel1 TYPE SELLIST LIST bkpjrnl_sel1_lst DOT1 bkpjrnl_p1 DOT2 bkpjrnl_p2 }
+SCREEN {
+  NAME bkpjrnl_win
+  POSITION 1 4 80 32
+  TITLE "Journal of a backup"
+  WINPROC bkpjrnl_win_proc
+  ZONE bkpjrnl_comment
+  BUTTON bkpjrnl_info
+  BUTTON bkpjrnl_warning
+  BUTTON bkpjrnl_error
+  BUTTON bkpjrnl_high_level
+  BUTTON bkpjrnl_med_level
+  BUTTON bkpjrnl_low_level
+  POINT bkpjrnl_p1
+  POINT bkpjrnl_p2
+  SPEC_OBJ bkpjrnl_sel1
+  BUTTON bkpjrnl_verbo
 }

@@ -1,0 +1,222 @@
+// The journal screens of the console in this process under Xvfb, from its resource
+// file, against the stand-in behind a real daemon on 127.0.0.1: the journal consult
+// with its kind toggles and levels clicked through XTest, the tape history, the
+// completed backups and the journal of one backup.
+
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "console/backup_restore/bkpdone.h"
+#include "console/backup_restore/xjrnl.h"
+#include "console/framework/session_state.h"
+#include "console/framework/xuiwpr.h"
+#include "console/xokumen/tests/console_fixture.h"
+#include "console/backup_restore/tests/journal_seed.h"
+#include "console/xokumen/xokumen.h"
+#include "guikit/glib.h"
+#include "guikit/glist.h"
+#include "guikit/gmsg.h"
+#include "guikit/gnameops.h"
+#include "guikit/gprf.h"
+#include "guikit/gscreen.h"
+#include "guikit/gscreen_look.h"
+#include "guiwidgets/gsellist.h"
+#include "runtime/plist.h"
+#include "runtime/progenv.h"
+#include "testsupport/gui_fixture.h"
+#include "testsupport/x_input.h"
+
+namespace {
+using namespace journaltest;
+
+// The console that is no clone takes descriptors 3 and 4 over: they are held here
+// before anything else of the test opens a descriptor.
+const bool descriptors_held = [] {
+  const int null = open("/dev/null", O_RDWR);
+  if (null < 0) return false;
+  if (null != 3) dup2(null, 3);
+  if (null != 4) dup2(null, 4);
+  if (null > 4) close(null);
+  return true;
+}();
+
+
+
+class JournalConsole : public consoletest::Console {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(descriptors_held);
+    Console::SetUp();
+    if (HasFatalFailure()) return;
+    input_ = xserver_.connect();
+    ASSERT_NE(input_, nullptr);
+    standintest::AsRoot root;
+    chmod(tree.path("log").c_str(), 0777);
+    seed("journal", item({{"NAME", LINE_START}}) + item({{"NAME", LINE_WARN}}) + item({{"NAME", LINE_TAPE}}));
+  }
+
+  void TearDown() override {
+    if (input_) XCloseDisplay(input_);
+    if (started_) {
+      wpr_close_all();
+      settle();
+      close_appl();
+      signal(SIGCHLD, SIG_DFL);
+    }
+    Console::TearDown();
+  }
+
+  // The console started as main starts it, its session set as a login leaves it.
+  void start() {
+    static char a0[] = "xokumen", a1[] = "-noinitsheet";
+    static char *argv[] = {a0, a1, nullptr};
+    myenviron = environ;
+    ASSERT_EQ(xokumen_start(2, argv, environ), -1);
+    started_ = true;
+    can_display_errors = 0;
+    ASSERT_TRUE(run_until([] { return shown("login2_win"); }));
+    // The session a login leaves.
+    session_set_text(global_curhost, "127.0.0.1");
+    session_set_text(Gsession_login, "admin");
+    session_set_text(Gsession_passwd, standintest::password_value("secret").c_str());
+    session_set_text(Gsession_role, "administrator");
+    plist *roles = get_list_struct("global_role_list", 0);
+    ASSERT_NE(roles, nullptr);
+    plist_elem *role = xaddelem(roles);
+    xmodprop(role, "NAME", "administrator");
+    xmodprop(role, "ANY_SCREEN", "1");
+    xmodprop(role, "ANY_TRANSACTION", "1");
+  }
+
+  static bool shown(const char *name) {
+    gui_object *o = name_to_object(name, 0);
+    return o && (o->flags & OBJ_SHOWN) && o->display;
+  }
+  template <class Cond>
+  bool run_until(Cond cond, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    return xtest::run_loop_until(global_rootid, cond, 1000000, limit);
+  }
+  void settle() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    run_until([&] { return std::chrono::steady_clock::now() >= end; }, std::chrono::seconds(3));
+  }
+  std::vector<std::string> sent(const std::string &trans) { return lines_of(request_lines(), trans); }
+
+  bool wait_sent(const std::string &trans, size_t n) {
+    return run_until([&] { return sent(trans).size() >= n; });
+  }
+  // A click on a created object once it is viewable and the pointer is over it.
+  void click_on(const char *name) {
+    gui_object *o = name_to_object(name, 0);
+    ASSERT_TRUE(o && o->window) << name;
+    ASSERT_TRUE(run_until([&] {
+      XWindowAttributes a;
+      return XGetWindowAttributes(input_, o->window, &a) && a.map_state == IsViewable;
+    })) << name;
+    xtest::move_into(input_, o->window, 4, 4);
+    ASSERT_TRUE(run_until([&] {
+      Window root, child;
+      int rx, ry, wx, wy;
+      unsigned mask;
+      return XQueryPointer(input_, o->window, &root, &child, &rx, &ry, &wx, &wy, &mask) && wx == 4 && wy == 4;
+    })) << name;
+    xtest::click(input_, 1);
+    XSync(input_, False);
+  }
+
+
+  Display *input_ = nullptr;
+  bool started_ = false;
+};
+
+TEST_F(JournalConsole, KindsAndLevelsReloadTheJournal) {
+  start();
+  char word0[] = "logconsult";
+  char *words[] = {word0};
+  ASSERT_EQ(logconsult(nullptr, nullptr, 1, words), -1);
+  ASSERT_TRUE(wait_sent("JRNL_LOAD_LOG_WITH_LEVEL", 1));
+  ASSERT_TRUE(run_until([] { return names("jrnl_sel1_lst").size() == 3; }));
+  EXPECT_EQ(sent("JRNL_LOAD_LOG_WITH_LEVEL")[0],
+            "OKUTRANS JRNL_LOAD_LOG_WITH_LEVEL v1 I:0 T:\"A .......... ..:..:.. [^K]...*\" I:255 -> 0");
+  // Warnings off: loaded again at once.
+  click_on("jrnl_warning");
+  ASSERT_TRUE(wait_sent("JRNL_LOAD_LOG_WITH_LEVEL", 2));
+  EXPECT_EQ(sent("JRNL_LOAD_LOG_WITH_LEVEL")[1],
+            "OKUTRANS JRNL_LOAD_LOG_WITH_LEVEL v1 I:0 T:\"A .......... ..:..:.. [^WK]...*\" I:255 -> 0");
+  ASSERT_TRUE(run_until([] { return names("jrnl_sel1_lst").size() == 2; }));
+  // The medium level: the load carries 128 and keeps the kinds.
+  click_on("jrnl_med_level");
+  ASSERT_TRUE(run_until([&] {
+    const auto s = sent("JRNL_LOAD_LOG_WITH_LEVEL");
+    return s.back().find(" I:128 -> 0") != std::string::npos;
+  })) << requests();
+  EXPECT_EQ(sent("JRNL_LOAD_LOG_WITH_LEVEL").back(),
+            "OKUTRANS JRNL_LOAD_LOG_WITH_LEVEL v1 I:0 T:\"A .......... ..:..:.. [^WK]...*\" I:128 -> 0");
+  // The start message and the tape's are of the medium level, the warning is off.
+  ASSERT_TRUE(run_until([] { return names("jrnl_sel1_lst").size() == 2; }));
+  EXPECT_EQ(names("jrnl_sel1_lst"), (std::vector<std::string>{LINE_START, LINE_TAPE}));
+  settle();
+}
+
+TEST_F(JournalConsole, TapeHistoryThenTheMenuShowsTheTapeAgain) {
+  start();
+  ASSERT_EQ(open_tape_history("T1"), -1);
+  ASSERT_TRUE(wait_sent("JRNL_LOAD_LOG_WITH_LEVEL", 1));
+  ASSERT_TRUE(run_until([] { return names("jrnl_sel1_lst").size() == 1; }));
+  EXPECT_EQ(sent("JRNL_LOAD_LOG_WITH_LEVEL")[0],
+            "OKUTRANS JRNL_LOAD_LOG_WITH_LEVEL v1 I:0 T:\"A .......... ..:..:.. [^K]...*Tape T1*\" I:255 -> 0");
+  EXPECT_EQ(names("jrnl_sel1_lst"), (std::vector<std::string>{LINE_TAPE}));
+  EXPECT_STREQ(get_screen_title("jrnl_win"), "Journal of tape T1");
+  char word0[] = "logconsult";
+  char *words[] = {word0};
+  ASSERT_EQ(logconsult(nullptr, nullptr, 1, words), -1);
+  ASSERT_TRUE(wait_sent("JRNL_LOAD_LOG_WITH_LEVEL", 2));
+  EXPECT_EQ(sent("JRNL_LOAD_LOG_WITH_LEVEL")[1], sent("JRNL_LOAD_LOG_WITH_LEVEL")[0]);
+  settle();
+}
+
+TEST_F(JournalConsole, CompletedBackupsAndTheJournalOfOne) {
+  const std::time_t now = std::time(nullptr);
+  std::tm earlier{};
+  localtime_r(&now, &earlier);
+  const int this_month = earlier.tm_mon + 1;
+  earlier.tm_mday = 1;
+  earlier.tm_mon -= 1;  // mktime takes month -1 to December of the year before
+  earlier.tm_isdst = -1;
+  const std::time_t before = std::mktime(&earlier);
+  const int last_month = this_month == 1 ? 12 : this_month - 1;
+  seed("backups", item({{"BKSID", "499602d2"}, {"DATE", std::to_string(now)}, {"END_DATE", std::to_string(now)},
+                        {"SK_NAME", "home"}, {"PL_NAME", "daily"}, {"DK_NAME", "dk1"}}) +
+                      item({{"BKSID", "1f"}, {"DATE", std::to_string(before)}, {"END_DATE", std::to_string(before)}}));
+  start();
+  ASSERT_EQ(open_screen("bkpdone_win", nullptr, 0), -1);
+  ASSERT_TRUE(run_until([] { return names("bkpdone_sel1_lst").size() == 2; }));
+  EXPECT_EQ(sent("BKP_LIST_SOME"), (std::vector<std::string>{"OKUTRANS BKP_LIST_SOME v2 I:10 -> 0"}));
+  plist *rows = get_list_struct("bkpdone_sel1_lst", 0);
+  // The backup of this month: month 0 and its decimal session number.
+  // The list is shown sorted: the backups are found by their session.
+  ASSERT_EQ(sellist_setcurelem("bkpdone_sel1", xlefind(rows, "499602d2", "BKSID")), -1);
+  ASSERT_EQ(bkpdone_journal(nullptr, nullptr, 0, nullptr), -1);
+  ASSERT_TRUE(run_until([] { return shown("bkpjrnl_win") && names("bkpjrnl_sel1_lst").size() == 2; }))
+      << requests() << testing::PrintToString(names("bkpjrnl_sel1_lst"));
+  EXPECT_EQ(sent("JRNL_LOAD_LOG_WITH_LEVEL")[0],
+            "OKUTRANS JRNL_LOAD_LOG_WITH_LEVEL v1 I:0 T:\"A .* .* [^K]....* .1234567890.*\" I:255 -> 0");
+  EXPECT_EQ(names("bkpjrnl_sel1_lst"), (std::vector<std::string>{LINE_START, LINE_WARN}));
+  // OK on the journal reloads it.
+  upost_msg(GM_OK, "bkpjrnl_win", "bkpjrnl_win", 0, 0);
+  ASSERT_TRUE(wait_sent("JRNL_LOAD_LOG_WITH_LEVEL", 2));
+  EXPECT_EQ(sent("JRNL_LOAD_LOG_WITH_LEVEL")[1], sent("JRNL_LOAD_LOG_WITH_LEVEL")[0]);
+  settle();
+  EXPECT_TRUE(shown("bkpjrnl_win"));
+  // The earlier backup: its month's number and session 31.
+  ASSERT_EQ(sellist_setcurelem("bkpdone_sel1", xlefind(rows, "1f", "BKSID")), -1);
+  ASSERT_EQ(bkpdone_journal(nullptr, nullptr, 0, nullptr), -1);
+  ASSERT_TRUE(wait_sent("JRNL_LOAD_LOG_WITH_LEVEL", 3));
+  EXPECT_EQ(sent("JRNL_LOAD_LOG_WITH_LEVEL")[2], "OKUTRANS JRNL_LOAD_LOG_WITH_LEVEL v1 I:" + std::to_string(last_month) +
+                                                     " T:\"A .* .* [^K]....* .31.*\" I:255 -> 0");
+  settle();
+}
+
+}  // namespace
