@@ -4,6 +4,8 @@
 #include "console/media/tape.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "console/framework/o3ui_screen.h"
 #include "console/framework/post_dsp.h"
 #include "console/framework/rights.h"
+#include "console/framework/session_state.h"
 #include "console/framework/tsa.h"
 #include "console/framework/xdnd.h"
 #include "console/media/media_screen.h"
@@ -27,8 +30,12 @@
 #include "guikit/gnameops.h"
 #include "guikit/gpointer.h"
 #include "guikit/gscreen.h"
+#include "guikit/gscreen_look.h"
+#include "guikit/gxzinlist.h"
+#include "guikit/gzone.h"
 #include "guiwidgets/gsellist.h"
 #include "runtime/dspmsg.h"
+#include "runtime/hooks.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
 #include "runtime/msgtab.h"
@@ -52,25 +59,31 @@ constexpr media_screen MAIN_WIN{"tpmain_win", MODULE, "tpmain_histo", "tpmainhst
 constexpr media_screen DELETE_WIN{"tpdelete_win", MODULE, nullptr, nullptr, nullptr, SD_NO_WAIT_POINTER};
 constexpr media_screen HIST_WIN{"tpmainhst_win", MODULE, nullptr, nullptr, nullptr, 0};
 
-enum { LIST, RECYCLE, REMOVE, DND, KINDS };
+enum { LIST, RECYCLE, REMOVE, DND, TYPES, CREATE, LIST_ONE, MODIFY, KINDS };
 media_request kinds[KINDS] = {
     {{"TP_LIST_BY_POOL", 2, nullptr}, nullptr},
     {{"TP_RECYCLE", 2, nullptr}, "tape recycle already running"},
     {{"TP_REMOVE", 2, nullptr}, "tape delete already running"},
     {{"DRAG_DROP_GEN", 1, nullptr}, nullptr},
+    {{"TP_LIST_TYPE", 2, nullptr}, nullptr},
+    {{"TP_CREATE", 2, nullptr}, "tape create already running"},
+    {{"TP_LIST_ONE", 2, nullptr}, nullptr},
+    {{"TP_MODIFY", 2, nullptr}, "tape modify already running"},
 };
+tsa *&create_ptsa = kinds[CREATE].req.pending;
+tsa *&modify_ptsa = kinds[MODIFY].req.pending;
+tsa *&mod_info_ptsa = kinds[LIST_ONE].req.pending;
+tsa *&tp_type_ptsa = kinds[TYPES].req.pending;
 
 constexpr size_t NAME_MAX_LEN = 1023;  // what the remembered name kept of old
 std::string tp_name;
 bool created_several = false;
 
-// The pending requests of the creation, modification and examine windows, which
-// keep the list window from closing on OK.
-tsa *create_ptsa = nullptr;
-tsa *modify_ptsa = nullptr;
-tsa *mod_info_ptsa = nullptr;
-tsa *tp_type_ptsa = nullptr;
+// The examination's pending request, which keeps the list window from closing on OK.
 tsa *examine_ptsa = nullptr;
+// Creation layout: 1 backup tapes, any other value cleaning tapes.
+unsigned char s_create_style = 1;
+bool modify_cleaning = false;
 
 void set_context(const char *list, const char *sellist, const char *window) {
   tp_main_list = list;
@@ -486,12 +499,525 @@ int tpdelete_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *des
   return media_return(DELETE_WIN, handled, msg, src, dest, wparam, lparam);
 }
 
+// ---- Creation and modification ----
+
+static bool empty_text(const char *t) { return !t || !*t; }
+
+tp_number_verdict tp_check_range(const char *first, const char *last) {
+  if (empty_text(first)) return empty_text(last) ? TN_ACCEPT : TN_FIRST_ZERO;
+  if (empty_text(last)) return TN_REFUSE;
+  return std::atoi(last) >= std::atoi(first) ? TN_ACCEPT : TN_EXCHANGE;
+}
+
+tp_number_verdict tp_check_uses(const char *current, const char *max) {
+  if (empty_text(current) || empty_text(max) || std::atoi(max) >= std::atoi(current)) return TN_ACCEPT;
+  return TN_EXCHANGE;
+}
+
+bool tp_sends_capacity(const char *type) { return type && std::strcmp(type, "DISK VAR") == 0; }
+
+int tp_deny_mask(const int states[5]) {
+  int mask = 0;
+  for (int i = 0; i < 5; ++i)
+    if (states[i] != 1) mask |= 1 << i;
+  return mask;
+}
+
+namespace {
+
+constexpr const char *CREATE_WIN = "tpcreate_win";
+constexpr const char *MODIFY_WIN = "tpmodify_win";
+constexpr const char *AUTH[] = {"tpmodify_auth_read", "tpmodify_auth_write", "tpmodify_auth_recycle",
+                                "tpmodify_auth_delete", "tpmodify_auth_clean"};
+
+// Posts a request of the tape module from the window that takes its answers.
+void post_from(const char *window, media_request &kind, tsa *request) {
+  kind.req.pending = request;
+  upost_msg(GM_TSA_INIT, window, "router_win", 0, reinterpret_cast<intptr_t>(request));
+}
+
+std::string zone_text(const char *zone) {
+  const char *t = get_zonecont(zone);
+  return t ? t : "";
+}
+
+int refuse_zone(const char *zone) {
+  zone_is_notok(zone);
+  set_keyboardfocus(zone);
+  return 0;
+}
+
+int validate_zone(const char *zone) { return o3_valid_zone_content(get_zonecont(zone)) ? -1 : refuse_zone(zone); }
+
+// A pair typed backwards: the message under "BAD_FIRST_LAST_NUM", the two zones
+// exchanged and the zone refused (accepted when the message cannot be made).
+int exchange_zones(const char *low, const char *zone, int message) {
+  const std::string text = media_msg(message);
+  if (text.empty()) return -1;
+  xspace(text.c_str(), "BAD_FIRST_LAST_NUM");
+  const std::string a = zone_text(low), b = zone_text(zone);
+  set_zonecont(low, b.c_str());
+  set_zonecont(zone, a.c_str());
+  return refuse_zone(zone);
+}
+
+int create_verify_zones(const char *zone) {
+  if (std::strcmp(zone, "tpcreate_lastnum") == 0) {
+    const std::string first = zone_text("tpcreate_firstnum"), last = zone_text(zone);
+    switch (tp_check_range(first.c_str(), last.c_str())) {
+      case TN_ACCEPT:
+        return -1;
+      case TN_FIRST_ZERO:
+        set_zonecont("tpcreate_firstnum", "0");
+        return validate_zone(zone);
+      case TN_REFUSE:
+        return refuse_zone(zone);
+      case TN_EXCHANGE:
+        return exchange_zones("tpcreate_firstnum", zone, 19);
+    }
+  }
+  if (std::strcmp(zone, "tpcreate_max_nb_use") == 0) {
+    const std::string current = zone_text("tpcreate_cur_nb_use"), max = zone_text(zone);
+    if (tp_check_uses(current.c_str(), max.c_str()) == TN_EXCHANGE)
+      return exchange_zones("tpcreate_cur_nb_use", zone, 20);
+    return validate_zone(zone);
+  }
+  if (std::strcmp(zone, "tpcreate_firstnum") == 0 || std::strcmp(zone, "tpcreate_comment") == 0) return -1;
+  if (std::strcmp(zone, "tpcreate_barcode") == 0) {
+    const std::string type = zone_text("tpcreate_type");
+    if (type.compare(0, 4, "FILE") != 0) return -1;
+  }
+  return validate_zone(zone);
+}
+
+void set_create_state(int style) {
+  const std::string title = media_msg(style == 1 ? 6 : 7);
+  s_create_style = static_cast<unsigned char>(style);
+  constexpr const char *BACKUP[] = {"tpcreate_pool", "tpcreate_lab9"};
+  constexpr const char *CLEANING[] = {"tpcreate_lab81", "tpcreate_max_nb_use", "tpcreate_lab101",
+                                      "tpcreate_cur_nb_use"};
+  hide("tpcreate_capa");
+  hide("tpcreate_capa_lab");
+  for (const char *o : BACKUP) style == 1 ? show(o) : hide(o);
+  for (const char *o : CLEANING) style == 1 ? hide(o) : show(o);
+  if (title.empty()) return;
+  set_screen_title(CREATE_WIN, title.c_str());
+  set_state(style == 1 ? "tpcreate_tape_backup" : "tpcreate_tape_clean", 1);
+}
+
+void init_create() {
+  upost_msg(GM_GET_MASTER, CREATE_WIN, "buffer_pool", 3, 0);
+  tsa *req = media_new_request(MAIN_WIN, 20, kinds[TYPES], 0);
+  if (!req) return;
+  post_from(CREATE_WIN, kinds[TYPES], req);
+  for (const char *z : {"tpcreate_name", "tpcreate_barcode", "tpcreate_firstnum", "tpcreate_lastnum", "tpcreate_type",
+                        "tpcreate_comment"})
+    set_zonecont(z, "");
+  set_zonecont("tpcreate_owner", Gsession_login ? Gsession_login : "");
+  if (s_create_style == 1) xzinlist_set_firstval("tpcreate_pool");
+  for (const char *o : {"tpcreate_pool", "tpcreate_tape_clean"}) tp_pool_id ? insensitive(o) : sensitive(o);
+  set_create_state(1);
+  set_keyboardfocus("tpcreate_name");
+}
+
+void put_zone(plist *list, const char *prop, const char *zone) {
+  const char *content = get_zonecont(zone);
+  if (content && *content) xlmodprop(list, prop, content);
+}
+
+int number_of(const char *zone) {
+  const char *t = get_zonecont(zone);
+  return t && *t ? std::atoi(t) : 1;
+}
+
+int create_tapes() {
+  if (create_ptsa) {
+    media_bell(MAIN_WIN, kinds[CREATE].busy);
+    return 0;
+  }
+  plist *p = newlist();
+  if (!p) return 0;
+  put_zone(p, "NAME", "tpcreate_name");
+  put_zone(p, "VOLTAG", "tpcreate_barcode");
+  put_zone(p, "TP_TYPE", "tpcreate_type");
+  put_zone(p, "OWNER", "tpcreate_owner");
+  if (tp_sends_capacity(get_zonecont("tpcreate_type"))) put_zone(p, "CAPACITY", "tpcreate_capa");
+  if (s_create_style == 1) {
+    put_zone(p, "PLID", "tpcreate_pool");
+  } else {
+    put_zone(p, "MAX_NB_USE", "tpcreate_max_nb_use");
+    put_zone(p, "NB_USE", "tpcreate_cur_nb_use");
+  }
+  xlmodprop(p, "ST_DENY", s_create_style == 1 ? "16" : "15");
+  put_zone(p, "COMMENT", "tpcreate_comment");
+  const int first = number_of("tpcreate_firstnum"), last = number_of("tpcreate_lastnum");
+  const int argc = first == last ? 1 : 3;
+  tsa *req = media_new_request(MAIN_WIN, 10, kinds[CREATE], argc);
+  if (!req) {
+    freelist(p);
+    return 0;
+  }
+  media_arg_list(req, 0, p);
+  if (argc == 3 && (!media_arg_int(req, 1, first) || !media_arg_int(req, 2, last))) {
+    media_discard(req);
+    return 0;
+  }
+  post_from(CREATE_WIN, kinds[CREATE], req);
+  close_screen(CREATE_WIN);
+  return -1;
+}
+
+void create_answer(media_request &kind, tsa *answer, media_answer what, void *) {
+  auto *status = static_cast<std::int32_t *>(media_answer_arg(answer, 0, DTS_INT4));
+  if (&kind == &kinds[TYPES]) {
+    if (!status || *status != 0) return;
+    if (plist *types = media_take_list(answer, 2)) {
+      set_listcont("tpcreate_type_lst", types);
+      xzinlist_set_firstval("tpcreate_type");
+    }
+    return;
+  }
+  if (&kind != &kinds[CREATE] || what != MA_DONE) return;
+  tsa *sent = kind.req.pending;
+  const char *name = list_text(static_cast<plist *>(sent->argv[0]), "NAME");
+  if (name) tp_remember(name, sent->argc == 3);
+  else if (sent->argc == 3) created_several = true;
+  tp_refresh();
+}
+
+// The zones of the modification window: sensitive for a cleaning tape, for backup
+// tapes, shown for a cleaning tape, for backup tapes.
+struct mod_row {
+  const char *zone;
+  unsigned char flag[4];
+};
+constexpr mod_row modtab[] = {
+    {"tpmodify_mod_auth", {0, 1, 0, 1}},       {"tpmodify_auth_read", {0, 0, 0, 1}},
+    {"tpmodify_auth_write", {0, 0, 0, 1}},     {"tpmodify_auth_recycle", {0, 0, 0, 1}},
+    {"tpmodify_auth_delete", {0, 0, 0, 1}},    {"tpmodify_auth_clean", {0, 0, 0, 1}},
+    {"tpmodify_mod_redest", {0, 1, 0, 1}},     {"tpmodify_recycle_dest", {0, 0, 0, 1}},
+    {"tpmodify_mod_remode", {0, 1, 0, 1}},     {"tpmodify_recycle_mode", {0, 0, 0, 1}},
+    {"tpmodify_mod_access", {0, 1, 0, 1}},     {"tpmodify_access", {0, 0, 0, 1}},
+    {"tpmodify_mod_pool", {1, 1, 1, 1}},       {"tpmodify_pool", {0, 0, 1, 1}},
+    {"tpmodify_mod_cur_nb_use", {1, 0, 1, 0}}, {"tpmodify_cur_nb_use", {0, 0, 1, 0}},
+    {"tpmodify_mod_max_nb_use", {1, 0, 1, 0}}, {"tpmodify_max_nb_use", {0, 0, 1, 0}},
+    {"tpmodify_mod_comment", {1, 1, 1, 1}},    {"tpmodify_comment", {0, 0, 1, 1}},
+    {nullptr, {0}},
+};
+
+void walk_modtab(bool cleaning) {
+  for (const mod_row *r = modtab; r->zone; ++r) {
+    r->flag[cleaning ? 0 : 1] ? sensitive(r->zone) : insensitive(r->zone);
+    r->flag[cleaning ? 2 : 3] ? show(r->zone) : hide(r->zone);
+  }
+}
+
+// Check boxes and the zones they free.
+struct mod_box {
+  const char *box;
+  const char *prop;  // null: the five toggles' mask
+  const char *zone;
+  bool backup_only;
+};
+constexpr mod_box BOXES[] = {
+    {"tpmodify_mod_auth", nullptr, nullptr, true},
+    {"tpmodify_mod_redest", "RECYCLE_IN", "tpmodify_recycle_dest", true},
+    {"tpmodify_mod_remode", "RECYCLE_MODE", "tpmodify_recycle_mode", true},
+    {"tpmodify_mod_access", "ST_ACCESS", "tpmodify_access", true},
+    {"tpmodify_mod_pool", "PLID", "tpmodify_pool", true},
+    {"tpmodify_mod_comment", "COMMENT", "tpmodify_comment", false},
+    {"tpmodify_mod_cur_nb_use", "NB_USE", "tpmodify_cur_nb_use", false},
+    {"tpmodify_mod_max_nb_use", "MAX_NB_USE", "tpmodify_max_nb_use", false},
+};
+
+void init_modify() {
+  usend_msg(GM_GET_MASTER, MODIFY_WIN, "buffer_pool", 3, 0);
+  plist *list = get_list_struct(tp_main_list, -1);
+  if (!list) return;
+  if (!firstelem_select(tp_main_sellist)) select_curelem(tp_main_sellist);
+  int selected = 0;
+  for (plist_elem *e = list->elems; e; e = e->next)
+    if (xgetprop(e, "SELECT")) ++selected;
+  const char *id = elem_text(sellist_getcurelem(tp_main_sellist), "TPID");
+  if (selected == 1 && id && !mod_info_ptsa) {
+    tsa *req = media_new_request(MAIN_WIN, 60, kinds[LIST_ONE], 1);
+    if (!req) return;
+    if (!media_arg_text(req, 0, id)) {
+      media_discard(req);
+      return;
+    }
+    post_from(MODIFY_WIN, kinds[LIST_ONE], req);
+  }
+  modify_cleaning = false;
+  walk_modtab(false);
+  for (const mod_box &b : BOXES) set_state(b.box, 2);
+  set_keyboardfocus("tpmodify_mod_auth");
+}
+
+void tp_mod_info(tsa *answer) {
+  auto *status = static_cast<std::int32_t *>(media_answer_arg(answer, 0, DTS_INT4));
+  auto *t = static_cast<plist *>(media_answer_arg(answer, 2, DTS_LIST));
+  if (!status || *status != 0 || answer->argc != 3 || !t) return;
+  const char *deny = list_text(t, "ST_DENY");
+  const int mask = deny ? std::atoi(deny) : 0;
+  modify_cleaning = deny && !(mask & 16);
+  auto fill = [t](const char *zone, const char *prop) {
+    const char *v = list_text(t, prop);
+    set_zonecont(zone, v ? v : "");
+  };
+  if (!modify_cleaning) {
+    fill("tpmodify_recycle_dest", "RECYCLE_IN");
+    fill("tpmodify_recycle_mode", "RECYCLE_MODE");
+    fill("tpmodify_access", "ST_ACCESS");
+    fill("tpmodify_pool", "PLID");
+    fill("tpmodify_comment", "COMMENT");
+    for (int i = 0; i < 5; ++i) set_state(AUTH[i], (mask >> i) & 1 ? 2 : 1);
+  } else {
+    walk_modtab(true);
+    // The pool of a cleaning tape is never sent: its box must not look active.
+    insensitive("tpmodify_mod_pool");
+    insensitive("tpmodify_pool");
+    fill("tpmodify_cur_nb_use", "NB_USE");
+    fill("tpmodify_max_nb_use", "MAX_NB_USE");
+    fill("tpmodify_comment", "COMMENT");
+  }
+}
+
+void modif_show_or_hide(const char *box, int state) {
+  for (const mod_box &b : BOXES) {
+    if (std::strcmp(b.box, box) != 0) continue;
+    if (b.zone) {
+      state == 2 ? insensitive(b.zone) : sensitive(b.zone);
+    } else {
+      for (const char *t : AUTH) state == 2 ? insensitive(t) : sensitive(t);
+    }
+  }
+}
+
+void modify_tapes(const char *window) {
+  if (modify_ptsa) {
+    media_bell(MAIN_WIN, kinds[MODIFY].busy);
+    return;
+  }
+  plist *list = get_list_struct(tp_main_list, -1);
+  plist *pmodif_list = list ? mk_select_list(list, "TPID", nullptr, nullptr) : nullptr;
+  if (!pmodif_list) return;
+  plist *q = newlist();
+  if (!q) {
+    std::fputs("Not enough memory to allocate a list head\n", stderr);
+    freelist(pmodif_list);
+    return;
+  }
+  for (const mod_box &b : BOXES) {
+    if ((b.backup_only && modify_cleaning) || get_state(b.box) != 1) continue;
+    if (!b.prop) {
+      int states[5];
+      for (int i = 0; i < 5; ++i) states[i] = get_state(AUTH[i]);
+      xlmodprop(q, "ST_DENY", std::to_string(tp_deny_mask(states)).c_str());
+    } else {
+      const char *content = get_zonecont(b.zone);
+      xlmodprop(q, b.prop, content ? content : "");
+    }
+  }
+  if (!q->props) {
+    freelist(q);
+    freelist(pmodif_list);
+    close_screen(window);
+    return;
+  }
+  tsa *req = media_new_request(MAIN_WIN, 10, kinds[MODIFY], 2);
+  if (!req) {
+    freelist(q);
+    freelist(pmodif_list);
+    return;
+  }
+  media_arg_list(req, 0, q);
+  media_arg_list(req, 1, pmodif_list);
+  post_from(MODIFY_WIN, kinds[MODIFY], req);
+}
+
+void modify_answer(media_request &kind, tsa *answer, media_answer what, void *) {
+  if (&kind == &kinds[MODIFY]) {
+    if (what != MA_PROGRESS) close_screen(MODIFY_WIN);
+  } else if (&kind == &kinds[LIST_ONE] && what != MA_PROGRESS) {
+    tp_mod_info(answer);
+  }
+}
+
+int take_answer(intptr_t lparam, media_answer_fn handler) {
+  auto *answer = reinterpret_cast<tsa *>(lparam);
+  if (!illegal_count(answer)) media_take_answer(MAIN_WIN, 18, answer, kinds, KINDS, handler, nullptr);
+  return -1;
+}
+
+// Opens a window of the tapes unless its kind of request runs.
+int open_unless(media_request &kind, const char *window) {
+  if (kind.req.pending) {
+    media_bell(MAIN_WIN, kind.busy);
+    return 0;
+  }
+  return tp_open(window);
+}
+
+// The styles as the actions have always set them (0 for backup tapes, 1 for
+// cleaning tapes): the window opens in the backup layout either way and the style
+// only decides whether the first pool is preselected.
+int bef_tp_create() {
+  main_context();
+  s_create_style = 0;
+  return open_unless(kinds[CREATE], CREATE_WIN);
+}
+
+int bef_tp_create_clean() {
+  main_context();
+  s_create_style = 1;
+  return open_unless(kinds[CREATE], CREATE_WIN);
+}
+
+int bef_tp_modify() {
+  set_context("tpmain_sel1_lst", "tpmodify_sel1", MODIFY_WIN);
+  return open_unless(kinds[MODIFY], MODIFY_WIN);
+}
+
+}  // namespace
+
+int tpcreate_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                      intptr_t lparam) {
+  int handled = -1;
+  switch (msg) {
+    case GM_ABORT:
+      i_close_screen(obj);
+      break;
+    case GM_AFTER_INIT:
+      if (!media_from(dest, CREATE_WIN)) {
+        handled = 0;
+        break;
+      }
+      focus_in_screen(obj);
+      init_create();
+      break;
+    case GM_CLOSE:
+      break;
+    case GM_DSP_MESSAGE:
+      upost_msg(GM_DSP_MESSAGE, CREATE_WIN, MAIN_WIN.window, wparam, lparam);
+      break;
+    case GM_GETZONES_DONE:
+    case GM_OK:
+      handled = create_tapes();
+      break;
+    case GM_INIT:
+      if (!media_from(dest, CREATE_WIN)) {
+        handled = 0;
+        break;
+      }
+      insensitive("tpcreate_sel1");
+      sellist_update("tpcreate_sel1", sellist_getcurelem("tpmain_sel1"));
+      for (const char *b : {"tpcreate_refresh", "tpcreate_create", "tpcreate_delete"}) insensitive(b);
+      break;
+    case GM_STATE_MODIFIED:
+      set_create_state(media_from(dest, "tpcreate_tape_clean") ? 2 : 1);
+      break;
+    case GM_XZINLIST_MODIFIED:
+      if (media_from(src, "tpcreate_type")) {
+        const char *type = get_zonecont("tpcreate_type");
+        if (type && *type) {
+          tp_sends_capacity(type) ? show("tpcreate_capa") : hide("tpcreate_capa");
+          tp_sends_capacity(type) ? show("tpcreate_capa_lab") : hide("tpcreate_capa_lab");
+        }
+      } else {
+        handled = 0;
+      }
+      break;
+    case GM_ZONE_VERIFY:
+      create_verify_zones(src ? getname(src) : "");
+      break;
+    case GM_INFO_MASTER:
+    case GM_MASTER_HAS_CHANGED:
+      if (s_create_style == 1 && wparam == 3) {
+        tp_reset_pool_lst(reinterpret_cast<plist *>(lparam));
+        set_zonecont("tpcreate_pool", tp_pool_id ? tp_pool_id : "1");
+      }
+      break;
+    case GM_TSA_FREE:
+      handled = media_request_freed(MAIN_WIN, reinterpret_cast<tsa *>(lparam), kinds, KINDS);
+      break;
+    case GM_TSA_INFO:
+      take_answer(lparam, create_answer);
+      break;
+    default:
+      handled = 0;
+  }
+  return media_return(MAIN_WIN, handled, msg, src, dest, wparam, lparam);
+}
+
+int tpmodify_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                      intptr_t lparam) {
+  int handled = -1;
+  switch (msg) {
+    case GM_ABORT:
+      i_close_screen(obj);
+      break;
+    case GM_AFTER_INIT:
+      if (media_from(dest, MODIFY_WIN)) focus_in_screen(obj);
+      break;
+    case GM_CLOSE:
+      deselect_all("tpmodify_sel1");
+      break;
+    case GM_DSP_MESSAGE:
+      upost_msg(GM_DSP_MESSAGE, MODIFY_WIN, MAIN_WIN.window, wparam, lparam);
+      break;
+    case GM_GETZONES_DONE:
+    case GM_OK:
+      modify_tapes(MODIFY_WIN);
+      break;
+    case GM_INIT:
+      if (!media_from(dest, MODIFY_WIN)) {
+        handled = 0;
+        break;
+      }
+      sellist_update("tpmodify_sel1", sellist_getcurelem("tpmain_sel1"));
+      init_modify();
+      for (const char *b : {"tpmodify_refresh", "tpmodify_create", "tpmodify_delete"}) insensitive(b);
+      break;
+    case GM_STATE_MODIFIED:
+      modif_show_or_hide(src ? getname(src) : "", wparam);
+      break;
+    case GM_ZONE_VERIFY: {
+      const char *zone = src ? getname(src) : "";
+      if (std::strcmp(zone, "tpmodify_max_nb_use") == 0 || std::strcmp(zone, "tpmodify_cur_nb_use") == 0)
+        media_zone_check(zone);
+      break;
+    }
+    case GM_INFO_MASTER:
+    case GM_MASTER_HAS_CHANGED:
+      if (wparam == 3) {
+        tp_reset_pool_lst(reinterpret_cast<plist *>(lparam));
+        xzinlist_set_firstval("tpmodify_pool");
+      }
+      break;
+    case GM_TSA_FREE:
+      handled = media_request_freed(MAIN_WIN, reinterpret_cast<tsa *>(lparam), kinds, KINDS);
+      break;
+    case GM_TSA_INFO:
+      take_answer(lparam, modify_answer);
+      break;
+    default:
+      handled = 0;
+  }
+  return media_return(MAIN_WIN, handled, msg, src, dest, wparam, lparam);
+}
+
 static int tpmainhst_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
                               intptr_t lparam) {
   return media_hst_win_proc(HIST_WIN, obj, msg, src, dest, wparam, lparam);
 }
 
 int tape_init() {
+  add_func("tape_create", bef_tp_create);
+  add_func("tape_create_clean", bef_tp_create_clean);
+  add_func("tape_modify", bef_tp_modify);
+  add_func("tpcreate_win_proc", tpcreate_win_proc);
+  add_func("tpmodify_win_proc", tpmodify_win_proc);
   add_func("tape_delete", bef_tp_delete);
   add_func("tape_deselectall", bef_tp_deselectall);
   add_func("tape_recycle", bef_tp_recycle);

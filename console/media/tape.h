@@ -41,3 +41,22 @@ void tp_refresh_sel(plist *list);
 plist_elem *tp_reselect(plist *shown);
 // Remembers the tape to select again ("%.1023s"), as a prefix when several is set.
 void tp_remember(const char *name, bool several);
+
+// The creation window's number checks. For the last number against the first:
+// both empty or last >= first accepted; the first empty makes it "0" and the last
+// is then validated; the first alone refused; last < first exchanged and refused.
+// For the maximum of uses against the current number: accepted (the maximum then
+// validated) unless both are filled and the maximum is lower (exchanged, refused).
+enum tp_number_verdict { TN_ACCEPT, TN_FIRST_ZERO, TN_REFUSE, TN_EXCHANGE };
+tp_number_verdict tp_check_range(const char *first, const char *last);
+tp_number_verdict tp_check_uses(const char *current, const char *max);
+// CAPACITY goes only with the type named exactly "DISK VAR".
+bool tp_sends_capacity(const char *type);
+// The ST_DENY mask of the five toggles' states (read, write, recycle, delete,
+// clean; state 1 allows): bits 1, 2, 4, 8, 16.
+int tp_deny_mask(const int states[5]);
+
+int tpcreate_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                      intptr_t lparam);
+int tpmodify_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                      intptr_t lparam);

@@ -275,3 +275,39 @@ TEST_F(TapeRequests, APoolIsCreatedWithTheZonesThatHoldATextAndBecomesCurrent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TapeRequests, ACreationOfOneTapeSendsTheListAloneAndAStyleDecidesItsDenyMask) {
+  for (const char *n : {"tpcreate_win"})
+    if (!name_to_object(n, 0)) alloc_object(GUI_WINDOWLESS, n, sizeof(gui_object));
+  gui_object *w = name_to_object("tpcreate_win", 0);
+  // No zone holds a number: both count 1, the request carries the list alone.
+  ASSERT_EQ(tpcreate_win_proc(w, GM_OK, nullptr, w, 0, 0), -1);
+  std::vector<Posted> p = posted();
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0].from, "tpcreate_win");
+  tsa *req = p[0].request;
+  EXPECT_STREQ(req->trans_name, "TP_CREATE");
+  ASSERT_EQ(req->argc, 1);
+  auto *sent = static_cast<plist *>(req->argv[0]);
+  EXPECT_STREQ(*xlgetprop(sent, "ST_DENY"), "16");
+  EXPECT_EQ(xlgetprop(sent, "NAME"), nullptr);
+  // A second creation while one runs rings and sends nothing.
+  EXPECT_EQ(tpcreate_win_proc(w, GM_OK, nullptr, w, 0, 0), 0);
+  EXPECT_TRUE(posted().empty());
+  // GM_OK of the tape list does nothing while the creation is held.
+  gui_object *m = name_to_object("tpmain_win", 0);
+  EXPECT_EQ(tpmain_win_proc(m, GM_OK, nullptr, m, 0, 0), -1);
+  // Its success refreshes the tape list (all tapes: the cache is asked).
+  xlmodprop(sent, "NAME", "demo");
+  tpcreate_win_proc(w, GM_TSA_INFO, nullptr, w, 0, reinterpret_cast<intptr_t>(answer(req, 0)));
+  EXPECT_EQ(take(GM_INVALIDATE_CACHE, "buffer_tape").size(), 1u);
+  EXPECT_EQ(tpcreate_win_proc(w, GM_TSA_FREE, nullptr, w, 0, reinterpret_cast<intptr_t>(req)), -1);
+  drain();
+  plist *l = named(nullptr, {{"x", ""}, {"demo", ""}});
+  EXPECT_EQ(tp_reselect(l), l->elems->next);
+  freelist(l);
+}
+
+}  // namespace
