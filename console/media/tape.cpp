@@ -29,6 +29,7 @@
 #include "guikit/gmsg.h"
 #include "guikit/gnameops.h"
 #include "guikit/gpointer.h"
+#include "guikit/gprogressbar.h"
 #include "guikit/gscreen.h"
 #include "guikit/gscreen_look.h"
 #include "guikit/gxzinlist.h"
@@ -59,7 +60,7 @@ constexpr media_screen MAIN_WIN{"tpmain_win", MODULE, "tpmain_histo", "tpmainhst
 constexpr media_screen DELETE_WIN{"tpdelete_win", MODULE, nullptr, nullptr, nullptr, SD_NO_WAIT_POINTER};
 constexpr media_screen HIST_WIN{"tpmainhst_win", MODULE, nullptr, nullptr, nullptr, 0};
 
-enum { LIST, RECYCLE, REMOVE, DND, TYPES, CREATE, LIST_ONE, MODIFY, KINDS };
+enum { LIST, RECYCLE, REMOVE, DND, TYPES, CREATE, LIST_ONE, MODIFY, COMP, HASCART, READ, LABEL_ONE, WRITE, KINDS };
 media_request kinds[KINDS] = {
     {{"TP_LIST_BY_POOL", 2, nullptr}, nullptr},
     {{"TP_RECYCLE", 2, nullptr}, "tape recycle already running"},
@@ -69,6 +70,11 @@ media_request kinds[KINDS] = {
     {{"TP_CREATE", 2, nullptr}, "tape create already running"},
     {{"TP_LIST_ONE", 2, nullptr}, nullptr},
     {{"TP_MODIFY", 2, nullptr}, "tape modify already running"},
+    {{"TP_COMP_DRIVE", 2, nullptr}, nullptr},
+    {{"DRV_HASCART", 2, nullptr}, nullptr},
+    {{"DRV_READ", 2, nullptr}, nullptr},
+    {{"TP_LIST_ONE", 2, nullptr}, nullptr},
+    {{"DRV_WRITE", 2, nullptr}, nullptr},
 };
 tsa *&create_ptsa = kinds[CREATE].req.pending;
 tsa *&modify_ptsa = kinds[MODIFY].req.pending;
@@ -1007,6 +1013,290 @@ int tpmodify_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *des
   return media_return(MAIN_WIN, handled, msg, src, dest, wparam, lparam);
 }
 
+// ---- Label window ----
+
+int can_overwrite(plist *tape) {
+  const char *content = list_text(tape, "ST_CONTENT");
+  if (!content || std::strcmp(content, "TPSTC_RECYCLED") == 0 || std::strcmp(content, "TPSTC_NEW") == 0) return -1;
+  if (const char *name = list_text(tape, "NAME")) {
+    const std::string text = media_msg(230, name);
+    if (!text.empty()) xspace(text.c_str(), "GO_RECYCLE");
+  }
+  return 0;
+}
+
+namespace {
+
+constexpr media_screen LABEL_WIN{"tpwlabel_win", MODULE, "tpwlabel_histo", "tpwlabelhst_histo",
+                                 "tpwlabelhst_histolst", SD_NO_WAIT_POINTER | SD_ANY_ANSWER};
+constexpr media_screen LABEL_HIST{"tpwlabelhst_win", MODULE, nullptr, nullptr, nullptr, 0};
+constexpr int PULSE_TIMER = 1;
+bool labelising = false;
+
+gui_object *label_window() { return name_to_object(LABEL_WIN.window, 0); }
+
+void start_pulse() {
+  labelising = true;
+  add_timer(label_window(), PULSE_TIMER, 100, 0);
+}
+
+void stop_pulse() {
+  labelising = false;
+  remove_timer(label_window(), PULSE_TIMER);
+}
+
+// The sequence stopped: message 3 into the window's history, the pulse ended.
+void post_stopped() {
+  char line[DSP_MSG_MAX];
+  if (err_get_message(nullptr, line, 3, CONSOLE_TABLE, "")) post_dsp_line(LABEL_WIN.window, LABEL_WIN.window, line);
+}
+
+void sequence_stopped() {
+  post_stopped();
+  stop_pulse();
+}
+
+// A step of the sequence running: a new activation must not start another one.
+bool step_pending() {
+  return kinds[HASCART].req.pending || kinds[READ].req.pending || kinds[LABEL_ONE].req.pending ||
+         kinds[WRITE].req.pending;
+}
+
+const char *current_drive() { return elem_text(sellist_getcurelem("tpwlabel_seldrive"), "DRVID"); }
+
+// A request of the sequence with a text argument; false when it cannot be made.
+bool send_text_request(media_request &kind, const media_screen &failures, const char *text) {
+  tsa *req = media_new_request(failures, 10, kind, 1);
+  if (!req) return false;
+  if (!media_arg_text(req, 0, text)) {
+    media_discard(req);
+    return false;
+  }
+  post_from(LABEL_WIN.window, kind, req);
+  return true;
+}
+
+void comp_drv_refresh() {
+  if (kinds[COMP].req.pending) return;
+  plist_elem *tape = sellist_getcurelem("tpwlabel_sel1");
+  const char *name = elem_text(tape, "NAME");
+  const std::string title = name ? media_msg(11, name) : std::string();
+  const char *id = elem_text(tape, "TPID");
+  if (!title.empty()) set_screen_title(LABEL_WIN.window, title.c_str());
+  if (title.empty() || !id || !send_text_request(kinds[COMP], MAIN_WIN, id)) close_screen(LABEL_WIN.window);
+}
+
+void has_cartrige() {
+  // Two sequences on one drive would lose the first one's record.
+  if (step_pending()) {
+    media_bell(LABEL_WIN, "label sequence already running");
+    return;
+  }
+  const char *drive = current_drive();
+  if (!drive) return;
+  if (send_text_request(kinds[HASCART], LABEL_WIN, drive)) start_pulse();
+}
+
+void read_label() {
+  const char *drive = current_drive();
+  if (!drive || !send_text_request(kinds[READ], LABEL_WIN, drive)) stop_pulse();
+}
+
+void tp_list_one(const char *window, std::int32_t id) {
+  tsa *req = media_new_request(LABEL_WIN, 60, kinds[LABEL_ONE], 1);
+  if (req && !media_arg_int(req, 0, id)) {
+    media_discard(req);
+    req = nullptr;
+  }
+  if (!req) {
+    stop_pulse();
+    return;
+  }
+  post_from(window, kinds[LABEL_ONE], req);
+}
+
+void write_label() {
+  const char *drive = current_drive();
+  const char *tape = elem_text(sellist_getcurelem(tp_main_sellist), "TPID");
+  tsa *req = drive && tape ? media_new_request(LABEL_WIN, 10, kinds[WRITE], 3) : nullptr;
+  if (req && (!media_arg_text(req, 0, drive) || !media_arg_text(req, 1, tape) || !media_arg_int(req, 2, 1))) {
+    media_discard(req);
+    req = nullptr;
+  }
+  if (!req) {
+    stop_pulse();
+    return;
+  }
+  post_from(LABEL_WIN.window, kinds[WRITE], req);
+}
+
+void label_answer(media_request &kind, tsa *answer, media_answer what, void *) {
+  if (what == MA_PROGRESS) return;
+  if (&kind == &kinds[COMP]) {
+    plist *drives = media_take_list(answer, 2);
+    if (drives)
+      set_listcont("tpwlabel_seldrive_lst", drives);
+    else
+      gui_razlist("tpwlabel_seldrive_lst");
+    sellist_update("tpwlabel_seldrive", nullptr);
+  } else if (&kind == &kinds[HASCART]) {
+    what == MA_DONE ? read_label() : sequence_stopped();
+  } else if (&kind == &kinds[READ]) {
+    auto *id = static_cast<std::int32_t *>(media_answer_arg(answer, 3, DTS_INT4));
+    // Without the fourth value nothing tells whose label the cartridge holds.
+    if (what != MA_DONE || !id) {
+      sequence_stopped();
+    } else if (*id != 0) {
+      tp_list_one(LABEL_WIN.window, *id);
+    } else {
+      write_label();
+    }
+  } else if (&kind == &kinds[LABEL_ONE]) {
+    stop_pulse();
+    auto *tape = static_cast<plist *>(media_answer_arg(answer, 2, DTS_LIST));
+    if (what != MA_DONE || can_overwrite(tape)) {
+      const std::string question = media_msg(10);
+      if (!question.empty() && gui_askok(question.c_str(), "OVERWRITE_LABEL")) {
+        start_pulse();
+        write_label();
+      } else {
+        post_stopped();
+      }
+    } else {
+      post_stopped();
+    }
+  } else if (&kind == &kinds[WRITE]) {
+    stop_pulse();
+  }
+}
+
+// The label window's answers: DRV_READ carries a fourth value, the tape's id.
+void label_take_answer(tsa *answer) {
+  if (!tsa_is_live(answer)) return;
+  media_request *kind = nullptr;
+  for (int k = COMP; k <= WRITE; ++k)
+    if (kinds[k].req.pending && kinds[k].req.pending->trans_num == answer->trans_num) kind = &kinds[k];
+  if (kind == &kinds[READ] && answer->argc == 4) {
+    auto *text = static_cast<char *>(media_answer_arg(answer, 1, DTS_DSP_MESSAGE));
+    if (text && upost_msg(GM_DSP_MESSAGE, LABEL_WIN.window, LABEL_WIN.window, 0, reinterpret_cast<intptr_t>(text))) {
+      answer->argv[1] = nullptr;
+      answer->types[1] = DTS_NOT_AN_ARG;
+    }
+    auto *status = static_cast<std::int32_t *>(media_answer_arg(answer, 0, DTS_INT4));
+    label_answer(*kind, answer, status && *status == 0 ? MA_DONE : MA_FAILED, nullptr);
+    tsa_free(answer);
+    return;
+  }
+  const bool progress = answer->argc == 1 && answer->types[0] == DTS_DSP_MESSAGE;
+  if (!progress && answer->argc != 2 && answer->argc != 3) {
+    char line[DSP_MSG_MAX];
+    if (err_get_message(nullptr, line, 18, CONSOLE_TABLE, answer->trans_name ? answer->trans_name : ""))
+      post_dsp_line(LABEL_WIN.window, LABEL_WIN.window, line);
+    tsa_free(answer);
+    return;
+  }
+  media_take_answer(LABEL_WIN, 18, answer, kinds, KINDS, label_answer, nullptr);
+}
+
+int label_close(gui_object *obj) {
+  if (tsa *comp = kinds[COMP].req.pending) {
+    abort_trans(LABEL_WIN.window, comp, nullptr);
+  } else if (kinds[WRITE].req.pending || kinds[READ].req.pending) {
+    const bool writing = kinds[WRITE].req.pending != nullptr;
+    const std::string text = media_msg(writing ? 17 : 16);
+    if (text.empty()) return 0;
+    if (!abort_trans(LABEL_WIN.window, (writing ? kinds[WRITE] : kinds[READ]).req.pending, text.c_str())) {
+      cancel_abort_procedure();
+      return -1;
+    }
+  } else if (tsa *one = kinds[LABEL_ONE].req.pending) {
+    abort_trans(LABEL_WIN.window, one, nullptr);
+  }
+  i_close_screen(obj);
+  return -1;
+}
+
+int tp_wlabel() { return tp_open(LABEL_WIN.window); }
+
+int bef_tp_wlabel() {
+  main_context();
+  return tp_wlabel();
+}
+
+}  // namespace
+
+int tpwlabel_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                      intptr_t lparam) {
+  int handled = -1;
+  switch (msg) {
+    case GM_ABORT:
+    case GM_WM_CLOSE:
+      handled = label_close(obj);
+      break;
+    case GM_AFTER_INIT:
+      focus_in_screen(obj);
+      break;
+    case GM_CLOSE:
+      stop_pulse();
+      break;
+    case GM_DSP_MESSAGE:
+      media_show_dsp(LABEL_WIN, reinterpret_cast<char *>(lparam));
+      break;
+    case GM_INIT:
+      if (!media_is_self(LABEL_WIN, dest)) {
+        handled = 0;
+        break;
+      }
+      gui_razlist("tpwlabelhst_histolst");
+      sellist_update("tpwlabel_sel1", sellist_getcurelem("tpmain_sel1"));
+      for (const char *b : {"tpwlabel_refresh", "tpwlabel_create", "tpwlabel_delete"}) insensitive(b);
+      break;
+    case GM_OK:
+      has_cartrige();
+      break;
+    case GM_SELLIST_ACTIVATE:
+      if (media_from(dest, "tpwlabel_seldrive") || media_from(src, "tpwlabel_seldrive"))
+        has_cartrige();
+      else
+        handled = 0;
+      break;
+    case GM_SELLIST_MOTION:
+    case GM_SELLIST_UPDATE:
+      if (!media_from(dest, "tpwlabel_sel1") && !media_from(src, "tpwlabel_sel1")) {
+        handled = 0;
+        break;
+      }
+      comp_drv_refresh();
+      if (auto *e = reinterpret_cast<plist_elem *>(lparam)) tpmain_setcurelem(e);
+      break;
+    case GM_TIMER:
+      if (wparam == PULSE_TIMER && labelising) {
+        add_timer(obj, PULSE_TIMER, 100, 0);
+        progressbar_pulse("tpwlabel_pbar");
+      }
+      break;
+    case GM_TSA_FREE:
+      handled = media_request_freed(LABEL_WIN, reinterpret_cast<tsa *>(lparam), kinds, KINDS);
+      break;
+    case GM_TSA_INFO:
+      label_take_answer(reinterpret_cast<tsa *>(lparam));
+      break;
+    default:
+      handled = 0;
+  }
+  return media_return(LABEL_WIN, handled, msg, src, dest, wparam, lparam);
+}
+
+static int tpwlabelhst_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                                intptr_t lparam) {
+  return media_hst_win_proc(LABEL_HIST, obj, msg, src, dest, wparam, lparam);
+}
+
+void tpmain_setcurelem(plist_elem *elem) {
+  sellist_setcurelem("tpmain_sel1", elem);
+  if (const char *name = elem_text(elem, "NAME")) tp_remember(name, false);
+}
+
 static int tpmainhst_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
                               intptr_t lparam) {
   return media_hst_win_proc(HIST_WIN, obj, msg, src, dest, wparam, lparam);
@@ -1018,6 +1308,9 @@ int tape_init() {
   add_func("tape_modify", bef_tp_modify);
   add_func("tpcreate_win_proc", tpcreate_win_proc);
   add_func("tpmodify_win_proc", tpmodify_win_proc);
+  add_func("tape_wlabel", bef_tp_wlabel);
+  add_func("tpwlabel_win_proc", tpwlabel_win_proc);
+  add_func("tpwlabelhst_win_proc", tpwlabelhst_win_proc);
   add_func("tape_delete", bef_tp_delete);
   add_func("tape_deselectall", bef_tp_deselectall);
   add_func("tape_recycle", bef_tp_recycle);

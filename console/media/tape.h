@@ -60,3 +60,11 @@ int tpcreate_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *des
                       intptr_t lparam);
 int tpmodify_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
                       intptr_t lparam);
+
+// The label window: -1 when the tape read on a cartridge may be overwritten (no
+// content state, new or recycled); 0 after message 230 with its name.
+int can_overwrite(plist *tape);
+int tpwlabel_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                      intptr_t lparam);
+// Makes the element the current tape of the tape list and remembers its name.
+void tpmain_setcurelem(plist_elem *elem);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/media/tape.h"
+#include "runtime/plist.h"
 
 namespace {
 
@@ -48,6 +49,27 @@ TEST(TapeModification, DenyMaskOfTheToggles) {
   EXPECT_EQ(tp_deny_mask(all_off), 31);
   EXPECT_EQ(tp_deny_mask(clean_only), 15);
   EXPECT_EQ(tp_deny_mask(no_clean), 16);
+}
+
+TEST(TapeLabel, CanOverwriteOnlyANewOrRecycledTapeOrOneWithoutContentState) {
+  struct Case {
+    const char *content;
+    const char *name;
+    int answer;
+  };
+  const Case cases[] = {
+      {nullptr, "t1", -1},         {"TPSTC_NEW", "t1", -1},  {"TPSTC_RECYCLED", nullptr, -1},
+      {"TPSTC_FULL", "t1", 0},     {"TPSTC_FULL", nullptr, 0}, {"TPSTC_NEWER", "t1", 0},
+      {"TPSTC_NE", "t1", 0},       {"", "t1", 0},
+  };
+  for (const Case &c : cases) {
+    plist *tape = newlist();
+    if (c.content) xlmodprop(tape, "ST_CONTENT", c.content);
+    if (c.name) xlmodprop(tape, "NAME", c.name);
+    EXPECT_EQ(can_overwrite(tape), c.answer) << (c.content ? c.content : "no content");
+    freelist(tape);
+  }
+  EXPECT_EQ(can_overwrite(nullptr), -1);
 }
 
 }  // namespace
