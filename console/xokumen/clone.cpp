@@ -13,6 +13,7 @@
 #include "console/framework/session_state.h"
 #include "console/xokumen/xokumen.h"
 #include "guikit/gfunc.h"
+#include "guikit/ghelp.h"
 #include "guikit/glib.h"
 #include "guikit/gmsg.h"
 #include "guikit/gscreen.h"
@@ -203,9 +204,8 @@ int maximize(gui_object *, const char *, int, char **) {
   return 0;
 }
 
-// The help of the current screen.
 int help(gui_object *, const char *, int, char **) {
-  if (gui_object *screen = get_current_screen()) post_msg(GM_HELP, screen, screen, 0, 0);
+  ghelp();
   return 0;
 }
 

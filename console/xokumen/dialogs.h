@@ -3,7 +3,7 @@
 // time-out.
 #pragma once
 
-// -1 (non-zero) for yes, 0 for no.
+// Non-zero (65535) for yes, 0 for no.
 int okux_askok(const char *question, const char *help_key);
 // Shows the text in the toolkit's information pop-up.
 void okux_show_info(const char *text);
