@@ -162,6 +162,10 @@ int okux_message(char *out, int n, ...) {
 
 // ---- start-up ----
 
+static bool load_catalogue(const char *lang) {
+  return err_load(lang, "okuml:okux_dsp_msg", &okux_dsp_msg, nullptr) && add_error_table(&okux_dsp_msg);
+}
+
 static void bad_end() {
   OKU_LOG(10, LOG_MODULE, 6, "Bad End: %s", errstr && *errstr ? errstr : "<No Message>");
   errstr = nullptr;
@@ -211,10 +215,14 @@ int xokumen_start(int argc, char **argv, char **envp) {
   std::snprintf(first, sizeof first, "%s", FIRST_WINDOW);
   static char splash[512];
   std::snprintf(splash, sizeof splash, "%s%s", okux_version, SPLASH_LINES);
+  // The catalogue is there before the first window opens (the toolkit's start-up may
+  // already deliver its messages), in the language of OKU_LANG; the toolkit's own
+  // choice of language, known once it has started, is loaded over it when it differs.
+  if (!load_catalogue(nullptr)) bad_end();
   if (!guistart(TITLE, "icon-main.rgb", 1, TITLE, APPLIC, argc, argv, first, splash)) bad_end();
-
-  if (!err_load(gui_get_lang(), "okuml:okux_dsp_msg", &okux_dsp_msg, nullptr) || !add_error_table(&okux_dsp_msg))
-    bad_end();
+  const char *lang = gui_get_lang();
+  const char *loaded = getpref("OKU_LANG");
+  if (lang && std::strcmp(lang, loaded ? loaded : "EN") != 0 && !load_catalogue(lang)) bad_end();
   return -1;
 }
 

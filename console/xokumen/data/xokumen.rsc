@@ -106,11 +106,11 @@ POINT {
 }
 POINT {
   NAME login2_p2
-  POSITION 37 16
+  POSITION 34 26
 }
 SCREEN {
   NAME login2_win
-  POSITION 6 6 40 19
+  POSITION 6 6 40 30
   TITLE "Server choice"
   WINPROC login2_win_proc
   TEXT 0 2 2 "Backup servers (Return: log in)"
@@ -143,7 +143,7 @@ ZONE {
 }
 SCREEN {
   NAME login_win
-  POSITION 10 8 40 14
+  POSITION 10 8 40 24
   TITLE "Login"
   WINPROC login_win_proc
   TEXT 0 2 2 "Server"
@@ -206,7 +206,7 @@ POINT {
 }
 SCREEN {
   NAME server_win
-  POSITION 4 4 48 20
+  POSITION 4 4 48 30
   TITLE "Backup server"
   WINPROC server_win_proc
   MENU server_menubar
@@ -217,28 +217,28 @@ SCREEN {
 }
 SCREEN {
   NAME server2_win
-  POSITION 4 4 48 20
+  POSITION 4 4 48 30
   TITLE "Backup server"
   WINPROC server2_win_proc
   MENU server_menubar
 }
 SCREEN {
   NAME server4_win
-  POSITION 4 4 48 20
+  POSITION 4 4 48 30
   TITLE "Backup server"
   WINPROC server4_win_proc
   MENU server_menubar
 }
 SCREEN {
   NAME server5_win
-  POSITION 4 4 48 20
+  POSITION 4 4 48 30
   TITLE "Backup server"
   WINPROC server5_win_proc
   MENU server_menubar
 }
 SCREEN {
   NAME server6_win
-  POSITION 4 4 48 20
+  POSITION 4 4 48 30
   TITLE "Backup server"
   WINPROC server6_win_proc
   MENU server_menubar
@@ -312,7 +312,7 @@ LIST {
 }
 SCREEN {
   NAME user_win
-  POSITION 6 4 62 27
+  POSITION 4 4 62 40
   TITLE "Users"
   WINPROC user_win_proc
   TOOLBAR user_local_lst
@@ -338,7 +338,7 @@ POINT {
 }
 SCREEN {
   NAME userhst_win
-  POSITION 8 8 60 16
+  POSITION 8 8 60 24
   TITLE "Users: messages"
   WINPROC userhst_win_proc
 }
@@ -363,7 +363,7 @@ ZONE {
 }
 SCREEN {
   NAME pass_win
-  POSITION 12 10 42 14
+  POSITION 12 10 42 24
   TITLE "Password"
   WINPROC pass_win_proc
   TEXT 0 2 2 "Login"
@@ -404,7 +404,7 @@ MENU {
 }
 SCREEN {
   NAME servadmin_win
-  POSITION 4 4 70 26
+  POSITION 4 4 70 40
   TITLE "Server administration"
   WINPROC servadmin_win_proc
   TEXT 0 2 1 "Host, address, daemon port, version"
@@ -421,7 +421,7 @@ POINT {
 }
 SCREEN {
   NAME servadminhst_win
-  POSITION 8 8 60 16
+  POSITION 8 8 60 24
   TITLE "Server administration: messages"
   WINPROC servadminhst_win_proc
 }
@@ -447,7 +447,7 @@ ZONE {
 }
 SCREEN {
   NAME about_win
-  POSITION 8 6 48 16
+  POSITION 8 6 48 24
   TITLE "About"
   WINPROC about_win_proc
   ZONE about_interface_vers

@@ -11,12 +11,15 @@
 #include <X11/keysym.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -77,6 +80,17 @@ void type(const std::string &text) {
   for (char c : text) tap(static_cast<KeySym>(static_cast<unsigned char>(c)));
 }
 void point_into(Window w) {
+  // Windows overlap without a window manager: the target comes on top first.
+  Window top = w;
+  for (;;) {
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy, top, &root, &parent, &children, &n)) break;
+    if (children) XFree(children);
+    if (parent == root) break;
+    top = parent;
+  }
+  XRaiseWindow(dpy, top);
   XWindowAttributes a;
   XGetWindowAttributes(dpy, w, &a);
   int x = 0, y = 0;
@@ -85,37 +99,38 @@ void point_into(Window w) {
   XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x, y, CurrentTime);
   XSync(dpy, False);
 }
-Window focus_now() {
-  Window f;
-  int revert;
-  XGetInputFocus(dpy, &f, &revert);
-  return f;
-}
-// True when w is the window or lies inside it.
-bool inside(Window w, Window top) {
-  while (w && w != PointerRoot) {
-    if (w == top) return true;
-    Window root, parent, *children = nullptr;
-    unsigned n = 0;
-    if (!XQueryTree(dpy, w, &root, &parent, &children, &n)) return false;
-    if (children) XFree(children);
-    if (parent == root) return false;
-    w = parent;
+// The viewable windows inside w that have the height of a text line, top to bottom
+// (in the login window: its zones).
+void collect(Window w, std::vector<std::pair<int, Window>> &rows) {
+  Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(dpy, w, &root, &parent, &children, &n)) return;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable) continue;
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(dpy, children[i], root, 0, 0, &x, &y, &child);
+    if (a.height >= 10 && a.height <= 40 && a.width >= 40) rows.emplace_back(y * 10000 + x, children[i]);
+    collect(children[i], rows);
   }
-  return false;
+  if (children) XFree(children);
 }
-// The pointer into the window, and its keyboard focus given before keys are sent.
-bool enter(Window w) {
+std::vector<Window> children_by_row(Window w) {
+  std::vector<std::pair<int, Window>> rows;
+  collect(w, rows);
+  std::sort(rows.begin(), rows.end());
+  std::vector<Window> out;
+  for (auto &r : rows) out.push_back(r.second);
+  return out;
+}
+// A click into the window: the console gives it the keyboard focus before it reads
+// the keys that follow (it handles its events in order).
+void click_into(Window w) {
   point_into(w);
-  if (wait_for([&] { return inside(focus_now(), w); })) return true;
-  std::fprintf(stderr, "xokumen_tour: the window never took the focus\n");
-  return false;
-}
-// Tab, and the keyboard focus moved on before the next keys.
-bool next_zone() {
-  const Window before = focus_now();
-  tap(XK_Tab);
-  return wait_for([&] { return focus_now() != before; });
+  XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+  XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+  XSync(dpy, False);
 }
 void clear_zone() {
   key(XK_Control_L, true);
@@ -166,18 +181,28 @@ int main(int argc, char **argv) {
   Window choice = wait_window("Server choice");
   if (!choice) return 1;
   screenshot(shots + "/1-server-choice.ppm");
-  if (!enter(choice)) return 1;
+  // Return on the server list, the window's lowest child.
+  Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(dpy, choice, &root, &parent, &children, &n) || n == 0) return 1;
+  const Window list = children[n - 1];
+  XFree(children);
+  click_into(list);
   tap(XK_Return);
   Window login = wait_window("Login");
   if (!login) return 1;
-  if (!enter(login)) return 1;
-  clear_zone();
-  type(argv[3]);
-  if (!next_zone()) return 1;
-  clear_zone();
-  type(argv[4]);
-  if (!next_zone()) return 1;
-  type(argv[5]);
+  // The zones appear with the window's content: server, login, password.
+  std::vector<Window> zones;
+  wait_for([&] { return (zones = children_by_row(login)).size() >= 3; });
+  if (zones.size() < 3) {
+    std::fprintf(stderr, "xokumen_tour: the login window has no zones\n");
+    return 1;
+  }
+  for (int i = 0; i < 3; ++i) {
+    click_into(zones[i]);
+    clear_zone();
+    type(argv[3 + i]);
+  }
   screenshot(shots + "/2-login.ppm");
   tap(XK_Return);
   if (!wait_for([&] { return read_file(log).find("ROLE_LIST_ALL") != std::string::npos; })) {
