@@ -124,7 +124,7 @@ class MonitorWindow : public widgettest::ToolkitScreens {
     return l;
   }
   // Statistics of three drives (drive 2 asking when `asking`) and six flows.
-  static plist *stats(bool asking, const std::string &flow1_rate = "40") {
+  static plist *stats(bool asking, const std::string &flow1_rate = "40", const std::string &cruise = "0") {
     std::vector<Pairs> elems = {{{"DRV_NUM", "1"}, {"DRV_NAME", "d1"}},
                                 {{"DRV_NUM", "2"}, {"DRV_NAME", "d2"}, {"DRV_INFO", "Writing"}},
                                 {{"DRV_NUM", "3"}, {"DRV_NAME", "d3"}}};
@@ -136,7 +136,7 @@ class MonitorWindow : public widgettest::ToolkitScreens {
                        {"FLOW_DSK_INS", k == 1 ? flow1_rate : "20"},
                        {"FLOW_DSK_SIZ", "2500"},
                        {"FLOW_PHY_SIZ", "1000"}});
-    return list({{"NB_DRV", "3"}, {"NB_FLOW", "6"}, {"BK_TIME", "3725"}, {"BK_CRUISE", "0"}, {"BK_NB_FILE", "12"},
+    return list({{"NB_DRV", "3"}, {"NB_FLOW", "6"}, {"BK_TIME", "3725"}, {"BK_CRUISE", cruise}, {"BK_NB_FILE", "12"},
                  {"BK_DSK_INS", "90"}, {"BK_DSK_AVG", "60"}, {"BK_DSK_SIZ", "700"}},
                 elems);
   }
@@ -210,7 +210,23 @@ TEST_F(MonitorWindow, TheMonitorShowsTheJobItsDrivesAndFlows) {
   EXPECT_EQ(cur_flow, 0);
   stat = next("OKUBKP_STAT");
   ASSERT_NE(stat, nullptr);
-  answer(stat, stats(false, "55"));
+  answer(stat, stats(false, "55", "204"));
   EXPECT_EQ(zone("flow_instant").rfind("40", 0), 0u) << zone("flow_instant");
+
+  // The cruise slider released at 12 megabytes per minute sends 204 kilobytes per
+  // second; the server's 256 then moves the slider to 256 x 60 / 1024 + 1.
+  send_msg(GM_SCROLL, name_to_object("bkp_csb", 0), name_to_object("bkp_bkpwin", 0), 2, 12);
+  tsa *cruise = next("OKUBKP_CRUISE");
+  ASSERT_NE(cruise, nullptr);
+  EXPECT_EQ(*static_cast<std::int32_t *>(cruise->argv[2]), 204);
+  answer(cruise, nullptr);
+  stat = next("OKUBKP_STAT");
+  ASSERT_NE(stat, nullptr);
+  answer(stat, stats(false, "40", "256"));
+  auto *csb = reinterpret_cast<gui_scrollbar *>(name_to_object("bkp_csb", 0));
+  ASSERT_NE(csb, nullptr);
+  EXPECT_EQ(csb->value, 16);
+  // The monitor goes on asking.
+  EXPECT_NE(next("OKUBKP_STAT"), nullptr);
 }
 }  // namespace
