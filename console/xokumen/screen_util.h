@@ -15,3 +15,7 @@ int log_proc_return(int module, int handled, int msg, gui_object *src, gui_objec
 // GM_DSP_MESSAGE and clears the slot (the receiver frees the text); nothing when
 // the slot holds none.
 void pass_answer_message(tsa *answer, int i, const char *src, const char *dest);
+// The console's history windows: the framework's history procedure that also
+// accepts GM_CLOSE, GM_CREATE and GM_GETZONES_DONE.
+int console_hst_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                         intptr_t lparam);

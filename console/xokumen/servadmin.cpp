@@ -197,17 +197,11 @@ int servadmin_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *de
 
 int servadminhst_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
                           intptr_t lparam) {
-  switch (msg) {
-    case GM_ABORT:
-      close_screen(obj->name);
-      return -1;
-    case GM_CLOSE:
-    case GM_CREATE:
-    case GM_GETZONES_DONE:
-      return -1;
-    default:
-      return hst_win_proc(obj, msg, src, dest, wparam, lparam);
+  if (msg == GM_ABORT) {
+    close_screen(obj->name);
+    return -1;
   }
+  return console_hst_win_proc(obj, msg, src, dest, wparam, lparam);
 }
 
 int servadmin_init() {
