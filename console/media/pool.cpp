@@ -62,17 +62,12 @@ char *delete_plname = nullptr;
 char *published_id = nullptr;
 char *published_name = nullptr;
 
-struct stat_row {
-  const char *zone;
-  const char *family;
-  const char *counter;
-};
-constexpr stat_row stat_zonedef[] = {
+constexpr tp_stat_row stat_zonedef[] = {
     {"plstat_bt_total", "BACKUP_TAPE", "TOTAL"},   {"plstat_bt_free", "BACKUP_TAPE", "FREE"},
     {"plstat_bt_inuse", "BACKUP_TAPE", "USED"},    {"plstat_bt_full", "BACKUP_TAPE", "FULL"},
     {"plstat_bt_wornout", "BACKUP_TAPE", "WORN_OUT"}, {"plstat_ms_total", "SPACE", "TOTAL"},
     {"plstat_ms_available", "SPACE", "AVAILABLE"}, {"plstat_ms_used", "SPACE", "USED"},
-    {"", nullptr, nullptr},
+    {nullptr, nullptr, nullptr},
 };
 
 void remember(const char *name) { pl_name = std::string(name ? name : "").substr(0, NAME_MAX_LEN); }
@@ -254,7 +249,7 @@ void stat_get_info() {
 void put_zone(const char *zone, const char *text) { set_zonecont(zone, text); }
 
 void stat_erase_zone() {
-  for (const stat_row *r = stat_zonedef; *r->zone; ++r) set_zonecont(r->zone, "");
+  for (const tp_stat_row *r = stat_zonedef; r->zone; ++r) set_zonecont(r->zone, "");
 }
 
 void stat_examine_info(plist *stats) {
@@ -372,10 +367,7 @@ bool pl_set_disp_names(plist *tapes, const char *thread000) {
 }
 
 void pl_stat_values(plist *stats, void (*put)(const char *zone, const char *text)) {
-  for (const stat_row *r = stat_zonedef; *r->zone; ++r) {
-    plist_elem *family = stats ? xlefind(stats, r->family, "NAME") : nullptr;
-    if (const char *value = elem_text(family, r->counter)) put(r->zone, value);
-  }
+  tp_stat_fill(stat_zonedef, stats, put);
 }
 
 void plmain_setcurelem(plist_elem *elem) {

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <initializer_list>
 #include <string>
 
 #include "acx/session.h"
@@ -37,6 +39,8 @@
 #include "guiwidgets/gsellist.h"
 #include "runtime/dspmsg.h"
 #include "runtime/hooks.h"
+#include "runtime/langtab.h"
+#include "runtime/lexer.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
 #include "runtime/msgtab.h"
@@ -60,7 +64,7 @@ constexpr media_screen MAIN_WIN{"tpmain_win", MODULE, "tpmain_histo", "tpmainhst
 constexpr media_screen DELETE_WIN{"tpdelete_win", MODULE, nullptr, nullptr, nullptr, SD_NO_WAIT_POINTER};
 constexpr media_screen HIST_WIN{"tpmainhst_win", MODULE, nullptr, nullptr, nullptr, 0};
 
-enum { LIST, RECYCLE, REMOVE, DND, TYPES, CREATE, LIST_ONE, MODIFY, COMP, HASCART, READ, LABEL_ONE, WRITE, KINDS };
+enum { LIST, RECYCLE, REMOVE, DND, TYPES, CREATE, LIST_ONE, MODIFY, COMP, HASCART, READ, LABEL_ONE, WRITE, EXAMINE, STAT, KINDS };
 media_request kinds[KINDS] = {
     {{"TP_LIST_BY_POOL", 2, nullptr}, nullptr},
     {{"TP_RECYCLE", 2, nullptr}, "tape recycle already running"},
@@ -75,6 +79,8 @@ media_request kinds[KINDS] = {
     {{"DRV_READ", 2, nullptr}, nullptr},
     {{"TP_LIST_ONE", 2, nullptr}, nullptr},
     {{"DRV_WRITE", 2, nullptr}, nullptr},
+    {{"TP_LIST_ONE", 2, nullptr}, "tape examine already running"},
+    {{"TP_STATISTICS", 2, nullptr}, nullptr},
 };
 tsa *&create_ptsa = kinds[CREATE].req.pending;
 tsa *&modify_ptsa = kinds[MODIFY].req.pending;
@@ -85,8 +91,7 @@ constexpr size_t NAME_MAX_LEN = 1023;  // what the remembered name kept of old
 std::string tp_name;
 bool created_several = false;
 
-// The examination's pending request, which keeps the list window from closing on OK.
-tsa *examine_ptsa = nullptr;
+tsa *&examine_ptsa = kinds[EXAMINE].req.pending;
 // Creation layout: 1 backup tapes, any other value cleaning tapes.
 unsigned char s_create_style = 1;
 bool modify_cleaning = false;
@@ -107,6 +112,8 @@ int tp_open(const char *window) {
   }
   return -1;
 }
+
+int bef_tp_examine();
 
 void tpmain_init() {
   media_right("TP_CREATE", {"tpmain_itemg3", "tpmain_create"});
@@ -393,8 +400,7 @@ int tpmain_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest,
     }
     case GM_SELLIST_DONE:
       if (media_from(src, "tpmain_sel1")) {
-        set_context("tpmain_sel1_lst", "tpexamine_sel1", "tpexamine_win");
-        tp_open("tpexamine_win");
+        bef_tp_examine();
       } else {
         handled = 0;
       }
@@ -1297,6 +1303,393 @@ void tpmain_setcurelem(plist_elem *elem) {
   if (const char *name = elem_text(elem, "NAME")) tp_remember(name, false);
 }
 
+// ---- Examine and statistics ----
+
+const tp_stat_row tp_stat_zonedef[] = {
+    {"tpstat_bt_total", "BACKUP_TAPE", "TOTAL"},     {"tpstat_bt_free", "BACKUP_TAPE", "FREE"},
+    {"tpstat_bt_inuse", "BACKUP_TAPE", "USED"},      {"tpstat_bt_full", "BACKUP_TAPE", "FULL"},
+    {"tpstat_bt_wornout", "BACKUP_TAPE", "WORN_OUT"}, {"tpstat_ct_total", "CLEANING_TAPE", "TOTAL"},
+    {"tpstat_ct_free", "CLEANING_TAPE", "FREE"},     {"tpstat_ct_inuse", "CLEANING_TAPE", "USED"},
+    {"tpstat_ct_wornout", "CLEANING_TAPE", "WORN_OUT"}, {"tpstat_ms_total", "SPACE", "TOTAL"},
+    {"tpstat_ms_available", "SPACE", "AVAILABLE"},   {"tpstat_ms_used", "SPACE", "USED"},
+    {"tpstat_cc_total", "CLEANING_CYCLES", "TOTAL"}, {"tpstat_cc_used", "CLEANING_CYCLES", "USED"},
+    {"tpstat_cc_available", "CLEANING_CYCLES", "AVAILABLE"}, {nullptr, nullptr, nullptr},
+};
+
+void tp_stat_fill(const tp_stat_row *table, plist *stats, void (*put)(const char *zone, const char *text)) {
+  for (const tp_stat_row *r = table; r->zone; ++r) {
+    plist_elem *family = stats ? xlefind(stats, r->family, "NAME") : nullptr;
+    if (const char *value = elem_text(family, r->counter)) put(r->zone, value);
+  }
+}
+
+std::string tp_date_text(const char *value, const char *never) {
+  if (!value) return {};
+  const long seconds = std::atol(value);
+  if (seconds == 1) return never ? never : "";
+  const std::time_t when = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  localtime_r(&when, &local);
+  const char *date = nlsgetval("ABB_DATE");
+  const char *time = nlsgetval("TIME");
+  const std::string format = std::string(date && *date ? date : "%m-%d-%Y") + " " + (time && *time ? time : "%H:%M:%S");
+  const char *text = nlstime(&local, format.c_str());
+  return text ? text : "";
+}
+
+namespace {
+
+int waiting_for_examine = 0;
+
+struct examine_page {
+  const char *window;
+  const char *sellist;
+  const char *create;
+  const char *remove;
+  void (*show)(plist *tape);
+};
+
+void put_text(const char *zone, const char *text) { set_zonecont(zone, text ? text : ""); }
+void put_prop(plist *t, const char *zone, const char *prop) { put_text(zone, list_text(t, prop)); }
+
+// A translated zone; false when filling must stop (no GUI list, no message 145).
+bool put_translated(plist *t, const char *zone, const char *prop, const char *gui_list, const char *from,
+                    const char *to) {
+  const char *value = list_text(t, prop);
+  if (!value) {
+    put_text(zone, "");
+    return true;
+  }
+  plist *table = get_list_struct(gui_list, 0);
+  if (!table) return false;
+  std::string copy = value;
+  if (const char *found = xtradprop(table, copy.data(), from, to)) {
+    put_text(zone, found);
+    return true;
+  }
+  const std::string missing = media_msg(145);
+  if (missing.empty()) return false;
+  put_text(zone, missing.c_str());
+  return true;
+}
+
+void put_date(plist *t, const char *zone, const char *prop) {
+  const char *never = get_err_msg(nullptr, 143, CONSOLE_TABLE);
+  put_text(zone, tp_date_text(list_text(t, prop), never).c_str());
+}
+
+bool page_title(const char *window, plist *t) {
+  const char *name = list_text(t, "NAME");
+  const std::string title = name ? media_msg(8, name) : media_msg(9);
+  if (title.empty()) return false;
+  set_screen_title(window, title.c_str());
+  return true;
+}
+
+void show_all(std::initializer_list<const char *> objects, bool shown) {
+  for (const char *o : objects) shown ? show(o) : hide(o);
+}
+
+bool put_library(plist *t, const char *zone, const char *label) {
+  const bool has = list_text(t, "LIBID") != nullptr;
+  if (has && !put_translated(t, zone, "LIBID", "tpmain_lib_lst", "LIBID", "NAME")) return false;
+  show_all({zone, label}, has);
+  return true;
+}
+
+void tp_examine_info1(plist *t) {
+  if (!page_title("tpexamine_win", t)) return;
+  put_prop(t, "tpexamine_barcode", "VOLTAG");
+  put_prop(t, "tpexamine_owner", "OWNER");
+  put_prop(t, "tpexamine_type", "TP_TYPE");
+  if (!put_translated(t, "tpexamine_status", "ST_CONTENT", "tpmain_status_lst", "NAME", "UNAME")) return;
+  put_prop(t, "tpexamine_remain_space", "REMAIN_SPACE");
+  if (!put_translated(t, "tpexamine_pool", "PLID", "tpmain_pool_lst", "PLID", "NAME")) return;
+  if (!put_library(t, "tpexamine_zlib", "tpexamine_slib")) return;
+  put_prop(t, "tpexamine_comment", "COMMENT");
+  if (list_text(t, "MAX_NB_USE")) {
+    show_all({"tpexamine_remain_space", "tpexamine_lab17", "tpexamine_lab9", "tpexamine_pool", "tpexamine_retention",
+              "tpexamine_lab11", "tpexamine_last_write", "tpexamine_lab12", "tpexamine_last_dup", "tpexamine_lab_dup"},
+             false);
+    show_all({"tpexamine_cur_nb_use", "tpexamine_scur_nb_use", "tpexamine_smax_nb_use", "tpexamine_max_nb_use"}, true);
+    put_prop(t, "tpexamine_cur_nb_use", "NB_USE");
+    put_prop(t, "tpexamine_max_nb_use", "MAX_NB_USE");
+  } else {
+    show_all({"tpexamine_scur_nb_use", "tpexamine_cur_nb_use", "tpexamine_smax_nb_use", "tpexamine_max_nb_use"}, false);
+    show_all({"tpexamine_last_dup", "tpexamine_lab_dup", "tpexamine_lab11", "tpexamine_retention",
+              "tpexamine_last_write", "tpexamine_lab12"},
+             true);
+    put_date(t, "tpexamine_retention", "RDATE");
+    put_date(t, "tpexamine_last_write", list_text(t, "LAST_WRITTEN") ? "LAST_WRITTEN" : "LAST_LABEL_DATE");
+    put_date(t, "tpexamine_last_dup", "DUP_DATE");
+    show_all({"tpexamine_remain_space", "tpexamine_lab17", "tpexamine_lab9", "tpexamine_pool"}, true);
+  }
+  insensitive("tpexamine_remain_space");
+  insensitive("tpexamine_zlib");
+}
+
+constexpr const char *ADV_AUTH[] = {"tpadvopt_auth_read", "tpadvopt_auth_write", "tpadvopt_auth_recycle",
+                                    "tpadvopt_auth_delete", "tpadvopt_auth_clean"};
+
+void tp_examine_info2(plist *t) {
+  if (!page_title("tpadvopt_win", t)) return;
+  put_prop(t, "tpadvopt_total_passes", "NB_USE");
+  put_prop(t, "tpadvopt_remaining", "REMAIN_USE");
+  put_prop(t, "tpadvopt_remain_space", "REMAIN_SPACE");
+  put_prop(t, "tpadvopt_used_space", "TOTAL_SPACE");
+  if (!put_translated(t, "tpadvopt_recycle_dest", "RECYCLE_IN", "tpmain_recy_dest_lst", "NAME", "UNAME")) return;
+  if (!put_translated(t, "tpadvopt_recycle_mode", "RECYCLE_MODE", "tpmain_recy_mode_lst", "NAME", "UNAME")) return;
+  if (!put_library(t, "tpadvopt_zlib", "tpadvopt_slib")) return;
+  put_date(t, "tpadvopt_creation", "CREATION_DATE");
+  const char *deny = list_text(t, "ST_DENY");
+  const int mask = deny ? std::atoi(deny) : 0;
+  for (int i = 0; i < 5; ++i) set_state(ADV_AUTH[i], (mask >> i) & 1 ? 2 : 1);
+  show_all({"tpadvopt_remaining", "tpadvopt_lab16", "tpadvopt_remain_space", "tpadvopt_lab17", "tpadvopt_lab6",
+            "tpadvopt_lab7", "tpadvopt_recycle_mode", "tpadvopt_recycle_dest"},
+           list_text(t, "MAX_NB_USE") == nullptr);
+  for (const char *o : ADV_AUTH) insensitive(o);
+  for (const char *o : {"tpadvopt_remaining", "tpadvopt_remain_space", "tpadvopt_recycle_mode", "tpadvopt_recycle_dest"})
+    insensitive(o);
+}
+
+const examine_page PAGE1{"tpexamine_win", "tpexamine_sel1", "tpexamine_create", "tpexamine_delete", tp_examine_info1};
+const examine_page PAGE2{"tpadvopt_win", "tpadvopt_sel1", "tpadvopt_create", "tpadvopt_delete", tp_examine_info2};
+
+void tp_start_examine() {
+  waiting_for_examine = 0;
+  const char *id = elem_text(sellist_getcurelem(tp_main_sellist), "TPID");
+  if (!id) return;
+  // A move while one runs replaces it: the older answer fills nothing.
+  media_supersede(kinds[EXAMINE]);
+  tsa *req = media_new_request(MAIN_WIN, 60, kinds[EXAMINE], 1);
+  if (!req) return;
+  if (!media_arg_text(req, 0, id)) {
+    media_discard(req);
+    return;
+  }
+  post_from(tp_main_window, kinds[EXAMINE], req);
+}
+
+void tp_examine(const char *window) {
+  waiting_for_examine = 0;
+  if (examine_ptsa) {
+    media_bell(MAIN_WIN, kinds[EXAMINE].busy);
+    return;
+  }
+  waiting_for_examine = 3;
+  upost_msg(GM_GET_MASTER, window, "buffer_pool", 3, 0);
+  upost_msg(GM_GET_MASTER, window, "buffer_device", 2, 0);
+}
+
+void examine_answer(media_request &kind, tsa *answer, media_answer what, void *data) {
+  if (&kind != &kinds[EXAMINE] || what == MA_PROGRESS) return;
+  auto *status = static_cast<std::int32_t *>(media_answer_arg(answer, 0, DTS_INT4));
+  auto *t = static_cast<plist *>(media_answer_arg(answer, 2, DTS_LIST));
+  if (status && *status == 0 && answer->argc == 3 && t) static_cast<const examine_page *>(data)->show(t);
+}
+
+int examine_proc(const examine_page &page, gui_object *obj, int msg, gui_object *src, gui_object *dest,
+                 unsigned short wparam, intptr_t lparam) {
+  int handled = -1;
+  switch (msg) {
+    case GM_ABORT:
+      if (examine_ptsa) abort_trans(page.window, examine_ptsa, nullptr);
+      i_close_screen(obj);
+      break;
+    case GM_AFTER_INIT:
+      focus_in_screen(obj);
+      break;
+    case GM_CLOSE:
+      break;
+    case GM_DSP_MESSAGE:
+      upost_msg(GM_DSP_MESSAGE, page.window, MAIN_WIN.window, wparam, lparam);
+      break;
+    case GM_INIT:
+      if (!media_from(dest, page.window)) {
+        handled = 0;
+        break;
+      }
+      sellist_update(page.sellist, sellist_getcurelem("tpmain_sel1"));
+      tp_examine(page.window);
+      insensitive(page.create);
+      insensitive(page.remove);
+      break;
+    case GM_OK:
+      if (!examine_ptsa) close_screen(page.window);
+      break;
+    case GM_SELLIST_MOTION:
+      if (!media_from(src, page.sellist)) {
+        handled = 0;
+        break;
+      }
+      if (waiting_for_examine == 0) tp_start_examine();
+      if (auto *e = reinterpret_cast<plist_elem *>(lparam)) tpmain_setcurelem(e);
+      break;
+    case GM_REFRESH:
+      if (waiting_for_examine == 0) tp_start_examine();
+      break;
+    case GM_INFO_MASTER:
+      if (wparam == 3 || wparam == 2) {
+        const int bit = wparam == 3 ? 1 : 2;
+        wparam == 3 ? tp_reset_pool_lst(reinterpret_cast<plist *>(lparam))
+                    : tp_reset_lib_lst(reinterpret_cast<plist *>(lparam));
+        if (waiting_for_examine & bit) {
+          waiting_for_examine &= ~bit;
+          if (waiting_for_examine == 0) tp_start_examine();
+        }
+      }
+      break;
+    case GM_TSA_FREE: {
+      const media_screen self{page.window, MODULE, nullptr, nullptr, nullptr, SD_NO_WAIT_POINTER};
+      handled = media_request_freed(self, reinterpret_cast<tsa *>(lparam), kinds, KINDS);
+      break;
+    }
+    case GM_TSA_INFO: {
+      auto *answer = reinterpret_cast<tsa *>(lparam);
+      if (!illegal_count(answer))
+        media_take_answer(MAIN_WIN, 18, answer, kinds, KINDS, examine_answer, const_cast<examine_page *>(&page));
+      break;
+    }
+    default:
+      handled = 0;
+  }
+  return media_return(MAIN_WIN, handled, msg, src, dest, wparam, lparam);
+}
+
+// The selected tapes' ids, pushed at the head; null when none is selected.
+plist *create_stat_list() {
+  plist *list = get_list_struct(tp_main_list, -1);
+  if (!list) return nullptr;
+  if (!firstelem_select(tp_main_sellist)) select_curelem(tp_main_sellist);
+  if (!xefirstelm(list, "SELECT")) return nullptr;
+  plist *r = newlist();
+  if (!r) return nullptr;
+  for (plist_elem *e = list->elems; e; e = e->next) {
+    const char *id = xgetprop(e, "SELECT") ? elem_text(e, "TPID") : nullptr;
+    if (!id) continue;
+    plist_elem *n = xaddelem(r);
+    if (!n || !xmodprop(n, "TPID", id)) {
+      freelist(r);
+      return nullptr;
+    }
+  }
+  return r;
+}
+
+void stat_refresh_list() {
+  if (kinds[STAT].req.pending) return;
+  plist *r = create_stat_list();
+  if (!r) return;
+  tsa *req = media_new_request(MAIN_WIN, 60, kinds[STAT], 1);
+  if (!req) {
+    freelist(r);
+    return;
+  }
+  media_arg_list(req, 0, r);
+  post_from("tpstat_win", kinds[STAT], req);
+}
+
+void put_zone_text(const char *zone, const char *text) { set_zonecont(zone, text); }
+
+void stat_answer(media_request &kind, tsa *answer, media_answer, void *) {
+  if (&kind != &kinds[STAT]) return;
+  auto *status = static_cast<std::int32_t *>(media_answer_arg(answer, 0, DTS_INT4));
+  if (status && *status == 0)
+    tp_stat_fill(tp_stat_zonedef, static_cast<plist *>(media_answer_arg(answer, 2, DTS_LIST)), put_zone_text);
+}
+
+int bef_tp_examine() {
+  set_context("tpmain_sel1_lst", "tpexamine_sel1", "tpexamine_win");
+  return tp_open("tpexamine_win");
+}
+int bef_tp_examine2() {
+  set_context("tpmain_sel1_lst", "tpadvopt_sel1", "tpadvopt_win");
+  return tp_open("tpadvopt_win");
+}
+int bef_tp_stat() {
+  set_context("tpmain_sel1_lst", "tpstat_sel1", "tpstat_win");
+  return tp_open("tpstat_win");
+}
+
+}  // namespace
+
+int tpexamine_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                       intptr_t lparam) {
+  return examine_proc(PAGE1, obj, msg, src, dest, wparam, lparam);
+}
+
+int tpadvopt_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                      intptr_t lparam) {
+  return examine_proc(PAGE2, obj, msg, src, dest, wparam, lparam);
+}
+
+int tpstat_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                    intptr_t lparam) {
+  int handled = -1;
+  switch (msg) {
+    case GM_ABORT:
+      if (tsa *pending = kinds[STAT].req.pending) {
+        const std::string text = media_msg(171);
+        if (text.empty()) {
+          handled = 0;
+          break;
+        }
+        if (!abort_trans("tpstat_win", pending, text.c_str())) {
+          cancel_abort_procedure();
+          break;
+        }
+      }
+      i_close_screen(obj);
+      break;
+    case GM_AFTER_INIT:
+      focus_in_screen(obj);
+      if (media_from(dest, "tpstat_win")) stat_refresh_list();
+      break;
+    case GM_CLOSE:
+      deselect_all("tpstat_sel1");
+      break;
+    case GM_DSP_MESSAGE:
+      upost_msg(GM_DSP_MESSAGE, "tpstat_win", MAIN_WIN.window, wparam, lparam);
+      break;
+    case GM_INIT:
+      if (!media_from(dest, "tpstat_win")) {
+        handled = 0;
+        break;
+      }
+      sellist_update("tpstat_sel1", sellist_getcurelem("tpmain_sel1"));
+      for (const tp_stat_row *r = tp_stat_zonedef; r->zone; ++r) set_zonecont(r->zone, "");
+      insensitive("tpstat_create");
+      insensitive("tpstat_delete");
+      break;
+    case GM_OK:
+      if (!kinds[STAT].req.pending) i_close_screen(obj);
+      break;
+    case GM_SELLIST_MOTION:
+    case GM_SELLIST_SELECT:
+      if (media_from(src, "tpstat_sel1") || media_from(dest, "tpstat_sel1"))
+        stat_refresh_list();
+      else
+        handled = 0;
+      break;
+    case GM_REFRESH:
+      stat_refresh_list();
+      break;
+    case GM_TSA_FREE: {
+      const media_screen self{"tpstat_win", MODULE, nullptr, nullptr, nullptr, SD_NO_WAIT_POINTER};
+      handled = media_request_freed(self, reinterpret_cast<tsa *>(lparam), kinds, KINDS);
+      break;
+    }
+    case GM_TSA_INFO: {
+      auto *answer = reinterpret_cast<tsa *>(lparam);
+      if (!illegal_count(answer)) media_take_answer(MAIN_WIN, 18, answer, kinds, KINDS, stat_answer, nullptr);
+      break;
+    }
+    default:
+      handled = 0;
+  }
+  return media_return(MAIN_WIN, handled, msg, src, dest, wparam, lparam);
+}
+
 static int tpmainhst_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
                               intptr_t lparam) {
   return media_hst_win_proc(HIST_WIN, obj, msg, src, dest, wparam, lparam);
@@ -1311,6 +1704,12 @@ int tape_init() {
   add_func("tape_wlabel", bef_tp_wlabel);
   add_func("tpwlabel_win_proc", tpwlabel_win_proc);
   add_func("tpwlabelhst_win_proc", tpwlabelhst_win_proc);
+  add_func("tape_examine", bef_tp_examine);
+  add_func("tape_examine2", bef_tp_examine2);
+  add_func("tape_statistics", bef_tp_stat);
+  add_func("tpexamine_win_proc", tpexamine_win_proc);
+  add_func("tpadvopt_win_proc", tpadvopt_win_proc);
+  add_func("tpstat_win_proc", tpstat_win_proc);
   add_func("tape_delete", bef_tp_delete);
   add_func("tape_deselectall", bef_tp_deselectall);
   add_func("tape_recycle", bef_tp_recycle);

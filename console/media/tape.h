@@ -3,6 +3,7 @@
 // action context that the tape windows share.
 #pragma once
 #include <cstdint>
+#include <string>
 
 struct gui_object;
 struct plist;
@@ -68,3 +69,25 @@ int tpwlabel_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *des
                       intptr_t lparam);
 // Makes the element the current tape of the tape list and remembers its name.
 void tpmain_setcurelem(plist_elem *elem);
+
+// A statistics table: {zone, family (the NAME of an answer element), counter}, ended
+// by a row whose zone is null.
+struct tp_stat_row {
+  const char *zone;
+  const char *family;
+  const char *counter;
+};
+// Calls put for every row whose family and counter the answer has.
+void tp_stat_fill(const tp_stat_row *table, plist *stats, void (*put)(const char *zone, const char *text));
+// The 15 rows of the tape statistics window.
+extern const tp_stat_row tp_stat_zonedef[];
+// A date property's text: empty when absent, never for the value 1, else the local
+// time through the national date and time formats ("%m-%d-%Y", "%H:%M:%S").
+std::string tp_date_text(const char *value, const char *never);
+
+int tpexamine_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                       intptr_t lparam);
+int tpadvopt_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                      intptr_t lparam);
+int tpstat_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                    intptr_t lparam);

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "console/media/tape.h"
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <string>
+
 #include "runtime/plist.h"
 
 namespace {
@@ -70,6 +75,41 @@ TEST(TapeLabel, CanOverwriteOnlyANewOrRecycledTapeOrOneWithoutContentState) {
     freelist(tape);
   }
   EXPECT_EQ(can_overwrite(nullptr), -1);
+}
+
+}  // namespace
+
+namespace {
+
+std::map<std::string, std::string> shown;
+void put(const char *zone, const char *text) { shown[zone] = text; }
+
+TEST(TapeStatistics, AMissingFamilyKeepsItsZones) {
+  plist *stats = newlist();
+  plist_elem *bt = xaddelem(stats);
+  xmodprop(bt, "NAME", "BACKUP_TAPE");
+  xmodprop(bt, "TOTAL", "3");
+  plist_elem *ct = xaddelem(stats);
+  xmodprop(ct, "NAME", "CLEANING_TAPE");
+  xmodprop(ct, "WORN_OUT", "1");
+  shown = {{"tpstat_cc_total", "old"}};
+  tp_stat_fill(tp_stat_zonedef, stats, put);
+  EXPECT_EQ(shown, (std::map<std::string, std::string>{
+                       {"tpstat_bt_total", "3"}, {"tpstat_ct_wornout", "1"}, {"tpstat_cc_total", "old"}}));
+  int rows = 0;
+  for (const tp_stat_row *r = tp_stat_zonedef; r->zone; ++r) ++rows;
+  EXPECT_EQ(rows, 15);
+  freelist(stats);
+}
+
+TEST(TapeExamine, DatesUnderAFixedZone) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  EXPECT_EQ(tp_date_text(nullptr, "never"), "");
+  EXPECT_EQ(tp_date_text("1", "never"), "never");
+  // Without national formats: "%m-%d-%Y" (a two-digit year here) and "%H:%M:%S".
+  EXPECT_EQ(tp_date_text("0", "never"), "01-01-70 00:00:00");
+  EXPECT_EQ(tp_date_text("1797130800", "never"), "12-13-26 03:00:00");
 }
 
 }  // namespace
