@@ -169,6 +169,9 @@ TEST_F(JournalScreens, OneLineVerbosityFindsTheMessageAndSetsItsLevel) {
             reinterpret_cast<intptr_t>(merge_str(LINE_KEEP, nullptr)));
   settle();
   EXPECT_TRUE(sent("JRNL_LIST_MSGS").empty());
+  // The catalogue's set and reset without a section or message row send nothing.
+  EXPECT_EQ(apply_set_level(nullptr, nullptr, 0, nullptr), 0);
+  EXPECT_EQ(reset_set_level(nullptr, nullptr, 0, nullptr), 0);
   // Applying before any template answer sends nothing.
   EXPECT_EQ(apply_set_new_level(nullptr, nullptr, 0, nullptr), 0);
   // A line shorter than its code's place counts as one without code.

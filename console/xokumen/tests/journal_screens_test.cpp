@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/backup_restore/bkpdone.h"
+#include "console/backup_restore/verbosity.h"
 #include "console/backup_restore/xjrnl.h"
 #include "console/framework/session_state.h"
 #include "console/framework/xuiwpr.h"
@@ -216,6 +217,60 @@ TEST_F(JournalConsole, CompletedBackupsAndTheJournalOfOne) {
   ASSERT_TRUE(wait_sent("JRNL_LOAD_LOG_WITH_LEVEL", 3));
   EXPECT_EQ(sent("JRNL_LOAD_LOG_WITH_LEVEL")[2], "OKUTRANS JRNL_LOAD_LOG_WITH_LEVEL v1 I:" + std::to_string(last_month) +
                                                      " T:\"A .* .* [^K]....* .31.*\" I:255 -> 0");
+  settle();
+}
+
+}  // namespace
+
+namespace {
+using namespace journaltest;
+
+std::vector<std::string> column(const char *list, const char *prop) {
+  std::vector<std::string> out;
+  plist *l = get_list_struct(list, 0);
+  for (plist_elem *e = l ? l->elems : nullptr; e; e = e->next) {
+    char **v = xgetprop(e, prop);
+    out.push_back(v && *v ? *v : "-");
+  }
+  return out;
+}
+
+TEST_F(JournalConsole, CatalogueSectionChangeAndSetLevel) {
+  start();
+  ASSERT_EQ(open_screen("jrnl_verbo_win", nullptr, 0), -1);
+  ASSERT_TRUE(run_until([] { return column("jrnl_verbo_sel1_lst", "SECTION_NAME").size() == 2; })) << requests();
+  EXPECT_EQ(sent("JRNL_LIST_MSGS")[0], "OKUTRANS JRNL_LIST_MSGS v1 I:1 I:0 -> 0");
+  plist *sections = get_list_struct("jrnl_verbo_sel1_lst", 0);
+  // The messages of the first section are held back; the section changes meanwhile.
+  faults({pair("FAULT", "HOLD") + pair("NAME", "JRNL_LIST_MSGS") + pair("MS", "1500")});
+  ASSERT_EQ(sellist_setcurelem("jrnl_verbo_sel1", xlefind(sections, "BACKUP", "SECTION_NAME")), -1);
+  ASSERT_TRUE(wait_sent("JRNL_LIST_MSGS", 2));
+  ASSERT_EQ(sellist_setcurelem("jrnl_verbo_sel1", xlefind(sections, "TAPE", "SECTION_NAME")), -1);
+  ASSERT_TRUE(run_until([] { return column("jrnl_verbo_msg_lst", "ERR_CODE").size() == 2; })) << requests();
+  settle();
+  // The held answer of the section left arrived since: the rows stay the tape's.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1800);
+  run_until([&] { return std::chrono::steady_clock::now() >= end; }, std::chrono::seconds(5));
+  EXPECT_EQ(column("jrnl_verbo_msg_lst", "ERR_CODE"), (std::vector<std::string>{"00200002", "00200001"}));
+  EXPECT_NE(sent("JRNL_LIST_MSGS").back().find("T:\"TAPE\""), std::string::npos) << requests();
+  // The chosen level of a message row goes, and the rows come again.
+  plist *rows = get_list_struct("jrnl_verbo_msg_lst", 0);
+  ASSERT_EQ(sellist_setcurelem("jrnl_verbo_msg_sel", xlefind(rows, "00200001", "ERR_CODE")), -1);
+  ASSERT_TRUE(run_until([] {
+    const char *v = get_zonecont("jrnl_verbo_value");
+    return v && std::string(v) == "MED";
+  }));
+  set_zonecont("jrnl_verbo_value", "HIGH");
+  const size_t lists = sent("JRNL_LIST_MSGS").size();
+  ASSERT_EQ(apply_set_level(nullptr, nullptr, 0, nullptr), -1);
+  ASSERT_TRUE(wait_sent("JRNL_LIST_MSGS", lists + 1));
+  EXPECT_EQ(sent("JRNL_SET_LEVEL"),
+            (std::vector<std::string>{"OKUTRANS JRNL_SET_LEVEL v1 T:\"TAPE\" T:\"00200001\" T:\"255\" -> 0"}));
+  EXPECT_EQ(sent("JRNL_LIST_MSGS").back(), "OKUTRANS JRNL_LIST_MSGS v1 I:1 I:1 T:\"TAPE\" -> 0");
+  ASSERT_TRUE(run_until([] {
+    const auto levels = column("jrnl_verbo_msg_lst", "CUR_LEVEL");
+    return levels == std::vector<std::string>{"255", "255"};
+  }));
   settle();
 }
 
