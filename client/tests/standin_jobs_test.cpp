@@ -206,6 +206,14 @@ TEST_F(StandinJobs, ASwitchEndsTheNextJobAtOnce) {
   EXPECT_TRUE(active(start_backup("1")));
 }
 
+TEST_F(StandinJobs, FreeParametersOfAStartAreKeptWithTheJob) {
+  start_backup("1", {{"adv_param_speed", "20"}, {"adv_param_mode", "fast"}, {"OTHER", "x"}});
+  const std::string jobs = tree.read("standin/jobs");
+  EXPECT_NE(jobs.find("\"adv_param_speed\"\t\"20\""), std::string::npos) << jobs;
+  EXPECT_NE(jobs.find("\"adv_param_mode\"\t\"fast\""), std::string::npos) << jobs;
+  EXPECT_EQ(jobs.find("OTHER"), std::string::npos) << jobs;
+}
+
 class ObjectJobs : public StandinJobs {
  protected:
   std::string fullname;

@@ -242,6 +242,9 @@ Reply job_start(const Request &req) {
   }
   char **keep = xlgetprop(desc, "KEEP_ALIVE");
   if (ok && keep && *keep && std::strcmp(*keep, "1") == 0) ok = set_value(job, "KEEP_ALIVE", "1");
+  // The console's free parameters travel with the job as they came.
+  for (plist_prop *p = desc ? desc->props : nullptr; ok && p; p = p->next)
+    if (std::strncmp(p->name, "adv_param_", 10) == 0 && p->value) ok = set_value(job, p->name, p->value);
   if (ok && backup)
     ok = set_value(job, "SKID", value_of(savepack, "SKID")) && (plid.empty() || set_value(job, "PLID", plid)) &&
          (dkid.empty() || set_value(job, "DKID", dkid));

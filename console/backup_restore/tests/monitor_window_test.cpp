@@ -59,7 +59,8 @@ class MonitorWindow : public widgettest::ToolkitScreens {
     const std::string text = all.str();
     const size_t from = text.find("# ---- The backup monitor");
     ASSERT_NE(from, std::string::npos);
-    read_rsc_text("monitor.rsc", text.substr(from));
+    // Up to the next part of the file: the other screens' parts need their own set-up.
+    read_rsc_text("monitor.rsc", text.substr(from, text.find("\n# ---- ", from + 1) - from));
     bksid = 0x2a;
     tcp_port = 20042;
     speed_mode = 10;

@@ -173,6 +173,10 @@ MENU {
   ITEM { NAME server_verbosity LABEL "Message &verbosity" FUNCTION userfunc PARAM "open_screen jrnl_verbo_win" }
 }
 MENU {
+  NAME server_backup_menu
+  ITEM { NAME bkp_it2 LABEL "&Start a backup" FUNCTION userfunc PARAM "open_screen stbkp_win" }
+}
+MENU {
   NAME server_window_menu
   ITEM { NAME server_iconify LABEL "&Iconify" FUNCTION userfunc PARAM "iconify" }
   ITEM { NAME server_maximize LABEL "&Maximize" FUNCTION userfunc PARAM "maximize" }
@@ -184,6 +188,7 @@ MENU {
   TYPE HORIZONTAL
   ITEM { NAME server_session LABEL "&Session" FUNCTION submenu PARAM "server_session_menu" }
   ITEM { NAME server_admin LABEL "&Administration" FUNCTION submenu PARAM "server_admin_menu" }
+  ITEM { NAME server_backup LABEL "&Backup" FUNCTION submenu PARAM "server_backup_menu" }
   ITEM { NAME server_window LABEL "&Window" FUNCTION submenu PARAM "server_window_menu" }
 }
 ZONE {
@@ -1024,4 +1029,160 @@ SCREEN {
   POINT bkpjrnl_p2
   SPEC_OBJ bkpjrnl_sel1
   BUTTON bkpjrnl_verbo
+}
+# ---- The start-backup screen stbkp_win, its history window and the advanced parameters.
+LIST { NAME stbkp_spklist }
+LIST { NAME stbkp_poolist }
+LIST { NAME stbkp_dpklist }
+LIST { NAME stbkp_flowslst }
+LIST {
+  NAME stbkp_bkplist
+  PROPERTY NB_BKP ALFA "20"
+}
+LIST {
+  NAME stbkp_totinclist
+  ITEM { PROPERTY NAME ALFA "TOTAL" }
+  ITEM { PROPERTY NAME ALFA "INCREMENTAL" }
+  ITEM { PROPERTY NAME ALFA "TOTAL_A" }
+}
+LIST {
+  NAME stbkp_newtapelist
+  ITEM { PROPERTY NAME ALFA "NO" }
+  ITEM { PROPERTY NAME ALFA "YES" }
+}
+LIST {
+  NAME stbkp_retenlist
+  ITEM { PROPERTY NAME ALFA "Days" PROPERTY UNAME ALFA "D" }
+  ITEM { PROPERTY NAME ALFA "Weeks" PROPERTY UNAME ALFA "W" }
+  ITEM { PROPERTY NAME ALFA "Months" PROPERTY UNAME ALFA "M" }
+  ITEM { PROPERTY NAME ALFA "Years" PROPERTY UNAME ALFA "Y" }
+}
+LIST {
+  NAME stbkp_contlst
+  ITEM { PROPERTY NAME ALFA "0" }
+  ITEM { PROPERTY NAME ALFA "1" }
+}
+LIST {
+  NAME stbkp_emaillst
+  ITEM { PROPERTY NAME ALFA "No" PROPERTY UNAME ALFA "0" }
+  ITEM { PROPERTY NAME ALFA "Yes" PROPERTY UNAME ALFA "1" }
+}
+LIST { NAME stbkphst_histolst }
+LIST { NAME adv_param_sel1_lst }
+ZONE { NAME stbkp_bkpz1 TYPE XZINLIST POSITION 16 1 30 PARAM "stbkp_spklist:NAME:SKID" }
+ZONE { NAME stbkp_bkpz2 TYPE XZINLIST POSITION 16 3 30 PARAM "stbkp_poolist:NAME:PLID" }
+ZONE { NAME stbkp_bkpz3 TYPE XZINLIST POSITION 16 5 30 PARAM "stbkp_dpklist:NAME:DKID" }
+ZONE { NAME stbkp_bkpz7 TYPE XZINLIST POSITION 16 7 30 PARAM "stbkp_newtapelist:NAME:NAME" }
+ZONE { NAME stbkp_bkpz4 TYPE XZINLIST POSITION 16 9 30 PARAM "stbkp_totinclist:NAME:NAME" }
+ZONE { NAME stbkp_bkpsl1 TYPE LABEL POSITION 1 11 14 }
+ZONE { NAME stbkp_bkpz6 TYPE XZINLIST POSITION 16 11 30 PARAM "stbkp_bkplist:DATE:UDATE" }
+ZONE { NAME stbkp_bkpsl2 TYPE LABEL POSITION 1 13 14 }
+ZONE { NAME stbkp_bkpz9 POSITION 16 13 6 }
+ZONE { NAME stbkp_bkpz10 TYPE XZINLIST POSITION 24 13 22 PARAM "stbkp_retenlist:NAME:UNAME" }
+ZONE { NAME stbkp_continuous TYPE XZINLIST POSITION 16 15 30 PARAM "stbkp_contlst:NAME:NAME" }
+ZONE { NAME stbkp_flows TYPE XZINLIST POSITION 16 17 30 PARAM "stbkp_flowslst:UNAME:NAME" }
+ZONE { NAME stbkp_comment POSITION 16 19 30 }
+ZONE { NAME stbkp_tag POSITION 16 21 30 }
+ZONE { NAME stbkp_email TYPE XZINLIST POSITION 16 23 30 PARAM "stbkp_emaillst:NAME:UNAME" }
+ZONE { NAME stbkp_bkpzl1 TYPE LABEL POSITION 50 1 34 }
+BUTTON { NAME stbkp_bkpbu7 LABEL "+h" POSITION 50 3 5 }
+BUTTON { NAME stbkp_bkpbu8 LABEL "-h" POSITION 56 3 5 }
+BUTTON { NAME stbkp_bkpbu9 LABEL "+m" POSITION 62 3 5 }
+BUTTON { NAME stbkp_bkpbu10 LABEL "-m" POSITION 68 3 5 }
+BUTTON { NAME stbkp_bkpbu11 LABEL "+d" POSITION 50 5 5 }
+BUTTON { NAME stbkp_bkpbu12 LABEL "-d" POSITION 56 5 5 }
+BUTTON { NAME stbkp_bkpbu13 LABEL "+M" POSITION 62 5 5 }
+BUTTON { NAME stbkp_bkpbu14 LABEL "-M" POSITION 68 5 5 }
+BUTTON { NAME stbkp_bkpbu15 LABEL "+y" POSITION 74 5 5 }
+BUTTON { NAME stbkp_bkpbu16 LABEL "-y" POSITION 80 5 5 }
+BUTTON { NAME stbkp_histo LABEL "Status: " POSITION 1 26 84 PARAM stbkp_hist_item }
+MENU {
+  NAME stbkp_menu
+  ITEM { NAME stbkp_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen stbkphst_win" }
+  ITEM { NAME stbkp_adv_item LABEL "&Advanced parameters" FUNCTION userfunc PARAM "open_screen adv_param_win" }
+}
+SCREEN {
+  NAME stbkp_win
+  POSITION 4 4 86 28
+  TITLE "Start a backup"
+  WINPROC stbkp_win_proc
+  MENU stbkp_menu
+  TEXT 0 1 1 "Savepack"
+  TEXT 0 1 3 "Pool"
+  TEXT 0 1 5 "Drive pack"
+  TEXT 0 1 7 "New tape"
+  TEXT 0 1 9 "Type"
+  TEXT 0 1 15 "Continuous"
+  TEXT 0 1 17 "Flows"
+  TEXT 0 1 19 "Comment"
+  TEXT 0 1 21 "Tag"
+  TEXT 0 1 23 "E-mail"
+  ZONE stbkp_bkpz1
+  ZONE stbkp_bkpz2
+  ZONE stbkp_bkpz3
+  ZONE stbkp_bkpz7
+  ZONE stbkp_bkpz4
+  ZONE stbkp_bkpsl1
+  ZONE stbkp_bkpz6
+  ZONE stbkp_bkpsl2
+  ZONE stbkp_bkpz9
+  ZONE stbkp_bkpz10
+  ZONE stbkp_continuous
+  ZONE stbkp_flows
+  ZONE stbkp_comment
+  ZONE stbkp_tag
+  ZONE stbkp_email
+  ZONE stbkp_bkpzl1
+  BUTTON stbkp_bkpbu7
+  BUTTON stbkp_bkpbu8
+  BUTTON stbkp_bkpbu9
+  BUTTON stbkp_bkpbu10
+  BUTTON stbkp_bkpbu11
+  BUTTON stbkp_bkpbu12
+  BUTTON stbkp_bkpbu13
+  BUTTON stbkp_bkpbu14
+  BUTTON stbkp_bkpbu15
+  BUTTON stbkp_bkpbu16
+  BUTTON stbkp_histo
+}
+POINT { NAME stbkphst_p1 POSITION 1 1 }
+POINT { NAME stbkphst_p2 POSITION 58 14 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME stbkphst_histo TYPE SELLIST LIST stbkphst_histolst DOT1 stbkphst_p1 DOT2 stbkphst_p2 }
+SCREEN {
+  NAME stbkphst_win
+  POSITION 8 8 60 16
+  TITLE "Start a backup: messages"
+  WINPROC stbkphst_win_proc
+  SPEC_OBJ stbkphst_histo
+}
+ZONE { NAME adv_param_propname POSITION 10 1 20 }
+ZONE { NAME adv_param_propval POSITION 40 1 20 }
+MENU {
+  NAME adv_param_menu
+  ITEM { NAME adv_param_add_item LABEL "&Add" FUNCTION add_prop }
+  ITEM { NAME adv_param_remove_item LABEL "&Remove" FUNCTION remove_from_list }
+  ITEM { NAME adv_param_clean_item LABEL "&Clear" FUNCTION clean_list }
+}
+BUTTON { NAME adv_param_add LABEL "&Add" POSITION 1 14 10 PARAM adv_param_add_item }
+BUTTON { NAME adv_param_remove LABEL "&Remove" POSITION 12 14 10 PARAM adv_param_remove_item }
+BUTTON { NAME adv_param_clean LABEL "&Clear" POSITION 23 14 10 PARAM adv_param_clean_item }
+POINT { NAME adv_param_p1 POSITION 1 3 }
+POINT { NAME adv_param_p2 POSITION 60 12 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME adv_param_sel1 TYPE SELLIST LIST adv_param_sel1_lst DOT1 adv_param_p1 DOT2 adv_param_p2 }
+SCREEN {
+  NAME adv_param_win
+  POSITION 10 10 62 16
+  TITLE "Advanced parameters"
+  WINPROC adv_param_win_proc
+  MENU adv_param_menu
+  TEXT 0 1 1 "Name"
+  TEXT 0 31 1 "Value"
+  ZONE adv_param_propname
+  ZONE adv_param_propval
+  BUTTON adv_param_add
+  BUTTON adv_param_remove
+  BUTTON adv_param_clean
+  SPEC_OBJ adv_param_sel1
 }
