@@ -275,3 +275,29 @@ TEST_F(JournalConsole, CatalogueSectionChangeAndSetLevel) {
 }
 
 }  // namespace
+
+extern void (*xspace_observer)(const char *text, const char *key);
+
+namespace {
+std::vector<std::string> &no_prev_reports() {
+  static std::vector<std::string> r;
+  return r;
+}
+
+TEST_F(JournalConsole, AnEmptyMonthListIsReportedUnderNoPrev) {
+  seed("journal", "");
+  xspace_observer = [](const char *text, const char *key) {
+    if (key && std::string(key) == "NO_PREV") no_prev_reports().push_back(text ? text : "");
+  };
+  start();
+  char word0[] = "logconsult";
+  char *words[] = {word0};
+  ASSERT_EQ(logconsult(nullptr, nullptr, 1, words), -1);
+  ASSERT_TRUE(run_until([] { return !no_prev_reports().empty(); })) << requests();
+  xspace_observer = nullptr;
+  EXPECT_EQ(no_prev_reports(), (std::vector<std::string>{"There is no previous element"}));
+  EXPECT_EQ(sent("JRNL_LIST_LOG"), (std::vector<std::string>{"OKUTRANS JRNL_LIST_LOG v2 -> 0"}));
+  EXPECT_TRUE(names("jrnl_sel1_lst").empty());
+  settle();
+}
+}  // namespace
