@@ -171,6 +171,9 @@ MENU {
   ITEM { NAME server_journal LABEL "&Journal" FUNCTION userfunc PARAM "logconsult" }
   ITEM { NAME server_bkpdone LABEL "&Completed backups" FUNCTION userfunc PARAM "open_screen bkpdone_win" }
   ITEM { NAME server_verbosity LABEL "Message &verbosity" FUNCTION userfunc PARAM "open_screen jrnl_verbo_win" }
+  ITEM { NAME server_drives LABEL "&Drives" FUNCTION userfunc PARAM "open_screen drvmain_win" }
+  ITEM { NAME server_drvpacks LABEL "Drive &packs" FUNCTION userfunc PARAM "open_screen drvpkmain_win" }
+  ITEM { NAME server_tptypes LABEL "&Tape types" FUNCTION userfunc PARAM "open_screen type_win" }
 }
 MENU {
   NAME server_backup_menu
@@ -1185,4 +1188,320 @@ SCREEN {
   BUTTON adv_param_remove
   BUTTON adv_param_clean
   SPEC_OBJ adv_param_sel1
+}
+
+# ---- drives: the list, the drive window and their history ----
+LIST {
+  NAME drvmain_sel1_lst
+}
+LIST {
+  NAME drvmain_drvtype_lst
+}
+LIST {
+  NAME drvmainhst_histolst
+}
+MENU {
+  NAME drvmain_menu
+  ITEM { NAME drvmain_item1 LABEL "&New drive" FUNCTION userfunc PARAM "drive_create" }
+  ITEM { NAME drvmain_item2 LABEL "&Remove drive" FUNCTION userfunc PARAM "drive_delete" }
+  ITEM { NAME drvmain_item3 LABEL "Read &label" FUNCTION userfunc PARAM "drive_read" }
+  ITEM { NAME drvmain_item4 LABEL "&Examine" FUNCTION userfunc PARAM "drive_examine" }
+  ITEM { NAME drvmain_item5 LABEL "&Journal" FUNCTION userfunc PARAM "drive_history" }
+  ITEM { NAME drvmain_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen drvmainhst_win" }
+}
+LIST {
+  NAME drvmain_selmenu_lst
+  ITEM { PROPERTY NAME ALFA "Examine" PROPERTY GUI_MENUITEM ALFA "drvmain_item4" }
+  ITEM { PROPERTY NAME ALFA "Read label" PROPERTY GUI_MENUITEM ALFA "drvmain_item3" }
+  ITEM { PROPERTY NAME ALFA "Journal" PROPERTY GUI_MENUITEM ALFA "drvmain_item5" }
+}
+BUTTON {
+  NAME drvmain_create
+  LABEL "&New"
+  POSITION 2 20 10
+  PARAM drvmain_item1
+}
+BUTTON {
+  NAME drvmain_delete
+  LABEL "&Remove"
+  POSITION 14 20 10
+  PARAM drvmain_item2
+}
+BUTTON {
+  NAME drvmain_histo
+  LABEL "Status: "
+  POSITION 2 22 56
+  PARAM drvmain_hist_item
+}
+POINT { NAME drvmain_p1 POSITION 2 2 }
+POINT { NAME drvmain_p2 POSITION 40 18 }
+POINT { NAME drvmain_p3 POSITION 42 2 }
+POINT { NAME drvmain_p4 POSITION 58 8 }
+NB_SPECIAL_OBJECTS 2
+SPEC_OBJ {
+  NAME drvmain_sel1
+  TYPE SELLIST
+  LIST drvmain_sel1_lst
+  DOT1 drvmain_p1
+  DOT2 drvmain_p2
+}
+SPEC_OBJ {
+  NAME drvmain_selmenu
+  TYPE SELLIST
+  LIST drvmain_selmenu_lst
+  DOT1 drvmain_p3
+  DOT2 drvmain_p4
+}
+SCREEN {
+  NAME drvmain_win
+  POSITION 4 3 60 25
+  TITLE "Drives"
+  WINPROC drvmain_win_proc
+  SPEC_OBJ drvmain_sel1
+  SPEC_OBJ drvmain_selmenu
+  BUTTON drvmain_create
+  BUTTON drvmain_delete
+  BUTTON drvmain_histo
+}
+ZONE { NAME drvexamine_name POSITION 40 2 30 }
+ZONE {
+  NAME drvexamine_drvtype
+  TYPE XZINLIST
+  POSITION 40 4 30
+  PARAM "drvmain_drvtype_lst:NAME"
+}
+ZONE { NAME drvexamine_owner POSITION 40 6 30 }
+ZONE { NAME drvexamine_node POSITION 40 8 30 }
+ZONE { NAME drvexamine_rewind POSITION 40 10 30 }
+ZONE { NAME drvexamine_comment POSITION 40 12 30 }
+ZONE { NAME drvexamine_usage POSITION 40 14 30 }
+ZONE { NAME drvexamine_loads POSITION 40 15 30 }
+ZONE { NAME drvexamine_content POSITION 40 16 30 }
+ZONE { NAME drvexamine_location POSITION 40 17 30 }
+ZONE { NAME drvexamine_slot POSITION 40 18 30 }
+ZONE { NAME drvexamine_rewind_lab TYPE LABEL POSITION 26 10 13 }
+ZONE { NAME drvexamine_usage_lab TYPE LABEL POSITION 26 14 13 }
+ZONE { NAME drvexamine_loads_lab TYPE LABEL POSITION 26 15 13 }
+ZONE { NAME drvexamine_content_lab TYPE LABEL POSITION 26 16 13 }
+ZONE { NAME drvexamine_location_lab TYPE LABEL POSITION 26 17 13 }
+ZONE { NAME drvexamine_slot_lab TYPE LABEL POSITION 26 18 13 }
+BUTTON { NAME drvexamine_auth_read TYPE CHECK_BUTTON LABEL "Read" POSITION 26 20 10 }
+BUTTON { NAME drvexamine_auth_write TYPE CHECK_BUTTON LABEL "Write" POSITION 37 20 10 }
+BUTTON { NAME drvexamine_auth_clean TYPE CHECK_BUTTON LABEL "Clean" POSITION 48 20 10 }
+BUTTON { NAME drvexamine_auth_delete TYPE CHECK_BUTTON LABEL "Delete" POSITION 59 20 11 }
+MENU {
+  NAME drvexamine_menu
+  ITEM { NAME drvexamine_item1 LABEL "&Refresh" FUNCTION userfunc PARAM "refresh" }
+  ITEM { NAME drvexamine_item2 LABEL "&Remove drive" FUNCTION userfunc PARAM "drive_delete" }
+  ITEM { NAME drvexamine_item3 LABEL "&New drive" FUNCTION userfunc PARAM "drive_create" }
+}
+BUTTON { NAME drvexamine_refresh LABEL "Re&fresh" POSITION 2 22 10 PARAM drvexamine_item1 }
+BUTTON { NAME drvexamine_delete LABEL "&Remove" POSITION 14 22 10 PARAM drvexamine_item2 }
+BUTTON { NAME drvexamine_create LABEL "&New" POSITION 26 22 10 PARAM drvexamine_item3 }
+BUTTON { NAME drvexamine_histo LABEL "Status: " POSITION 2 24 68 PARAM drvmain_hist_item }
+POINT { NAME drvexamine_p1 POSITION 2 2 }
+POINT { NAME drvexamine_p2 POSITION 24 20 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME drvexamine_sel1
+  TYPE SELLIST
+  LIST drvmain_sel1_lst
+  DOT1 drvexamine_p1
+  DOT2 drvexamine_p2
+}
+SCREEN {
+  NAME drvexamine_win
+  POSITION 6 4 72 27
+  TITLE "Drive"
+  WINPROC drvexamine_win_proc
+  SPEC_OBJ drvexamine_sel1
+  TEXT 0 26 2 "Name"
+  TEXT 0 26 4 "Type"
+  TEXT 0 26 6 "Owner"
+  TEXT 0 26 8 "Host"
+  TEXT 0 26 12 "Comment"
+  ZONE drvexamine_name
+  ZONE drvexamine_drvtype
+  ZONE drvexamine_owner
+  ZONE drvexamine_node
+  ZONE drvexamine_rewind
+  ZONE drvexamine_comment
+  ZONE drvexamine_usage
+  ZONE drvexamine_loads
+  ZONE drvexamine_content
+  ZONE drvexamine_location
+  ZONE drvexamine_slot
+  ZONE drvexamine_rewind_lab
+  ZONE drvexamine_usage_lab
+  ZONE drvexamine_loads_lab
+  ZONE drvexamine_content_lab
+  ZONE drvexamine_location_lab
+  ZONE drvexamine_slot_lab
+  BUTTON drvexamine_auth_read
+  BUTTON drvexamine_auth_write
+  BUTTON drvexamine_auth_clean
+  BUTTON drvexamine_auth_delete
+  BUTTON drvexamine_refresh
+  BUTTON drvexamine_delete
+  BUTTON drvexamine_create
+  BUTTON drvexamine_histo
+}
+POINT { NAME drvmainhst_p1 POSITION 1 1 }
+POINT { NAME drvmainhst_p2 POSITION 58 14 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME drvmainhst_histo
+  TYPE SELLIST
+  LIST drvmainhst_histolst
+  DOT1 drvmainhst_p1
+  DOT2 drvmainhst_p2
+}
+SCREEN {
+  NAME drvmainhst_win
+  POSITION 8 8 60 16
+  TITLE "Drives: messages"
+  WINPROC drvmainhst_win_proc
+  SPEC_OBJ drvmainhst_histo
+}
+
+# ---- drive packs ----
+LIST {
+  NAME drvpkmain_sel1_lst
+}
+LIST {
+  NAME drvpkmain_sel2_lst
+  PROPERTY MAINPROP ALFA "FULLNAME"
+}
+LIST {
+  NAME drvpkmain_priority_lst
+}
+LIST {
+  NAME drvpkmain_nbdrives_lst
+}
+LIST {
+  NAME drvpkmainhst_histolst
+}
+MENU {
+  NAME drvpkmain_menu
+  ITEM { NAME drvpkmain_item1 LABEL "Re&fresh" FUNCTION userfunc PARAM "refresh" }
+  ITEM { NAME drvpkmain_item2 LABEL "&New drive pack" FUNCTION userfunc PARAM "drvpk_create" }
+  ITEM { NAME drvpkmain_item3 LABEL "&Remove drive pack" FUNCTION userfunc PARAM "drvpk_remove" }
+  ITEM { NAME drvpkmain_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen drvpkmainhst_win" }
+}
+ZONE { NAME drvpkmain_name POSITION 36 2 24 }
+ZONE { NAME drvpkmain_user POSITION 36 4 24 }
+ZONE { NAME drvpkmain_comment POSITION 36 6 24 }
+ZONE {
+  NAME drvpkmain_nbdrives
+  TYPE XZINLIST
+  POSITION 36 8 10
+  PARAM "drvpkmain_nbdrives_lst:NUM:INUM"
+}
+ZONE {
+  NAME drvpkmain_priority
+  TYPE XZINLIST
+  POSITION 36 20 10
+  PARAM "drvpkmain_priority_lst:NUM"
+}
+BUTTON { NAME drvpkmain_refresh LABEL "Re&fresh" POSITION 2 22 10 PARAM drvpkmain_item1 }
+BUTTON { NAME drvpkmain_create LABEL "&New" POSITION 14 22 10 PARAM drvpkmain_item2 }
+BUTTON { NAME drvpkmain_delete LABEL "&Remove" POSITION 26 22 10 PARAM drvpkmain_item3 }
+BUTTON { NAME drvpkmain_histo LABEL "Status: " POSITION 2 24 58 PARAM drvpkmain_hist_item }
+POINT { NAME drvpkmain_p1 POSITION 2 2 }
+POINT { NAME drvpkmain_p2 POSITION 22 20 }
+POINT { NAME drvpkmain_p3 POSITION 24 10 }
+POINT { NAME drvpkmain_p4 POSITION 60 19 }
+NB_SPECIAL_OBJECTS 2
+SPEC_OBJ {
+  NAME drvpkmain_sel1
+  TYPE SELLIST
+  LIST drvpkmain_sel1_lst
+  DOT1 drvpkmain_p1
+  DOT2 drvpkmain_p2
+}
+SPEC_OBJ {
+  NAME drvpkmain_sel2
+  TYPE SELLIST
+  LIST drvpkmain_sel2_lst
+  DOT1 drvpkmain_p3
+  DOT2 drvpkmain_p4
+}
+SCREEN {
+  NAME drvpkmain_win
+  POSITION 4 3 62 27
+  TITLE "Drive packs"
+  WINPROC drvpkmain_win_proc
+  SPEC_OBJ drvpkmain_sel1
+  SPEC_OBJ drvpkmain_sel2
+  TEXT 0 24 2 "Name"
+  TEXT 0 24 4 "Owner"
+  TEXT 0 24 6 "Comment"
+  TEXT 0 24 8 "Drives used"
+  TEXT 0 24 20 "Priority"
+  ZONE drvpkmain_name
+  ZONE drvpkmain_user
+  ZONE drvpkmain_comment
+  ZONE drvpkmain_nbdrives
+  ZONE drvpkmain_priority
+  BUTTON drvpkmain_refresh
+  BUTTON drvpkmain_create
+  BUTTON drvpkmain_delete
+  BUTTON drvpkmain_histo
+}
+POINT { NAME drvpkmainhst_p1 POSITION 1 1 }
+POINT { NAME drvpkmainhst_p2 POSITION 58 14 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME drvpkmainhst_histo
+  TYPE SELLIST
+  LIST drvpkmainhst_histolst
+  DOT1 drvpkmainhst_p1
+  DOT2 drvpkmainhst_p2
+}
+SCREEN {
+  NAME drvpkmainhst_win
+  POSITION 8 8 60 16
+  TITLE "Drive packs: messages"
+  WINPROC drvpkmainhst_win_proc
+  SPEC_OBJ drvpkmainhst_histo
+}
+
+# ---- tape types: a read-only view ----
+LIST {
+  NAME type_sel1_lst
+}
+ZONE { NAME type_z1 POSITION 40 2 24 }
+ZONE { NAME type_z2 POSITION 40 4 24 }
+ZONE { NAME type_z3 POSITION 40 6 24 }
+ZONE { NAME type_z4 POSITION 40 8 24 }
+ZONE { NAME type_z5 POSITION 40 10 24 }
+ZONE { NAME type_z6 POSITION 40 12 24 }
+POINT { NAME type_p1 POSITION 2 2 }
+POINT { NAME type_p2 POSITION 24 14 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME type_sel1
+  TYPE SELLIST
+  LIST type_sel1_lst
+  DOT1 type_p1
+  DOT2 type_p2
+}
+SCREEN {
+  NAME type_win
+  POSITION 6 5 66 16
+  TITLE "Tape types"
+  WINPROC type_win_proc
+  SPEC_OBJ type_sel1
+  TEXT 0 26 2 "Name"
+  TEXT 0 26 4 "Capacity"
+  TEXT 0 26 6 "Segment size"
+  TEXT 0 26 8 "Throughput"
+  TEXT 0 26 10 "Maximum use"
+  TEXT 0 26 12 "Comment"
+  ZONE type_z1
+  ZONE type_z2
+  ZONE type_z3
+  ZONE type_z4
+  ZONE type_z5
+  ZONE type_z6
 }

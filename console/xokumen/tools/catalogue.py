@@ -121,12 +121,12 @@ KNOWN = {
     150: ("I", "Pool %s"),
     151: ("I", "Tape %s"),
     152: ("I", "Statistics of pool %s"),
-    153: ("I", "Slot"),
+    153: ("I", "All"),
     154: ("I", "Empty"),
     155: ("I", "Unknown"),
-    156: ("W", "The request is still running: abort it?"),
-    157: ("W", "The request is still running: abort it?"),
-    158: ("W", "The request is still running: abort it?"),
+    156: ("W", "A creation is still running: abort it?"),
+    157: ("W", "A modification is still running: abort it?"),
+    158: ("W", "A removal is still running: abort it?"),
     159: ("W", "The duplication request is still running: abort it?"),
     160: ("W", "The drive request is still running: abort it?"),
     161: ("W", "The cleaning is still running: abort it?"),
@@ -179,9 +179,9 @@ KNOWN = {
     228: ("W", "Remove the host %s?"),
     229: ("I", "The console ends"),
     230: ("W", "The tape %s is recycled"),
-    231: ("I", "Options"),
+    231: ("I", "New drive"),
     232: ("I", "New library"),
-    233: ("I", "Options of library %s"),
+    233: ("I", "Properties of %s"),
 }
 
 def wait_code(text):
