@@ -53,6 +53,10 @@ media_request kinds[KINDS] = {
 };
 
 constexpr size_t NAME_MAX_LEN = 1023;  // what the remembered name kept of old
+tsa *&create_ptsa = kinds[CREATE].req.pending;
+tsa *&delete_ptsa = kinds[REMOVE].req.pending;
+tsa *&stat_ptsa = kinds[STAT].req.pending;
+tsa *&examine_ptsa = kinds[EXAMINE].req.pending;
 std::string pl_name;
 plist *pcurrentinfo = nullptr;
 char *delete_plid = nullptr;
@@ -134,7 +138,7 @@ int pl_manage() {
 }
 
 int pl_create() {
-  if (kinds[CREATE].req.pending) {
+  if (create_ptsa) {
     media_bell(MAIN_WIN, "pool create already running");
     return 0;
   }
@@ -142,7 +146,7 @@ int pl_create() {
 }
 
 int pl_before_delete() {
-  if (kinds[REMOVE].req.pending) {
+  if (delete_ptsa) {
     media_bell(MAIN_WIN, kinds[REMOVE].busy);
     return 0;
   }
@@ -213,7 +217,7 @@ void pl_delete() {
 }
 
 void pl_list_tapes(const char *window, const char *sellist) {
-  if (kinds[EXAMINE].req.pending) return;
+  if (examine_ptsa) return;
   const char *id = elem_text(sellist_getcurelem(sellist), "PLID");
   if (!id) {
     OKU_LOG(10, MODULE, 4, "Bad end: %s", "no current pool");
@@ -229,7 +233,7 @@ void pl_list_tapes(const char *window, const char *sellist) {
 }
 
 void stat_get_info() {
-  if (kinds[STAT].req.pending) {
+  if (stat_ptsa) {
     media_bell(STAT_WIN, kinds[STAT].busy);
     return;
   }
@@ -414,8 +418,8 @@ int plmain_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest,
       break;
     case GM_ABORT:
     case GM_OK:
-      if (kinds[EXAMINE].req.pending) {
-        abort_trans(MAIN_WIN.window, kinds[EXAMINE].req.pending, nullptr);
+      if (examine_ptsa) {
+        abort_trans(MAIN_WIN.window, examine_ptsa, nullptr);
         i_close_screen(obj);
       } else {
         handled = close_asking(obj, MAIN_WIN.window, kinds[REMOVE], 169);

@@ -92,6 +92,15 @@ std::string tp_name;
 bool created_several = false;
 
 tsa *&examine_ptsa = kinds[EXAMINE].req.pending;
+tsa *&stat_ptsa = kinds[STAT].req.pending;
+tsa *&list_tape_ptsa = kinds[LIST].req.pending;
+tsa *&recycle_ptsa = kinds[RECYCLE].req.pending;
+tsa *&delete_ptsa = kinds[REMOVE].req.pending;
+tsa *&comp_drive_ptsa = kinds[COMP].req.pending;
+tsa *&drv_hascart_ptsa = kinds[HASCART].req.pending;
+tsa *&drv_read_ptsa = kinds[READ].req.pending;
+tsa *&tp_list_one_ptsa = kinds[LABEL_ONE].req.pending;
+tsa *&drv_write_ptsa = kinds[WRITE].req.pending;
 // Creation layout: 1 backup tapes, any other value cleaning tapes.
 unsigned char s_create_style = 1;
 bool modify_cleaning = false;
@@ -364,8 +373,8 @@ int tpmain_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest,
       media_show_dsp(MAIN_WIN, reinterpret_cast<char *>(lparam));
       break;
     case GM_OK:
-      if (!modify_ptsa && !create_ptsa && !kinds[RECYCLE].req.pending && !kinds[REMOVE].req.pending &&
-          !mod_info_ptsa && !tp_type_ptsa && !examine_ptsa)
+      if (!modify_ptsa && !create_ptsa && !recycle_ptsa && !delete_ptsa && !mod_info_ptsa && !tp_type_ptsa &&
+          !examine_ptsa)
         i_close_screen(obj);
       break;
     case GM_ABORT: {
@@ -874,21 +883,24 @@ int open_unless(media_request &kind, const char *window) {
 // The styles as the actions have always set them (0 for backup tapes, 1 for
 // cleaning tapes): the window opens in the backup layout either way and the style
 // only decides whether the first pool is preselected.
+int tp_create() { return open_unless(kinds[CREATE], CREATE_WIN); }
+int tp_modify() { return open_unless(kinds[MODIFY], MODIFY_WIN); }
+
 int bef_tp_create() {
   main_context();
   s_create_style = 0;
-  return open_unless(kinds[CREATE], CREATE_WIN);
+  return tp_create();
 }
 
 int bef_tp_create_clean() {
   main_context();
   s_create_style = 1;
-  return open_unless(kinds[CREATE], CREATE_WIN);
+  return tp_create();
 }
 
 int bef_tp_modify() {
   set_context("tpmain_sel1_lst", "tpmodify_sel1", MODIFY_WIN);
-  return open_unless(kinds[MODIFY], MODIFY_WIN);
+  return tp_modify();
 }
 
 }  // namespace
@@ -1063,10 +1075,7 @@ void sequence_stopped() {
 }
 
 // A step of the sequence running: a new activation must not start another one.
-bool step_pending() {
-  return kinds[HASCART].req.pending || kinds[READ].req.pending || kinds[LABEL_ONE].req.pending ||
-         kinds[WRITE].req.pending;
-}
+bool step_pending() { return drv_hascart_ptsa || drv_read_ptsa || tp_list_one_ptsa || drv_write_ptsa; }
 
 const char *current_drive() { return elem_text(sellist_getcurelem("tpwlabel_seldrive"), "DRVID"); }
 
@@ -1577,7 +1586,7 @@ plist *create_stat_list() {
 }
 
 void stat_refresh_list() {
-  if (kinds[STAT].req.pending) return;
+  if (stat_ptsa) return;
   plist *r = create_stat_list();
   if (!r) return;
   tsa *req = media_new_request(MAIN_WIN, 60, kinds[STAT], 1);
@@ -1591,12 +1600,19 @@ void stat_refresh_list() {
 
 void put_zone_text(const char *zone, const char *text) { set_zonecont(zone, text); }
 
+void stat_erase_zone() {
+  for (const tp_stat_row *r = tp_stat_zonedef; r->zone; ++r) set_zonecont(r->zone, "");
+}
+
+void stat_examine_info(plist *stats) { tp_stat_fill(tp_stat_zonedef, stats, put_zone_text); }
+
 void stat_answer(media_request &kind, tsa *answer, media_answer, void *) {
   if (&kind != &kinds[STAT]) return;
   auto *status = static_cast<std::int32_t *>(media_answer_arg(answer, 0, DTS_INT4));
-  if (status && *status == 0)
-    tp_stat_fill(tp_stat_zonedef, static_cast<plist *>(media_answer_arg(answer, 2, DTS_LIST)), put_zone_text);
+  if (status && *status == 0) stat_examine_info(static_cast<plist *>(media_answer_arg(answer, 2, DTS_LIST)));
 }
+
+int tp_stat() { return tp_open("tpstat_win"); }
 
 int bef_tp_examine() {
   set_context("tpmain_sel1_lst", "tpexamine_sel1", "tpexamine_win");
@@ -1608,7 +1624,7 @@ int bef_tp_examine2() {
 }
 int bef_tp_stat() {
   set_context("tpmain_sel1_lst", "tpstat_sel1", "tpstat_win");
-  return tp_open("tpstat_win");
+  return tp_stat();
 }
 
 }  // namespace
@@ -1657,7 +1673,7 @@ int tpstat_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest,
         break;
       }
       sellist_update("tpstat_sel1", sellist_getcurelem("tpmain_sel1"));
-      for (const tp_stat_row *r = tp_stat_zonedef; r->zone; ++r) set_zonecont(r->zone, "");
+      stat_erase_zone();
       insensitive("tpstat_create");
       insensitive("tpstat_delete");
       break;
