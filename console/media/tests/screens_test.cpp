@@ -191,6 +191,10 @@ TEST_F(MediaScreens, DriveListStartsWithTypesThenOneFetchAndShowsADrive) {
   upost_msg(GM_OK, "drvexamine_win", "drvexamine_win", 0, 0);
   ASSERT_TRUE(run_until([&] { return !shown("drvexamine_win"); }));
   EXPECT_EQ(count("DRV_MODIFY"), 0u);
+
+  // A cache that failed (no list) empties the shown list.
+  upost_msg(GM_INFO_MASTER, "buffer_drive", "drvmain_win", 7, 0);
+  ASSERT_TRUE(run_until([&] { return list_numelems("drvmain_sel1_lst") == 0; }));
 }
 
 TEST_F(MediaScreens, FileDriveIsCreatedWithoutRewindAndALongNameIsReselected) {
