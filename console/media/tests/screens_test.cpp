@@ -197,6 +197,24 @@ TEST_F(MediaScreens, DriveListStartsWithTypesThenOneFetchAndShowsADrive) {
   ASSERT_TRUE(run_until([&] { return list_numelems("drvmain_sel1_lst") == 0; }));
 }
 
+TEST_F(MediaScreens, ModifyHeldByTheServerIsSentOnceAndTheSecondRings) {
+  faults({pair("FAULT", "HOLD") + pair("NAME", "DRV_MODIFY") + pair("MS", "3000")});
+  setenv("OKUXLOGLEVEL", "40", 1);
+  start();
+  open("drvmain_win");
+  ASSERT_TRUE(run_until([&] { return element("drvmain_sel1_lst", "d1") != nullptr; }));
+  sellist_update("drvmain_sel1", element("drvmain_sel1_lst", "d1"));
+  ASSERT_TRUE(run_action("drive_examine"));
+  ASSERT_TRUE(run_until([&] { return zone("drvexamine_name") == "d1"; })) << requests();
+  set_zonecont("drvexamine_comment", "changed");
+  upost_msg(GM_OK, "drvexamine_win", "drvexamine_win", 0, 0);
+  upost_msg(GM_OK, "drvexamine_win", "drvexamine_win", 0, 0);
+  ASSERT_TRUE(run_until([&] { return logged("DRV_MODIFY v2"); })) << requests();
+  ASSERT_TRUE(run_until([&] { return !shown("drvexamine_win"); })) << requests();
+  EXPECT_EQ(count("DRV_MODIFY v2"), 1u);
+  EXPECT_NE(console_log().find("Ringing the Bell (DRV_MODIFY already running)"), std::string::npos);
+}
+
 TEST_F(MediaScreens, FileDriveIsCreatedWithoutRewindAndALongNameIsReselected) {
   start();
   open("drvmain_win");
