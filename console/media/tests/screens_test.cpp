@@ -295,6 +295,26 @@ TEST_F(MediaScreens, PackWithoutNbDrivesThenAChangedPriorityIsSavedFirst) {
   EXPECT_NE(log.find("PRIORITY=\"3\"", modify), std::string::npos) << log;
 }
 
+TEST_F(MediaScreens, FourValueAnswerIsReportedInTheHistory) {
+  script("DK_LIST_ONE", "last\nint 0\nmsg 2026/01/01 00:00:00 I00010001 01x: four\ntext a\ntext b\n");
+  start();
+  open("drvpkmain_win");
+  ASSERT_TRUE(run_until([&] { return element("drvpkmain_sel1_lst", "pk1") != nullptr; })) << requests();
+  sellist_update("drvpkmain_sel1", element("drvpkmain_sel1_lst", "pk1"));
+  const auto reported = [] {
+    plist *hist = get_list_struct("drvpkmainhst_histolst", 0);
+    for (plist_elem *e = hist ? hist->elems : nullptr; e; e = e->next)
+      if (char **v = xgetprop(e, "NAME"))
+        if (std::string(*v).find(" E14170020 01DK_LIST_ONE: Received an answer containing an illegal number of "
+                                 "arguments") != std::string::npos)
+          return true;
+    return false;
+  };
+  ASSERT_TRUE(run_until(reported)) << requests();
+  // Nothing was shown from it.
+  EXPECT_EQ(zone("drvpkmain_name"), "");
+}
+
 TEST_F(MediaScreens, TapeTypesFetchedOncePerOpeningAndShownInsensitive) {
   start();
   open("type_win");
