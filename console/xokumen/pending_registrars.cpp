@@ -6,7 +6,6 @@
 #define OKUX_PENDING_REGISTRAR(name) \
   int name() { return -1; }
 OKUX_PENDING_REGISTRAR(admin_init)
-OKUX_PENDING_REGISTRAR(alert_init)
 OKUX_PENDING_REGISTRAR(cpt_init)
 OKUX_PENDING_REGISTRAR(dbnavsc_init)
 OKUX_PENDING_REGISTRAR(duplication_init)
@@ -21,5 +20,4 @@ OKUX_PENDING_REGISTRAR(rstdrv_init)
 OKUX_PENDING_REGISTRAR(rstfile_init)
 OKUX_PENDING_REGISTRAR(spk_init)
 OKUX_PENDING_REGISTRAR(strst_init)
-OKUX_PENDING_REGISTRAR(customer_init)
 OKUX_PENDING_REGISTRAR(oto_init)

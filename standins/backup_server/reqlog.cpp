@@ -34,12 +34,19 @@ void escape(std::string &out, const char *text) {
   out += '"';
 }
 
+// Password values, clear or hashed, never reach the log.
+bool is_password_name(const char *name) {
+  for (const char *masked : {"PASSWORD", "USER_PASSWORD", "ROOT_PASSWORD"})
+    if (std::strcmp(name, masked) == 0) return true;
+  return false;
+}
+
 void pairs(std::string &out, const plist_prop *prop) {
   for (bool first = true; prop; prop = prop->next, first = false) {
     if (!first) out += ' ';
     out += prop->name;
     out += '=';
-    if (std::strcmp(prop->name, "PASSWORD") == 0)
+    if (is_password_name(prop->name))
       out += "***";
     else
       escape(out, prop->value);

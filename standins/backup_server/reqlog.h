@@ -1,7 +1,7 @@
 // The stand-in's request log, for golden comparisons: one line per session and one
 // per transaction with its values in one canonical line each, appended under the
 // state lock. Password values never appear: a session line only tells whether one
-// came, and list properties named PASSWORD are masked.
+// came, and list properties named PASSWORD, USER_PASSWORD and ROOT_PASSWORD are masked.
 #pragma once
 #include <string>
 

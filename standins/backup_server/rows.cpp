@@ -7,6 +7,7 @@
 
 #include "acx/session.h"
 #include "standins/backup_server/accounts.h"
+#include "standins/backup_server/alerts.h"
 #include "standins/backup_server/handlers.h"
 #include "standins/backup_server/inventory.h"
 #include "standins/backup_server/jobs.h"
@@ -142,6 +143,14 @@ constexpr Row ROWS[] = {
     {"LIB_LOAD", TRANS, 1, {"III", nullptr}, lib_move_tape},
     {"LIB_IMPORT", TRANS, 1, {"III", nullptr}, lib_move_tape},
     {"LIB_EXPORT", TRANS, 1, {"III", nullptr}, lib_move_tape},
+    // Alerts (the raised-alerts window adds an INT4 1) and customers.
+    {"ALERT_LIST_ALL", TRANS, 1, {"L", "LI"}, alert_list_all},
+    {"ALERT_LIST_ONE", TRANS, 1, {"T", nullptr}, alert_list_one},
+    {"ALERT_MODIFY", TRANS, 1, {"L", nullptr}, alert_modify},
+    {"ALERT_CHECK", TRANS, 1, {"L", nullptr}, alert_check},
+    {"CUSTOMER_LIST_ALL", TRANS, 2, {"", nullptr}, customer_list_all},
+    {"CUSTOMER_CREATE", TRANS, 2, {"L", nullptr}, customer_create},
+    {"CUSTOMER_REMOVE", TRANS, 2, {"T", nullptr}, customer_remove},
 };
 
 struct ServiceName {

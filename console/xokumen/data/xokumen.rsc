@@ -171,6 +171,8 @@ MENU {
   ITEM { NAME server_journal LABEL "&Journal" FUNCTION userfunc PARAM "logconsult" }
   ITEM { NAME server_bkpdone LABEL "&Completed backups" FUNCTION userfunc PARAM "open_screen bkpdone_win" }
   ITEM { NAME server_verbosity LABEL "Message &verbosity" FUNCTION userfunc PARAM "open_screen jrnl_verbo_win" }
+  ITEM { NAME server_alerts LABEL "A&lerts" FUNCTION userfunc PARAM "open_screen alertmain_win" }
+  ITEM { NAME server_customers LABEL "&Customers" FUNCTION userfunc PARAM "open_screen customer_win" }
   ITEM { NAME server_drives LABEL "&Drives" FUNCTION userfunc PARAM "open_screen drvmain_win" }
   ITEM { NAME server_drvpacks LABEL "Drive &packs" FUNCTION userfunc PARAM "open_screen drvpkmain_win" }
   ITEM { NAME server_tptypes LABEL "&Tape types" FUNCTION userfunc PARAM "open_screen type_win" }
@@ -1504,4 +1506,307 @@ SCREEN {
   ZONE type_z4
   ZONE type_z5
   ZONE type_z6
+}
+
+# ---- alerts ----
+# The categories: the alert types whose alerts every alert window asks for; more
+# than one may be chosen.
+LIST {
+  NAME alertmain_sel1_lst
+  PROPERTY MODE ALFA "2"
+  PROPERTY KEEP_SELECT ALFA "1"
+  PROPERTY NOSORT ALFA "1"
+  ITEM { PROPERTY NAME ALFA "POOL" }
+  ITEM { PROPERTY NAME ALFA "PER" }
+  ITEM { PROPERTY NAME ALFA "DRV" }
+}
+LIST {
+  NAME alert_list_alert_lst
+  PROPERTY NOSORT ALFA "1"
+}
+LIST {
+  NAME alert_raised_sel1_lst
+}
+LIST {
+  NAME alert_raised_alert_lst
+  PROPERTY NOSORT ALFA "1"
+}
+LIST {
+  NAME alert_modify_sel1_lst
+}
+# The users to notify; a login that the list lacks may be typed too.
+LIST {
+  NAME alert_modify_usrlist
+  PROPERTY NOT_EXACT ALFA "1"
+}
+LIST {
+  NAME alertmainhst_histolst
+  PROPERTY NOSORT ALFA "1"
+}
+MENU {
+  NAME alertmain_menu
+  ITEM { NAME alertmain_itp1 LABEL "&Alert list" FUNCTION userfunc PARAM "open_screen alert_list_win" }
+  ITEM { NAME alertmain_itp2 LABEL "&Raised alerts" FUNCTION userfunc PARAM "open_screen alert_raised_win" }
+  ITEM { NAME alertmain_itp3 LABEL "&Modify" FUNCTION userfunc PARAM "open_screen alert_modify_win" }
+  ITEM { NAME alertmain_itp4 LABEL "&Check" FUNCTION userfunc PARAM "alert_check" }
+  ITEM { NAME alertmain_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen alertmainhst_win" }
+}
+BUTTON {
+  NAME alertmain_list
+  LABEL "&List"
+  POSITION 2 16 10
+  PARAM alertmain_itp1
+}
+BUTTON {
+  NAME alertmain_raised
+  LABEL "&Raised"
+  POSITION 14 16 10
+  PARAM alertmain_itp2
+}
+BUTTON {
+  NAME alertmain_modify
+  LABEL "&Modify"
+  POSITION 26 16 10
+  PARAM alertmain_itp3
+}
+BUTTON {
+  NAME alertmain_check
+  LABEL "&Check"
+  POSITION 38 16 10
+  PARAM alertmain_itp4
+}
+BUTTON {
+  NAME alertmain_histo
+  LABEL "Status: "
+  POSITION 2 19 46
+  PARAM alertmain_hist_item
+}
+POINT { NAME alertmain_p1 POSITION 2 3 }
+POINT { NAME alertmain_p2 POSITION 48 14 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME alertmain_sel1
+  TYPE SELLIST
+  LIST alertmain_sel1_lst
+  DOT1 alertmain_p1
+  DOT2 alertmain_p2
+}
+SCREEN {
+  NAME alertmain_win
+  POSITION 6 4 50 22
+  TITLE "Alerts"
+  WINPROC alertmain_win_proc
+  TEXT 0 2 1 "Categories"
+  BUTTON alertmain_list
+  BUTTON alertmain_raised
+  BUTTON alertmain_modify
+  BUTTON alertmain_check
+  BUTTON alertmain_histo
+  SPEC_OBJ alertmain_sel1
+}
+POINT { NAME alertmainhst_p1 POSITION 1 1 }
+POINT { NAME alertmainhst_p2 POSITION 58 14 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME alertmainhst_histo
+  TYPE SELLIST
+  LIST alertmainhst_histolst
+  DOT1 alertmainhst_p1
+  DOT2 alertmainhst_p2
+}
+SCREEN {
+  NAME alertmainhst_win
+  POSITION 8 8 60 16
+  TITLE "Alerts: messages"
+  WINPROC alertmainhst_win_proc
+  SPEC_OBJ alertmainhst_histo
+}
+POINT { NAME alert_list_p1 POSITION 2 3 }
+POINT { NAME alert_list_p2 POSITION 16 18 }
+POINT { NAME alert_list_p3 POSITION 18 3 }
+POINT { NAME alert_list_p4 POSITION 68 18 }
+NB_SPECIAL_OBJECTS 2
+SPEC_OBJ {
+  NAME alert_list_sel1
+  TYPE SELLIST
+  LIST alertmain_sel1_lst
+  DOT1 alert_list_p1
+  DOT2 alert_list_p2
+}
+SPEC_OBJ {
+  NAME alert_list_alert
+  TYPE SELLIST
+  LIST alert_list_alert_lst
+  DOT1 alert_list_p3
+  DOT2 alert_list_p4
+}
+SCREEN {
+  NAME alert_list_win
+  POSITION 4 4 70 20
+  TITLE "Alert list"
+  WINPROC alert_list_win_proc
+  TEXT 0 2 1 "Categories"
+  TEXT 0 18 1 "Alerts"
+  SPEC_OBJ alert_list_sel1
+  SPEC_OBJ alert_list_alert
+}
+POINT { NAME alert_raised_p1 POSITION 2 3 }
+POINT { NAME alert_raised_p2 POSITION 24 18 }
+POINT { NAME alert_raised_p3 POSITION 26 3 }
+POINT { NAME alert_raised_p4 POSITION 68 18 }
+NB_SPECIAL_OBJECTS 2
+SPEC_OBJ {
+  NAME alert_raised_sel1
+  TYPE SELLIST
+  LIST alert_raised_sel1_lst
+  DOT1 alert_raised_p1
+  DOT2 alert_raised_p2
+}
+SPEC_OBJ {
+  NAME alert_raised_alert
+  TYPE SELLIST
+  LIST alert_raised_alert_lst
+  DOT1 alert_raised_p3
+  DOT2 alert_raised_p4
+}
+SCREEN {
+  NAME alert_raised_win
+  POSITION 4 4 70 20
+  TITLE "Raised alerts"
+  WINPROC alert_raised_win_proc
+  TEXT 0 2 1 "Alerts"
+  TEXT 0 26 1 "Messages"
+  SPEC_OBJ alert_raised_sel1
+  SPEC_OBJ alert_raised_alert
+}
+ZONE { NAME alert_modify_name_lab TYPE LABEL DEFAULT "Name" POSITION 26 2 10 }
+ZONE { NAME alert_modify_name POSITION 38 2 28 }
+ZONE { NAME alert_modify_type_lab TYPE LABEL DEFAULT "Type" POSITION 26 4 10 }
+ZONE { NAME alert_modify_type POSITION 38 4 10 }
+BUTTON { NAME alert_modify_enabled TYPE CHECK_BUTTON LABEL "&Enabled" POSITION 26 6 20 }
+BUTTON { NAME alert_modify_sendemail TYPE CHECK_BUTTON LABEL "&Send an e-mail to" POSITION 26 8 22 }
+ZONE { NAME alert_modify_emailaddr POSITION 50 8 20 }
+ZONE { NAME alert_modify_and TYPE LABEL DEFAULT "and notify" POSITION 26 10 22 }
+ZONE { NAME alert_modify_zuser TYPE XZINLIST POSITION 50 10 20 }
+ZONE { NAME alert_modify_nospace TYPE LABEL DEFAULT "Raised when the pool runs short:" POSITION 26 12 40 }
+ZONE { NAME alert_modify_percentfree TYPE LABEL DEFAULT "free space" POSITION 28 14 14 }
+ZONE { NAME alert_modify_percent TYPE SPIN POSITION 44 14 8 }
+ZONE { NAME alert_modify_percent_lab TYPE LABEL DEFAULT "%" POSITION 54 14 4 }
+ZONE { NAME alert_modify_tapefree TYPE LABEL DEFAULT "free tapes" POSITION 28 16 14 }
+ZONE { NAME alert_modify_tape TYPE SPIN POSITION 44 16 8 }
+ZONE { NAME alert_modify_tape_lab TYPE LABEL DEFAULT "tapes" POSITION 54 16 8 }
+ZONE { NAME alert_modify_nosavepack TYPE LABEL DEFAULT "Raised when a periodic backup has no savepack," POSITION 26 12 44 }
+ZONE { NAME alert_modify_nodrivepack TYPE LABEL DEFAULT "no drive pack" POSITION 26 14 44 }
+ZONE { NAME alert_modify_nopool TYPE LABEL DEFAULT "or no pool" POSITION 26 16 44 }
+ZONE { NAME alert_modify_drvclean TYPE LABEL DEFAULT "Raised when a drive needs cleaning," POSITION 26 12 44 }
+ZONE { NAME alert_modify_drvpredict TYPE LABEL DEFAULT "predicts a failure" POSITION 26 14 44 }
+ZONE { NAME alert_modify_drvtemperature TYPE LABEL DEFAULT "or runs too hot" POSITION 26 16 44 }
+POINT { NAME alert_modify_p1 POSITION 2 2 }
+POINT { NAME alert_modify_p2 POSITION 24 18 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME alert_modify_sel1
+  TYPE SELLIST
+  LIST alert_modify_sel1_lst
+  DOT1 alert_modify_p1
+  DOT2 alert_modify_p2
+}
+SCREEN {
+  NAME alert_modify_win
+  POSITION 4 4 74 20
+  TITLE "Modify an alert"
+  WINPROC alert_modify_win_proc
+  ZONE alert_modify_name_lab
+  ZONE alert_modify_name
+  ZONE alert_modify_type_lab
+  ZONE alert_modify_type
+  BUTTON alert_modify_enabled
+  BUTTON alert_modify_sendemail
+  ZONE alert_modify_emailaddr
+  ZONE alert_modify_and
+  ZONE alert_modify_zuser
+  ZONE alert_modify_nospace
+  ZONE alert_modify_percentfree
+  ZONE alert_modify_percent
+  ZONE alert_modify_percent_lab
+  ZONE alert_modify_tapefree
+  ZONE alert_modify_tape
+  ZONE alert_modify_tape_lab
+  ZONE alert_modify_nosavepack
+  ZONE alert_modify_nodrivepack
+  ZONE alert_modify_nopool
+  ZONE alert_modify_drvclean
+  ZONE alert_modify_drvpredict
+  ZONE alert_modify_drvtemperature
+  SPEC_OBJ alert_modify_sel1
+}
+
+# ---- customers ----
+LIST {
+  NAME customer_sel1_lst
+}
+LIST {
+  NAME customer_histolst
+  PROPERTY NOSORT ALFA "1"
+}
+MENU {
+  NAME customer_menu
+  ITEM { NAME customer_itp1 LABEL "&New customer" FUNCTION userfunc PARAM "customer_add" }
+  ITEM { NAME customer_itp2 LABEL "&Remove customer" FUNCTION userfunc PARAM "customer_remove" }
+}
+BUTTON { NAME customer_new LABEL "&New" POSITION 2 20 10 PARAM customer_itp1 }
+BUTTON { NAME customer_delete LABEL "&Remove" POSITION 14 20 10 PARAM customer_itp2 }
+ZONE { NAME customer_name POSITION 44 2 20 }
+ZONE { NAME customer_portnum POSITION 44 4 8 ATTRIB POSNUM }
+ZONE { NAME customer_vuskdir POSITION 44 6 20 }
+ZONE { NAME customer_luser_password TYPE LABEL DEFAULT "User password" POSITION 26 9 16 }
+ZONE { NAME customer_user_password POSITION 44 9 20 INVIS }
+ZONE { NAME customer_luser_password2 TYPE LABEL DEFAULT "Again" POSITION 26 11 16 }
+ZONE { NAME customer_user_password2 POSITION 44 11 20 INVIS }
+ZONE { NAME customer_lroot_password TYPE LABEL DEFAULT "Root password" POSITION 26 13 16 }
+ZONE { NAME customer_root_password POSITION 44 13 20 INVIS }
+ZONE { NAME customer_lroot_password2 TYPE LABEL DEFAULT "Again" POSITION 26 15 16 }
+ZONE { NAME customer_root_password2 POSITION 44 15 20 INVIS }
+POINT { NAME customer_p1 POSITION 2 2 }
+POINT { NAME customer_p2 POSITION 24 18 }
+POINT { NAME customer_p3 POSITION 2 23 }
+POINT { NAME customer_p4 POSITION 66 27 }
+NB_SPECIAL_OBJECTS 2
+SPEC_OBJ {
+  NAME customer_sel1
+  TYPE SELLIST
+  LIST customer_sel1_lst
+  DOT1 customer_p1
+  DOT2 customer_p2
+}
+SPEC_OBJ {
+  NAME customer_histo
+  TYPE SELLIST
+  LIST customer_histolst
+  DOT1 customer_p3
+  DOT2 customer_p4
+}
+SCREEN {
+  NAME customer_win
+  POSITION 4 4 68 29
+  TITLE "Customers"
+  WINPROC customer_win_proc
+  TEXT 0 26 2 "Name"
+  TEXT 0 26 4 "Port"
+  TEXT 0 26 6 "Directory"
+  ZONE customer_name
+  ZONE customer_portnum
+  ZONE customer_vuskdir
+  ZONE customer_luser_password
+  ZONE customer_user_password
+  ZONE customer_luser_password2
+  ZONE customer_user_password2
+  ZONE customer_lroot_password
+  ZONE customer_root_password
+  ZONE customer_lroot_password2
+  ZONE customer_root_password2
+  BUTTON customer_new
+  BUTTON customer_delete
+  SPEC_OBJ customer_sel1
+  SPEC_OBJ customer_histo
 }

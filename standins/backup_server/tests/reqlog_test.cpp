@@ -23,6 +23,8 @@ TEST(StandinLog, ValuesInOneCanonicalLine) {
   plist_elem *second = xpielem(first, list);
   xaddprop(second, "NAME", merge_str("a\"b\\c\nd\te\x01", nullptr));
   xaddprop(second, "PASSWORD", merge_str("oKabcdefghijk", nullptr));
+  xaddprop(second, "USER_PASSWORD", merge_str("oKuserhash000", nullptr));
+  xaddprop(second, "ROOT_PASSWORD", merge_str("oKroothash000", nullptr));
   std::int32_t n = -42;
   char text[] = "2a", message[] = "line one\nline two";
   okuml_doc *doc = new_okuml();
@@ -32,7 +34,7 @@ TEST(StandinLog, ValuesInOneCanonicalLine) {
   const std::string described = describe_values(7, values, types);
   EXPECT_EQ(described.substr(0, described.find(" X:")),
             "I:-42 T:\"2a\" M:\"line one\\nline two\" "
-            "L:{KIND=\"users\"|[NAME=\"bob\"] [NAME=\"a\\\"b\\\\c\\nd\\te\\x01\" PASSWORD=***]}");
+            "L:{KIND=\"users\"|[NAME=\"bob\"] [NAME=\"a\\\"b\\\\c\\nd\\te\\x01\" PASSWORD=*** USER_PASSWORD=*** ROOT_PASSWORD=***]}");
   EXPECT_EQ(described.find('\n'), std::string::npos);
   EXPECT_NE(described.find(" X:\"<?xml"), std::string::npos);
   EXPECT_EQ(described.substr(described.size() - 8), " N: B:16");
