@@ -89,12 +89,12 @@ class MediaScreens : public consoletest::Console {
     return out + "}\n\n";
   }
 
-  // The console as a clone of a console logged in as admin: no login window.
-  void start() {
+  // The console as a clone of a console logged in (admin by default): no login window.
+  void start(const char *login = "admin", const std::string &hash = standintest::password_value("secret")) {
     int in[2];
     ASSERT_EQ(pipe(in), 0);
     const std::string handover =
-        clone_handover("127.0.0.1", "admin", standintest::password_value("secret").c_str(), port);
+        clone_handover("127.0.0.1", login, hash.c_str(), port);
     ASSERT_EQ(write(in[1], handover.data(), handover.size()), static_cast<ssize_t>(handover.size()));
     close(in[1]);
     dup2(in[0], 0);
@@ -213,6 +213,27 @@ TEST_F(MediaScreens, ModifyHeldByTheServerIsSentOnceAndTheSecondRings) {
   ASSERT_TRUE(run_until([&] { return !shown("drvexamine_win"); })) << requests();
   EXPECT_EQ(count("DRV_MODIFY v2"), 1u);
   EXPECT_NE(console_log().find("Ringing the Bell (DRV_MODIFY already running)"), std::string::npos);
+}
+
+TEST_F(MediaScreens, ReadOnlyRoleLeavesCreateRemoveAndReadInsensitive) {
+  start("oper", "");
+  open("drvmain_win");
+  ASSERT_TRUE(run_until([&] { return element("drvmain_sel1_lst", "d1") != nullptr; })) << requests();
+  for (const char *o : {"drvmain_create", "drvmain_delete"}) {
+    gui_object *obj = name_to_object(o, 0);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_FALSE(obj->flags & OBJ_SENSITIVE) << o;
+  }
+  plist_elem *read = xlefind(get_list_struct("drvmain_selmenu_lst", 0), "drvmain_item3", "GUI_MENUITEM");
+  ASSERT_NE(read, nullptr);
+  ASSERT_NE(xgetprop(read, "INSENS"), nullptr);
+  EXPECT_STREQ(*xgetprop(read, "INSENS"), "1");
+  // The Delete key on the list sends nothing.
+  sellist_update("drvmain_sel1", element("drvmain_sel1_lst", "d1"));
+  upost_msg(GM_SELLIST_DELETE, "drvmain_sel1", "drvmain_win", 0, 0);
+  upost_msg(GM_REFRESH, "drvmain_win", "drvmain_win", 0, 0);
+  ASSERT_TRUE(run_until([&] { return count("DRV_LIST_ALL v2") >= 2; })) << requests();
+  EXPECT_EQ(count("DRV_REMOVE"), 0u);
 }
 
 TEST_F(MediaScreens, FileDriveIsCreatedWithoutRewindAndALongNameIsReselected) {
