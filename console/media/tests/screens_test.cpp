@@ -316,6 +316,18 @@ TEST_F(MediaScreens, PackWithoutNbDrivesThenAChangedPriorityIsSavedFirst) {
   EXPECT_NE(log.find("PRIORITY=\"3\"", modify), std::string::npos) << log;
 }
 
+TEST_F(MediaScreens, WithoutModifyRightOneDriveAtATimeAndNothingChanges) {
+  start("oper", "");
+  open("drvpkmain_win");
+  ASSERT_TRUE(run_until([&] { return zone("drvpkmain_name") == "pk1" && list_numelems("drvpkmain_sel2_lst") == 2; }))
+      << requests();
+  plist *drives = get_list_struct("drvpkmain_sel2_lst", 0);
+  ASSERT_NE(xlgetprop(drives, "MODE"), nullptr);
+  EXPECT_STREQ(*xlgetprop(drives, "MODE"), "1");
+  xmodprop(element("drvpkmain_sel2_lst", "d1"), "SELECT", "1");
+  EXPECT_FALSE(drvpk_has_changed());
+}
+
 TEST_F(MediaScreens, FourValueAnswerIsReportedInTheHistory) {
   script("DK_LIST_ONE", "last\nint 0\nmsg 2026/01/01 00:00:00 I00010001 01x: four\ntext a\ntext b\n");
   start();
