@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "acx/session.h"
+#include "console/backup_restore/bkpop.h"
 #include "console/backup_restore/runjob.h"
 #include "console/framework/console_msgs.h"
 #include "console/framework/o3ui_screen.h"
@@ -458,6 +459,7 @@ int bkp_init() {
   add_func("bkp_stop", abort_backup);
   add_func("bkp_bkpwin_proc", bkpwin_proc);
   add_func("bkphst_win_proc", hst_win_proc);
+  bkpop_init();
   runjob_init();
   return -1;
 }

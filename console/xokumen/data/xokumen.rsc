@@ -179,7 +179,7 @@ MENU {
 }
 MENU {
   NAME server_backup_menu
-  ITEM { NAME bkp_it2 LABEL "&Start a backup" FUNCTION userfunc PARAM "open_screen stbkp_win" }
+  ITEM { NAME server_stbkp LABEL "&Start a backup" FUNCTION userfunc PARAM "open_screen stbkp_win" }
 }
 MENU {
   NAME server_window_menu
@@ -529,6 +529,7 @@ MENU {
   NAME bkp_menu
   ITEM { NAME bkp_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen bkphst_win" }
   ITEM { NAME bkp_abort_item LABEL "A&bort the backup" FUNCTION bkp_stop }
+  ITEM { NAME bkp_op_item LABEL "&Operations" FUNCTION bkp_oplist }
 }
 POINT { NAME bkp_mx_p1 POSITION 66 1 }
 POINT { NAME bkp_mx_p2 POSITION 88 24 }
@@ -1809,4 +1810,20 @@ SCREEN {
   BUTTON customer_delete
   SPEC_OBJ customer_sel1
   SPEC_OBJ customer_histo
+}
+# ---- The backup's operation list bkpop_win.
+LIST {
+  NAME bkpop_oplst
+  PROPERTY MAINPROP ALFA "NAME"
+}
+POINT { NAME bkpop_p1 POSITION 1 1 }
+POINT { NAME bkpop_p2 POSITION 70 16 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME bkpop_op TYPE SELLIST LIST bkpop_oplst DOT1 bkpop_p1 DOT2 bkpop_p2 }
+SCREEN {
+  NAME bkpop_win
+  POSITION 6 6 72 18
+  TITLE "Backup operations"
+  WINPROC bkpop_win_proc
+  SPEC_OBJ bkpop_op
 }
