@@ -346,9 +346,11 @@ void set_defuserproc(gui_object *obj) {
 
 int log_proc_answer(int module, int r, int number, gui_object *src, gui_object *dest, unsigned short wparam,
                     intptr_t lparam) {
+  // A display message's text belongs to its receiver, which may have freed it by
+  // now: the answer's line shows the pointer alone.
   if (nl_logon(80))
     OKU_LOG(80, module, 0, r ? "%s. Return(OUI)" : "%s. Return(NON)",
-            message_str(number, src, dest, wparam, lparam).c_str());
+            format_msg(number, src, dest, wparam, lparam, number != GM_DSP_MESSAGE && lparam_is_text(number)).c_str());
   return r;
 }
 

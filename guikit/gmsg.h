@@ -83,7 +83,8 @@ std::string message_num_str(int number, unsigned short wparam, intptr_t lparam);
 std::string message_str(int number, gui_object *src, gui_object *dest, unsigned short wparam, intptr_t lparam);
 void set_defuserproc(gui_object *obj);
 // A class procedure's answer r logged at level 80 as "%s. Return(OUI)" or
-// "%s. Return(NON)" with the message under the module; r.
+// "%s. Return(NON)" with the message under the module (a display message's text
+// not read: its receiver may have freed it); r.
 int log_proc_answer(int module, int r, int number, gui_object *src, gui_object *dest, unsigned short wparam,
                     intptr_t lparam);
 int init_msg();

@@ -98,7 +98,7 @@ int about_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, 
     default:
       handled = 0;
   }
-  return log_proc_return(LOG_MODULE, handled, msg, src, dest, wparam, lparam);
+  return log_proc_answer(LOG_MODULE, handled, msg, src, dest, wparam, lparam);
 }
 
 int about_init() {

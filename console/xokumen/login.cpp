@@ -323,7 +323,7 @@ int login3_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest,
     default:
       handled = 0;
   }
-  return log_proc_return(LOG_MODULE, handled, msg, src, dest, wparam, lparam);
+  return log_proc_answer(LOG_MODULE, handled, msg, src, dest, wparam, lparam);
 }
 
 // ---- the server choice ----
@@ -379,7 +379,7 @@ int login2_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest,
     default:
       handled = 0;
   }
-  return log_proc_return(LOG_MODULE, handled, msg, src, dest, wparam, lparam);
+  return log_proc_answer(LOG_MODULE, handled, msg, src, dest, wparam, lparam);
 }
 
 // ---- the login window ----
@@ -601,7 +601,7 @@ int login_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, 
     default:
       handled = 0;
   }
-  return log_proc_return(LOG_MODULE, handled, msg, src, dest, wparam, lparam);
+  return log_proc_answer(LOG_MODULE, handled, msg, src, dest, wparam, lparam);
 }
 
 int login_init() {

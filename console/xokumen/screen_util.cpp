@@ -6,13 +6,6 @@
 #include "guikit/gmsg.h"
 #include "runtime/log.h"
 
-int log_proc_return(int module, int handled, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
-                    intptr_t lparam) {
-  OKU_LOG(80, module, 99, handled ? "%s. Return(OUI)" : "%s. Return(NON)",
-          message_str(msg, src, dest, wparam, lparam).c_str());
-  return handled;
-}
-
 void pass_answer_message(tsa *answer, int i, const char *src, const char *dest) {
   if (!answer || i >= answer->argc || answer->types[i] != DTS_DSP_MESSAGE || !answer->argv[i]) return;
   if (upost_msg(GM_DSP_MESSAGE, src, dest, 0, reinterpret_cast<intptr_t>(answer->argv[i])) || gui_sync) {

@@ -1,16 +1,11 @@
 // What the console's own windows share beyond the framework's screen pattern: the
-// closing log line of a window procedure and the hand-over of an answer's display
-// message to a window.
+// hand-over of an answer's display message to a window.
 #pragma once
 #include <cstdint>
 
 struct gui_object;
 struct tsa;
 
-// Logs "%s. Return(OUI)" or "%s. Return(NON)" at level 80 under the module with the
-// message's text; returns handled.
-int log_proc_return(int module, int handled, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
-                    intptr_t lparam);
 // Posts the display message of the answer's slot i from src to dest as
 // GM_DSP_MESSAGE and clears the slot (the receiver frees the text); nothing when
 // the slot holds none.

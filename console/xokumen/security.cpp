@@ -491,7 +491,7 @@ int user_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, u
     default:
       handled = 0;
   }
-  return log_proc_return(LOG_MODULE, handled, msg, src, dest, wparam, lparam);
+  return log_proc_answer(LOG_MODULE, handled, msg, src, dest, wparam, lparam);
 }
 
 int pass_win_proc(gui_object *, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
@@ -532,7 +532,7 @@ int pass_win_proc(gui_object *, int msg, gui_object *src, gui_object *dest, unsi
     default:
       handled = 0;
   }
-  return log_proc_return(LOG_MODULE, handled, msg, src, dest, wparam, lparam);
+  return log_proc_answer(LOG_MODULE, handled, msg, src, dest, wparam, lparam);
 }
 
 int userhst_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,

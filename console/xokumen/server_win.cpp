@@ -55,7 +55,7 @@ static int server_proc(gui_object *obj, int msg, gui_object *src, gui_object *de
     default:
       handled = 0;
   }
-  return log_proc_return(LOG_MODULE, handled, msg, src, dest, wparam, lparam);
+  return log_proc_answer(LOG_MODULE, handled, msg, src, dest, wparam, lparam);
 }
 
 int server_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,

@@ -4,11 +4,13 @@
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "guikit/gfocus.h"
+#include "guikit/gmsg.h"
 #include "guikit/groute.h"
 #include "guikit/gstartup.h"
 #include "guikit/tests/gui_world.h"
@@ -262,6 +264,23 @@ TEST_F(Routing, DefaultProcedureAnswers) {
   EXPECT_EQ(def_msg_proc(nullptr, GM_INSENSITIVE, nullptr, screen, 0, 0), -1);
   EXPECT_FALSE(screen->flags & OBJ_SENSITIVE);
   EXPECT_TRUE(a->flags & OBJ_SENSITIVE);
+}
+
+// A procedure that takes a display message frees its text before it logs its answer:
+// the answer's line must not read the text again (the sanitizer stops a read).
+TEST_F(Routing, TheAnswerToADisplayMessageDoesNotReadItsFreedText) {
+  xlog_setlevel(80);
+  char *text = static_cast<char *>(oku_malloc(8));
+  std::strcpy(text, "gone");
+  const intptr_t lparam = reinterpret_cast<intptr_t>(text);
+  xmfree(text);
+  EXPECT_EQ(log_proc_answer(0, -1, GM_DSP_MESSAGE, nullptr, a, 0, lparam), -1);
+  char pointer[40];
+  std::snprintf(pointer, sizeof pointer, "%p", reinterpret_cast<void *>(lparam));
+  EXPECT_NE(logged().find(std::string("msg GM_DSP_MESSAGE, src=<No src>, dest=a, wparam=0, lparam=") + pointer +
+                          ". Return(OUI)"),
+            std::string::npos)
+      << logged();
 }
 
 TEST_F(Routing, AJournalLineIsShownOnTwoLines) {
