@@ -14,6 +14,7 @@
 #include "console/framework/session_state.h"
 #include "console/framework/xuiwpr.h"
 #include "console/xokumen/tests/console_fixture.h"
+#include "console/xokumen/tests/held_descriptors.h"
 #include "guikit/gevent.h"
 #include "guikit/gfocus.h"
 #include "guikit/glib.h"
@@ -31,22 +32,10 @@
 extern void (*xspace_observer)(const char *text, const char *key);
 
 namespace configtest {
+using consoletest::descriptors_held;
+using consoletest::reports;
 
-// The console that is no clone takes descriptors 3 and 4 over: they are held before
-// anything else of the test opens a descriptor.
-inline const bool descriptors_held = [] {
-  const int null = open("/dev/null", O_RDWR);
-  if (null < 0) return false;
-  if (null != 3) dup2(null, 3);
-  if (null != 4) dup2(null, 4);
-  if (null > 4) close(null);
-  return true;
-}();
 
-inline std::vector<std::pair<std::string, std::string>> &reports() {
-  static std::vector<std::pair<std::string, std::string>> r;
-  return r;
-}
 
 class Screens : public consoletest::Console {
  protected:

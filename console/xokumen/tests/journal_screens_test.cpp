@@ -13,6 +13,7 @@
 #include "console/backup_restore/xjrnl.h"
 #include "console/framework/session_state.h"
 #include "console/framework/xuiwpr.h"
+#include "console/xokumen/tests/held_descriptors.h"
 #include "console/xokumen/tests/console_fixture.h"
 #include "console/backup_restore/tests/journal_seed.h"
 #include "console/xokumen/xokumen.h"
@@ -31,17 +32,8 @@
 
 namespace {
 using namespace journaltest;
+using consoletest::descriptors_held;
 
-// The console that is no clone takes descriptors 3 and 4 over: they are held here
-// before anything else of the test opens a descriptor.
-const bool descriptors_held = [] {
-  const int null = open("/dev/null", O_RDWR);
-  if (null < 0) return false;
-  if (null != 3) dup2(null, 3);
-  if (null != 4) dup2(null, 4);
-  if (null > 4) close(null);
-  return true;
-}();
 
 
 

@@ -9,6 +9,7 @@
 #include "console/framework/session_state.h"
 #include "console/framework/xuiwpr.h"
 #include "console/xokumen/tests/console_fixture.h"
+#include "console/xokumen/tests/held_descriptors.h"
 #include "guikit/gask_dial.h"
 #include "guikit/gevent.h"
 #include "guikit/glabel.h"
@@ -29,21 +30,7 @@ extern void (*xspace_observer)(const char *text, const char *key);
 
 namespace consoletest {
 
-// The console that is no clone takes descriptors 3 and 4 over: they are held here
-// before anything else of the test opens a descriptor.
-inline const bool descriptors_held = [] {
-  const int null = open("/dev/null", O_RDWR);
-  if (null < 0) return false;
-  if (null != 3) dup2(null, 3);
-  if (null != 4) dup2(null, 4);
-  if (null > 4) close(null);
-  return true;
-}();
 
-inline std::vector<std::pair<std::string, std::string>> &reports() {
-  static std::vector<std::pair<std::string, std::string>> r;
-  return r;
-}
 
 // What reached the caches: their names in the order the refreshes arrived.
 inline std::vector<std::string> &refreshed() {
