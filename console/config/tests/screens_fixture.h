@@ -35,8 +35,6 @@ namespace configtest {
 using consoletest::descriptors_held;
 using consoletest::reports;
 
-
-
 class Screens : public consoletest::Console {
  protected:
   void SetUp() override {

@@ -34,9 +34,6 @@ namespace {
 using namespace journaltest;
 using consoletest::descriptors_held;
 
-
-
-
 class JournalConsole : public consoletest::Console {
  protected:
   void SetUp() override {
@@ -118,7 +115,6 @@ class JournalConsole : public consoletest::Console {
     xtest::click(input_, 1);
     XSync(input_, False);
   }
-
 
   Display *input_ = nullptr;
   bool started_ = false;

@@ -30,8 +30,6 @@ extern void (*xspace_observer)(const char *text, const char *key);
 
 namespace consoletest {
 
-
-
 // What reached the caches: their names in the order the refreshes arrived.
 inline std::vector<std::string> &refreshed() {
   static std::vector<std::string> r;
