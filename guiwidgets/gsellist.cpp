@@ -358,6 +358,20 @@ int sellist_update(const char *name, plist_elem *elem) {
   return -1;
 }
 
+int sellist_clearcurelem(const char *name) {
+  gui_sellistmain *f = sel_find_frame(name);
+  if (!f) return 0;
+  gui_sellist *w = f->list_window;
+  sel_drop_placeholder(w);
+  if (w->cur_elem) w->prev_elem = w->cur_elem;
+  w->cur_elem = nullptr;
+  w->cur_index = -1;
+  if (sel_option(w, "AUTO_UPDATE")) i_sellist_update_zones(w);
+  sel_post(w, GM_SELLIST_UPDATE, 0, nullptr);
+  sel_redraw(w);
+  return -1;
+}
+
 int sellist_set_main_prop(const char *name, const char *prop) {
   gui_sellistmain *f = sel_find_frame(name);
   if (!f || !prop) return 0;

@@ -84,6 +84,10 @@ int sellist_setcurelem(const char *name, plist_elem *elem);
 // Refreshes the list after its GUI list changed (the element, when given, becomes
 // current) and posts GM_SELLIST_UPDATE.
 int sellist_update(const char *name, plist_elem *elem);
+// Leaves the list without a current element: no line is marked current, the linked
+// zones are emptied (AUTO_UPDATE) and GM_SELLIST_UPDATE goes with null; a key, a
+// click, sellist_setcurelem or the next update makes an element current again.
+int sellist_clearcurelem(const char *name);
 int sellist_set_main_prop(const char *name, const char *prop);
 plist_elem *i_sellist_getprevelem(gui_sellistmain *frame);
 // The first shown element that is not insensitive (the first shown when all are).

@@ -381,6 +381,12 @@ static void grid_cell(const line_ctx &c, plist_elem *e) {
 static plist_elem *top_elem(gui_sellist *w) {
   const int first = w->dispmode == SEL_GRID ? w->first_visible * w->per_row : w->first_visible;
   plist_elem *e = w->cur_elem;
+  if (!e) {  // no current element: walked from the first line
+    e = first_shown(w->list, w->main_prop);
+    for (int n = 0; e && n < first; ++n)
+      if (plist_elem *next = next_shown(e, w->main_prop)) e = next;
+    return e;
+  }
   if (e == w->placeholder) return e;
   for (int n = w->cur_index; n > first; --n) {
     plist_elem *p = prev_shown(e, w->main_prop);
@@ -402,9 +408,11 @@ static plist_elem *next_line_elem(gui_sellist *w, plist_elem *e) {
 int sel_draw(gui_sellist *w, Region region, int y, int height) {
   if (!w || !w->header.display || !(w->header.flags & OBJ_SHOWN) || gui_display_gone) return 0;
   if (w->placeholder && w->cur_elem != w->placeholder) sel_drop_placeholder(w);
-  if (!first_shown(w->list, w->main_prop) || !w->cur_elem) {
+  const bool no_line = !first_shown(w->list, w->main_prop);
+  if (no_line || !w->cur_elem) {
     const char *empty = sel_option(w, "EMPTYTEXT");
-    if (!w->placeholder && !(empty && make_placeholder(w, empty))) return 0;
+    // Without EMPTYTEXT, lines without a current element are painted all the same.
+    if (!w->placeholder && !(empty && make_placeholder(w, empty)) && no_line) return 0;
   }
   w->line_height = sel_line_height(w);
   const int lh = w->line_height;

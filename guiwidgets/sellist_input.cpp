@@ -113,7 +113,14 @@ static plist_elem *sensitive_step(gui_sellist *w, plist_elem *e, int dir, int *d
 
 static bool has_current(gui_sellist *w) { return w->cur_elem && w->cur_elem != w->placeholder; }
 
+static void move_first(gui_sellist *w);
+
 static void move_step(gui_sellist *w, int dir, int times) {
+  // A list left without a current element starts again from its first line.
+  if (!w->cur_elem && first_shown(w->list, w->main_prop)) {
+    move_first(w);
+    return;
+  }
   if (!has_current(w)) return;
   plist_elem *e = w->cur_elem, *found = nullptr;
   int index = w->cur_index;
@@ -172,7 +179,16 @@ static void move_page(gui_sellist *w, int dir) {
 
 static void go_to(gui_sellist *w, int index, bool keep_typed) {
   if (!keep_typed) clear_typed(w);
-  if (!has_current(w) || index < 0 || index >= w->elem_count) return;
+  if (index < 0 || index >= w->elem_count) return;
+  if (!w->cur_elem) {  // no current element: counted from the first line
+    int taken;
+    plist_elem *e = walk(w, first_shown(w->list, w->main_prop), index, &taken);
+    if (!e || sel_is_insensitive(e)) return;
+    sel_set_current(w, e, taken);
+    sel_check_viewable(w);
+    return;
+  }
+  if (!has_current(w)) return;
   if (index == w->cur_index) {
     sel_report_same_motion(w);
     return;

@@ -182,7 +182,7 @@ static void customer_refresh_sel1(plist *customers) {
   plist *shown = get_list_struct("customer_sel1_lst", 0);
   plist_elem *again = customer_portnum[0] && shown ? xlefind(shown, customer_portnum, "PORTNUM") : nullptr;
   sellist_update("customer_sel1", again);
-  if (!again) sellist_setcurelem("customer_sel1", nullptr);
+  if (!again) sellist_clearcurelem("customer_sel1");
   set_keyboardfocus("customer_sel1");
 }
 

@@ -414,6 +414,41 @@ TEST_F(Lists, UpdateAfterTheCurrentElementWentAway) {
   EXPECT_EQ(sellist_set_main_prop("sl", nullptr), 0);
 }
 
+// Without a current element the lines stay painted with no box, the update goes
+// with null, and the first key or click makes an element current again.
+TEST_F(Lists, NoCurrentElementUntilAKeyOrAClick) {
+  plist *list = names_list("l", {"a", "b", "c"});
+  gui_sellist *w = open("l");
+  ASSERT_EQ(sellist_setcurelem("sl", xlefind(list, "b", "NAME")), -1);
+  ASSERT_TRUE(wait_heard(1, {GM_SELLIST_MOTION}));
+  guitest::calls().clear();
+  ASSERT_EQ(sellist_clearcurelem("sl"), -1);
+  EXPECT_EQ(sellist_getcurelem("sl"), nullptr);
+  ASSERT_TRUE(wait_heard(1, {GM_SELLIST_UPDATE}));
+  EXPECT_EQ(heard({GM_SELLIST_UPDATE}), (std::vector<std::string>{"20:0"}));
+  XSync(dpy, False);
+  const int lh = w->line_height;
+  // No box on line 1 any more once repainted; the texts are still there.
+  ASSERT_TRUE(run_until([&] { return xtest::pixel_at(input, w->header.window, w->header.width / 2, lh) == 0xffffffu; }));
+  const xtest::Image shown = xtest::grab(input, w->header.window, 0, 0, 40, 3 * lh);
+  for (int line = 0; line < 3; ++line) {
+    bool ink = false;
+    for (int y = line * lh; y < (line + 1) * lh && !ink; ++y)
+      for (int x = 0; x < shown.width && !ink; ++x) ink = shown.at(x, y) != 0xffffffu;
+    EXPECT_TRUE(ink) << "line " << line;
+  }
+  EXPECT_EQ(sellist_clearcurelem("nosuch"), 0);
+  // Down: the first line.
+  point(w, 2, 60);
+  xtest::tap(input, XK_Down);
+  ASSERT_TRUE(run_until([] { return current() == "a"; }));
+  // Cleared again, a click on line 2 makes c current.
+  ASSERT_EQ(sellist_clearcurelem("sl"), -1);
+  xtest::click(input, 1);
+  ASSERT_TRUE(run_until([] { return current() == "c"; }));
+  EXPECT_EQ(w->cur_index, 2);
+}
+
 TEST_F(Lists, OpeningMessagesInOrder) {
   names_list("l", {"a", "b"});
   gui_object *zone = win(GUI_ZONE, "z", main_screen, 300, 250, 50, 20);

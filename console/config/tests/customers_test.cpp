@@ -8,6 +8,9 @@
 #include "console/config/customers.h"
 #include "console/config/tests/screens_fixture.h"
 #include "guikit/gask_dial.h"
+#include "guikit/gevent.h"
+#include "guikit/glabel.h"
+#include "guiwidgets/gsellist.h"
 #include "guikit/tests/gui_later.h"
 
 namespace {
@@ -122,26 +125,42 @@ TEST_F(Customers, ConfirmationMovesRemovalAndPendingOk) {
   upost_msg(GM_SELLIST_UPDATE, "customer_sel1", "customer_win", 0, 0);
   ASSERT_TRUE(wait_lines("CUSTOMER_CREATE", 1)) << requests();
   ASSERT_TRUE(run_until([] { return current_name() == "a"; }));
+  ASSERT_EQ(customer_add(), -1);
+  fill("7101", "b", "", "", "");
+  upost_msg(GM_OK, "customer_win", "customer_win", 0, 0);
+  ASSERT_TRUE(wait_lines("CUSTOMER_CREATE", 2)) << requests();
+  ASSERT_TRUE(run_until([] { return current_name() == "b"; }));
+  ASSERT_EQ(sellist_setcurelem("customer_sel1", xlefind(get_list_struct("customer_sel1_lst", 0), "a", "NAME")), -1);
 
   // The removal, confirmed in the question's dialog: the list is fetched again and
-  // no customer is current.
+  // no customer is current, though one is left.
   std::string asked;
   guitest::later(0, [&] {
     gui_askok_dial *d = as_askok_dial(name_to_object("askok_window", 0));
     if (!d || !(d->header.flags & OBJ_SHOWN) || !d->yes_button || !d->yes_button->window) return false;
-    asked = "shown";
+    const char *text = d->message ? i_get_labelcont(d->message) : nullptr;
+    asked = std::string(text ? text : "") + " [" + (d->help_token ? d->help_token : "") + "]";
     XSync(global_rootid->display, False);
     xtest::move_into(input_, d->yes_button->window, d->yes_button->width / 2, d->yes_button->height / 2);
     xtest::click(input_, 1);
     return true;
   });
   EXPECT_EQ(customer_remove(), -1);
-  EXPECT_EQ(asked, "shown");
+  EXPECT_EQ(asked, "Remove a? [CUSTOMER_REMOVE]");
   ASSERT_TRUE(wait_lines("CUSTOMER_REMOVE", 1)) << requests();
   EXPECT_EQ(last_line("CUSTOMER_REMOVE"), "OKUTRANS CUSTOMER_REMOVE v2 T:\"a\" -> 0");
-  ASSERT_TRUE(wait_lines("CUSTOMER_LIST_ALL", 3)) << requests();
-  ASSERT_TRUE(run_until([] { return names("customer_sel1_lst").empty(); }));
+  ASSERT_TRUE(wait_lines("CUSTOMER_LIST_ALL", 4)) << requests();
+  ASSERT_TRUE(run_until([] { return names("customer_sel1_lst") == "b;"; }));
+  settle(200);
   EXPECT_EQ(current_name(), "");
+  // A key in the list makes its first line current again.
+  gui_object *lw = name_to_object("customer_sel1_wnd", 0);
+  ASSERT_NE(lw, nullptr);
+  gui_xevent down{};
+  down.event.type = KeyRelease;
+  down.keysym = XK_Down;
+  sel_proc(lw, GM_XEVENT, nullptr, lw, 0, reinterpret_cast<intptr_t>(&down));
+  EXPECT_EQ(current_name(), "b");
 
   // GM_OK outside the creation while a request runs keeps the window open.
   upost_msg(GM_AFTER_INIT, "customer_win", "customer_win", 0, 0);

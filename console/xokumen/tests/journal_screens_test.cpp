@@ -3,7 +3,9 @@
 // with its kind toggles and levels clicked through XTest, the tape history, the
 // completed backups and the journal of one backup.
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -25,10 +27,12 @@
 #include "guikit/gscreen.h"
 #include "guikit/gscreen_look.h"
 #include "guiwidgets/gsellist.h"
+#include "guiwidgets/sellist_parts.h"
 #include "runtime/plist.h"
 #include "runtime/progenv.h"
 #include "testsupport/gui_fixture.h"
 #include "testsupport/x_input.h"
+#include "testsupport/x_pixels.h"
 
 namespace {
 using namespace journaltest;
@@ -146,6 +150,50 @@ TEST_F(JournalConsole, KindsAndLevelsReloadTheJournal) {
   // The start message and the tape's are of the medium level, the warning is off.
   ASSERT_TRUE(run_until([] { return names("jrnl_sel1_lst").size() == 2; }));
   EXPECT_EQ(names("jrnl_sel1_lst"), (std::vector<std::string>{LINE_START, LINE_TAPE}));
+  settle();
+}
+
+// The lines painted by the journal formatter: the kind's icon, the date, hour and
+// minute, then the text, each in its column (the first line is the current one).
+TEST_F(JournalConsole, JournalLinesArePaintedInTheirColumns) {
+  start();
+  char word0[] = "logconsult";
+  char *words[] = {word0};
+  ASSERT_EQ(logconsult(nullptr, nullptr, 1, words), -1);
+  ASSERT_TRUE(run_until([] { return names("jrnl_sel1_lst").size() == 3; }));
+  settle();
+  gui_object *o = name_to_object("jrnl_sel1_wnd", 0);
+  ASSERT_TRUE(o && o->window);
+  auto *list = reinterpret_cast<gui_sellist *>(o);
+  ASSERT_GT(list->line_height, 0);
+  XSync(o->display, False);
+  const xtest::Image lines = xtest::grab(input_, o->window, 0, 0, std::min(o->width, 270), 3 * list->line_height);
+  EXPECT_TRUE(xtest::matches_reference(lines, OKU_SOURCE_DIR "/console/xokumen/tests/refs/journal_lines.ppm"));
+  // Probes on the second line: the icon from the list's inner edge, then the date
+  // (ten units), hour and minute (five) and the text, a unit apart: ink at each
+  // column's start, none in the unit before the next one.
+  const int u = sel_unit(list), t = sel_t(list), y0 = list->line_height, y1 = 2 * list->line_height;
+  std::map<std::uint32_t, int> colours;  // the paper: the line's most frequent colour
+  for (int x = 0; x < lines.width; ++x)
+    for (int y = y0; y < y1; ++y) ++colours[lines.at(x, y)];
+  const std::uint32_t paper =
+      std::max_element(colours.begin(), colours.end(), [](auto &a, auto &b) { return a.second < b.second; })->first;
+  auto ink_in = [&](int from, int to) {
+    for (int x = from; x < to && x < lines.width; ++x)
+      for (int y = y0 + 1; y < y1 - 1; ++y)
+        if (lines.at(x, y) != paper) return true;
+    return false;
+  };
+  EXPECT_TRUE(ink_in(2 * t, 2 * t + u)) << "icon";
+  int date = 2 * t;
+  while (date < lines.width && ink_in(date, date + 1)) ++date;  // past the icon
+  while (date < lines.width && !ink_in(date, date + 1)) ++date;  // to the date's first ink
+  ASSERT_LT(date, lines.width);
+  // (A glyph's ink may start a pixel into its cell: the gaps end two pixels early.)
+  EXPECT_FALSE(ink_in(date + 10 * u, date + 11 * u - 2)) << "gap after the date at " << date;
+  EXPECT_TRUE(ink_in(date + 11 * u - 2, date + 12 * u)) << "hour";
+  EXPECT_FALSE(ink_in(date + 16 * u, date + 17 * u - 2)) << "gap after the minute";
+  EXPECT_TRUE(ink_in(date + 17 * u - 2, date + 18 * u)) << "text";
   settle();
 }
 
