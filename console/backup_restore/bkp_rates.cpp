@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "console/backup_restore/bkpwin.h"
+#include "console/backup_restore/monitor_share.h"
 #include "console/backup_restore/runjob.h"
 #include "console/framework/o3ui_screen.h"
 #include "guikit/gattr.h"
@@ -36,12 +37,6 @@ std::int32_t flow_end_metrix = 15, flow_grad_metrix = 2, flow_metrix_interval = 
 static screen_request okubkp_cruise_ptsa{"OKUBKP_CRUISE", 2, nullptr};
 screen_request *bkp_cruise_request() { return &okubkp_cruise_ptsa; }
 bool cruise_pending() { return okubkp_cruise_ptsa.pending != nullptr; }
-
-static std::int32_t clamp32(std::int64_t v) {
-  if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(v);
-}
 
 // The units by code: the button's label and the unit text of a shown value.
 static constexpr struct {
@@ -297,69 +292,15 @@ static void fill_flow_window(plist_elem *flow, const char *drive, const char *in
 }
 
 int treat_flows(plist *stats) {
-  plist *rows = get_list_struct("bkp_sel1_lst", 0);
-  if (!rows) return 0;
-  for (int k = 1; k <= nb_flow; ++k) {
-    plist_elem *flow = find_numbered(stats, "FLOW_NUM", k);
-    if (!flow) continue;
-    const char *name = or_text(elem_prop(flow, "FLOW_NAME"), "");
-    const char *instant = or_text(elem_prop(flow, StatProp[bkp_mode][6]), "0");
-    const char *info = or_text(elem_prop(flow, "FLOW_INFO"), "");
-    const char *drive = or_text(elem_prop(flow, "FLOW_DRV_NUM"), "0");
-    plist_elem *row = find_numbered(rows, "NUM", k);
-    if (!row) {
-      row = xpielem(xlastelm(rows), rows);
-      char number[16];
-      std::snprintf(number, sizeof number, "%d", k);
-      if (!row || !xmodprop(row, "NUM", number)) return 0;
-    }
-    xmodprop(row, "NAME", name);
-    xmodprop(row, "DRIVE", drive);
-    xmodprop(row, "INSTANT", instant);
-    xmodprop(row, "DIR", info);
-    if (cur_flow == k) fill_flow_window(flow, drive, instant);
-  }
+  plist_elem *followed = nullptr;
+  if (!monitor_flow_rows(bkp_monitor, stats, bkp_mode, cur_flow, &followed)) return 0;
+  if (followed)
+    fill_flow_window(followed, or_text(elem_prop(followed, "FLOW_DRV_NUM"), "0"),
+                     or_text(elem_prop(followed, StatProp[bkp_mode][6]), "0"));
   return -1;
 }
 
-int update_disp_flow() {
-  plist *rows = get_list_struct("bkp_sel1_lst", 0);
-  if (!rows) {
-    OKU_LOG(10, LOG_MODULE, 30, "bad end: %s", "No message");
-    return 0;
-  }
-  for (int i = 1; i <= 5; ++i) {
-    char button[32], zone[32];
-    std::snprintf(button, sizeof button, "bkp_f%dbt", i);
-    plist_elem *row = find_numbered(rows, "NUM", num_flow + i - 1);
-    if (row) show(button); else hide(button);
-    static constexpr const char *FIELDS[] = {"NUM", "NAME", "DRIVE", "INSTANT", "DIR"};
-    for (int z = 0; z < 5; ++z) {
-      std::snprintf(zone, sizeof zone, "bkp_f%dzl%d", i, z);
-      if (!row) {
-        hide(zone);
-        continue;
-      }
-      show(zone);
-      const char *v = elem_prop(row, FIELDS[z]);
-      char text[32];
-      if (v && z == 3 && speed_mode != 10) {
-        std::snprintf(text, sizeof text, "%d", speed_shown(std::atoi(v)));
-        v = text;
-      }
-      set_zonecont(zone, v && *v ? v : " ");
-    }
-  }
-  if (nb_flow <= 5) {
-    hide("bkp_fsb");
-  } else if (nb_flow != first_for_flow) {
-    show("bkp_fsb");
-    scroll_setrange("bkp_fsb", 1, nb_flow + 1, 1, 5);
-    scroll_setval("bkp_fsb", num_flow);
-    first_for_flow = nb_flow;
-  }
-  return -1;
-}
+int update_disp_flow() { return monitor_draw_flows(bkp_monitor, speed_mode != 10 ? speed_shown : nullptr); }
 
 void follow_flow_row(int row) {
   cur_flow = num_flow + row - 1;

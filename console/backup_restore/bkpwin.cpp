@@ -11,6 +11,7 @@
 
 #include "acx/session.h"
 #include "console/backup_restore/bkpop.h"
+#include "console/backup_restore/monitor_share.h"
 #include "console/backup_restore/runjob.h"
 #include "console/framework/console_msgs.h"
 #include "console/framework/o3ui_screen.h"
@@ -44,6 +45,8 @@ std::int32_t nb_drive = 0, num_drive = 0, last_message = 0;
 drive_value DriveValue = {};
 std::int32_t plid = 0, dkid = 0, skid = 0;
 static bool opened = false;
+const monitor_state bkp_monitor{"bkp", LOG_MODULE, &asklist, &nb_drive, &num_drive, &last_message,
+                                &nb_flow,  &num_flow,  &first_for_flow};
 
 screen_request *bkp_cruise_request();
 
@@ -70,84 +73,13 @@ static void set_number_zone(const char *zone, const char *format, std::int64_t v
   set_zonecont(zone, text);
 }
 
-static void show_drive_button(bool asks) {
-  if (asks) {
-    show("bkp_drvbt");
-    hide("bkp_sl5");
-  } else {
-    hide("bkp_drvbt");
-    show("bkp_sl5");
-  }
-}
+static void show_drive_button(bool asks) { monitor_drive_button(bkp_monitor, asks); }
 
 // ---- drives ----
 
-static bool has_name(plist *list, const char *name) {
-  for (plist_elem *e = list ? list->elems : nullptr; e && !plist_is_end_marker(e); e = e->next)
-    if (const char *v = elem_prop(e, "NAME"); v && std::strcmp(v, name) == 0) return true;
-  return false;
-}
+int init_drives(plist *stats) { return monitor_drive_list(bkp_monitor, stats, true); }
 
-int init_drives(plist *stats) {
-  show_drive_button(false);
-  if (nb_drive && num_drive > nb_drive) num_drive = nb_drive;
-  std::vector<std::string> names;
-  for (int k = 1; k <= nb_drive; ++k) {
-    const char *name = elem_prop(find_numbered(stats, "DRV_NUM", k), "DRV_NAME");
-    char text[DSP_MSG_TEXT_MAX];
-    if (name)
-      std::snprintf(text, sizeof text, "%d: %s", k, name);
-    else
-      std::snprintf(text, sizeof text, "Drive %d", k);
-    names.emplace_back(text);
-  }
-  plist *list = get_list_struct("bkp_drv_lst", 0);
-  if (!list) list = create_list("bkp_drv_lst");
-  if (!list) return 0;
-  bool same = stats && static_cast<int>(xnbrnodes(list)) == nb_drive + 1;
-  for (size_t i = 0; same && i < names.size(); ++i) same = has_name(list, names[i].c_str());
-  if (same) return -1;
-  gui_razlist("bkp_drv_lst");
-  char whole[DSP_MSG_TEXT_MAX];
-  console_text(whole, 190);
-  plist_elem *e = xpielem(nullptr, list);
-  if (!e || !xmodprop(e, "NAME", whole) || !xmodprop(e, "NUM", "0")) return 0;
-  for (size_t i = 0; i < names.size(); ++i) {
-    e = xpielem(e, list);
-    if (!e || !xmodprop(e, "NAME", names[i].c_str()) || !xmodprop(e, "NUM", std::to_string(i + 1).c_str())) return 0;
-  }
-  set_number_zone("bkp_sel_drv", "%lld", num_drive);
-  return -1;
-}
-
-void check_drv_ask(plist *stats) {
-  plist *asked = newlist();
-  plist_elem *first_new = nullptr, *first_asking = nullptr;
-  for (plist_elem *e = stats ? stats->elems : nullptr; e && !plist_is_end_marker(e); e = e->next) {
-    const char *num = elem_prop(e, "DRV_NUM");
-    if (!num || !elem_prop(e, "DRV_ASK")) continue;
-    if (!first_asking) first_asking = e;
-    if (asked) xmodprop(xpielem(xlastelm(asked), asked), "DRV_NUM", num);
-    if (!first_new && !find_numbered(asklist, "DRV_NUM", std::atoi(num))) first_new = e;
-  }
-  if (first_new) {
-    num_drive = std::atoi(elem_prop(first_new, "DRV_NUM"));
-    set_number_zone("bkp_sel_drv", "%lld", num_drive);
-  }
-  freelist(asklist);
-  asklist = asked;
-  plist_elem *report = first_new;
-  if (!report && num_drive) {
-    plist_elem *shown = find_numbered(stats, "DRV_NUM", num_drive);
-    if (shown && elem_prop(shown, "DRV_ASK")) report = shown;
-  }
-  if (!report) report = first_asking;
-  const char *info = elem_prop(report, "DRV_INFO");
-  if (!info) return;
-  char line[DSP_MSG_MAX];
-  make_dsp_msg(line, 'W', LOG_MODULE, 10, "drv_info", "%s", info);
-  o3ui_addhist(nullptr, nullptr, nullptr, line);
-}
+void check_drv_ask(plist *stats) { monitor_drive_questions(bkp_monitor, stats); }
 
 // ---- statistics ----
 
@@ -268,14 +200,7 @@ static void take_stat(tsa *answer, int status) {
   freelist(pstatlist);
   pstatlist = take_answer_list(answer, 2);
   treat_statistics(pstatlist);
-  if (answer->argc > 3) {
-    plist *messages = take_answer_list(answer, 3);
-    for (plist_elem *e = messages ? messages->elems : nullptr; e && !plist_is_end_marker(e); e = e->next) {
-      if (const char *line = elem_prop(e, "DSP_MSG")) o3ui_addhist("bkp_histo", "bkphst_histo", "bkphst_histolst", line);
-      if (const char *num = elem_prop(e, "NUM")) last_message = std::atoi(num);
-    }
-    freelist(messages);
-  }
+  monitor_job_messages(bkp_monitor, answer);
   if (opened) add_timer(name_to_object(SCREEN, 0), POLL_TIMER, POLL_MS, 0);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct gui_object;
+struct monitor_state;
 struct plist;
 
 // The drive shown on the gauge: its figures in the display unit, its pending question.
@@ -14,6 +15,8 @@ struct drive_value {
 };
 
 // ---- the monitor's state (one monitor) ----
+// Its objects and figures for what it shares with the restore monitor.
+extern const monitor_state bkp_monitor;
 extern plist *pstatlist, *asklist;
 extern std::int32_t nb_drive, num_drive, last_message;
 extern drive_value DriveValue;

@@ -153,6 +153,20 @@ constexpr Row ROWS[] = {
     {"CUSTOMER_REMOVE", TRANS, 2, {"T", nullptr}, customer_remove},
 };
 
+// Rows that peers send at a second version too: the console starts restores at
+// version 2 where okuc uses 1.
+struct SecondVersion {
+  std::string_view name;
+  int version;
+};
+constexpr SecondVersion SECOND_VERSIONS[] = {{"OKURST_EXEC", 2}, {"OKURST_EXEC_VERIFY", 2}};
+
+bool also_version(const Row &row, int version) {
+  for (const SecondVersion &v : SECOND_VERSIONS)
+    if (v.name == row.name && v.version == version) return true;
+  return false;
+}
+
 struct ServiceName {
   std::string_view name;
   unsigned bit;
@@ -208,7 +222,7 @@ const Row *rows_begin() { return std::begin(ROWS); }
 const Row *rows_end() { return std::end(ROWS); }
 
 std::string_view shape_mismatch(const Row &row, int version, int argc, const int *types, char *buffer, int size) {
-  if (version != row.version) {
+  if (version != row.version && !also_version(row, version)) {
     std::snprintf(buffer, static_cast<size_t>(size), "version %d, not %d", version, row.version);
     return buffer;
   }

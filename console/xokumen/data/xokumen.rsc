@@ -1827,3 +1827,161 @@ SCREEN {
   WINPROC bkpop_win_proc
   SPEC_OBJ bkpop_op
 }
+
+# ---- The start-restore screen strst_win, the restore options rstopt_win and the redirection rstredir_win.
+LIST {
+  NAME $strst_list
+  PROPERTY MAINPROP ALFA "FULLNAME"
+}
+LIST { NAME $strst_optlist }
+LIST { NAME rstredir_from_list }
+LIST { NAME rstredir_to_list }
+ZONE { NAME strst_zr1 POSITION 14 1 50 }
+ZONE { NAME strst_zr2 POSITION 14 3 50 }
+MENU {
+  NAME strst_menu
+  ITEM { NAME strst_add_item LABEL "&Add a path" FUNCTION strst_creat }
+  ITEM { NAME strst_mod_item LABEL "&Modify the path" FUNCTION strst_modify }
+  ITEM { NAME strst_del_item LABEL "&Remove the path" FUNCTION strst_delete }
+  ITEM { NAME strst_delall_item LABEL "Remove a&ll" FUNCTION strst_delete_all }
+  ITEM { NAME strst_info_item LABEL "&History of the path" FUNCTION strst_info }
+  ITEM { NAME strst_opt_item LABEL "&Options" FUNCTION strst_option }
+  ITEM { NAME strst_redir_item LABEL "Re&direction" FUNCTION userfunc PARAM "open_screen rstredir_win" }
+  ITEM { NAME strst_search_item LABEL "&Search" FUNCTION strst_search }
+  ITEM { NAME strst_ok_item LABEL "&Tapes needed" FUNCTION ok }
+}
+BUTTON { NAME strst_add LABEL "&Add" POSITION 1 20 12 PARAM strst_add_item }
+BUTTON { NAME strst_mod LABEL "&Modify" POSITION 14 20 12 PARAM strst_mod_item }
+BUTTON { NAME strst_del LABEL "&Remove" POSITION 27 20 12 PARAM strst_del_item }
+BUTTON { NAME strst_opt LABEL "&Options" POSITION 40 20 12 PARAM strst_opt_item }
+BUTTON { NAME strst_ok LABEL "&Tapes" POSITION 53 20 12 PARAM strst_ok_item }
+POINT { NAME strst_p1 POSITION 1 5 }
+POINT { NAME strst_p2 POSITION 70 18 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME strst_sel1 TYPE SELLIST LIST $strst_list DOT1 strst_p1 DOT2 strst_p2 }
+SCREEN {
+  NAME strst_win
+  POSITION 4 4 72 22
+  TITLE "Start a restore"
+  WINPROC strst_win_proc
+  MENU strst_menu
+  TEXT 0 1 1 "Source"
+  TEXT 0 1 3 "Destination"
+  ZONE strst_zr1
+  ZONE strst_zr2
+  SPEC_OBJ strst_sel1
+  BUTTON strst_add
+  BUTTON strst_mod
+  BUTTON strst_del
+  BUTTON strst_opt
+  BUTTON strst_ok
+}
+BUTTON { NAME rstopt_btime TYPE CHECK_BUTTON LABEL "Restore the &times" POSITION 2 1 30 }
+BUTTON { NAME rstopt_bperm TYPE CHECK_BUTTON LABEL "Restore the &permissions" POSITION 2 3 30 }
+BUTTON { NAME rstopt_buser1 TYPE CHECK_BUTTON LABEL "Owners by &name" POSITION 2 5 30 }
+BUTTON { NAME rstopt_buser2 TYPE CHECK_BUTTON LABEL "Owners by n&umber" POSITION 34 5 30 }
+BUTTON { NAME rstopt_bchktime TYPE CHECK_BUTTON LABEL "&Keep newer files" POSITION 2 7 30 }
+BUTTON { NAME rstopt_bexist TYPE CHECK_BUTTON LABEL "Replace &existing files" POSITION 34 7 30 }
+BUTTON { NAME rstopt_bposixacl TYPE CHECK_BUTTON LABEL "POSIX &ACL" POSITION 2 9 30 }
+BUTTON { NAME rstopt_btype1 TYPE CHECK_BUTTON LABEL "&Restore" POSITION 2 11 30 }
+BUTTON { NAME rstopt_btype2 TYPE CHECK_BUTTON LABEL "&Verify" POSITION 34 11 30 }
+BUTTON { NAME rstopt_bveriflvl1 TYPE CHECK_BUTTON LABEL "First &level" POSITION 34 13 14 }
+BUTTON { NAME rstopt_bveriflvl2 TYPE CHECK_BUTTON LABEL "&Second level" POSITION 50 13 14 }
+SCREEN {
+  NAME rstopt_win
+  POSITION 8 6 66 16
+  TITLE "Restore options"
+  WINPROC rstopt_win_proc
+  BUTTON rstopt_btime
+  BUTTON rstopt_bperm
+  BUTTON rstopt_buser1
+  BUTTON rstopt_buser2
+  BUTTON rstopt_bchktime
+  BUTTON rstopt_bexist
+  BUTTON rstopt_bposixacl
+  BUTTON rstopt_btype1
+  BUTTON rstopt_btype2
+  BUTTON rstopt_bveriflvl1
+  BUTTON rstopt_bveriflvl2
+}
+ZONE { NAME rstredir_from_lst TYPE XZINLIST POSITION 14 1 50 PARAM "rstredir_from_list:FULLNAME:FULLNAME" }
+ZONE { NAME rstredir_to_lst TYPE XZINLIST POSITION 14 3 50 PARAM "rstredir_to_list:FULLNAME:FULLNAME" }
+MENU {
+  NAME rstredir_menu
+  ITEM { NAME rstredir_src_item LABEL "Browse the &source" FUNCTION start_nav_src }
+  ITEM { NAME rstredir_dst_item LABEL "Browse the &destination" FUNCTION start_nav_dst }
+}
+SCREEN {
+  NAME rstredir_win
+  POSITION 8 6 66 6
+  TITLE "Redirection"
+  WINPROC rstredir_win_proc
+  MENU rstredir_menu
+  TEXT 0 1 1 "Source"
+  TEXT 0 1 3 "Destination"
+  ZONE rstredir_from_lst
+  ZONE rstredir_to_lst
+}
+
+# ---- The restore from tape rstape_win, its history window and the file list rstfile_win.
+LIST {
+  NAME rstape_sel1_lst
+  PROPERTY MAINPROP ALFA "LABEL"
+  PROPERTY MODE ALFA "3"
+}
+LIST { NAME rstapehst_histolst }
+LIST {
+  NAME rstfile_ed1_lst
+  PROPERTY PROP_EDIT ALFA "NAME"
+}
+MENU {
+  NAME rstape_menu
+  ITEM { NAME rstape_refresh_item LABEL "&Refresh" FUNCTION rstape_refresh }
+  ITEM { NAME rstape_all_item LABEL "Select &all" FUNCTION rstape_selectall }
+  ITEM { NAME rstape_none_item LABEL "&Deselect all" FUNCTION rstape_deselectall }
+  ITEM { NAME rstape_files_item LABEL "&Files to read" FUNCTION rstape_info }
+  ITEM { NAME rstape_launch_item LABEL "&Start the restore" FUNCTION launch_restore }
+  ITEM { NAME rstape_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen rstapehst_win" }
+}
+BUTTON { NAME rstape_refresh LABEL "&Refresh" POSITION 1 16 12 PARAM rstape_refresh_item }
+BUTTON { NAME rstape_files LABEL "&Files" POSITION 14 16 12 PARAM rstape_files_item }
+BUTTON { NAME rstape_launch LABEL "&Start" POSITION 27 16 12 PARAM rstape_launch_item }
+BUTTON { NAME rstape_histo LABEL "Status: " POSITION 1 18 58 PARAM rstape_hist_item }
+POINT { NAME rstape_p1 POSITION 1 1 }
+POINT { NAME rstape_p2 POSITION 58 14 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME rstape_sel1 TYPE SELLIST LIST rstape_sel1_lst DOT1 rstape_p1 DOT2 rstape_p2 }
+SCREEN {
+  NAME rstape_win
+  POSITION 6 6 60 20
+  TITLE "Tapes to restore from"
+  WINPROC rstape_win_proc
+  MENU rstape_menu
+  SPEC_OBJ rstape_sel1
+  BUTTON rstape_refresh
+  BUTTON rstape_files
+  BUTTON rstape_launch
+  BUTTON rstape_histo
+}
+POINT { NAME rstapehst_p1 POSITION 1 1 }
+POINT { NAME rstapehst_p2 POSITION 58 14 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME rstapehst_histo TYPE SELLIST LIST rstapehst_histolst DOT1 rstapehst_p1 DOT2 rstapehst_p2 }
+SCREEN {
+  NAME rstapehst_win
+  POSITION 8 8 60 16
+  TITLE "Tapes to restore from: messages"
+  WINPROC rstapehst_win_proc
+  SPEC_OBJ rstapehst_histo
+}
+POINT { NAME rstfile_p1 POSITION 1 1 }
+POINT { NAME rstfile_p2 POSITION 68 18 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME rstfile_ed1 TYPE EDITOR CLIST rstfile_ed1_lst DOT1 rstfile_p1 DOT2 rstfile_p2 }
+SCREEN {
+  NAME rstfile_win
+  POSITION 10 8 70 20
+  TITLE "Files to read"
+  WINPROC rstfile_win_proc
+  SPEC_OBJ rstfile_ed1
+}

@@ -1,0 +1,44 @@
+// What the backup and the restore monitors do alike, over the objects of either by
+// its prefix ("bkp" or "rst"): the drive list and its question button, the drives'
+// questions followed, the job's display messages taken from a statistics answer,
+// the flows' rows filled and drawn, and the 64-bit arithmetic clamped to 32 bits.
+#pragma once
+#include <cstdint>
+
+struct plist;
+struct plist_elem;
+struct tsa;
+
+// One monitor's shared state: the object prefix, the log module, and where its
+// drive and flow figures live.
+struct monitor_state {
+  const char *prefix;
+  int module;
+  plist **asklist;
+  std::int32_t *nb_drive, *num_drive, *last_message;
+  std::int32_t *nb_flow, *num_flow, *first_for_flow;
+};
+
+// A 64-bit value held to the 32-bit range.
+std::int32_t clamp32(std::int64_t v);
+// The object "<prefix><rest>" into out (64 bytes).
+const char *monitor_object(char *out, const monitor_state &m, const char *rest);
+// The question button shown in place of the drive count, or the reverse.
+void monitor_drive_button(const monitor_state &m, bool asks);
+// The drive choices: the whole-job entry first, then "%d: %s" (DRV_NAME of the
+// statistics) or "Drive %d" for each drive; with keep_same a list that already
+// names those drives is left alone. The choice zone set to num_drive. -1, or 0.
+int monitor_drive_list(const monitor_state &m, plist *stats, bool keep_same);
+// Follows the drives' questions: the first new one switches the drive shown; the
+// question's DRV_INFO goes to the first window's panel as a warning.
+void monitor_drive_questions(const monitor_state &m, plist *stats);
+// The display messages (DSP_MSG, NUM) of a statistics answer's fourth value into
+// the monitor's history; last_message follows their numbers.
+void monitor_job_messages(const monitor_state &m, tsa *answer);
+// The flows of the statistics into the rows list "<prefix>_sel1_lst" (NUM, NAME,
+// DRIVE, INSTANT, DIR) with the rate names of the display mode; the element of
+// the followed flow, when it is there, into *followed. -1, or 0 without the list.
+int monitor_flow_rows(const monitor_state &m, plist *stats, int mode, int followed_num, plist_elem **followed);
+// Draws the five flow rows from num_flow, the instant column through `shown`
+// unless it is null, and the flows' scroll bar. -1, or 0 without the rows list.
+int monitor_draw_flows(const monitor_state &m, std::int32_t (*shown)(std::int64_t));

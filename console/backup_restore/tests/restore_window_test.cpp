@@ -1,0 +1,308 @@
+// The start-restore road under Xvfb: its screens read from the console's resource
+// file, a recording router_win answered by the test. The OK of the start-restore
+// screen asks the tapes, a deselected tape survives a refresh and travels in front
+// of the paths, a double click asks the files into the file list view, the launch
+// sends OKURST_EXEC or OKURST_EXEC_VERIFY at version 2 on OKURST and its accepted
+// answer names the job; a list without paths is refused.
+#include "guiwidgets/tests/toolkit_screens.h"
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "acx/session.h"
+#include "console/backup_restore/rstape.h"
+#include "console/backup_restore/runjob.h"
+#include "console/backup_restore/strst.h"
+#include "console/framework/console_msgs.h"
+#include "console/framework/o3ui_lists.h"
+#include "console/framework/o3ui_screen.h"
+#include "console/framework/session_state.h"
+#include "console/framework/tsa.h"
+#include "guikit/gnameops.h"
+#include "guikit/gprf.h"
+#include "guikit/gstartup.h"
+#include "guiwidgets/gsellist.h"
+#include "runtime/memory.h"
+#include "runtime/strutil.h"
+
+namespace {
+std::vector<tsa *> &requests() {
+  static std::vector<tsa *> v;
+  return v;
+}
+
+int router_proc(gui_object *, int msg, gui_object *, gui_object *, unsigned short, intptr_t lparam) {
+  if (msg != GM_TSA_INIT) return 0;
+  requests().push_back(reinterpret_cast<tsa *>(lparam));
+  return -1;
+}
+
+using Pairs = std::vector<std::pair<const char *, const char *>>;
+
+plist *list_of(const std::vector<Pairs> &elems) {
+  plist *l = newlist();
+  for (const Pairs &e : elems) {
+    plist_elem *x = xpielem(xlastelm(l), l);
+    for (const auto &[n, v] : e) xmodaddprop(x, n, v);
+  }
+  return l;
+}
+
+// The values of one property over the elements, "-" where it is missing.
+std::string column(plist *l, const char *name = "NAME") {
+  std::string out;
+  for (plist_elem *e = l ? l->elems : nullptr; e && !plist_is_end_marker(e); e = e->next) {
+    char **v = xgetprop(e, name);
+    out += std::string(out.empty() ? "" : ",") + (v && *v ? *v : "-");
+  }
+  return out;
+}
+
+// The console's resource file, the parts named, each up to the next part.
+std::string rsc_parts(const std::vector<const char *> &parts) {
+  std::ifstream in(OKU_SOURCE_DIR "/console/xokumen/data/xokumen.rsc");
+  std::stringstream all;
+  all << in.rdbuf();
+  const std::string text = all.str();
+  std::string mine;
+  for (const char *part : parts) {
+    const size_t from = text.find(part);
+    if (from == std::string::npos) return "";
+    const size_t to = text.find("\n# ---- ", from + 1);
+    mine += text.substr(from, to == std::string::npos ? std::string::npos : to + 1 - from);
+  }
+  return mine;
+}
+
+class RestoreRoad : public widgettest::ToolkitScreens {
+ protected:
+  void SetUp() override {
+    ToolkitScreens::SetUp();
+    session_set_text(Gsession_role, "operator");
+    plist *roles = get_list_struct("global_role_list", 0);
+    if (!roles) roles = create_list("global_role_list");
+    plist_elem *role = xaddelem(roles);
+    xmodprop(role, "NAME", "operator");
+    xmodprop(role, "ANY_SCREEN", "1");
+    make_main(300, 200);
+    requests().clear();
+    session_set_text(global_curhost, "127.0.0.1");
+    gui_object *router = alloc_xobject(GUI_SLEEP, "router_win", sizeof(gui_object));
+    router->user_proc = router_proc;
+    ASSERT_EQ(strst_init(), -1);
+    ASSERT_EQ(rstape_init(), -1);
+    ASSERT_EQ(rstfile_init(), -1);
+    ASSERT_EQ(runjob_init(), -1);
+    const std::string rsc = rsc_parts({"# ---- The start-restore screen", "# ---- The restore from tape"});
+    ASSERT_FALSE(rsc.empty());
+    read_rsc_text("restore.rsc", rsc);
+    obj_final_init();
+    plist *paths = get_list_struct("$strst_list", 0);
+    ASSERT_NE(paths, nullptr);
+    razlist(paths);
+    xmodprop(xaddelem(paths), "FULLNAME", "127.0.0.1:/data/a.txt");
+  }
+  void TearDown() override {
+    for (const char *s : {"rstfile_win", "rstape_win", "strst_win"})
+      if (is_shown(s)) close_screen(s);
+    for (tsa *t : requests()) freed(t);
+    requests().clear();
+    ToolkitScreens::TearDown();
+  }
+  tsa *next(const char *trans) {
+    tsa *found = nullptr;
+    run_until(
+        [&] {
+          for (tsa *t : requests())
+            if (std::string(t->trans_name) == trans) found = t;
+          return found != nullptr;
+        },
+        100000, std::chrono::seconds(5));
+    if (found) std::erase(requests(), found);
+    return found;
+  }
+  // The record back to its requester, as the router ends a request.
+  static void freed(tsa *request) {
+    const char *screen = std::string(request->trans_name).rfind("OKURST_EXEC", 0) == 0 ? "strst_win" : "rstape_win";
+    send_msg(GM_TSA_FREE, nullptr, name_to_object(screen, 0), 0, reinterpret_cast<intptr_t>(request));
+  }
+  // The final answer: status, message, then the values given (lists and texts
+  // handed over).
+  static void answer(tsa *request, const char *screen, std::int32_t status, std::vector<std::pair<int, void *>> more) {
+    tsa *a = tsa_alloc(nullptr, 2 + static_cast<int>(more.size()));
+    a->magic = TSA_MAGIC_ANSWER;
+    a->trans_num = request->trans_num;
+    a->trans_name = merge_str(request->trans_name, nullptr);
+    a->last = -1;
+    auto *s = static_cast<std::int32_t *>(oku_malloc(sizeof(std::int32_t)));
+    *s = status;
+    a->argv[0] = s;
+    a->types[0] = DTS_INT4;
+    a->argv[1] = merge_str("2026/12/13 01:00:00 I12010360 OKURST: ok", nullptr);
+    a->types[1] = DTS_DSP_MESSAGE;
+    for (size_t i = 0; i < more.size(); ++i) {
+      a->types[2 + i] = more[i].first;
+      a->argv[2 + i] = more[i].second;
+    }
+    send_msg(GM_TSA_INFO, nullptr, name_to_object(screen, 0), 0, reinterpret_cast<intptr_t>(a));
+    freed(request);
+  }
+  static void *number(std::int32_t n) {
+    auto *v = static_cast<std::int32_t *>(oku_malloc(sizeof(std::int32_t)));
+    *v = n;
+    return v;
+  }
+  static plist *sent_list(tsa *t) { return t && t->argc > 0 && t->types[0] == DTS_LIST ? static_cast<plist *>(t->argv[0]) : nullptr; }
+  static plist *shown_tapes() { return get_list_struct("rstape_sel1_lst", 0); }
+
+  // Opens the start-restore screen and confirms it: rstape_win asks its tapes,
+  // answered with these.
+  void to_tapes(plist *tapes) {
+    ASSERT_NE(open_screen("strst_win", nullptr, 0), 0);
+    send_msg(GM_OK, nullptr, name_to_object("strst_win", 0), 0, 0);
+    ASSERT_TRUE(is_shown("rstape_win"));
+    EXPECT_FALSE(is_shown("strst_win"));
+    tsa *t = next("OKURST_LIST_TAPE");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->version, 1);
+    EXPECT_STREQ(t->server, "OKURST");
+    ASSERT_EQ(t->argc, 1);
+    EXPECT_EQ(column(sent_list(t), "FULLNAME"), "127.0.0.1:/data/a.txt");
+    // The stored options travel with the paths.
+    const char *stored = list_prop(get_list_struct("$strst_optlist", 0), "s_rstcr");
+    const char *sent = list_prop(sent_list(t), "s_rstcr");
+    EXPECT_EQ(std::string(sent ? sent : "-"), std::string(stored ? stored : "-"));
+    answer(t, "rstape_win", 0, {{DTS_LIST, tapes}});
+  }
+};
+
+TEST_F(RestoreRoad, TapesAskedDeselectedKeptAndSentInFrontAtTheLaunch) {
+  // The options window opened once stores the default.
+  ASSERT_NE(open_screen("rstopt_win", nullptr, 0), 0);
+  ASSERT_STREQ(list_prop(get_list_struct("$strst_optlist", 0), "s_rstcr"), "4379");
+  EXPECT_EQ(get_state("rstopt_btype1"), 1);
+  EXPECT_EQ(get_state("rstopt_bchktime"), 2);
+  EXPECT_FALSE(is_shown("rstopt_bveriflvl1"));
+  send_msg(GM_OK, nullptr, name_to_object("rstopt_win", 0), 0, 0);
+
+  to_tapes(list_of({{{"TPID", "1"}, {"LABEL", "T1"}}, {{"TPID", "2"}, {"LABEL", "T2"}}}));
+  EXPECT_EQ(column(shown_tapes(), "SELECT"), "1,1");
+  // T1 deselected; the refresh sends it in front and keeps it deselected while the
+  // server's new tape comes selected.
+  xremprop(shown_tapes()->elems, "SELECT");
+  send_msg(GM_REFRESH, nullptr, name_to_object("rstape_win", 0), 0, 0);
+  tsa *t = next("OKURST_LIST_TAPE");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(column(sent_list(t), "TPID"), "1,-");
+  EXPECT_EQ(column(sent_list(t), "FULLNAME"), "-,127.0.0.1:/data/a.txt");
+  // A second refresh while one runs sends nothing.
+  send_msg(GM_REFRESH, nullptr, name_to_object("rstape_win", 0), 0, 0);
+  EXPECT_TRUE(requests().empty());
+  answer(t, "rstape_win", 0, {{DTS_LIST, list_of({{{"TPID", "2"}, {"LABEL", "T2"}}, {{"TPID", "3"}, {"LABEL", "T3"}}})}});
+  EXPECT_EQ(column(shown_tapes(), "TPID"), "1,2,3");
+  EXPECT_EQ(column(shown_tapes(), "SELECT"), "-,1,1");
+
+  // A double click on a tape asks the files; they fill the file list view.
+  send_msg(GM_SELLIST_DONE, name_to_object("rstape_sel1", 0), name_to_object("rstape_win", 0), 0, 0);
+  tsa *f = next("OKURST_LIST_FILES");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->version, 1);
+  ASSERT_EQ(f->argc, 2);
+  ASSERT_EQ(f->types[1], DTS_INT4);
+  EXPECT_EQ(*static_cast<std::int32_t *>(f->argv[1]), 1);
+  answer(f, "rstape_win", 0,
+         {{DTS_LIST, list_of({{{"TPID", "2"}}, {{"TPID", "3"}}})},
+          {DTS_LIST, list_of({{{"NAME", "127.0.0.1:/data/a.txt"}}, {{"NAME", "127.0.0.1:/data/b.txt"}}})}});
+  ASSERT_TRUE(run_until([] { return is_shown("rstfile_win") && xnbrnodes(get_list_struct("rstfile_ed1_lst", 0)) == 2; }));
+  EXPECT_EQ(column(get_list_struct("rstfile_ed1_lst", 0), "NAME"), "127.0.0.1:/data/a.txt,127.0.0.1:/data/b.txt");
+  // A null list empties the view (the editor keeps one empty line).
+  send_msg(GM_REFRESH_CACHE, nullptr, name_to_object("rstfile_win", 0), 0, 0);
+  EXPECT_LE(xnbrnodes(get_list_struct("rstfile_ed1_lst", 0)), 1);
+  EXPECT_EQ(column(get_list_struct("rstfile_ed1_lst", 0)).find("data"), std::string::npos);
+
+  // The launch: OKURST_EXEC version 2, the deselected tape before the path.
+  ASSERT_EQ(launch_restore(), -1);
+  tsa *exec = next("OKURST_EXEC");
+  ASSERT_NE(exec, nullptr);
+  EXPECT_EQ(exec->version, 2);
+  EXPECT_STREQ(exec->server, "OKURST");
+  ASSERT_EQ(exec->argc, 1);
+  EXPECT_EQ(column(sent_list(exec), "TPID"), "1,-");
+  EXPECT_EQ(column(sent_list(exec), "FULLNAME"), "-,127.0.0.1:/data/a.txt");
+  EXPECT_EQ(rst_is_verify, 0);
+  // A launch while one runs sends nothing.
+  EXPECT_EQ(launch_restore(), 0);
+  answer(exec, "strst_win", 0, {{DTS_ASCIIZ, merge_str("2b", nullptr)}, {DTS_INT4, number(20043)}});
+  EXPECT_EQ(rstid, 0x2b);
+  EXPECT_EQ(rst_port, 20043);
+  EXPECT_EQ(okurst_exec_ptsa.pending, nullptr);
+}
+
+TEST_F(RestoreRoad, SelectAllThenRefreshSendsNoTape) {
+  to_tapes(list_of({{{"TPID", "1"}, {"LABEL", "T1"}}, {{"TPID", "2"}, {"LABEL", "T2"}}}));
+  xremprop(shown_tapes()->elems, "SELECT");
+  ASSERT_EQ(rstape_selectall(), -1);
+  EXPECT_EQ(column(shown_tapes(), "SELECT"), "1,1");
+  ASSERT_EQ(rstape_refresh(), -1);
+  tsa *t = next("OKURST_LIST_TAPE");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(column(sent_list(t), "TPID"), "-");
+  answer(t, "rstape_win", 0, {{DTS_LIST, nullptr}});
+  EXPECT_EQ(xnbrnodes(shown_tapes()), 0);
+}
+
+TEST_F(RestoreRoad, VerificationSendsItsLevelByBit0x800) {
+  struct Case {
+    const char *mask;
+    std::int32_t level;
+  } cases[] = {{"6683", 1}, {"4635", 2}};  // 0x1A1B and 0x121B
+  for (const Case &c : cases) {
+    xlmodprop(get_list_struct("$strst_optlist", 0), "s_rstcr", c.mask);
+    ASSERT_EQ(launch_restore(), -1);
+    tsa *exec = next("OKURST_EXEC_VERIFY");
+    ASSERT_NE(exec, nullptr) << c.mask;
+    EXPECT_EQ(exec->version, 2);
+    ASSERT_EQ(exec->argc, 2);
+    ASSERT_EQ(exec->types[1], DTS_INT4);
+    EXPECT_EQ(*static_cast<std::int32_t *>(exec->argv[1]), c.level) << c.mask;
+    EXPECT_STREQ(list_prop(sent_list(exec), "s_rstcr"), c.mask);
+    EXPECT_EQ(rst_is_verify, 1);
+    // A refused start only shows its message; the operator may launch again.
+    answer(exec, "strst_win", 5, {});
+    EXPECT_EQ(okurst_exec_ptsa.pending, nullptr);
+  }
+}
+
+TEST_F(RestoreRoad, AListWithoutPathsIsRefusedWithoutARequest) {
+  plist *paths = get_list_struct("$strst_list", 0);
+  razlist(paths);
+  xmodprop(xaddelem(paths), "BKSID", "3");
+  EXPECT_EQ(launch_restore(), 0);
+  EXPECT_TRUE(requests().empty());
+  EXPECT_NE(logged().find("SELECT A DRIVE TO START RESTORATION"), std::string::npos);
+  // An empty list is refused at the OK of the screen: no tapes asked.
+  razlist(paths);
+  ASSERT_NE(open_screen("strst_win", nullptr, 0), 0);
+  send_msg(GM_OK, nullptr, name_to_object("strst_win", 0), 0, 0);
+  EXPECT_TRUE(is_shown("strst_win"));
+  EXPECT_FALSE(is_shown("rstape_win"));
+}
+
+TEST_F(RestoreRoad, TheRedirectionZonesAreCheckedAtTheOk) {
+  ASSERT_NE(open_screen("strst_win", nullptr, 0), 0);
+  set_zonecont("strst_zr2", "h2:/x");
+  send_msg(GM_OK, nullptr, name_to_object("strst_win", 0), 0, 0);
+  EXPECT_FALSE(is_shown("rstape_win"));
+  EXPECT_TRUE(requests().empty());
+  set_zonecont("strst_zr1", "127.0.0.1:/data");
+  send_msg(GM_OK, nullptr, name_to_object("strst_win", 0), 0, 0);
+  EXPECT_TRUE(is_shown("rstape_win"));
+  plist *paths = get_list_struct("$strst_list", 0);
+  EXPECT_STREQ(list_prop(paths, "s_trcsrc"), "127.0.0.1:/data");
+  EXPECT_STREQ(list_prop(paths, "s_trcdest"), "h2:/x");
+  xlrmvprop(paths, "s_trcsrc");
+  xlrmvprop(paths, "s_trcdest");
+}
+}  // namespace
