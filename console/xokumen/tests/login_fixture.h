@@ -92,6 +92,16 @@ class Login : public Console {
   bool run_until(Cond cond, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     return xtest::run_loop_until(global_rootid, cond, 1000000, limit);
   }
+  // The same for a condition on something outside this process (another process's
+  // requests): the loop runs in short slices, since nothing here wakes it when that
+  // changes.
+  template <class Cond>
+  bool run_until_outside(Cond cond, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!run_until(cond, std::chrono::milliseconds(100)))
+      if (std::chrono::steady_clock::now() >= end) return false;
+    return true;
+  }
   void settle() {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     run_until([&] { return std::chrono::steady_clock::now() >= end; }, std::chrono::seconds(3));

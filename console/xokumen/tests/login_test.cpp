@@ -1,6 +1,10 @@
 // The login road of the console in this process under Xvfb: server choice, login
 // window, the server's check, the role list, the server window; the version gate,
 // refusals, the port zone, a second login, Escape and the server list file.
+#include <sys/stat.h>
+
+#include <cstdio>
+
 #include "console/xokumen/tests/login_fixture.h"
 
 namespace {
@@ -172,6 +176,51 @@ TEST_F(Login, SecondLoginRefreshesTheCachesInOrderAndEscapeRestores) {
   EXPECT_EQ(refreshed(), (std::vector<std::string>{"buffer_tape", "buffer_pool", "buffer_savepack", "buffer_drvpk",
                                                    "buffer_drive", "buffer_device", "buffer_usr", "buffer_sch"}));
   EXPECT_EQ(testsupport::read_file(server_list_path()), "");
+}
+
+// This process's child started with "-clone" (0 while there is none).
+static pid_t clone_child() {
+  for (const auto &e : std::filesystem::directory_iterator("/proc")) {
+    const std::string stat = testsupport::read_file(e.path().string() + "/stat");
+    const size_t paren = stat.rfind(')');
+    if (paren == std::string::npos) continue;
+    int ppid = 0;
+    char state = 0;
+    if (std::sscanf(stat.c_str() + paren + 1, " %c %d", &state, &ppid) != 2 || ppid != getpid()) continue;
+    std::string cmdline = testsupport::read_file(e.path().string() + "/cmdline");
+    for (char &c : cmdline)
+      if (c == '\0') c = ' ';
+    if (cmdline.rfind("xokumen ", 0) == 0 && cmdline.find(" -clone ") != std::string::npos)
+      return std::stoi(e.path().filename());
+  }
+  return 0;
+}
+
+TEST_F(Login, CloneStartsASecondConsoleOfTheSession) {
+  {
+    standintest::AsRoot root;
+    ASSERT_EQ(symlink(XOKUMEN_BIN, tree.path("bin/xokumen").c_str()), 0);
+  }
+  log_in("admin", "secret");
+  const size_t validated = lines_with("USR_VALIDATE v2 -> 0"), roles = lines_with("ROLE_LIST_ALL v2 -> 0");
+  ASSERT_EQ(clone(static_cast<gui_object *>(nullptr), nullptr, 0, nullptr), 0);
+  // The clone is this program again with the session handed over: it logs in at once,
+  // with the same login, while this console goes on.
+  pid_t child = 0;
+  ASSERT_TRUE(run_until_outside([&] { return (child = clone_child()) > 0; }, std::chrono::seconds(10)));
+  const bool logged = run_until_outside(
+      [&] { return lines_with("USR_VALIDATE v2 -> 0") > validated && lines_with("ROLE_LIST_ALL v2 -> 0") > roles; },
+      std::chrono::seconds(60));
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  ASSERT_TRUE(logged) << requests();
+  EXPECT_EQ(lines_with("SESSION OKUTRANS login=\"admin\" password=yes"), lines_with("SESSION OKUTRANS"));
+  EXPECT_TRUE(shown("server_win"));
+  // Its standard output is this console's again.
+  struct stat out{}, kept{};
+  ASSERT_EQ(fstat(1, &out), 0);
+  ASSERT_EQ(fstat(4, &kept), 0);
+  EXPECT_EQ(out.st_ino, kept.st_ino);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The server administration screen and the about window of the console in this
 // process, after a typed login, against the stand-in.
 #include "console/xokumen/tests/login_fixture.h"
+#include "guikit/gimage.h"
+#include "guikit/gimbox.h"
+#include "guikit/gstartup.h"
 
 namespace {
 
@@ -78,6 +81,27 @@ TEST_F(Screens, AboutShowsBothVersionsAndRingsWhilePending) {
   info_about_examine(none);
   freelist(none);
   EXPECT_EQ(zone("about_server_vers"), "");
+}
+
+TEST_F(Screens, ConsolePicturesAreFound) {
+  log_in("admin", "secret");
+  // The windows' icon, the start-up picture in the about window, the status images.
+  EXPECT_NE(Gicon_pixmap, 0u);
+  open("about_win");
+  gui_imbox *box = as_imbox(name_to_object("about_image", 0));
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(box->image, nullptr);
+  int width = 0, height = 0;
+  image_size(box->image, &width, &height);
+  EXPECT_EQ(width, 240);
+  EXPECT_EQ(height, 84);
+  for (const char *name : {"info-ok11.rgb", "info-warning11.rgb", "info-error11.rgb"}) {
+    gui_image *image = find_image(global_rootid, name, -1, -1);
+    ASSERT_NE(image, nullptr) << name;
+    image_size(image, &width, &height);
+    EXPECT_EQ(width, 11) << name;
+    EXPECT_EQ(height, 11) << name;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,171 @@
+// The console's start-up: the time from starting xokumen as a clone fed a session
+// hand-over to its server window on the screen (its login to the stand-in under a
+// real okumend included), against the toolkit's demo program from its start to its
+// first screen, on the same private Xvfb in the same run. Goal: at most twice the
+// demo's time. Also shown: the console's time to its own first window, and the part
+// of the road that is the toolkit's fixed wait of 100 ms after each screen's showing
+// (the console's road opens two screens before its server window).
+// The test support (Google Test) comes before Xlib, whose None macro it would meet.
+#include "bench/standin_server.h"
+#include "testsupport/x_server.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "bench/table_row.h"
+
+namespace {
+
+constexpr int kRounds = 7;
+constexpr auto kLimit = std::chrono::seconds(60);
+
+// Copies a directory of the build's product tree into the bench's tree.
+void copy_product(const testsupport::ProductTree &tree, const char *dir) {
+  std::filesystem::copy(std::string(OKU_PRODUCT_DIR) + "/" + dir, tree.path(dir),
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}
+
+// Watches the screen's top-level windows: the first one shown under a title.
+class Watcher {
+ public:
+  explicit Watcher(Display *dpy) : dpy_(dpy) {
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });  // windows may go at any time
+    XSelectInput(dpy_, DefaultRootWindow(dpy_), SubstructureNotifyMask);
+    XSync(dpy_, True);
+  }
+  // Waits until a top-level window with the title is mapped; false after the limit.
+  bool wait_shown(const std::string &title) {
+    mapped_.clear();
+    const auto end = std::chrono::steady_clock::now() + kLimit;
+    for (;;) {
+      while (XPending(dpy_)) {
+        XEvent ev;
+        XNextEvent(dpy_, &ev);
+        Window w = 0;
+        if (ev.type == CreateNotify) {
+          // Its name may come after its mapping: its property changes are watched too.
+          XSelectInput(dpy_, ev.xcreatewindow.window, PropertyChangeMask);
+        } else if (ev.type == MapNotify && ev.xmap.event == DefaultRootWindow(dpy_)) {
+          w = ev.xmap.window;
+          mapped_.insert(w);
+        } else if (ev.type == PropertyNotify && ev.xproperty.atom == XA_WM_NAME) {
+          w = ev.xproperty.window;
+        }
+        if (w && mapped_.count(w) && named(w, title)) return true;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
+      poll(&p, 1, static_cast<int>(left.count()));
+    }
+  }
+
+ private:
+  bool named(Window w, const std::string &title) {
+    char *name = nullptr;
+    if (!XFetchName(dpy_, w, &name) || !name) return false;
+    const bool same = title == name;
+    XFree(name);
+    return same;
+  }
+  Display *dpy_;
+  std::set<Window> mapped_;
+};
+
+// Starts the program with its standard input fed the bytes (then closed).
+pid_t start(const std::vector<std::string> &args, const std::string &input) {
+  int in[2];
+  benchsupport::must(pipe(in) == 0, "a pipe");
+  const int null = open("/dev/null", O_WRONLY);
+  const pid_t pid = benchsupport::spawn(args, in[0], null);
+  close(in[0]);
+  close(null);
+  if (!input.empty()) benchsupport::must(write(in[1], input.data(), input.size()) == ssize_t(input.size()), "the hand-over");
+  close(in[1]);
+  return pid;
+}
+
+void stop(pid_t pid) {
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+// The seconds from the start of the program to its window titled so on the screen.
+double time_to_window(Watcher &watch, const std::vector<std::string> &args, const std::string &input,
+                      const std::string &title) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const pid_t pid = start(args, input);
+  const bool shown = watch.wait_shown(title);
+  const auto t1 = std::chrono::steady_clock::now();
+  stop(pid);
+  benchsupport::must(shown, ("the window \"" + title + "\"").c_str());
+  return std::chrono::duration<double>(t1 - t0).count();
+}
+
+}  // namespace
+
+int main() {
+  xtest::XServer xserver(1024, 768, 24);
+  benchsupport::must(xserver.started(), "Xvfb");
+  setenv("DISPLAY", xserver.display_name().c_str(), 1);
+  setenv("DONT_TRAP_CORE", "1", 1);
+  testsupport::ProductTree tree;
+  pid_t daemon = 0;
+  benchsupport::must(!benchsupport::start_backup_server(tree, {"OKUTRANS"}, {{"roles", standintest::seed_roles()}},
+                                                        daemon)
+                          .empty(),
+                     "the daemon with the stand-in");
+  tree.install_lang();
+  for (const char *dir : {"gui", "xokumen", "guidemo"}) copy_product(tree, dir);
+  const int port = std::stoi(tree.read("etc/okumend.cfg").substr(std::string("PORT_NUMBER \"").size()));
+
+  // The session as a console hands it to its clone: host, login, hash and port.
+  std::string handover("<?\0" "127.0.0.1\0admin\0", 19);
+  handover += standintest::password_value("secret");
+  handover += '\0';
+  handover += std::to_string(port);
+  handover += std::string("\0?>", 3);
+
+  Display *dpy = xserver.connect();
+  benchsupport::must(dpy != nullptr, "the connection to Xvfb");
+  Watcher watch(dpy);
+  std::vector<double> console_s, first_s, demo_s;
+  for (int r = 0; r < kRounds; ++r) {
+    console_s.push_back(
+        time_to_window(watch, {XOKUMEN_BIN, "-clone", "-noinitsheet"}, handover, "Backup server"));
+    first_s.push_back(time_to_window(watch, {XOKUMEN_BIN, "-clone", "-noinitsheet"}, handover, "Okumen"));
+    demo_s.push_back(time_to_window(watch, {GUIDEMO_BIN, "-noinitsheet"}, "", "Toolkit demo"));
+  }
+  XCloseDisplay(dpy);
+  kill(daemon, SIGTERM);
+  waitpid(daemon, nullptr, 0);
+
+  const double console = benchsupport::median(console_s), demo = benchsupport::median(demo_s);
+  const double first = benchsupport::median(first_s);
+  // The toolkit waits 100 ms after showing each screen, before its GM_AFTER_INIT: the
+  // console's first window and its server choice come before the server window.
+  constexpr double kToolkitWaits = 0.2;
+  std::printf("console start-up to its server window (login included): %.1f ms against the demo's first screen "
+              "%.1f ms, ratio %.2f (goal at most 2)\n",
+              console * 1e3, demo * 1e3, console / demo);
+  std::printf("  the console's first window: %.1f ms (ratio %.2f to the demo's); of the road to the server window "
+              "%.0f ms are the toolkit's two waits after a screen's showing, %.1f ms the rest (ratio %.2f)\n",
+              first * 1e3, first / demo, kToolkitWaits * 1e3, (console - kToolkitWaits) * 1e3,
+              (console - kToolkitWaits) / demo);
+  benchsupport::table_row("console start-up to server window", console * 1e3, demo * 1e3, "ms", console / demo,
+                          "at most 2");
+  return 0;
+}
