@@ -141,16 +141,11 @@ int do_mode_button(int flag) {
     return 0;
   }
   bkp_mode = bkp_mode ? 0 : 1;
-  const char *red = bkp_mode ? "GREENZONE" : "REDZONE", *green = bkp_mode ? "BLUEZONE" : "GREENZONE";
-  const int red_index = get_rel_num("METRIX", red), green_index = get_rel_num("METRIX", green);
   char label[DSP_MSG_TEXT_MAX];
   console_text(label, bkp_mode ? 176 : 181);
   change_buttonlabel("bkp_bt2", label);
-  char number[16];
-  std::snprintf(number, sizeof number, "%d", red_index);
-  const bool set_red = xlmodprop(l, "REDZONE_ATTR", number);
-  std::snprintf(number, sizeof number, "%d", green_index);
-  if (!set_red || !xlmodprop(l, "GREENZONE_ATTR", number)) {
+  int green_index = 0, red_index = 0;
+  if (!monitor_mode_zones(l, bkp_mode, &green_index, &red_index)) {
     OKU_LOG(10, LOG_MODULE, 22, "Bad end");
     return 0;
   }
@@ -230,13 +225,7 @@ int do_bkp_scroll(gui_object *src, unsigned short wparam, std::intptr_t lparam) 
     if (wparam == 2) update_cruise(value);
     return -1;
   }
-  if (std::strcmp(from, "bkp_fsb") == 0) {
-    num_flow = value;
-    scroll_setval("bkp_fsb", value);
-    if (wparam == 2) update_disp_flow();
-    return -1;
-  }
-  return 0;
+  return monitor_flow_scroll(bkp_monitor, src, wparam, value, speed_mode != 10 ? speed_shown : nullptr);
 }
 
 // ---- flows ----

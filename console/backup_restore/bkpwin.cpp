@@ -45,8 +45,8 @@ std::int32_t nb_drive = 0, num_drive = 0, last_message = 0;
 drive_value DriveValue = {};
 std::int32_t plid = 0, dkid = 0, skid = 0;
 static bool opened = false;
-const monitor_state bkp_monitor{"bkp", LOG_MODULE, &asklist, &nb_drive, &num_drive, &last_message,
-                                &nb_flow,  &num_flow,  &first_for_flow};
+const monitor_state bkp_monitor{"bkp",    LOG_MODULE, &asklist,        &nb_drive,  &num_drive, &last_message,
+                                &nb_flow, &num_flow,  &first_for_flow, &pstatlist, &opened};
 
 screen_request *bkp_cruise_request();
 
@@ -321,26 +321,8 @@ int bkpwin_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, uns
     case GM_BUTTON:
       if (wparam & 16) on_button(src); else handled = 0;
       break;
-    case GM_XZINLIST_MODIFIED:
-      if (src && src->name && std::strcmp(src->name, "bkp_sel_drv") == 0) {
-        const char *v = get_zonecont("bkp_sel_drv");
-        num_drive = v ? std::atoi(v) : 0;
-        treat_statistics(pstatlist);
-      } else {
-        handled = 0;
-      }
-      break;
     case GM_SCROLL:
       handled = do_bkp_scroll(src, wparam, lparam);
-      break;
-    case GM_SELLIST_ACTIVATE:
-      open_screen("flow_win", nullptr, 1);
-      break;
-    case GM_SELLIST_MOTION:
-      if (cur_flow) {
-        const char *num = elem_prop(reinterpret_cast<plist_elem *>(lparam), "NUM");
-        if (num) cur_flow = std::atoi(num);
-      }
       break;
     case GM_TSA_INFO:
       take_answer(reinterpret_cast<tsa *>(lparam));
@@ -362,20 +344,8 @@ int bkpwin_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, uns
       close_screen(SCREEN);
       close_companions();
       break;
-    case GM_CLOSE:
-      if (!to_me) {
-        handled = 0;
-        break;
-      }
-      opened = false;
-      remove_timer(obj, POLL_TIMER);
-      freelist(pstatlist);
-      pstatlist = nullptr;
-      freelist(asklist);
-      asklist = nullptr;
-      break;
     default:
-      handled = 0;
+      handled = monitor_shared_message(bkp_monitor, obj, msg, src, dest, lparam, [] { treat_statistics(pstatlist); });
   }
   return monitor_return(LOG_MODULE, handled, msg, src, dest, wparam, lparam);
 }

@@ -11,7 +11,11 @@
 #include "console/backup_restore/runjob.h"
 #include "console/framework/o3ui_screen.h"
 #include "console/framework/tsa.h"
+#include "guikit/gattr.h"
+#include "guikit/gevent.h"
 #include "guikit/glist.h"
+#include "guikit/gmsg.h"
+#include "guikit/gscreen.h"
 #include "guikit/gnameops.h"
 #include "guikit/gscroll.h"
 #include "runtime/dspmsg.h"
@@ -197,5 +201,59 @@ int monitor_draw_flows(const monitor_state &m, std::int32_t (*shown)(std::int64_
     scroll_setval(bar, *m.num_flow);
     *m.first_for_flow = *m.nb_flow;
   }
+  return -1;
+}
+
+bool monitor_mode_zones(plist *options, int mode, int *green, int *red) {
+  *red = get_rel_num("METRIX", mode ? "GREENZONE" : "REDZONE");
+  *green = get_rel_num("METRIX", mode ? "BLUEZONE" : "GREENZONE");
+  char number[16];
+  std::snprintf(number, sizeof number, "%d", *red);
+  const bool set_red = xlmodprop(options, "REDZONE_ATTR", number);
+  std::snprintf(number, sizeof number, "%d", *green);
+  return set_red && xlmodprop(options, "GREENZONE_ATTR", number);
+}
+
+int monitor_shared_message(const monitor_state &m, gui_object *obj, int msg, gui_object *src, gui_object *dest,
+                           std::intptr_t lparam, void (*refresh)()) {
+  switch (msg) {
+    case GM_CLOSE:
+      if (dest != obj) return 0;
+      *m.opened = false;
+      remove_timer(obj, 1);
+      freelist(*m.stats);
+      *m.stats = nullptr;
+      freelist(*m.asklist);
+      *m.asklist = nullptr;
+      return -1;
+    case GM_XZINLIST_MODIFIED: {
+      char zone[64];
+      monitor_object(zone, m, "_sel_drv");
+      if (!src || !src->name || std::strcmp(src->name, zone) != 0) return 0;
+      const char *v = get_zonecont(zone);
+      *m.num_drive = v ? std::atoi(v) : 0;
+      refresh();
+      return -1;
+    }
+    case GM_SELLIST_ACTIVATE:
+      open_screen("flow_win", nullptr, 1);
+      return -1;
+    case GM_SELLIST_MOTION:
+      if (cur_flow)
+        if (const char *num = elem_prop(reinterpret_cast<plist_elem *>(lparam), "NUM")) cur_flow = std::atoi(num);
+      return -1;
+    default:
+      return 0;
+  }
+}
+
+int monitor_flow_scroll(const monitor_state &m, gui_object *src, unsigned short wparam, std::int32_t value,
+                        std::int32_t (*shown)(std::int64_t)) {
+  char bar[64];
+  monitor_object(bar, m, "_fsb");
+  if (!src || !src->name || std::strcmp(src->name, bar) != 0) return 0;
+  *m.num_flow = value;
+  scroll_setval(bar, value);
+  if (wparam == 2) monitor_draw_flows(m, shown);
   return -1;
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+struct gui_object;
 struct plist;
 struct plist_elem;
 struct tsa;
@@ -17,6 +18,8 @@ struct monitor_state {
   plist **asklist;
   std::int32_t *nb_drive, *num_drive, *last_message;
   std::int32_t *nb_flow, *num_flow, *first_for_flow;
+  plist **stats;  // the statistics kept for a redraw
+  bool *opened;   // the polling runs
 };
 
 // A 64-bit value held to the 32-bit range.
@@ -42,3 +45,18 @@ int monitor_flow_rows(const monitor_state &m, plist *stats, int mode, int follow
 // Draws the five flow rows from num_flow, the instant column through `shown`
 // unless it is null, and the flows' scroll bar. -1, or 0 without the rows list.
 int monitor_draw_flows(const monitor_state &m, std::int32_t (*shown)(std::int64_t));
+// The display mode's zones of the gauge's options list: REDZONE_ATTR and
+// GREENZONE_ATTR (mode 1: the green and blue zones, mode 0: the red and green
+// ones), the indexes into *green and *red. False when one cannot be set.
+bool monitor_mode_zones(plist *options, int mode, int *green, int *red);
+// The messages both monitors handle alike: the monitor's own GM_CLOSE (the polling
+// timer 1 stopped, the kept statistics and questions freed), a drive chosen in "<prefix>_sel_drv"
+// (num_drive set, then `refresh` shows the kept statistics again), a flow row
+// activated (the flow meter opened) or moved onto while a flow is followed. -1 when
+// handled, else 0.
+int monitor_shared_message(const monitor_state &m, gui_object *obj, int msg, gui_object *src, gui_object *dest,
+                           std::intptr_t lparam, void (*refresh)());
+// The flows' scroll bar "<prefix>_fsb" moved: the first row follows it, the rows
+// are drawn again once it is released (wparam 2). -1, or 0 for another bar.
+int monitor_flow_scroll(const monitor_state &m, gui_object *src, unsigned short wparam, std::int32_t value,
+                        std::int32_t (*shown)(std::int64_t));

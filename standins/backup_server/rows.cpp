@@ -14,6 +14,7 @@
 #include "standins/backup_server/journal.h"
 #include "standins/backup_server/media.h"
 #include "standins/backup_server/objects.h"
+#include "standins/backup_server/restores.h"
 
 namespace {
 constexpr unsigned TRANS = SVC_OKUTRANS;
@@ -88,6 +89,8 @@ constexpr Row ROWS[] = {
     {"OKURST_EXEC_VERIFY", SVC_OKURST, 1, {"LI", nullptr}, job_start},
     {"OKURST_LIST_FILES", SVC_OKURST, 1, {"LI", nullptr}, rst_list_files},
     {"OKURST_LIST_TAPE", SVC_OKURST, 1, {"L", nullptr}, rst_list_tape},
+    // The drives for a restore's drive question, by the tape's id.
+    {"TP_COMP_DRIVE", TRANS, 2, {"T", nullptr}, tp_comp_drive},
     // Navigation.
     {"OKUNAV_LIST", NAV, 1, {"IT", "ITL"}, nav_list},
     {"CPT_LIST_ONE", TRANS, 2, {"T", nullptr}, nav_list_one},

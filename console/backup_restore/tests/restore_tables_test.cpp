@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/backup_restore/rstape.h"
+#include "console/backup_restore/rstwin.h"
 #include "console/backup_restore/runjob.h"
 #include "console/backup_restore/strst.h"
 #include "runtime/plist.h"
@@ -178,5 +179,52 @@ TEST(RestoreTapes, TheAnswersTapesComeSelectedAndADeselectedOneStaysDeselected) 
   freelist(none);
   freelist(answer);
   freelist(shown);
+}
+TEST(RestoreMonitorScales, TheWholeJobMovesOneStepOf30PerPoll) {
+  struct Case {
+    std::int32_t instant, end, to;
+    bool moved;
+  } cases[] = {{150, 150, 180, true}, {130, 180, 180, false}, {60, 180, 150, true},
+               {0, 60, 30, true},     {0, 30, 30, false},     {2147483647, 2147483647, 2147483647, true}};
+  for (const Case &c : cases) {
+    std::int32_t end = c.end;
+    EXPECT_EQ(rst_job_scale(c.instant, &end), c.moved) << c.instant << " " << c.end;
+    EXPECT_EQ(end, c.to) << c.instant << " " << c.end;
+  }
+}
+
+TEST(RestoreMonitorScales, TheFollowedFlowAndTheShownDrive) {
+  std::int32_t end = 60, grad = 0;
+  EXPECT_TRUE(rst_flow_scale(60, &end, &grad));
+  EXPECT_EQ(end, 90);
+  EXPECT_EQ(grad, 15);
+  EXPECT_TRUE(rst_flow_scale(30, &end, &grad));
+  EXPECT_EQ(end, 60);
+  EXPECT_EQ(grad, 10);
+  EXPECT_FALSE(rst_flow_scale(20, &end, &grad));
+  EXPECT_EQ(end, 60);
+  // The drive compares unsigned: a value above the signed range raises the maximum.
+  std::int32_t maximum = 60, step = 0;
+  rst_drive_scale(60, &maximum, &step, 0, 3);
+  EXPECT_EQ(maximum, 90);
+  EXPECT_EQ(step, 30);
+  rst_drive_scale(10, &maximum, &step, 0, 3);
+  EXPECT_EQ(maximum, 60);
+  EXPECT_EQ(step, 20);
+  rst_drive_scale(0xF0000000u, &maximum, &step, 0, 3);
+  EXPECT_EQ(maximum, 90);
+}
+
+TEST(RestoreMonitorScales, UnitsAndTheCruiseSliderInMegabytesPerMinute) {
+  EXPECT_EQ(rst_speed_shown(600, 1), 600);
+  EXPECT_EQ(rst_speed_shown(600, 2), 10);
+  EXPECT_EQ(rst_speed_shown(600, 3), 10240);
+  // Held to 32 bits, not wrapped.
+  EXPECT_EQ(rst_speed_shown(4294967295LL, 3), 2147483647);
+  // With the default end 150 the slider runs 1 to 300 and 290 means no limit.
+  const std::int32_t max_cruise = 2 * 150 - 10;
+  EXPECT_EQ(rst_cruise_kilo_of(290, max_cruise), 0);
+  EXPECT_EQ(rst_cruise_kilo_of(120, max_cruise), 2048);
+  EXPECT_EQ(rst_cruise_kilo_of(300, max_cruise), 5120);
 }
 }  // namespace

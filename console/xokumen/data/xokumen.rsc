@@ -1985,3 +1985,180 @@ SCREEN {
   WINPROC rstfile_win_proc
   SPEC_OBJ rstfile_ed1
 }
+
+# ---- The restore monitor rst_rstwin, its history window, and the drive choice rstdrv_win.
+LIST { NAME rst_drv_lst }
+LIST { NAME rst_sel1_lst }
+LIST { NAME rsthst_histolst }
+LIST {
+  NAME rst_mx_lst
+  PROPERTY END_METRIX ALFA "150"
+  PROPERTY METRIX_INC ALFA "30"
+  PROPERTY METRIX_INTERVAL ALFA "3"
+}
+LIST {
+  NAME rstdrv_sel1_lst
+  PROPERTY MAINPROP ALFA "NAME"
+}
+LIST { NAME rstdrvhst_histolst }
+ZONE { NAME rst_zl1 TYPE LABEL POSITION 12 1 20 }
+ZONE { NAME rst_zl8 TYPE LABEL POSITION 46 1 14 }
+ZONE { NAME rst_zl5 TYPE LABEL POSITION 46 3 14 }
+ZONE { NAME rst_zl6 TYPE LABEL POSITION 46 5 14 }
+ZONE { NAME rst_zl7 TYPE LABEL POSITION 46 7 30 }
+ZONE { NAME rst_fzl1 TYPE LABEL POSITION 12 9 8 }
+ZONE { NAME rst_sl5 TYPE LABEL POSITION 46 9 18 }
+ZONE { NAME rst_sel_drv TYPE XZINLIST POSITION 12 11 20 PARAM "rst_drv_lst:NAME:NUM" }
+BUTTON { NAME rst_f1bt LABEL "1" POSITION 1 15 3 }
+ZONE { NAME rst_f1zl0 TYPE LABEL POSITION 5 15 4 }
+ZONE { NAME rst_f1zl1 TYPE LABEL POSITION 10 15 14 }
+ZONE { NAME rst_f1zl2 TYPE LABEL POSITION 25 15 4 }
+ZONE { NAME rst_f1zl3 TYPE LABEL POSITION 30 15 8 }
+ZONE { NAME rst_f1zl4 TYPE LABEL POSITION 39 15 24 }
+BUTTON { NAME rst_f2bt LABEL "2" POSITION 1 17 3 }
+ZONE { NAME rst_f2zl0 TYPE LABEL POSITION 5 17 4 }
+ZONE { NAME rst_f2zl1 TYPE LABEL POSITION 10 17 14 }
+ZONE { NAME rst_f2zl2 TYPE LABEL POSITION 25 17 4 }
+ZONE { NAME rst_f2zl3 TYPE LABEL POSITION 30 17 8 }
+ZONE { NAME rst_f2zl4 TYPE LABEL POSITION 39 17 24 }
+BUTTON { NAME rst_f3bt LABEL "3" POSITION 1 19 3 }
+ZONE { NAME rst_f3zl0 TYPE LABEL POSITION 5 19 4 }
+ZONE { NAME rst_f3zl1 TYPE LABEL POSITION 10 19 14 }
+ZONE { NAME rst_f3zl2 TYPE LABEL POSITION 25 19 4 }
+ZONE { NAME rst_f3zl3 TYPE LABEL POSITION 30 19 8 }
+ZONE { NAME rst_f3zl4 TYPE LABEL POSITION 39 19 24 }
+BUTTON { NAME rst_f4bt LABEL "4" POSITION 1 21 3 }
+ZONE { NAME rst_f4zl0 TYPE LABEL POSITION 5 21 4 }
+ZONE { NAME rst_f4zl1 TYPE LABEL POSITION 10 21 14 }
+ZONE { NAME rst_f4zl2 TYPE LABEL POSITION 25 21 4 }
+ZONE { NAME rst_f4zl3 TYPE LABEL POSITION 30 21 8 }
+ZONE { NAME rst_f4zl4 TYPE LABEL POSITION 39 21 24 }
+BUTTON { NAME rst_f5bt LABEL "5" POSITION 1 23 3 }
+ZONE { NAME rst_f5zl0 TYPE LABEL POSITION 5 23 4 }
+ZONE { NAME rst_f5zl1 TYPE LABEL POSITION 10 23 14 }
+ZONE { NAME rst_f5zl2 TYPE LABEL POSITION 25 23 4 }
+ZONE { NAME rst_f5zl3 TYPE LABEL POSITION 30 23 8 }
+ZONE { NAME rst_f5zl4 TYPE LABEL POSITION 39 23 24 }
+BUTTON { NAME rst_drvbt LABEL "&Answer" POSITION 46 9 12 }
+BUTTON { NAME rst_bt2 LABEL "Mode" POSITION 34 11 12 }
+BUTTON { NAME rst_bt3 LABEL "Unit" POSITION 48 11 12 }
+BUTTON { NAME rst_histo LABEL "Status: " POSITION 1 32 64 PARAM rst_hist_item }
+MENU {
+  NAME rst_toolbar
+  ITEM { NAME rst_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen rsthst_win" }
+  ITEM { NAME rst_abort_item LABEL "A&bort the restore" FUNCTION rst_stop }
+}
+MENU {
+  NAME rst_toolbar_vrf
+  ITEM { NAME rst_vhist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen rsthst_win" }
+  ITEM { NAME rst_vabort_item LABEL "A&bort the verification" FUNCTION rst_stop }
+}
+POINT { NAME rst_pt1 POSITION 66 1 }
+POINT { NAME rst_pt2 POSITION 88 24 }
+POINT { NAME rst_csb_p1 POSITION 1 28 }
+POINT { NAME rst_csb_p2 POSITION 44 30 }
+POINT { NAME rst_fsb_p1 POSITION 64 15 }
+POINT { NAME rst_fsb_p2 POSITION 66 25 }
+NB_SPECIAL_OBJECTS 2
+SPEC_OBJ { NAME rst_csb TYPE SCROLLBAR DOT1 rst_csb_p1 DOT2 rst_csb_p2 }
+SPEC_OBJ { NAME rst_fsb TYPE SCROLLBAR DOT1 rst_fsb_p1 DOT2 rst_fsb_p2 }
+SCREEN {
+  NAME rst_rstwin
+  POSITION 2 2 90 36
+  TITLE "Restore"
+  WINPROC rst_rstwin_proc
+  MENU rst_toolbar
+  TEXT 0 1 1 "Server"
+  TEXT 0 1 9 "Flows"
+  TEXT 0 34 1 "Time"
+  TEXT 0 34 3 "Instant"
+  TEXT 0 34 5 "Average"
+  TEXT 0 1 11 "Drive"
+  TEXT 0 1 26 "Cruise speed (MB/min)"
+  ZONE rst_zl1
+  ZONE rst_zl8
+  ZONE rst_zl5
+  ZONE rst_zl6
+  ZONE rst_zl7
+  ZONE rst_fzl1
+  ZONE rst_sl5
+  ZONE rst_sel_drv
+  BUTTON rst_f1bt
+  ZONE rst_f1zl0
+  ZONE rst_f1zl1
+  ZONE rst_f1zl2
+  ZONE rst_f1zl3
+  ZONE rst_f1zl4
+  BUTTON rst_f2bt
+  ZONE rst_f2zl0
+  ZONE rst_f2zl1
+  ZONE rst_f2zl2
+  ZONE rst_f2zl3
+  ZONE rst_f2zl4
+  BUTTON rst_f3bt
+  ZONE rst_f3zl0
+  ZONE rst_f3zl1
+  ZONE rst_f3zl2
+  ZONE rst_f3zl3
+  ZONE rst_f3zl4
+  BUTTON rst_f4bt
+  ZONE rst_f4zl0
+  ZONE rst_f4zl1
+  ZONE rst_f4zl2
+  ZONE rst_f4zl3
+  ZONE rst_f4zl4
+  BUTTON rst_f5bt
+  ZONE rst_f5zl0
+  ZONE rst_f5zl1
+  ZONE rst_f5zl2
+  ZONE rst_f5zl3
+  ZONE rst_f5zl4
+  BUTTON rst_drvbt
+  BUTTON rst_bt2
+  BUTTON rst_bt3
+  BUTTON rst_histo
+  POINT rst_pt1
+  POINT rst_pt2
+  SPEC_OBJ rst_csb
+  SPEC_OBJ rst_fsb
+}
+POINT { NAME rsthst_p1 POSITION 1 1 }
+POINT { NAME rsthst_p2 POSITION 58 14 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME rsthst_histo TYPE SELLIST LIST rsthst_histolst DOT1 rsthst_p1 DOT2 rsthst_p2 }
+SCREEN {
+  NAME rsthst_win
+  POSITION 8 8 60 16
+  TITLE "Restore monitor: messages"
+  WINPROC rsthst_win_proc
+  SPEC_OBJ rsthst_histo
+}
+MENU {
+  NAME rstdrv_menu
+  ITEM { NAME rstdrv_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen rstdrvhst_win" }
+}
+BUTTON { NAME rstdrv_histo LABEL "Status: " POSITION 1 16 46 PARAM rstdrv_hist_item }
+POINT { NAME rstdrv_p1 POSITION 1 1 }
+POINT { NAME rstdrv_p2 POSITION 46 14 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME rstdrv_sel1 TYPE SELLIST LIST rstdrv_sel1_lst DOT1 rstdrv_p1 DOT2 rstdrv_p2 }
+SCREEN {
+  NAME rstdrv_win
+  POSITION 10 8 48 18
+  TITLE "Drives"
+  WINPROC rstdrv_win_proc
+  MENU rstdrv_menu
+  SPEC_OBJ rstdrv_sel1
+  BUTTON rstdrv_histo
+}
+POINT { NAME rstdrvhst_p1 POSITION 1 1 }
+POINT { NAME rstdrvhst_p2 POSITION 58 14 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME rstdrvhst_histo TYPE SELLIST LIST rstdrvhst_histolst DOT1 rstdrvhst_p1 DOT2 rstdrvhst_p2 }
+SCREEN {
+  NAME rstdrvhst_win
+  POSITION 12 10 60 16
+  TITLE "Drives: messages"
+  WINPROC rstdrvhst_win_proc
+  SPEC_OBJ rstdrvhst_histo
+}
