@@ -1,7 +1,10 @@
 // The gauge: one needle step (the saved background put back, the needle drawn, the
 // invalid box copied to the window) against the plain copy of the whole gauge from
-// its back image to the window, in the same run on a private Xvfb; and the CPU time
-// of a step. Goal: a step costs at most half the full copy.
+// its back image to the window with the same context, in the same run on a private
+// Xvfb; and the CPU time of a step. Goal: a step costs at most half the full copy.
+// Also shown: the share of the gauge the refreshed box covers, the floor that the
+// step's five requests cost when each touches one pixel only, and the cost of the
+// needle's two wide lines alone.
 #include "bench/widget_bench_world.h"
 
 #include <X11/Xlib.h>
@@ -45,8 +48,10 @@ int main() {
   auto *m = reinterpret_cast<gui_metrix *>(name_to_object("gauge", 0));
   metrix_setall("gauge", 0, 0, 1000, 200, 123456, 200, 800);
   XSync(world.dpy, False);
-  GC gc = get_gc(&m->header, m->main_attr, 1);
-  std::vector<double> step_s, copy_s, cpu_s;
+  // The gauge's own copy context (no exposure events), as its steps use it.
+  GC gc = m->copy_gc ? m->copy_gc : get_gc(&m->header, m->main_attr, 1);
+  std::vector<double> step_s, copy_s, cpu_s, floor_s, lines_s;
+  double box_share = 0;
   for (int r = 0; r < kRounds; ++r) {
     const std::clock_t c0 = std::clock();
     auto t0 = std::chrono::steady_clock::now();
@@ -56,6 +61,11 @@ int main() {
       const int phase = i % 2000;
       m->shown = static_cast<uint32_t>(phase < 1000 ? phase : 1999 - phase);
       draw_metrix_needle(m);
+      if (r == 0) {
+        XRectangle box;
+        XClipBox(m->invalid, &box);
+        box_share += static_cast<double>(box.width) * box.height / (static_cast<double>(m->header.width) * m->header.height);
+      }
       metrix_refresh_invalid(m);
     }
     XSync(world.dpy, False);
@@ -66,14 +76,45 @@ int main() {
                 static_cast<unsigned>(m->header.height), 0, 0);
     XSync(world.dpy, False);
     auto t2 = std::chrono::steady_clock::now();
+    // The same five requests as a step (two copies between the images, two lines, one
+    // copy to the window), each on one pixel.
+    for (int i = 0; i < kSteps; ++i) {
+      XCopyArea(world.dpy, m->save_under, m->back, gc, 0, 0, 1, 1, 0, 0);
+      XCopyArea(world.dpy, m->back, m->save_under, gc, 0, 0, 1, 1, 0, 0);
+      XDrawPoint(world.dpy, m->back, gc, 0, 0);
+      XDrawPoint(world.dpy, m->back, gc, 0, 0);
+      XCopyArea(world.dpy, m->back, m->header.window, gc, 0, 0, 1, 1, 0, 0);
+    }
+    XSync(world.dpy, False);
+    auto t3 = std::chrono::steady_clock::now();
+    floor_s.push_back(std::chrono::duration<double>(t3 - t2).count() / kSteps);
+    // The needle's shadow and needle lines (width NEEDLE_THICK, round caps, clipped) at
+    // the positions the steps drew them.
+    for (int i = 0; i < kSteps; ++i) {
+      const int phase = i % 2000;
+      m->shown = static_cast<uint32_t>(phase < 1000 ? phase : 1999 - phase);
+      const metrix_location &l = m->locations[metrix_needle_index(m)];
+      const int t = m->opt.needle_thick;
+      XDrawLine(world.dpy, m->back, m->needle_shadow_gc, l.base_x + t, l.base_y + t, l.tip_x + t, l.tip_y + t);
+      XDrawLine(world.dpy, m->back, m->needle_gc, l.base_x, l.base_y, l.tip_x, l.tip_y);
+    }
+    XSync(world.dpy, False);
+    auto t4 = std::chrono::steady_clock::now();
+    lines_s.push_back(std::chrono::duration<double>(t4 - t3).count() / kSteps);
     step_s.push_back(std::chrono::duration<double>(t1 - t0).count() / kSteps);
     copy_s.push_back(std::chrono::duration<double>(t2 - t1).count() / kSteps);
     cpu_s.push_back(static_cast<double>(c1 - c0) / CLOCKS_PER_SEC / kSteps);
   }
-  const double step = median(step_s), copy = median(copy_s), cpu = median(cpu_s);
+  const double step = median(step_s), copy = median(copy_s), cpu = median(cpu_s), floor = median(floor_s),
+               lines = median(lines_s);
   std::printf("needle step of a %dx%d gauge: %.1f us (CPU %.1f us) against the full copy %.1f us, ratio %.2f "
               "(goal at most 0.5)\n",
               m->header.width, m->header.height, step * 1e6, cpu * 1e6, copy * 1e6, step / copy);
+  std::printf("  the refreshed box covers %.1f%% of the gauge on average; the step's five requests on one pixel "
+              "each cost %.1f us (ratio %.2f to the full copy)\n",
+              100 * box_share / kSteps, floor * 1e6, floor / copy);
+  std::printf("  the needle's two wide lines alone: %.1f us (ratio %.2f to the full copy)\n", lines * 1e6,
+              lines / copy);
   benchsupport::table_row("gauge needle step", step * 1e6, copy * 1e6, "us", step / copy, "at most 0.5");
   return 0;
 }

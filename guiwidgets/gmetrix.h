@@ -53,6 +53,9 @@ struct gui_metrix {
   int16_t save_width, save_height;  // size of the save-under image
   bool built;                       // the back image holds a picture
   GC needle_gc, needle_shadow_gc;   // private: the needle's width, caps and clip set once
+  // Private too: copies out of the back image and the save-under image, without the
+  // no-exposure event that each copy would otherwise bring back from the server.
+  GC copy_gc;
 };
 
 constexpr int16_t METRIX_NEEDLE_DRAWN = 2;

@@ -361,7 +361,10 @@ void metrix_new_back(gui_metrix *m) {
 }
 
 // The needle's own contexts, copied from its attribute's with the line attributes
-// and the clip of the needle region set once: a step changes no context.
+// and the clip of the needle region set once: a step changes no context. The copy
+// context is the main attribute's, without graphics exposures: a copy from a pixmap
+// never has an obscured part to report, and each copy would otherwise bring one
+// NoExpose event back (three per step).
 static void make_needle_gcs(gui_metrix *m) {
   Display *dpy = m->header.display;
   GC fg = gc_of(m, m->needle_attr, 1, __LINE__), bg = gc_of(m, m->needle_attr, 2, __LINE__);
@@ -374,7 +377,17 @@ static void make_needle_gcs(gui_metrix *m) {
     XSetLineAttributes(dpy, *to, static_cast<unsigned>(m->opt.needle_thick), LineSolid, CapRound, JoinRound);
     XSetRegion(dpy, *to, m->needle_clip);
   }
+  if (m->copy_gc) XFreeGC(dpy, m->copy_gc);
+  m->copy_gc = nullptr;
+  if (GC main = gc_of(m, m->main_attr, 1, __LINE__)) {
+    m->copy_gc = XCreateGC(dpy, m->back, 0, nullptr);
+    XCopyGC(dpy, main, GCForeground | GCBackground | GCFunction | GCPlaneMask, m->copy_gc);
+    XSetGraphicsExposures(dpy, m->copy_gc, False);
+  }
 }
+
+// The context of the copies out of the back and save-under images.
+static GC copy_gc_of(gui_metrix *m, int line) { return m->copy_gc ? m->copy_gc : gc_of(m, m->main_attr, 1, line); }
 
 void make_metrix_back(gui_metrix *m) {
   Display *dpy = m->header.display;
@@ -411,7 +424,7 @@ int metrix_needle_index(const gui_metrix *m) {
 
 void draw_metrix_needle(gui_metrix *m) {
   if (!m->built || !m->save_under) return;
-  GC fg = m->needle_gc, shadow = m->needle_shadow_gc, copy = gc_of(m, m->main_attr, 1, __LINE__);
+  GC fg = m->needle_gc, shadow = m->needle_shadow_gc, copy = copy_gc_of(m, __LINE__);
   if (!fg || !shadow || !copy) return;
   Display *dpy = m->header.display;
   const metrix_location &l = m->locations[metrix_needle_index(m)];
@@ -433,7 +446,7 @@ void draw_metrix_needle(gui_metrix *m) {
 
 void i_clear_metrix_needle(gui_metrix *m) {
   if (!m->save_under || !m->back) return;
-  GC copy = gc_of(m, m->main_attr, 1, __LINE__);
+  GC copy = copy_gc_of(m, __LINE__);
   if (!copy) return;
   XCopyArea(m->header.display, m->save_under, m->back, copy, 0, 0, m->needle_width, m->needle_height, m->needle_x,
             m->needle_y);
@@ -458,7 +471,7 @@ void metrix_refresh_invalid(gui_metrix *m) {
   if (!m->invalid || XEmptyRegion(m->invalid)) return;
   XRectangle box;
   XClipBox(m->invalid, &box);
-  GC gc = m->back && m->header.display ? gc_of(m, m->main_attr, 1, __LINE__) : nullptr;
+  GC gc = m->back && m->header.display ? copy_gc_of(m, __LINE__) : nullptr;
   if (gc)
     XCopyArea(m->header.display, m->back, m->header.window, gc, box.x, box.y, box.width, box.height, box.x, box.y);
   XDestroyRegion(m->invalid);
