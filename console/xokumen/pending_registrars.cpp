@@ -6,7 +6,6 @@
 #define OKUX_PENDING_REGISTRAR(name) \
   int name() { return -1; }
 OKUX_PENDING_REGISTRAR(admin_init)
-OKUX_PENDING_REGISTRAR(cpt_init)
 OKUX_PENDING_REGISTRAR(dbnavsc_init)
 OKUX_PENDING_REGISTRAR(duplication_init)
 OKUX_PENDING_REGISTRAR(filter_init)

@@ -15,6 +15,7 @@
 #include "standins/backup_server/inventory.h"
 #include "standins/backup_server/journal.h"
 #include "standins/backup_server/objects.h"
+#include "standins/backup_server/restores.h"
 
 namespace {
 constexpr const char *JOBS = "jobs";
@@ -78,7 +79,7 @@ bool end_job(plist *jobs, plist_elem *job, bool normally) {
       return false;
     for (const char *name : {"TAG", "COMMENT", "SKID", "PLID", "DKID", "TYPE"})
       if (*value_of(job, name) && !set_value(b, name, value_of(job, name))) return false;
-    if (!save_state(BACKUPS.file, backups.get()) || !journal_backup_ended(id)) return false;
+    if (!save_state(BACKUPS.file, backups.get()) || !journal_backup_ended(id) || !store_backup_paths(job)) return false;
   }
   unlink(state_path(steps_file(id)).c_str());
   unlink(state_path(messages_file(id)).c_str());

@@ -93,7 +93,8 @@ constexpr Row ROWS[] = {
     {"TP_COMP_DRIVE", TRANS, 2, {"T", nullptr}, tp_comp_drive},
     // Navigation.
     {"OKUNAV_LIST", NAV, 1, {"IT", "ITL"}, nav_list},
-    {"CPT_LIST_ONE", TRANS, 2, {"T", nullptr}, nav_list_one},
+    // okuc sends the name, the console the name and its list of versions.
+    {"CPT_LIST_ONE", TRANS, 2, {"T", "TL"}, cpt_list_one},
     // Backups.
     {"BKP_LIST_ALL", TRANS, 2, {"", nullptr}, backups_list},
     {"BKP_LIST_TAG", TRANS, 2, {"T", nullptr}, backups_by_tag},

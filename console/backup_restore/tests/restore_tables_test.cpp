@@ -4,10 +4,14 @@
 // the shown ones.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "console/backup_restore/cpt.h"
 #include "console/backup_restore/rstape.h"
 #include "console/backup_restore/rstwin.h"
 #include "console/backup_restore/runjob.h"
@@ -226,5 +230,65 @@ TEST(RestoreMonitorScales, UnitsAndTheCruiseSliderInMegabytesPerMinute) {
   EXPECT_EQ(rst_cruise_kilo_of(290, max_cruise), 0);
   EXPECT_EQ(rst_cruise_kilo_of(120, max_cruise), 2048);
   EXPECT_EQ(rst_cruise_kilo_of(300, max_cruise), 5120);
+}
+// The display functions in universal time.
+class DisplayFunctions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char *tz = std::getenv("TZ");
+    saved_ = tz ? tz : "";
+    had_ = tz != nullptr;
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  void TearDown() override {
+    if (had_) setenv("TZ", saved_.c_str(), 1); else unsetenv("TZ");
+    tzset();
+  }
+  static std::string made(const Pairs &props, int (*fn)(plist_elem *, const char *, const char *), const char *source) {
+    plist *l = list_of({props});
+    const int r = fn(l->elems, source, "OUT");
+    char **v = xgetprop(l->elems, "OUT");
+    std::string out = r == 0 ? "<0>" : v && *v ? *v : "<none>";
+    freelist(l);
+    return out;
+  }
+  std::string saved_;
+  bool had_ = false;
+};
+
+TEST_F(DisplayFunctions, TheListingLine) {
+  struct Case {
+    Pairs props;
+    const char *line;
+  } cases[] = {
+      {{{"TYPE", "f"}, {"MODE", "420"}, {"UID", "0"}, {"GID", "0"}, {"FSIZE", "400"}}, "-rw-r--r-- 0/0 1024 Jan 01 1970  00:00"},
+      {{{"TYPE", "f"}, {"MODE", "33188"}, {"UID", "12"}, {"GID", "34"}, {"FSIZE", "ff"}, {"MDATE", "86400"}},
+       "-rw-r--r-- 12/34 255 Jan 02 1970  00:00"},
+      {{{"TYPE", "d"}, {"MODE", "16877"}}, "drwxr-xr-x 0/0 0 Jan 01 1970  00:00"},
+      {{{"TYPE", "S"}, {"MODE", "511"}}, "lrwxrwxrwx 0/0 0 Jan 01 1970  00:00"},
+      {{{"TYPE", "h"}}, "H--------- 0/0 0 Jan 01 1970  00:00"},
+      {{{"TYPE", "v"}}, "V--------- 0/0 0 Jan 01 1970  00:00"},
+      {{{"TYPE", "o"}}, "O--------- 0/0 0 Jan 01 1970  00:00"},
+      {{{"TYPE", "L"}}, "---------- 0/0 0 Jan 01 1970  00:00"},
+      {{{"TYPE", "x"}, {"FSIZE", "ffffffff"}}, "---------- 0/0 4294967295 Jan 01 1970  00:00"},
+      {{{"MODE", "420"}}, "-rw-r--r-- 0/0 0 Jan 01 1970  00:00"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(made(c.props, cpt_trans_ls, nullptr), c.line) << c.line;
+  // A required property that is missing: nothing made.
+  EXPECT_EQ(made({{"MODE", "420"}}, cpt_trans_ls, "TYPE"), "<0>");
+}
+
+TEST_F(DisplayFunctions, DateTypeAndSize) {
+  EXPECT_EQ(made({{"BKDATE", "1700000000"}}, cpt_trans_date, "BKDATE"), "Nov 14 2023  22:13");
+  EXPECT_EQ(made({}, cpt_trans_date, "BKDATE"), "<0>");
+  EXPECT_EQ(made({{"FSIZE", "400"}}, cpt_trans_hexa, "FSIZE"), "1024");
+  EXPECT_EQ(made({{"FSIZE", "ffffffff"}}, cpt_trans_hexa, "FSIZE"), "4294967295");
+  EXPECT_EQ(made({}, cpt_trans_hexa, "FSIZE"), "<0>");
+  const std::pair<const char *, const char *> types[] = {{"h", "Host"},          {"d", "Directory"}, {"v", "Volume"},
+                                                         {"S", "Symbolic link"}, {"L", "Link"},      {"f", "File"},
+                                                         {"o", "Object"},        {"a", "Other"},     {"z", "Unknown"}};
+  for (const auto &[letter, text] : types) EXPECT_EQ(made({{"TYPE", letter}}, cpt_trans_type, "TYPE"), text) << letter;
+  EXPECT_EQ(made({}, cpt_trans_type, "TYPE"), "<0>");
 }
 }  // namespace

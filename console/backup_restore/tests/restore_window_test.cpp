@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "acx/session.h"
+#include "console/backup_restore/cpt.h"
 #include "console/backup_restore/rstape.h"
 #include "console/backup_restore/runjob.h"
 #include "console/backup_restore/strst.h"
@@ -20,7 +21,9 @@
 #include "console/framework/o3ui_screen.h"
 #include "console/framework/session_state.h"
 #include "console/framework/tsa.h"
+#include "guikit/gmsg.h"
 #include "guikit/gnameops.h"
+#include "guikit/gscreen_look.h"
 #include "guikit/gprf.h"
 #include "guikit/gstartup.h"
 #include "guiwidgets/gsellist.h"
@@ -28,6 +31,11 @@
 #include "runtime/strutil.h"
 
 namespace {
+std::vector<std::string> &reports() {
+  static std::vector<std::string> v;
+  return v;
+}
+
 std::vector<tsa *> &requests() {
   static std::vector<tsa *> v;
   return v;
@@ -95,7 +103,11 @@ class RestoreRoad : public widgettest::ToolkitScreens {
     ASSERT_EQ(rstape_init(), -1);
     ASSERT_EQ(rstfile_init(), -1);
     ASSERT_EQ(runjob_init(), -1);
-    const std::string rsc = rsc_parts({"# ---- The start-restore screen", "# ---- The restore from tape"});
+    ASSERT_EQ(cpt_init(), -1);
+    reports().clear();
+    xspace_observer = [](const char *text, const char *key) { reports().push_back(std::string(key ? key : "") + ":" + text); };
+    const std::string rsc =
+        rsc_parts({"# ---- The start-restore screen", "# ---- The restore from tape", "# ---- The element history"});
     ASSERT_FALSE(rsc.empty());
     read_rsc_text("restore.rsc", rsc);
     obj_final_init();
@@ -105,7 +117,8 @@ class RestoreRoad : public widgettest::ToolkitScreens {
     xmodprop(xaddelem(paths), "FULLNAME", "127.0.0.1:/data/a.txt");
   }
   void TearDown() override {
-    for (const char *s : {"rstfile_win", "rstape_win", "strst_win"})
+    xspace_observer = nullptr;
+    for (const char *s : {"cpt_cptwin", "rstfile_win", "rstape_win", "strst_win"})
       if (is_shown(s)) close_screen(s);
     for (tsa *t : requests()) freed(t);
     requests().clear();
@@ -124,8 +137,12 @@ class RestoreRoad : public widgettest::ToolkitScreens {
     return found;
   }
   // The record back to its requester, as the router ends a request.
+  static const char *owner(tsa *request) {
+    const std::string name = request->trans_name;
+    return name.rfind("OKURST_EXEC", 0) == 0 ? "strst_win" : name == "CPT_LIST_ONE" ? "cpt_cptwin" : "rstape_win";
+  }
   static void freed(tsa *request) {
-    const char *screen = std::string(request->trans_name).rfind("OKURST_EXEC", 0) == 0 ? "strst_win" : "rstape_win";
+    const char *screen = owner(request);
     send_msg(GM_TSA_FREE, nullptr, name_to_object(screen, 0), 0, reinterpret_cast<intptr_t>(request));
   }
   // The final answer: status, message, then the values given (lists and texts
@@ -304,5 +321,61 @@ TEST_F(RestoreRoad, TheRedirectionZonesAreCheckedAtTheOk) {
   EXPECT_STREQ(list_prop(paths, "s_trcdest"), "h2:/x");
   xlrmvprop(paths, "s_trcsrc");
   xlrmvprop(paths, "s_trcdest");
+}
+TEST_F(RestoreRoad, TheElementHistoryAskedTwiceAsksTheLastAndWritesTheChosenVersionBack) {
+  plist *paths = get_list_struct("$strst_list", 0);
+  xmodprop(xaddelem(paths), "FULLNAME", "127.0.0.1:/data/b.txt");
+  ASSERT_NE(open_screen("strst_win", nullptr, 0), 0);
+  ASSERT_NE(open_screen("cpt_cptwin", nullptr, 0), 0);
+  gui_object *history = name_to_object("cpt_cptwin", 0);
+  // Two names in quick succession: the first is asked, the second waits for its end.
+  for (const char *name : {"127.0.0.1:/data/b.txt", "127.0.0.1:/data/b.txt", "127.0.0.1:/data/a.txt"})
+    send_msg(GM_INFO_MASTER, name_to_object("strst_win", 0), history, 0, reinterpret_cast<intptr_t>(name));
+  tsa *first = next("CPT_LIST_ONE");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->version, 2);
+  EXPECT_STREQ(first->server, "OKUTRANS");
+  ASSERT_EQ(first->argc, 2);
+  EXPECT_STREQ(static_cast<const char *>(first->argv[0]), "127.0.0.1:/data/b.txt");
+  // The screen's own list travels.
+  EXPECT_EQ(first->argv[1], get_list_struct("cpt_cptlst", 0));
+  EXPECT_TRUE(requests().empty());
+  answer(first, "cpt_cptwin", 0, {{DTS_LIST, list_of({})}});
+  // The element without versions was reported; the last name asked is asked next.
+  int no_history = 0;
+  for (const std::string &r : reports()) no_history += r.rfind("CPT_NO_HIST:", 0) == 0;
+  EXPECT_EQ(no_history, 1) << ::testing::PrintToString(reports());
+  tsa *second = next("CPT_LIST_ONE");
+  ASSERT_NE(second, nullptr);
+  EXPECT_STREQ(static_cast<const char *>(second->argv[0]), "127.0.0.1:/data/a.txt");
+  answer(second, "cpt_cptwin", 0,
+         {{DTS_LIST, list_of({{{"BKDATE", "1700000100"}, {"BKSID", "9"}, {"NOM", "a.txt"}, {"TYPE", "f"}, {"MODE", "420"},
+                               {"UID", "0"}, {"GID", "0"}, {"FSIZE", "400"}, {"LABEL", "T1"}},
+                              {{"BKDATE", "1700000000"}, {"BKSID", "8"}, {"NOM", "a.txt"}, {"TYPE", "f"}}})}});
+  plist *versions = get_list_struct("cpt_cptlst", 0);
+  EXPECT_STREQ(list_prop(versions, "MODE"), "2");
+  EXPECT_EQ(column(versions, "BKSID"), "9,8");
+  EXPECT_EQ(column(versions, "SELECT"), "1,-");
+  const char *title = get_screen_title("cpt_cptwin");
+  EXPECT_STREQ(title, "127.0.0.1:/data/a.txt");
+  // The version under the cursor shows its details; OK writes it back.
+  send_msg(GM_SELLIST_MOTION, name_to_object("cpt_sel1", 0), history, 0,
+           reinterpret_cast<intptr_t>(pelem_to_str(versions->elems, "BKSID", versions)));
+  EXPECT_STREQ(get_zonecont("cpt_zl1"), "a.txt");
+  EXPECT_STREQ(get_zonecont("cpt_zl2"), "File");
+  EXPECT_STREQ(get_zonecont("cpt_zl3"), "1024");
+  EXPECT_STREQ(get_zonecont("cpt_zl5"), "T1");
+  EXPECT_FALSE(is_shown("cpt_zl8"));
+  sellist_setcurelem("cpt_sel1", versions->elems);
+  send_msg(GM_OK, nullptr, history, 0, 0);
+  EXPECT_FALSE(is_shown("cpt_cptwin"));
+  plist_elem *entry = xlefind(paths, "127.0.0.1:/data/a.txt", "FULLNAME");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_STREQ(elem_prop(entry, "BKDATE"), "1700000100");
+  EXPECT_STREQ(elem_prop(entry, "BKSID"), "9");
+  ASSERT_NE(elem_prop(entry, "DISP_LS"), nullptr);
+  EXPECT_EQ(std::string(elem_prop(entry, "DISP_LS")).rfind("-rw-r--r-- 0/0 1024 ", 0), 0u);
+  settle_queue();
+  EXPECT_EQ(cur_elem, entry);
 }
 }  // namespace
