@@ -15,6 +15,7 @@
 #include "standins/backup_server/media.h"
 #include "standins/backup_server/objects.h"
 #include "standins/backup_server/restores.h"
+#include "standins/backup_server/periodics.h"
 
 namespace {
 constexpr unsigned TRANS = SVC_OKUTRANS;
@@ -62,11 +63,16 @@ constexpr Row ROWS[] = {
     // Savepacks.
     {"SK_LIST_ALL", TRANS, 2, {"", nullptr}, list_all_of<SAVEPACKS>},
     // Periodic backups and their scheduled runs ("ALL" and a criteria text).
-    {"PER_SCHEDULE", TRANS, 2, {"TT", nullptr}, list_all_of<SCHEDULES>},
+    {"PER_SCHEDULE", TRANS, 2, {"TT", nullptr}, per_schedule},
     {"PER_LIST_ALL", TRANS, 2, {"", nullptr}, list_all_of<PERIODICS>},
     {"PER_LIST_ONE", TRANS, 2, {"II", nullptr}, per_list_one},
     {"PER_MODIFY", TRANS, 2, {"L", nullptr}, modify_of<PERIODICS>},
-    {"PER_CREATE", TRANS, 2, {"L", nullptr}, create_of<PERIODICS>},
+    {"PER_CREATE", TRANS, 2, {"L", nullptr}, per_create},
+    // The console's periodic screens: a level by PRID text and number.
+    {"PER_LIST_ONE", TRANS, 3, {"TI", nullptr}, per_list_level},
+    {"PER_MODIFY", TRANS, 3, {"L", nullptr}, per_modify_level},
+    {"PER_REMOVE", TRANS, 2, {"T", nullptr}, per_remove},
+    {"PER_REMOVE_LEVEL", TRANS, 2, {"TI", nullptr}, per_remove_level},
     // A drop of one object onto another, carried out by the server.
     {"DRAG_DROP_GEN", TRANS, 1, {"L", nullptr}, nullptr},
     {"SK_LIST_ONE", TRANS, 2, {"T", "I"}, list_one_of<SAVEPACKS>},
@@ -216,10 +222,14 @@ unsigned service_bit(std::string_view service) {
   return 0;
 }
 
-const Row *find_row(std::string_view name) {
-  for (const Row &row : ROWS)
-    if (name == row.name) return &row;
-  return nullptr;
+const Row *find_row(std::string_view name, int version) {
+  const Row *first = nullptr;
+  for (const Row &row : ROWS) {
+    if (name != row.name) continue;
+    if (version == 0 || row.version == version) return &row;
+    if (!first) first = &row;
+  }
+  return first;
 }
 
 const Row *rows_begin() { return std::begin(ROWS); }

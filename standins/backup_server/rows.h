@@ -55,8 +55,10 @@ struct Row {
 
 // The bit of a service name, 0 for a name the backup server does not have.
 unsigned service_bit(std::string_view service);
-// The row of a transaction name, or null.
-const Row *find_row(std::string_view name);
+// The row of a transaction name and version (a name served in two versions has a
+// row for each; another version gets the name's first row, which refuses it); 0
+// for any version. Null for an unknown name.
+const Row *find_row(std::string_view name, int version = 0);
 // Every row, for declaring them.
 const Row *rows_begin();
 const Row *rows_end();

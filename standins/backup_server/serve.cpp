@@ -106,7 +106,7 @@ static void apply_test_switches(std::map<std::string, FaultSwitch> &sw, const st
 }
 
 int serve_row(pacx *acx, int argc, void **values, int *types, int, const char *name, int version) {
-  const Row *row = find_row(name ? name : "");
+  const Row *row = find_row(name ? name : "", version);
   if (!row) return 0;
   const Request req{acx, served_service, row, argc, values, types};
   char why[128];

@@ -180,6 +180,8 @@ MENU {
 MENU {
   NAME server_backup_menu
   ITEM { NAME server_stbkp LABEL "&Start a backup" FUNCTION userfunc PARAM "open_screen stbkp_win" }
+  ITEM { NAME server_periodics LABEL "&Periodic backups" FUNCTION userfunc PARAM "open_screen perall_win" }
+  ITEM { NAME server_perallcal LABEL "Scheduled &runs" FUNCTION userfunc PARAM "open_screen perallcal_win" }
 }
 MENU {
   NAME server_window_menu
@@ -2233,3 +2235,747 @@ SCREEN {
   ZONE cpt_sl13
   ZONE cpt_zl13
 }
+# ---- Periodic schedules: the list, creation, general information, levels, each
+# level's configuration, advanced settings, free parameters, recurrence rule,
+# exception dates and the calendar of scheduled runs (log module 1425).
+LIST { NAME per_list }
+LIST {
+  NAME perone_sel1_lst
+  PROPERTY NOSORT ALFA "1"
+}
+LIST {
+  NAME perone_usrlist
+  PROPERTY NOT_EXACT ALFA "1"
+}
+LIST { NAME perconf_spklist }
+LIST { NAME perconf_poollist }
+LIST { NAME perconf_drklist }
+LIST {
+  NAME perconf_flowslist
+  PROPERTY NOSORT ALFA "1"
+}
+LIST {
+  NAME perconf_typelist
+  PROPERTY NOSORT ALFA "1"
+  ITEM { PROPERTY NAME ALFA "TOTAL" }
+  ITEM { PROPERTY NAME ALFA "INCREMENTAL" }
+  ITEM { PROPERTY NAME ALFA "DIFFERENTIAL" }
+  ITEM { PROPERTY NAME ALFA "ARCHIVE" }
+}
+# The base of an incremental or differential level: the periodic's own backups by
+# default, or a name typed.
+LIST {
+  NAME perconf_baselist
+  PROPERTY NOT_EXACT ALFA "1"
+  ITEM { PROPERTY NAME ALFA "LAST" }
+}
+LIST {
+  NAME perconf_newtapelist
+  PROPERTY NOSORT ALFA "1"
+  ITEM { PROPERTY NAME ALFA "NO" }
+  ITEM { PROPERTY NAME ALFA "YES" }
+}
+LIST {
+  NAME perconf_unitlist
+  PROPERTY NOSORT ALFA "1"
+  ITEM { PROPERTY NAME ALFA "Days" PROPERTY UNAME ALFA "D" }
+  ITEM { PROPERTY NAME ALFA "Weeks" PROPERTY UNAME ALFA "W" }
+  ITEM { PROPERTY NAME ALFA "Months" PROPERTY UNAME ALFA "M" }
+  ITEM { PROPERTY NAME ALFA "Years" PROPERTY UNAME ALFA "Y" }
+}
+LIST { NAME peradv_param_sel1_lst }
+LIST { NAME perfile_list }
+LIST {
+  NAME perper_exc_slist_lst
+  PROPERTY NOSORT ALFA "1"
+}
+LIST {
+  NAME perallcal_bkp_list
+  PROPERTY NOSORT ALFA "1"
+}
+LIST {
+  NAME perper_nwdaylist
+  PROPERTY NOSORT ALFA "1"
+  ITEM { PROPERTY NAME ALFA "1" }
+  ITEM { PROPERTY NAME ALFA "2" }
+  ITEM { PROPERTY NAME ALFA "3" }
+  ITEM { PROPERTY NAME ALFA "4" }
+  ITEM { PROPERTY NAME ALFA "5" }
+}
+LIST {
+  NAME perper_wdaylist
+  PROPERTY NOSORT ALFA "1"
+
+  ITEM { PROPERTY NAME ALFA "Monday" PROPERTY UNAME ALFA "MO" }
+  ITEM { PROPERTY NAME ALFA "Tuesday" PROPERTY UNAME ALFA "TU" }
+  ITEM { PROPERTY NAME ALFA "Wednesday" PROPERTY UNAME ALFA "WE" }
+  ITEM { PROPERTY NAME ALFA "Thursday" PROPERTY UNAME ALFA "TH" }
+  ITEM { PROPERTY NAME ALFA "Friday" PROPERTY UNAME ALFA "FR" }
+  ITEM { PROPERTY NAME ALFA "Saturday" PROPERTY UNAME ALFA "SA" }
+  ITEM { PROPERTY NAME ALFA "Sunday" PROPERTY UNAME ALFA "SU" }
+}
+LIST {
+  NAME perper_ymonthlist
+  PROPERTY NOSORT ALFA "1"
+  ITEM { PROPERTY NAME ALFA "January" PROPERTY UNAME ALFA "1" }
+  ITEM { PROPERTY NAME ALFA "February" PROPERTY UNAME ALFA "2" }
+  ITEM { PROPERTY NAME ALFA "March" PROPERTY UNAME ALFA "3" }
+  ITEM { PROPERTY NAME ALFA "April" PROPERTY UNAME ALFA "4" }
+  ITEM { PROPERTY NAME ALFA "May" PROPERTY UNAME ALFA "5" }
+  ITEM { PROPERTY NAME ALFA "June" PROPERTY UNAME ALFA "6" }
+  ITEM { PROPERTY NAME ALFA "July" PROPERTY UNAME ALFA "7" }
+  ITEM { PROPERTY NAME ALFA "August" PROPERTY UNAME ALFA "8" }
+  ITEM { PROPERTY NAME ALFA "September" PROPERTY UNAME ALFA "9" }
+  ITEM { PROPERTY NAME ALFA "October" PROPERTY UNAME ALFA "10" }
+  ITEM { PROPERTY NAME ALFA "November" PROPERTY UNAME ALFA "11" }
+  ITEM { PROPERTY NAME ALFA "December" PROPERTY UNAME ALFA "12" }
+}
+LIST {
+  NAME perper_ymdaylist
+  PROPERTY NOSORT ALFA "1"
+  ITEM { PROPERTY NAME ALFA "1" }
+  ITEM { PROPERTY NAME ALFA "2" }
+  ITEM { PROPERTY NAME ALFA "3" }
+  ITEM { PROPERTY NAME ALFA "4" }
+  ITEM { PROPERTY NAME ALFA "5" }
+  ITEM { PROPERTY NAME ALFA "6" }
+  ITEM { PROPERTY NAME ALFA "7" }
+  ITEM { PROPERTY NAME ALFA "8" }
+  ITEM { PROPERTY NAME ALFA "9" }
+  ITEM { PROPERTY NAME ALFA "10" }
+  ITEM { PROPERTY NAME ALFA "11" }
+  ITEM { PROPERTY NAME ALFA "12" }
+  ITEM { PROPERTY NAME ALFA "13" }
+  ITEM { PROPERTY NAME ALFA "14" }
+  ITEM { PROPERTY NAME ALFA "15" }
+  ITEM { PROPERTY NAME ALFA "16" }
+  ITEM { PROPERTY NAME ALFA "17" }
+  ITEM { PROPERTY NAME ALFA "18" }
+  ITEM { PROPERTY NAME ALFA "19" }
+  ITEM { PROPERTY NAME ALFA "20" }
+  ITEM { PROPERTY NAME ALFA "21" }
+  ITEM { PROPERTY NAME ALFA "22" }
+  ITEM { PROPERTY NAME ALFA "23" }
+  ITEM { PROPERTY NAME ALFA "24" }
+  ITEM { PROPERTY NAME ALFA "25" }
+  ITEM { PROPERTY NAME ALFA "26" }
+  ITEM { PROPERTY NAME ALFA "27" }
+  ITEM { PROPERTY NAME ALFA "28" }
+  ITEM { PROPERTY NAME ALFA "29" }
+  ITEM { PROPERTY NAME ALFA "30" }
+  ITEM { PROPERTY NAME ALFA "31" }
+}
+LIST {
+  NAME per_cal_months
+  PROPERTY NOSORT ALFA "1"
+  ITEM { PROPERTY NAME ALFA "1" PROPERTY UNAME ALFA "January" }
+  ITEM { PROPERTY NAME ALFA "2" PROPERTY UNAME ALFA "February" }
+  ITEM { PROPERTY NAME ALFA "3" PROPERTY UNAME ALFA "March" }
+  ITEM { PROPERTY NAME ALFA "4" PROPERTY UNAME ALFA "April" }
+  ITEM { PROPERTY NAME ALFA "5" PROPERTY UNAME ALFA "May" }
+  ITEM { PROPERTY NAME ALFA "6" PROPERTY UNAME ALFA "June" }
+  ITEM { PROPERTY NAME ALFA "7" PROPERTY UNAME ALFA "July" }
+  ITEM { PROPERTY NAME ALFA "8" PROPERTY UNAME ALFA "August" }
+  ITEM { PROPERTY NAME ALFA "9" PROPERTY UNAME ALFA "September" }
+  ITEM { PROPERTY NAME ALFA "10" PROPERTY UNAME ALFA "October" }
+  ITEM { PROPERTY NAME ALFA "11" PROPERTY UNAME ALFA "November" }
+  ITEM { PROPERTY NAME ALFA "12" PROPERTY UNAME ALFA "December" }
+}
+LIST {
+  NAME per_cal_years
+  PROPERTY NOSORT ALFA "1"
+  ITEM { PROPERTY NAME ALFA "2000" PROPERTY UNAME ALFA "2000" }
+  ITEM { PROPERTY NAME ALFA "2001" PROPERTY UNAME ALFA "2001" }
+  ITEM { PROPERTY NAME ALFA "2002" PROPERTY UNAME ALFA "2002" }
+  ITEM { PROPERTY NAME ALFA "2003" PROPERTY UNAME ALFA "2003" }
+  ITEM { PROPERTY NAME ALFA "2004" PROPERTY UNAME ALFA "2004" }
+  ITEM { PROPERTY NAME ALFA "2005" PROPERTY UNAME ALFA "2005" }
+  ITEM { PROPERTY NAME ALFA "2006" PROPERTY UNAME ALFA "2006" }
+  ITEM { PROPERTY NAME ALFA "2007" PROPERTY UNAME ALFA "2007" }
+  ITEM { PROPERTY NAME ALFA "2008" PROPERTY UNAME ALFA "2008" }
+  ITEM { PROPERTY NAME ALFA "2009" PROPERTY UNAME ALFA "2009" }
+  ITEM { PROPERTY NAME ALFA "2010" PROPERTY UNAME ALFA "2010" }
+  ITEM { PROPERTY NAME ALFA "2011" PROPERTY UNAME ALFA "2011" }
+  ITEM { PROPERTY NAME ALFA "2012" PROPERTY UNAME ALFA "2012" }
+  ITEM { PROPERTY NAME ALFA "2013" PROPERTY UNAME ALFA "2013" }
+  ITEM { PROPERTY NAME ALFA "2014" PROPERTY UNAME ALFA "2014" }
+  ITEM { PROPERTY NAME ALFA "2015" PROPERTY UNAME ALFA "2015" }
+  ITEM { PROPERTY NAME ALFA "2016" PROPERTY UNAME ALFA "2016" }
+  ITEM { PROPERTY NAME ALFA "2017" PROPERTY UNAME ALFA "2017" }
+  ITEM { PROPERTY NAME ALFA "2018" PROPERTY UNAME ALFA "2018" }
+  ITEM { PROPERTY NAME ALFA "2019" PROPERTY UNAME ALFA "2019" }
+  ITEM { PROPERTY NAME ALFA "2020" PROPERTY UNAME ALFA "2020" }
+  ITEM { PROPERTY NAME ALFA "2021" PROPERTY UNAME ALFA "2021" }
+  ITEM { PROPERTY NAME ALFA "2022" PROPERTY UNAME ALFA "2022" }
+  ITEM { PROPERTY NAME ALFA "2023" PROPERTY UNAME ALFA "2023" }
+  ITEM { PROPERTY NAME ALFA "2024" PROPERTY UNAME ALFA "2024" }
+  ITEM { PROPERTY NAME ALFA "2025" PROPERTY UNAME ALFA "2025" }
+  ITEM { PROPERTY NAME ALFA "2026" PROPERTY UNAME ALFA "2026" }
+  ITEM { PROPERTY NAME ALFA "2027" PROPERTY UNAME ALFA "2027" }
+  ITEM { PROPERTY NAME ALFA "2028" PROPERTY UNAME ALFA "2028" }
+  ITEM { PROPERTY NAME ALFA "2029" PROPERTY UNAME ALFA "2029" }
+  ITEM { PROPERTY NAME ALFA "2030" PROPERTY UNAME ALFA "2030" }
+  ITEM { PROPERTY NAME ALFA "2031" PROPERTY UNAME ALFA "2031" }
+  ITEM { PROPERTY NAME ALFA "2032" PROPERTY UNAME ALFA "2032" }
+  ITEM { PROPERTY NAME ALFA "2033" PROPERTY UNAME ALFA "2033" }
+  ITEM { PROPERTY NAME ALFA "2034" PROPERTY UNAME ALFA "2034" }
+  ITEM { PROPERTY NAME ALFA "2035" PROPERTY UNAME ALFA "2035" }
+  ITEM { PROPERTY NAME ALFA "2036" PROPERTY UNAME ALFA "2036" }
+  ITEM { PROPERTY NAME ALFA "2037" PROPERTY UNAME ALFA "2037" }
+}
+LIST {
+  NAME perper_cal_lst
+  PROPERTY MAINPROP ALFA "NAME"
+  PROPERTY MONTHLIST ALFA "per_cal_months"
+  PROPERTY YEARLIST ALFA "per_cal_years"
+  PROPERTY ONESELECTION ALFA "1"
+  PROPERTY GUI_ICON_SELECT ALFA "cal_sel.rgb"
+  PROPERTY GUI_ICON_UNSELECT ALFA "cal_unsel.rgb"
+  PROPERTY GUI_ICON_DUMMY ALFA "cal_empty.rgb"
+  PROPERTY CAL_X1 ALFA "Su"
+  PROPERTY CAL_X2 ALFA "Mo"
+  PROPERTY CAL_X3 ALFA "Tu"
+  PROPERTY CAL_X4 ALFA "We"
+  PROPERTY CAL_X5 ALFA "Th"
+  PROPERTY CAL_X6 ALFA "Fr"
+  PROPERTY CAL_X7 ALFA "Sa"
+  ITEM { PROPERTY NAME ALFA "1" PROPERTY GUI_ICON_BACK ALFA "cal_d01.rgb" }
+  ITEM { PROPERTY NAME ALFA "2" PROPERTY GUI_ICON_BACK ALFA "cal_d02.rgb" }
+  ITEM { PROPERTY NAME ALFA "3" PROPERTY GUI_ICON_BACK ALFA "cal_d03.rgb" }
+  ITEM { PROPERTY NAME ALFA "4" PROPERTY GUI_ICON_BACK ALFA "cal_d04.rgb" }
+  ITEM { PROPERTY NAME ALFA "5" PROPERTY GUI_ICON_BACK ALFA "cal_d05.rgb" }
+  ITEM { PROPERTY NAME ALFA "6" PROPERTY GUI_ICON_BACK ALFA "cal_d06.rgb" }
+  ITEM { PROPERTY NAME ALFA "7" PROPERTY GUI_ICON_BACK ALFA "cal_d07.rgb" }
+  ITEM { PROPERTY NAME ALFA "8" PROPERTY GUI_ICON_BACK ALFA "cal_d08.rgb" }
+  ITEM { PROPERTY NAME ALFA "9" PROPERTY GUI_ICON_BACK ALFA "cal_d09.rgb" }
+  ITEM { PROPERTY NAME ALFA "10" PROPERTY GUI_ICON_BACK ALFA "cal_d10.rgb" }
+  ITEM { PROPERTY NAME ALFA "11" PROPERTY GUI_ICON_BACK ALFA "cal_d11.rgb" }
+  ITEM { PROPERTY NAME ALFA "12" PROPERTY GUI_ICON_BACK ALFA "cal_d12.rgb" }
+  ITEM { PROPERTY NAME ALFA "13" PROPERTY GUI_ICON_BACK ALFA "cal_d13.rgb" }
+  ITEM { PROPERTY NAME ALFA "14" PROPERTY GUI_ICON_BACK ALFA "cal_d14.rgb" }
+  ITEM { PROPERTY NAME ALFA "15" PROPERTY GUI_ICON_BACK ALFA "cal_d15.rgb" }
+  ITEM { PROPERTY NAME ALFA "16" PROPERTY GUI_ICON_BACK ALFA "cal_d16.rgb" }
+  ITEM { PROPERTY NAME ALFA "17" PROPERTY GUI_ICON_BACK ALFA "cal_d17.rgb" }
+  ITEM { PROPERTY NAME ALFA "18" PROPERTY GUI_ICON_BACK ALFA "cal_d18.rgb" }
+  ITEM { PROPERTY NAME ALFA "19" PROPERTY GUI_ICON_BACK ALFA "cal_d19.rgb" }
+  ITEM { PROPERTY NAME ALFA "20" PROPERTY GUI_ICON_BACK ALFA "cal_d20.rgb" }
+  ITEM { PROPERTY NAME ALFA "21" PROPERTY GUI_ICON_BACK ALFA "cal_d21.rgb" }
+  ITEM { PROPERTY NAME ALFA "22" PROPERTY GUI_ICON_BACK ALFA "cal_d22.rgb" }
+  ITEM { PROPERTY NAME ALFA "23" PROPERTY GUI_ICON_BACK ALFA "cal_d23.rgb" }
+  ITEM { PROPERTY NAME ALFA "24" PROPERTY GUI_ICON_BACK ALFA "cal_d24.rgb" }
+  ITEM { PROPERTY NAME ALFA "25" PROPERTY GUI_ICON_BACK ALFA "cal_d25.rgb" }
+  ITEM { PROPERTY NAME ALFA "26" PROPERTY GUI_ICON_BACK ALFA "cal_d26.rgb" }
+  ITEM { PROPERTY NAME ALFA "27" PROPERTY GUI_ICON_BACK ALFA "cal_d27.rgb" }
+  ITEM { PROPERTY NAME ALFA "28" PROPERTY GUI_ICON_BACK ALFA "cal_d28.rgb" }
+  ITEM { PROPERTY NAME ALFA "29" PROPERTY GUI_ICON_BACK ALFA "cal_d29.rgb" }
+  ITEM { PROPERTY NAME ALFA "30" PROPERTY GUI_ICON_BACK ALFA "cal_d30.rgb" }
+  ITEM { PROPERTY NAME ALFA "31" PROPERTY GUI_ICON_BACK ALFA "cal_d31.rgb" }
+}
+LIST {
+  NAME perper_exc_lst
+  PROPERTY MAINPROP ALFA "NAME"
+  PROPERTY MONTHLIST ALFA "per_cal_months"
+  PROPERTY YEARLIST ALFA "per_cal_years"
+  PROPERTY GUI_ICON_SELECT ALFA "cal_sel.rgb"
+  PROPERTY GUI_ICON_UNSELECT ALFA "cal_unsel.rgb"
+  PROPERTY GUI_ICON_DUMMY ALFA "cal_empty.rgb"
+  PROPERTY CAL_X1 ALFA "Su"
+  PROPERTY CAL_X2 ALFA "Mo"
+  PROPERTY CAL_X3 ALFA "Tu"
+  PROPERTY CAL_X4 ALFA "We"
+  PROPERTY CAL_X5 ALFA "Th"
+  PROPERTY CAL_X6 ALFA "Fr"
+  PROPERTY CAL_X7 ALFA "Sa"
+  ITEM { PROPERTY NAME ALFA "1" PROPERTY GUI_ICON_BACK ALFA "cal_d01.rgb" }
+  ITEM { PROPERTY NAME ALFA "2" PROPERTY GUI_ICON_BACK ALFA "cal_d02.rgb" }
+  ITEM { PROPERTY NAME ALFA "3" PROPERTY GUI_ICON_BACK ALFA "cal_d03.rgb" }
+  ITEM { PROPERTY NAME ALFA "4" PROPERTY GUI_ICON_BACK ALFA "cal_d04.rgb" }
+  ITEM { PROPERTY NAME ALFA "5" PROPERTY GUI_ICON_BACK ALFA "cal_d05.rgb" }
+  ITEM { PROPERTY NAME ALFA "6" PROPERTY GUI_ICON_BACK ALFA "cal_d06.rgb" }
+  ITEM { PROPERTY NAME ALFA "7" PROPERTY GUI_ICON_BACK ALFA "cal_d07.rgb" }
+  ITEM { PROPERTY NAME ALFA "8" PROPERTY GUI_ICON_BACK ALFA "cal_d08.rgb" }
+  ITEM { PROPERTY NAME ALFA "9" PROPERTY GUI_ICON_BACK ALFA "cal_d09.rgb" }
+  ITEM { PROPERTY NAME ALFA "10" PROPERTY GUI_ICON_BACK ALFA "cal_d10.rgb" }
+  ITEM { PROPERTY NAME ALFA "11" PROPERTY GUI_ICON_BACK ALFA "cal_d11.rgb" }
+  ITEM { PROPERTY NAME ALFA "12" PROPERTY GUI_ICON_BACK ALFA "cal_d12.rgb" }
+  ITEM { PROPERTY NAME ALFA "13" PROPERTY GUI_ICON_BACK ALFA "cal_d13.rgb" }
+  ITEM { PROPERTY NAME ALFA "14" PROPERTY GUI_ICON_BACK ALFA "cal_d14.rgb" }
+  ITEM { PROPERTY NAME ALFA "15" PROPERTY GUI_ICON_BACK ALFA "cal_d15.rgb" }
+  ITEM { PROPERTY NAME ALFA "16" PROPERTY GUI_ICON_BACK ALFA "cal_d16.rgb" }
+  ITEM { PROPERTY NAME ALFA "17" PROPERTY GUI_ICON_BACK ALFA "cal_d17.rgb" }
+  ITEM { PROPERTY NAME ALFA "18" PROPERTY GUI_ICON_BACK ALFA "cal_d18.rgb" }
+  ITEM { PROPERTY NAME ALFA "19" PROPERTY GUI_ICON_BACK ALFA "cal_d19.rgb" }
+  ITEM { PROPERTY NAME ALFA "20" PROPERTY GUI_ICON_BACK ALFA "cal_d20.rgb" }
+  ITEM { PROPERTY NAME ALFA "21" PROPERTY GUI_ICON_BACK ALFA "cal_d21.rgb" }
+  ITEM { PROPERTY NAME ALFA "22" PROPERTY GUI_ICON_BACK ALFA "cal_d22.rgb" }
+  ITEM { PROPERTY NAME ALFA "23" PROPERTY GUI_ICON_BACK ALFA "cal_d23.rgb" }
+  ITEM { PROPERTY NAME ALFA "24" PROPERTY GUI_ICON_BACK ALFA "cal_d24.rgb" }
+  ITEM { PROPERTY NAME ALFA "25" PROPERTY GUI_ICON_BACK ALFA "cal_d25.rgb" }
+  ITEM { PROPERTY NAME ALFA "26" PROPERTY GUI_ICON_BACK ALFA "cal_d26.rgb" }
+  ITEM { PROPERTY NAME ALFA "27" PROPERTY GUI_ICON_BACK ALFA "cal_d27.rgb" }
+  ITEM { PROPERTY NAME ALFA "28" PROPERTY GUI_ICON_BACK ALFA "cal_d28.rgb" }
+  ITEM { PROPERTY NAME ALFA "29" PROPERTY GUI_ICON_BACK ALFA "cal_d29.rgb" }
+  ITEM { PROPERTY NAME ALFA "30" PROPERTY GUI_ICON_BACK ALFA "cal_d30.rgb" }
+  ITEM { PROPERTY NAME ALFA "31" PROPERTY GUI_ICON_BACK ALFA "cal_d31.rgb" }
+}
+LIST {
+  NAME perallcal_cal_lst
+  PROPERTY MAINPROP ALFA "NAME"
+  PROPERTY MONTHLIST ALFA "per_cal_months"
+  PROPERTY YEARLIST ALFA "per_cal_years"
+  PROPERTY NOSELECTION ALFA "1"
+  PROPERTY GUI_ICON_SELECT ALFA "cal_sel.rgb"
+  PROPERTY GUI_ICON_UNSELECT ALFA "cal_unsel.rgb"
+  PROPERTY GUI_ICON_DUMMY ALFA "cal_empty.rgb"
+  PROPERTY GUI_ICON_TYPE1 ALFA "cal_type1.rgb"
+  PROPERTY GUI_ICON_TYPE2 ALFA "cal_type2.rgb"
+  PROPERTY GUI_ICON_TYPE3 ALFA "cal_type3.rgb"
+  PROPERTY GUI_ICON_TYPE4 ALFA "cal_type4.rgb"
+  PROPERTY CAL_X1 ALFA "Su"
+  PROPERTY CAL_X2 ALFA "Mo"
+  PROPERTY CAL_X3 ALFA "Tu"
+  PROPERTY CAL_X4 ALFA "We"
+  PROPERTY CAL_X5 ALFA "Th"
+  PROPERTY CAL_X6 ALFA "Fr"
+  PROPERTY CAL_X7 ALFA "Sa"
+  ITEM { PROPERTY NAME ALFA "1" PROPERTY GUI_ICON_BACK ALFA "cal_d01.rgb" }
+  ITEM { PROPERTY NAME ALFA "2" PROPERTY GUI_ICON_BACK ALFA "cal_d02.rgb" }
+  ITEM { PROPERTY NAME ALFA "3" PROPERTY GUI_ICON_BACK ALFA "cal_d03.rgb" }
+  ITEM { PROPERTY NAME ALFA "4" PROPERTY GUI_ICON_BACK ALFA "cal_d04.rgb" }
+  ITEM { PROPERTY NAME ALFA "5" PROPERTY GUI_ICON_BACK ALFA "cal_d05.rgb" }
+  ITEM { PROPERTY NAME ALFA "6" PROPERTY GUI_ICON_BACK ALFA "cal_d06.rgb" }
+  ITEM { PROPERTY NAME ALFA "7" PROPERTY GUI_ICON_BACK ALFA "cal_d07.rgb" }
+  ITEM { PROPERTY NAME ALFA "8" PROPERTY GUI_ICON_BACK ALFA "cal_d08.rgb" }
+  ITEM { PROPERTY NAME ALFA "9" PROPERTY GUI_ICON_BACK ALFA "cal_d09.rgb" }
+  ITEM { PROPERTY NAME ALFA "10" PROPERTY GUI_ICON_BACK ALFA "cal_d10.rgb" }
+  ITEM { PROPERTY NAME ALFA "11" PROPERTY GUI_ICON_BACK ALFA "cal_d11.rgb" }
+  ITEM { PROPERTY NAME ALFA "12" PROPERTY GUI_ICON_BACK ALFA "cal_d12.rgb" }
+  ITEM { PROPERTY NAME ALFA "13" PROPERTY GUI_ICON_BACK ALFA "cal_d13.rgb" }
+  ITEM { PROPERTY NAME ALFA "14" PROPERTY GUI_ICON_BACK ALFA "cal_d14.rgb" }
+  ITEM { PROPERTY NAME ALFA "15" PROPERTY GUI_ICON_BACK ALFA "cal_d15.rgb" }
+  ITEM { PROPERTY NAME ALFA "16" PROPERTY GUI_ICON_BACK ALFA "cal_d16.rgb" }
+  ITEM { PROPERTY NAME ALFA "17" PROPERTY GUI_ICON_BACK ALFA "cal_d17.rgb" }
+  ITEM { PROPERTY NAME ALFA "18" PROPERTY GUI_ICON_BACK ALFA "cal_d18.rgb" }
+  ITEM { PROPERTY NAME ALFA "19" PROPERTY GUI_ICON_BACK ALFA "cal_d19.rgb" }
+  ITEM { PROPERTY NAME ALFA "20" PROPERTY GUI_ICON_BACK ALFA "cal_d20.rgb" }
+  ITEM { PROPERTY NAME ALFA "21" PROPERTY GUI_ICON_BACK ALFA "cal_d21.rgb" }
+  ITEM { PROPERTY NAME ALFA "22" PROPERTY GUI_ICON_BACK ALFA "cal_d22.rgb" }
+  ITEM { PROPERTY NAME ALFA "23" PROPERTY GUI_ICON_BACK ALFA "cal_d23.rgb" }
+  ITEM { PROPERTY NAME ALFA "24" PROPERTY GUI_ICON_BACK ALFA "cal_d24.rgb" }
+  ITEM { PROPERTY NAME ALFA "25" PROPERTY GUI_ICON_BACK ALFA "cal_d25.rgb" }
+  ITEM { PROPERTY NAME ALFA "26" PROPERTY GUI_ICON_BACK ALFA "cal_d26.rgb" }
+  ITEM { PROPERTY NAME ALFA "27" PROPERTY GUI_ICON_BACK ALFA "cal_d27.rgb" }
+  ITEM { PROPERTY NAME ALFA "28" PROPERTY GUI_ICON_BACK ALFA "cal_d28.rgb" }
+  ITEM { PROPERTY NAME ALFA "29" PROPERTY GUI_ICON_BACK ALFA "cal_d29.rgb" }
+  ITEM { PROPERTY NAME ALFA "30" PROPERTY GUI_ICON_BACK ALFA "cal_d30.rgb" }
+  ITEM { PROPERTY NAME ALFA "31" PROPERTY GUI_ICON_BACK ALFA "cal_d31.rgb" }
+}
+
+# The list of periodics.
+MENU {
+  NAME perall_menu
+  ITEM { NAME per_item1 LABEL "&New periodic" FUNCTION userfunc PARAM "open_screen percreate_win" }
+  ITEM { NAME per_item2 LABEL "&Remove" FUNCTION userfunc PARAM "perdelet" }
+  ITEM { NAME per_item3 LABEL "&General information" FUNCTION userfunc PARAM "open_screen perinfo_win" }
+  ITEM { NAME per_item4 LABEL "&Calendar of runs" FUNCTION userfunc PARAM "open_screen perallcal_win" }
+}
+BUTTON { NAME perall_create LABEL "&New" POSITION 2 18 10 PARAM per_item1 }
+BUTTON { NAME perall_delete LABEL "&Remove" POSITION 14 18 10 PARAM per_item2 }
+BUTTON { NAME perall_sel2 LABEL "&Levels" POSITION 26 18 10 }
+POINT { NAME perall_p1 POSITION 2 2 }
+POINT { NAME perall_p2 POSITION 48 16 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME perall_sel1 TYPE SELLIST LIST per_list DOT1 perall_p1 DOT2 perall_p2 }
+SCREEN {
+  NAME perall_win
+  POSITION 4 4 50 21
+  TITLE "Periodic backups"
+  WINPROC perall_win_proc
+  MENU perall_menu
+  BUTTON perall_create
+  BUTTON perall_delete
+  BUTTON perall_sel2
+  SPEC_OBJ perall_sel1
+}
+
+# The name of a new periodic.
+ZONE { NAME percreate_name POSITION 12 1 30 }
+BUTTON { NAME percreate_refresh LABEL "Re&fresh" POSITION 2 16 10 }
+BUTTON { NAME percreate_create LABEL "&New" POSITION 14 16 10 }
+BUTTON { NAME percreate_delete LABEL "&Remove" POSITION 26 16 10 }
+POINT { NAME percreate_p1 POSITION 2 3 }
+POINT { NAME percreate_p2 POSITION 44 14 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME percreate_sel1 TYPE SELLIST LIST per_list DOT1 percreate_p1 DOT2 percreate_p2 }
+SCREEN {
+  NAME percreate_win
+  POSITION 6 6 46 19
+  TITLE "New periodic backup"
+  WINPROC percreate_win_proc
+  TEXT 0 2 1 "Name"
+  ZONE percreate_name
+  BUTTON percreate_refresh
+  BUTTON percreate_create
+  BUTTON percreate_delete
+  SPEC_OBJ percreate_sel1
+}
+
+# General information of a periodic.
+ZONE { NAME perinfo_zowner TYPE XZINLIST POSITION 14 1 24 PARAM "perone_usrlist:NAME:NAME" }
+ZONE { NAME perinfo_nblevel TYPE LABEL POSITION 42 1 20 }
+BUTTON { NAME perinfo_bstatus TYPE CHECK_BUTTON LABEL "&Active" POSITION 2 3 18 }
+BUTTON { NAME perinfo_bemail TYPE CHECK_BUTTON LABEL "&E-mail report" POSITION 22 3 20 }
+ZONE { NAME perinfo_verbosity TYPE LABEL DEFAULT "Report" POSITION 2 5 10 }
+BUTTON { NAME perinfo_mail_low TYPE RADIO_BUTTON LABEL "&Short" FAMILY perinfo_verbo POSITION 14 5 12 }
+BUTTON { NAME perinfo_mail_high TYPE RADIO_BUTTON LABEL "&Detailed" FAMILY perinfo_verbo POSITION 28 5 12 }
+ZONE { NAME perinfo_send TYPE LABEL DEFAULT "Sent" POSITION 2 7 10 }
+BUTTON { NAME perinfo_always TYPE RADIO_BUTTON LABEL "Al&ways" FAMILY perinfo_sendfam POSITION 14 7 12 }
+BUTTON { NAME perinfo_partnok TYPE RADIO_BUTTON LABEL "&Partial failure" FAMILY perinfo_sendfam POSITION 28 7 18 }
+BUTTON { NAME perinfo_nok TYPE RADIO_BUTTON LABEL "&Failure" FAMILY perinfo_sendfam POSITION 48 7 12 }
+BUTTON { NAME perinfo_refresh LABEL "Re&fresh" POSITION 2 20 10 }
+BUTTON { NAME perinfo_create LABEL "&New" POSITION 14 20 10 }
+BUTTON { NAME perinfo_delete LABEL "&Remove" POSITION 26 20 10 }
+POINT { NAME perinfo_p1 POSITION 2 9 }
+POINT { NAME perinfo_p2 POSITION 60 18 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME perinfo_sel1 TYPE SELLIST LIST per_list DOT1 perinfo_p1 DOT2 perinfo_p2 }
+SCREEN {
+  NAME perinfo_win
+  POSITION 6 6 64 23
+  TITLE "Periodic backup"
+  WINPROC perinfo_win_proc
+  TEXT 0 2 1 "Owner"
+  ZONE perinfo_zowner
+  ZONE perinfo_nblevel
+  BUTTON perinfo_bstatus
+  BUTTON perinfo_bemail
+  ZONE perinfo_verbosity
+  BUTTON perinfo_mail_low
+  BUTTON perinfo_mail_high
+  ZONE perinfo_send
+  BUTTON perinfo_always
+  BUTTON perinfo_partnok
+  BUTTON perinfo_nok
+  BUTTON perinfo_refresh
+  BUTTON perinfo_create
+  BUTTON perinfo_delete
+  SPEC_OBJ perinfo_sel1
+}
+
+# The levels of a periodic.
+MENU {
+  NAME perone_menu
+  ITEM { NAME perone_item1 LABEL "&Add a level" FUNCTION userfunc PARAM "perone_add" }
+  ITEM { NAME perone_item2 LABEL "&Remove the last level" FUNCTION userfunc PARAM "perone_del" }
+  ITEM { NAME perone_item3 LABEL "&When" FUNCTION userfunc PARAM "open_screen perper_win" }
+  ITEM { NAME perone_item4 LABEL "&What" FUNCTION userfunc PARAM "open_screen perconf_win" }
+  ITEM { NAME perone_item5 LABEL "A&dvanced" FUNCTION userfunc PARAM "open_screen peradv_win" }
+  ITEM { NAME perone_item6 LABEL "&Exceptions" FUNCTION userfunc PARAM "open_screen perper_excwin" }
+  ITEM { NAME perone_item7 LABEL "&Parameters" FUNCTION userfunc PARAM "open_screen peradv_param_win" }
+}
+BUTTON { NAME perone_create LABEL "&Add" POSITION 2 12 10 PARAM perone_item1 }
+BUTTON { NAME perone_delete LABEL "&Remove" POSITION 14 12 10 PARAM perone_item2 }
+BUTTON { NAME perone_sel2 LABEL "&When" POSITION 26 12 10 PARAM perone_item3 }
+POINT { NAME perone_p1 POSITION 2 1 }
+POINT { NAME perone_p2 POSITION 36 10 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME perone_sel1 TYPE SELLIST LIST perone_sel1_lst DOT1 perone_p1 DOT2 perone_p2 }
+SCREEN {
+  NAME perone_win
+  POSITION 8 8 38 15
+  TITLE "Levels"
+  WINPROC perone_win_proc
+  MENU perone_menu
+  BUTTON perone_create
+  BUTTON perone_delete
+  BUTTON perone_sel2
+  SPEC_OBJ perone_sel1
+}
+
+# What a level backs up, and how.
+ZONE { NAME perconf_spk TYPE XZINLIST POSITION 16 1 28 PARAM "perconf_spklist:NAME:NAME" }
+ZONE { NAME perconf_type TYPE SPIN POSITION 16 3 28 PARAM "perconf_typelist:NAME:NAME" }
+ZONE { NAME perconf_base_lab TYPE LABEL DEFAULT "Base" POSITION 2 5 12 }
+ZONE { NAME perconf_base TYPE XZINLIST POSITION 16 5 28 PARAM "perconf_baselist:NAME:NAME" }
+ZONE { NAME perconf_pool TYPE XZINLIST POSITION 16 7 28 PARAM "perconf_poollist:NAME:NAME" }
+ZONE { NAME perconf_newtape TYPE XZINLIST POSITION 16 9 28 PARAM "perconf_newtapelist:NAME:NAME" }
+ZONE { NAME perconf_drk TYPE XZINLIST POSITION 16 11 28 PARAM "perconf_drklist:NAME:NAME" }
+ZONE { NAME perconf_flows TYPE XZINLIST POSITION 16 13 28 PARAM "perconf_flowslist:UNAME:NAME" }
+ZONE { NAME perconf_valid_lab TYPE LABEL DEFAULT "Retention" POSITION 2 15 12 }
+ZONE { NAME perconf_valid_nb POSITION 16 15 8 }
+ZONE { NAME perconf_valid_unit TYPE XZINLIST POSITION 26 15 18 PARAM "perconf_unitlist:NAME:UNAME" }
+BUTTON { NAME perconf_back LABEL "&Back" POSITION 2 18 10 }
+BUTTON { NAME perconf_refresh LABEL "Re&fresh" POSITION 14 18 10 }
+POINT { NAME perconf_p1 POSITION 48 1 }
+POINT { NAME perconf_p2 POSITION 66 16 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME perconf_sel1 TYPE SELLIST LIST perone_sel1_lst DOT1 perconf_p1 DOT2 perconf_p2 }
+SCREEN {
+  NAME perconf_win
+  POSITION 6 6 68 21
+  TITLE "Level configuration"
+  WINPROC perconf_win_proc
+  TEXT 0 2 1 "Savepack"
+  TEXT 0 2 3 "Type"
+  TEXT 0 2 7 "Pool"
+  TEXT 0 2 9 "New tape"
+  TEXT 0 2 11 "Drive pack"
+  TEXT 0 2 13 "Flows"
+  ZONE perconf_spk
+  ZONE perconf_type
+  ZONE perconf_base_lab
+  ZONE perconf_base
+  ZONE perconf_pool
+  ZONE perconf_newtape
+  ZONE perconf_drk
+  ZONE perconf_flows
+  ZONE perconf_valid_lab
+  ZONE perconf_valid_nb
+  ZONE perconf_valid_unit
+  BUTTON perconf_back
+  BUTTON perconf_refresh
+  SPEC_OBJ perconf_sel1
+}
+
+# Commands around a level's backup.
+ZONE { NAME peradv_sys POSITION 18 1 36 }
+ZONE { NAME peradv_before POSITION 18 3 36 }
+ZONE { NAME peradv_after POSITION 18 5 36 }
+ZONE { NAME peradv_cruise POSITION 18 7 8 }
+BUTTON { NAME peradv_bsys LABEL "..." POSITION 56 1 5 }
+BUTTON { NAME peradv_bbefore LABEL "..." POSITION 56 3 5 }
+BUTTON { NAME peradv_bafter LABEL "..." POSITION 56 5 5 }
+BUTTON { NAME peradv_bexec TYPE CHECK_BUTTON LABEL "Run the command after a &failed backup too" POSITION 2 9 46 }
+BUTTON { NAME peradv_refresh LABEL "Re&fresh" POSITION 2 20 10 }
+POINT { NAME peradv_p1 POSITION 2 11 }
+POINT { NAME peradv_p2 POSITION 36 18 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME peradv_sel1 TYPE SELLIST LIST perone_sel1_lst DOT1 peradv_p1 DOT2 peradv_p2 }
+SCREEN {
+  NAME peradv_win
+  POSITION 6 6 64 23
+  TITLE "Advanced settings"
+  WINPROC peradv_win_proc
+  TEXT 0 2 1 "System command"
+  TEXT 0 2 3 "Command before"
+  TEXT 0 2 5 "Command after"
+  TEXT 0 2 7 "Cruise"
+  ZONE peradv_sys
+  ZONE peradv_before
+  ZONE peradv_after
+  ZONE peradv_cruise
+  BUTTON peradv_bsys
+  BUTTON peradv_bbefore
+  BUTTON peradv_bafter
+  BUTTON peradv_bexec
+  BUTTON peradv_refresh
+  SPEC_OBJ peradv_sel1
+}
+
+# Free parameters of a level.
+ZONE { NAME peradv_param_propname POSITION 10 1 20 }
+ZONE { NAME peradv_param_propval POSITION 40 1 20 }
+MENU {
+  NAME peradv_param_menu
+  ITEM { NAME peradv_param_add_item LABEL "&Add" FUNCTION userfunc PARAM "peradd_prop" }
+  ITEM { NAME peradv_param_remove_item LABEL "&Remove" FUNCTION userfunc PARAM "perremove_from_list" }
+  ITEM { NAME peradv_param_clean_item LABEL "&Clear" FUNCTION userfunc PARAM "perclean_list" }
+}
+BUTTON { NAME peradv_param_add LABEL "&Add" POSITION 1 14 10 PARAM peradv_param_add_item }
+BUTTON { NAME peradv_param_remove LABEL "&Remove" POSITION 12 14 10 PARAM peradv_param_remove_item }
+BUTTON { NAME peradv_param_clean LABEL "&Clear" POSITION 23 14 10 PARAM peradv_param_clean_item }
+POINT { NAME peradv_param_p1 POSITION 1 3 }
+POINT { NAME peradv_param_p2 POSITION 60 12 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME peradv_param_sel1 TYPE SELLIST LIST peradv_param_sel1_lst DOT1 peradv_param_p1 DOT2 peradv_param_p2 }
+SCREEN {
+  NAME peradv_param_win
+  POSITION 8 8 62 17
+  TITLE "Free parameters"
+  WINPROC peradv_param_win_proc
+  TEXT 0 1 1 "Name"
+  TEXT 0 32 1 "Value"
+  ZONE peradv_param_propname
+  ZONE peradv_param_propval
+  BUTTON peradv_param_add
+  BUTTON peradv_param_remove
+  BUTTON peradv_param_clean
+  SPEC_OBJ peradv_param_sel1
+}
+
+# The file chooser of the command zones.
+POINT { NAME perfile_p1 POSITION 1 1 }
+POINT { NAME perfile_p2 POSITION 58 20 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME perfile_tree TYPE NAVIGATOR LIST perfile_list DOT1 perfile_p1 DOT2 perfile_p2 }
+SCREEN {
+  NAME perfile_win
+  POSITION 10 4 60 22
+  TITLE "Choose a file"
+  WINPROC perfile_win_proc
+  SPEC_OBJ perfile_tree
+}
+
+# When a level runs.
+BUTTON { NAME perper_bdaily TYPE RADIO_BUTTON LABEL "&Daily" FAMILY perper_freq DEFAULT POSITION 2 1 12 }
+BUTTON { NAME perper_bweekly TYPE RADIO_BUTTON LABEL "&Weekly" FAMILY perper_freq POSITION 16 1 12 }
+BUTTON { NAME perper_bmonthly TYPE RADIO_BUTTON LABEL "&Monthly" FAMILY perper_freq POSITION 30 1 12 }
+BUTTON { NAME perper_byearly TYPE RADIO_BUTTON LABEL "&Yearly" FAMILY perper_freq POSITION 44 1 12 }
+ZONE { NAME perper_interval POSITION 14 3 6 }
+BUTTON { NAME perper_bmon TYPE CHECK_BUTTON LABEL "Mo" POSITION 2 5 7 }
+BUTTON { NAME perper_btue TYPE CHECK_BUTTON LABEL "Tu" POSITION 10 5 7 }
+BUTTON { NAME perper_bwed TYPE CHECK_BUTTON LABEL "We" POSITION 18 5 7 }
+BUTTON { NAME perper_bthu TYPE CHECK_BUTTON LABEL "Th" POSITION 26 5 7 }
+BUTTON { NAME perper_bfri TYPE CHECK_BUTTON LABEL "Fr" POSITION 34 5 7 }
+BUTTON { NAME perper_bsat TYPE CHECK_BUTTON LABEL "Sa" POSITION 42 5 7 }
+BUTTON { NAME perper_bsun TYPE CHECK_BUTTON LABEL "Su" POSITION 50 5 7 }
+BUTTON { NAME perper_bbyday TYPE RADIO_BUTTON LABEL "On day" FAMILY perper_monthly DEFAULT POSITION 2 5 14 }
+ZONE { NAME perper_mday POSITION 18 5 4 }
+ZONE { NAME perper_byday_lab TYPE LABEL DEFAULT "of the month" POSITION 24 5 14 }
+BUTTON { NAME perper_bbydayn TYPE RADIO_BUTTON LABEL "On day" FAMILY perper_monthly POSITION 2 7 14 }
+ZONE { NAME perper_mdayn POSITION 18 7 4 }
+ZONE { NAME perper_bydayn_lab TYPE LABEL DEFAULT "from the month's end" POSITION 24 7 22 }
+BUTTON { NAME perper_bbypos TYPE RADIO_BUTTON LABEL "On the" FAMILY perper_monthly POSITION 2 9 14 }
+ZONE { NAME perper_nwday TYPE SPIN POSITION 18 9 6 PARAM "perper_nwdaylist:NAME:NAME" }
+ZONE { NAME perper_wday TYPE SPIN POSITION 26 9 14 PARAM "perper_wdaylist:NAME:UNAME" }
+BUTTON { NAME perper_bybyday TYPE RADIO_BUTTON LABEL "On day" FAMILY perper_yearly DEFAULT POSITION 2 5 14 }
+ZONE { NAME perper_yday POSITION 18 5 5 }
+ZONE { NAME perper_ybyday_lab TYPE LABEL DEFAULT "of the year" POSITION 25 5 14 }
+BUTTON { NAME perper_bybydayn TYPE RADIO_BUTTON LABEL "On day" FAMILY perper_yearly POSITION 2 7 14 }
+ZONE { NAME perper_ydayn POSITION 18 7 5 }
+ZONE { NAME perper_ybydayn_lab TYPE LABEL DEFAULT "from the year's end" POSITION 25 7 22 }
+BUTTON { NAME perper_bybymonth TYPE RADIO_BUTTON LABEL "On" FAMILY perper_yearly POSITION 2 9 14 }
+ZONE { NAME perper_ymonth TYPE SPIN POSITION 18 9 14 PARAM "perper_ymonthlist:NAME:UNAME" }
+ZONE { NAME perper_ymday TYPE SPIN POSITION 34 9 6 PARAM "perper_ymdaylist:NAME:NAME" }
+ZONE { NAME perper_ydate_lab TYPE LABEL DEFAULT "(month, day)" POSITION 42 9 14 }
+ZONE { NAME perper_hour TYPE SPIN POSITION 14 11 6 }
+ZONE { NAME perper_min TYPE SPIN POSITION 22 11 6 }
+ZONE { NAME perper_sdate POSITION 14 13 12 }
+BUTTON { NAME perper_bsdate LABEL "..." POSITION 28 13 5 }
+BUTTON { NAME perper_bnoend TYPE RADIO_BUTTON LABEL "&No end" FAMILY perper_end DEFAULT POSITION 2 15 14 }
+BUTTON { NAME perper_bendon TYPE RADIO_BUTTON LABEL "End &on" FAMILY perper_end POSITION 2 17 14 }
+ZONE { NAME perper_until POSITION 18 17 12 }
+BUTTON { NAME perper_buntil LABEL "..." POSITION 32 17 5 }
+BUTTON { NAME perper_bendafter TYPE RADIO_BUTTON LABEL "End &after" FAMILY perper_end POSITION 2 19 14 }
+ZONE { NAME perper_count POSITION 18 19 6 }
+BUTTON { NAME perper_back LABEL "&Back" POSITION 2 22 10 }
+BUTTON { NAME perper_next LABEL "Ne&xt" POSITION 14 22 10 }
+BUTTON { NAME perper_ok LABEL "&OK" POSITION 14 22 10 }
+BUTTON { NAME perper_refresh LABEL "Re&fresh" POSITION 26 22 10 }
+POINT { NAME perper_p1 POSITION 60 1 }
+POINT { NAME perper_p2 POSITION 78 20 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME perper_sel1 TYPE SELLIST LIST perone_sel1_lst DOT1 perper_p1 DOT2 perper_p2 }
+SCREEN {
+  NAME perper_win
+  POSITION 4 4 80 25
+  TITLE "Recurrence"
+  WINPROC perper_win_proc
+  TEXT 0 2 3 "Every"
+  TEXT 0 2 11 "At"
+  TEXT 0 20 11 ":"
+  TEXT 0 2 13 "Starting"
+  BUTTON perper_bdaily
+  BUTTON perper_bweekly
+  BUTTON perper_bmonthly
+  BUTTON perper_byearly
+  ZONE perper_interval
+  BUTTON perper_bmon
+  BUTTON perper_btue
+  BUTTON perper_bwed
+  BUTTON perper_bthu
+  BUTTON perper_bfri
+  BUTTON perper_bsat
+  BUTTON perper_bsun
+  BUTTON perper_bbyday
+  ZONE perper_mday
+  ZONE perper_byday_lab
+  BUTTON perper_bbydayn
+  ZONE perper_mdayn
+  ZONE perper_bydayn_lab
+  BUTTON perper_bbypos
+  ZONE perper_nwday
+  ZONE perper_wday
+  BUTTON perper_bybyday
+  ZONE perper_yday
+  ZONE perper_ybyday_lab
+  BUTTON perper_bybydayn
+  ZONE perper_ydayn
+  ZONE perper_ybydayn_lab
+  BUTTON perper_bybymonth
+  ZONE perper_ymonth
+  ZONE perper_ymday
+  ZONE perper_ydate_lab
+  ZONE perper_hour
+  ZONE perper_min
+  ZONE perper_sdate
+  BUTTON perper_bsdate
+  BUTTON perper_bnoend
+  BUTTON perper_bendon
+  ZONE perper_until
+  BUTTON perper_buntil
+  BUTTON perper_bendafter
+  ZONE perper_count
+  BUTTON perper_back
+  BUTTON perper_next
+  BUTTON perper_ok
+  BUTTON perper_refresh
+  SPEC_OBJ perper_sel1
+}
+
+# The date picker of the recurrence window.
+POINT { NAME perper_cal_p1 POSITION 1 1 }
+POINT { NAME perper_cal_p2 POSITION 36 20 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME perper_cal TYPE CALENDAR LIST perper_cal_lst DOT1 perper_cal_p1 DOT2 perper_cal_p2 }
+SCREEN {
+  NAME perper_calwin
+  POSITION 12 6 38 22
+  TITLE "Choose a date"
+  WINPROC perper_calwin_proc
+  SPEC_OBJ perper_cal
+}
+
+# The exception dates of a level.
+MENU {
+  NAME perper_exc_menu
+  ITEM { NAME perper_exc_del LABEL "&Remove the date" FUNCTION userfunc PARAM "perperexc_del" }
+}
+BUTTON { NAME perper_exc_bdel LABEL "&Remove" POSITION 40 20 12 PARAM perper_exc_del }
+POINT { NAME perper_exc_p1 POSITION 1 1 }
+POINT { NAME perper_exc_p2 POSITION 36 20 }
+POINT { NAME perper_exc_slist_p1 POSITION 40 1 }
+POINT { NAME perper_exc_slist_p2 POSITION 58 18 }
+NB_SPECIAL_OBJECTS 2
+SPEC_OBJ { NAME perper_exc TYPE CALENDAR LIST perper_exc_lst DOT1 perper_exc_p1 DOT2 perper_exc_p2 }
+SPEC_OBJ { NAME perper_exc_slist TYPE SELLIST LIST perper_exc_slist_lst DOT1 perper_exc_slist_p1 DOT2 perper_exc_slist_p2 }
+SCREEN {
+  NAME perper_excwin
+  POSITION 8 4 60 23
+  TITLE "Exception dates"
+  WINPROC perper_excwin_proc
+  MENU perper_exc_menu
+  BUTTON perper_exc_bdel
+  SPEC_OBJ perper_exc
+  SPEC_OBJ perper_exc_slist
+}
+
+# The calendar of scheduled runs.
+ZONE { NAME perallcal_day TYPE LABEL POSITION 40 1 30 }
+POINT { NAME perallcal_p1 POSITION 1 1 }
+POINT { NAME perallcal_p2 POSITION 36 20 }
+POINT { NAME perallcal_day_p1 POSITION 40 3 }
+POINT { NAME perallcal_day_p2 POSITION 70 20 }
+NB_SPECIAL_OBJECTS 2
+SPEC_OBJ { NAME perallcal_cal TYPE CALENDAR LIST perallcal_cal_lst DOT1 perallcal_p1 DOT2 perallcal_p2 }
+SPEC_OBJ { NAME perallcal_sel_day TYPE SELLIST LIST perallcal_bkp_list DOT1 perallcal_day_p1 DOT2 perallcal_day_p2 }
+SCREEN {
+  NAME perallcal_win
+  POSITION 4 4 72 23
+  TITLE "Scheduled runs"
+  WINPROC perallcal_win_proc
+  ZONE perallcal_day
+  SPEC_OBJ perallcal_cal
+  SPEC_OBJ perallcal_sel_day
+}
+

@@ -73,12 +73,12 @@ TEST(StandinRows, ServicesOfTheRows) {
     ASSERT_NE(row, nullptr) << r.name;
     EXPECT_EQ(row->services, r.services) << r.name;
   }
-  // Every other row goes to OKUTRANS; the table holds each name once.
+  // Every other row goes to OKUTRANS; the table holds each name and version once.
   int count = 0, on_trans = 0;
   for (const Row *row = rows_begin(); row != rows_end(); ++row) {
     ++count;
     on_trans += row->services == SVC_OKUTRANS;
-    EXPECT_EQ(find_row(row->name), row) << row->name;
+    EXPECT_EQ(find_row(row->name, row->version), row) << row->name;
   }
   EXPECT_EQ(count - on_trans, 7);
   EXPECT_EQ(service_bit("O3NAV"), static_cast<unsigned>(SVC_O3NAV));
