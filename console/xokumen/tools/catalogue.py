@@ -84,7 +84,7 @@ KNOWN = {
     82: ("W", "Remove the chosen elements?"),
     83: ("E", "The command is not valid"),
     84: ("E", "The user %s is the session's own user and cannot be removed"),
-    85: ("W", "Remove the user %s?"),
+    85: ("W", "Remove %s?"),
     86: ("E", "The old password is wrong"),
     87: ("E", "The scratch pool cannot be removed"),
     89: ("W", "The restore is still running: quit its monitor?"),
