@@ -218,6 +218,8 @@ struct Library {
 
 bool empty_slot(plist_elem *slot) {
   xremprop(slot, "VOLTAG");
+  xremprop(slot, "LABEL");
+  xremprop(slot, "TPID");
   return set_value(slot, "CONTENT", "EMPTY") && set_value(slot, "STATUS", "EMPTY");
 }
 
@@ -229,10 +231,38 @@ plist_elem *find_bay(plist *bays, const std::string &lib, long bay) {
 }
 }  // namespace
 
+namespace {
+// The states LIB_PING answers after a start or a stop: the library's START_PINGS or
+// STOP_PINGS ("0,0,1"), one per ping, the last one for every later ping.
+bool arm_pings(plist_elem *lib, const char *script) {
+  return set_value(lib, "PINGS", *value_of(lib, script) ? value_of(lib, script) : (std::strcmp(script, "START_PINGS") == 0 ? "1" : "0"));
+}
+}  // namespace
+
+// okuc names the library by an INT4, the console by its id text.
 Reply lib_start_stop(const Request &req) {
   Library l;
-  if (!l.find(req.number(0))) return not_found(req, "Library");
+  if (!l.find(req.id_text(0).c_str())) return not_found(req, "Library");
+  const bool start = std::strcmp(req.row->name, "LIB_START") == 0;
+  if (!arm_pings(l.lib, start ? "START_PINGS" : "STOP_PINGS") || !save_state(LIBRARIES.file, l.index.get()))
+    return state_failure(req);
   return done(req, std::string(req.row->name) + " done for library " + l.id);
+}
+
+Reply lib_ping(const Request &req) {
+  Library l;
+  if (!l.find(req.id_text(0).c_str())) return not_found(req, "Library");
+  std::string pings = value_of(l.lib, "PINGS");
+  std::string state = pings.empty() ? value_of(l.lib, "STATE") : pings.substr(0, pings.find(','));
+  if (pings.find(',') != std::string::npos) {
+    if (!set_value(l.lib, "PINGS", pings.substr(pings.find(',') + 1))) return state_failure(req);
+  } else if (!pings.empty()) {
+    if (!set_value(l.lib, "STATE", pings) || !xremprop(l.lib, "PINGS")) return state_failure(req);
+  }
+  if (!save_state(LIBRARIES.file, l.index.get())) return state_failure(req);
+  Reply reply = done(req, "Library " + l.id + " pinged");
+  reply.vectors.back().values.push_back(Value::of_number(static_cast<std::int32_t>(std::atol(state.c_str()))));
+  return reply;
 }
 
 Reply lib_list_slot(const Request &req) {
@@ -328,7 +358,9 @@ Reply lib_set_tape(const Request &req) {
       why = not_found(req, "Tape");
       return false;
     }
-    const bool ok = set_value(slot, "CONTENT", value_of(tape, "NAME")) && set_value(slot, "STATUS", "FULL") &&
+    // The console reads CONTENT by its first letter and shows LABEL.
+    const bool ok = set_value(slot, "CONTENT", "FULL") && set_value(slot, "LABEL", value_of(tape, "NAME")) &&
+                    set_value(slot, "TPID", value_of(tape, "TPID")) && set_value(slot, "STATUS", "FULL") &&
                     (!*value_of(tape, "VOLTAG") || set_value(slot, "VOLTAG", value_of(tape, "VOLTAG")));
     if (!ok) why = state_failure(req);
     return ok;
@@ -348,9 +380,10 @@ Reply lib_mount_drive(const Request &req) {
   OwnedList drives = load_state(DRIVES.file);
   OwnedList bays = load_state(BAYS);
   if (!drives || !bays) return state_failure(req);
-  if (!l.find(req.number(2))) return not_found(req, "Library");
-  plist_elem *drive = find_by_number(drives.get(), DRIVES, req.number(0));
-  const long bay = req.number(1);
+  // okuc sends three INT4, the console three texts.
+  if (!l.find(req.id_text(2).c_str())) return not_found(req, "Library");
+  plist_elem *drive = find_object(drives.get(), DRIVES, req.id_text(0).c_str());
+  const long bay = req.text(1) ? std::atol(req.text(1)) : req.number(1);
   if (!drive) return not_found(req, "Drive");
   if (bay < 1 || bay > std::atol(value_of(l.lib, "NB_DRV"))) return refused(req, 3, "No such drive bay");
   if (find_bay(bays.get(), l.id, bay)) return refused(req, 3, "The drive bay is taken");
@@ -365,8 +398,10 @@ Reply lib_unmount_drive(const Request &req) {
   Library l;
   OwnedList bays = load_state(BAYS);
   if (!bays) return state_failure(req);
-  if (!l.find(req.number(1))) return not_found(req, "Library");
-  const std::string drive = hex_id(static_cast<std::uint32_t>(req.number(0)));
+  if (!l.find(req.id_text(1).c_str())) return not_found(req, "Library");
+  std::uint32_t drive_id = 0;
+  read_hex(req.id_text(0).c_str(), drive_id);
+  const std::string drive = hex_id(drive_id);
   for (plist_elem *e = bays->elems; e; e = e->next) {
     std::uint32_t n = 0;
     if (l.id == value_of(e, "LIBID") && read_hex(value_of(e, "DRVID"), n) && hex_id(n) == drive) {
@@ -404,7 +439,8 @@ Reply lib_move_tape(const Request &req) {
   if (name == "LIB_LOAD") {
     if (slot_empty) return refused(req, 3, "Slot is empty");
     if (has_cartridge(drive)) return refused(req, 3, "Drive is full");
-    plist_elem *tape = find_elem(tapes.get(), "NAME", value_of(slot, "CONTENT"));
+    const char *label = *value_of(slot, "LABEL") ? value_of(slot, "LABEL") : value_of(slot, "CONTENT");
+    plist_elem *tape = find_elem(tapes.get(), "NAME", label);
     if (!set_value(drive, "LOADED", tape ? value_of(tape, "TPID") : "0") || !empty_slot(slot)) return state_failure(req);
   } else {
     if (!slot_empty) return refused(req, 3, "Slot is full");
@@ -416,4 +452,104 @@ Reply lib_move_tape(const Request &req) {
   }
   if (!l.save_slots() || !save_state(DRIVES.file, drives.get())) return state_failure(req);
   return done(req, name == "LIB_LOAD" ? "Tape loaded" : "Tape unloaded");
+}
+
+// LIB_MODIFY: slot elements (SLOT with the new STATUS) change those slots; a list
+// without them changes the library's own properties, its slots kept.
+Reply lib_modify(const Request &req) {
+  plist *list = req.list(0);
+  if (!xefirstelm(list, "SLOT")) {
+    char **id = xlgetprop(list, "LIBID");
+    Library l;
+    if (!l.find(id ? *id : nullptr)) return not_found(req, "Library");
+    for (plist_prop *p = list->props; p; p = p->next)
+      if (std::strcmp(p->name, "LIBID") != 0 && !set_value(l.lib, p->name, p->value ? p->value : ""))
+        return state_failure(req);
+    if (!save_state(LIBRARIES.file, l.index.get())) return state_failure(req);
+    return done(req, "Library " + l.id + " modified");
+  }
+  return change_slots(req, [&](plist_elem *slot, plist_elem *e, Reply &why) {
+    if (set_value(slot, "STATUS", value_of(e, "STATUS"))) return true;
+    why = state_failure(req);
+    return false;
+  });
+}
+
+// LIB_CREATE: the library with NB_SLOTS empty slots (4 by default), NB_IOE ports
+// and NB_DRV bays in its description.
+Reply lib_create(const Request &req) {
+  std::string id;
+  Reply reply = create_object(req, LIBRARIES, 0, &id);
+  if (reply.status() != 0) return reply;
+  plist *list = req.list(0);
+  auto count = [&](const char *prop, long fallback) {
+    char **v = xlgetprop(list, prop);
+    return v && *v && **v ? std::atol(*v) : fallback;
+  };
+  OwnedList entries(newlist());
+  bool ok = entries != nullptr;
+  struct Part {
+    const char *prop;
+    long n;
+  };
+  const Part parts[] = {{"SLOT", count("NB_SLOTS", 4)}, {"IOE_NUM", count("NB_IOE", 0)}, {"DRV_NUM", 0}};
+  for (const Part &p : parts)
+    for (long n = 1; ok && n <= p.n && n <= MAX_SERIES; ++n) {
+      plist_elem *e = append_elem(entries.get());
+      ok = e && set_value(e, p.prop, number_text(n)) &&
+           (std::strcmp(p.prop, "DRV_NUM") == 0 || (set_value(e, "CONTENT", "EMPTY") && set_value(e, "STATUS", "EMPTY")));
+    }
+  if (!ok || !save_state(entries_file(LIBRARIES, id.c_str()), entries.get())) return state_failure(req);
+  return reply;
+}
+
+// LIB_WRITE_LABEL: one progress vector per slot (the count so far as value 3), then
+// the final answer.
+Reply lib_write_label(const Request &req) {
+  plist *list = req.list(0);
+  char **libid = xlgetprop(list, "LIBID");
+  Library l;
+  if (!l.find(libid ? *libid : nullptr)) return not_found(req, "Library");
+  Reply reply;
+  int written = 0;
+  for (plist_elem *e = list->elems; e; e = e->next) {
+    if (!l.slot(std::atol(value_of(e, "SLOT")))) return not_found(req, std::string("Slot ") + value_of(e, "SLOT"));
+    Reply step = final_reply(req.service, 0, std::string("Label of slot ") + value_of(e, "SLOT") + " written");
+    step.vectors.back().last = false;
+    step.vectors.back().values.push_back(Value::of_number(++written));
+    reply.vectors.push_back(std::move(step.vectors.back()));
+  }
+  Reply last = done(req, std::to_string(written) + " label(s) written");
+  reply.vectors.push_back(std::move(last.vectors.back()));
+  return reply;
+}
+
+// LIB_COMP_TAPE: every tape, each with the LIBID it carries (the library that holds
+// it, "0" for none).
+Reply lib_comp_tape(const Request &req) {
+  Library l;
+  if (!l.find(req.text(0))) return not_found(req, "Library");
+  OwnedList tapes = load_state(TAPES.file);
+  if (!tapes) return state_failure(req);
+  plist *out = newlist();
+  for (plist_elem *t = tapes->elems; out && t; t = t->next) {
+    plist_elem *e = copy_elem_into(out, t);
+    if (!e || (!xgetprop(e, "LIBID") && !set_value(e, "LIBID", "0"))) {
+      freelist(out);
+      out = nullptr;
+    }
+  }
+  if (!out) return state_failure(req);
+  return done(req, "Tapes for library " + l.id, out);
+}
+
+// DRV_AUTODETECT: the devices of the state files "detected_drives" and
+// "detected_libraries" as values 3 and 4.
+Reply drv_autodetect(const Request &req) {
+  OwnedList drives = load_state("detected_drives");
+  OwnedList libs = load_state("detected_libraries");
+  if (!drives || !libs) return state_failure(req);
+  Reply reply = done(req, "Devices detected", drives.release());
+  reply.vectors.back().values.push_back(Value::of_list(libs.release()));
+  return reply;
 }

@@ -176,6 +176,8 @@ MENU {
   ITEM { NAME server_drives LABEL "&Drives" FUNCTION userfunc PARAM "open_screen drvmain_win" }
   ITEM { NAME server_drvpacks LABEL "Drive &packs" FUNCTION userfunc PARAM "open_screen drvpkmain_win" }
   ITEM { NAME server_tptypes LABEL "&Tape types" FUNCTION userfunc PARAM "open_screen type_win" }
+  ITEM { NAME server_libraries LABEL "Tape &libraries" FUNCTION userfunc PARAM "open_screen libmain_win" }
+  ITEM { NAME server_detection LABEL "Device d&etection" FUNCTION userfunc PARAM "open_screen oto_win" }
 }
 MENU {
   NAME server_backup_menu
@@ -1367,6 +1369,472 @@ SCREEN {
   TITLE "Drives: messages"
   WINPROC drvmainhst_win_proc
   SPEC_OBJ drvmainhst_histo
+}
+
+# ---- tape libraries: the list with its lamp, options, slots, transfers, drive bays ----
+LIST {
+  NAME lib_lst
+}
+LIST {
+  NAME libshow_libtype_lst
+}
+LIST {
+  NAME libshow_nbslots_lst
+}
+LIST {
+  NAME libshow_nbdrives_lst
+}
+LIST {
+  NAME libmainhst_histolst
+}
+LIST {
+  NAME libmain_sel2_lst
+  ITEM { PROPERTY NAME ALFA "Slots" PROPERTY GUI_MENUITEM ALFA "libmain_item4" }
+  ITEM { PROPERTY NAME ALFA "Transfers" PROPERTY GUI_MENUITEM ALFA "libmain_item5" }
+  ITEM { PROPERTY NAME ALFA "Drive bays" PROPERTY GUI_MENUITEM ALFA "libmain_item6" }
+  ITEM { PROPERTY NAME ALFA "Inventory" PROPERTY GUI_MENUITEM ALFA "libmain_item7" }
+}
+MENU {
+  NAME libmain_menu
+  ITEM { NAME libmain_item1 LABEL "Re&fresh" FUNCTION userfunc PARAM "refresh" }
+  ITEM { NAME libmain_item2 LABEL "&New library" FUNCTION userfunc PARAM "library_create" }
+  ITEM { NAME libmain_item3 LABEL "&Remove library" FUNCTION userfunc PARAM "library_delete" }
+  ITEM { NAME libmain_item4 LABEL "&Slots" FUNCTION userfunc PARAM "open_screen libsltopt_win" }
+  ITEM { NAME libmain_item5 LABEL "&Transfers" FUNCTION userfunc PARAM "open_screen libsltio_win" }
+  ITEM { NAME libmain_item6 LABEL "&Drive bays" FUNCTION userfunc PARAM "open_screen libdrvopt_win" }
+  ITEM { NAME libmain_item7 LABEL "&Inventory" FUNCTION userfunc PARAM "open_screen libsltlst_win" }
+  ITEM { NAME libmain_item8 LABEL "Bay &list" FUNCTION userfunc PARAM "open_screen libdrvlst_win" }
+  ITEM { NAME libmain_startstop_item LABEL "Start or s&top" FUNCTION userfunc PARAM "library_startstop" }
+  ITEM { NAME libmain_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen libmainhst_win" }
+}
+BUTTON { NAME libmain_create LABEL "&New" POSITION 2 20 10 PARAM libmain_item2 }
+BUTTON { NAME libmain_delete LABEL "&Remove" POSITION 14 20 10 PARAM libmain_item3 }
+BUTTON {
+  NAME libmain_status
+  LABEL "Lamp"
+  TIP "Library state"
+  POSITION 26 20 10
+  IMAGE led-off.rgb led-off.rgb 16 16 1 led-off.rgb
+  PARAM libmain_startstop_item
+}
+BUTTON { NAME libmain_histo LABEL "Status: " POSITION 2 22 56 PARAM libmain_hist_item }
+POINT { NAME libmain_p1 POSITION 2 2 }
+POINT { NAME libmain_p2 POSITION 40 18 }
+POINT { NAME libmain_p3 POSITION 42 2 }
+POINT { NAME libmain_p4 POSITION 58 10 }
+NB_SPECIAL_OBJECTS 2
+SPEC_OBJ { NAME libmain_sel1 TYPE SELLIST LIST lib_lst DOT1 libmain_p1 DOT2 libmain_p2 }
+SPEC_OBJ { NAME libmain_sel2 TYPE SELLIST LIST libmain_sel2_lst DOT1 libmain_p3 DOT2 libmain_p4 }
+SCREEN {
+  NAME libmain_win
+  POSITION 4 3 60 25
+  TITLE "Tape libraries"
+  WINPROC libmain_win_proc
+  SPEC_OBJ libmain_sel1
+  SPEC_OBJ libmain_sel2
+  BUTTON libmain_create
+  BUTTON libmain_delete
+  BUTTON libmain_status
+  BUTTON libmain_histo
+}
+POINT { NAME libmainhst_p1 POSITION 1 1 }
+POINT { NAME libmainhst_p2 POSITION 58 14 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME libmainhst_histo TYPE SELLIST LIST libmainhst_histolst DOT1 libmainhst_p1 DOT2 libmainhst_p2 }
+SCREEN {
+  NAME libmainhst_win
+  POSITION 8 8 60 16
+  TITLE "Tape libraries: messages"
+  WINPROC libmainhst_win_proc
+  SPEC_OBJ libmainhst_histo
+}
+ZONE { NAME libshow_name POSITION 40 2 30 }
+ZONE { NAME libshow_owner POSITION 40 4 30 }
+ZONE { NAME libshow_libtype TYPE XZINLIST POSITION 40 6 30 PARAM "libshow_libtype_lst:NAME" }
+ZONE { NAME libshow_ctrldev POSITION 40 8 30 }
+ZONE { NAME libshow_node POSITION 40 10 30 }
+ZONE { NAME libshow_comment POSITION 40 12 30 }
+ZONE { NAME libshow_nb_slots TYPE XZINLIST POSITION 40 14 10 PARAM "libshow_nbslots_lst:NUM" }
+ZONE { NAME libshow_nb_drv TYPE XZINLIST POSITION 40 16 10 PARAM "libshow_nbdrives_lst:NUM" }
+ZONE { NAME libshow_ctrldev_lab TYPE LABEL DEFAULT "Control device" POSITION 26 8 13 }
+ZONE { NAME libshow_nb_slots_lab TYPE LABEL DEFAULT "Slots" POSITION 26 14 13 }
+ZONE { NAME libshow_nb_drv_lab TYPE LABEL DEFAULT "Drives" POSITION 26 16 13 }
+MENU {
+  NAME libshow_menu
+  ITEM { NAME libshow_item1 LABEL "&Refresh" FUNCTION userfunc PARAM "refresh" }
+  ITEM { NAME libshow_item2 LABEL "&New library" FUNCTION userfunc PARAM "library_create" }
+  ITEM { NAME libshow_item3 LABEL "&Remove library" FUNCTION userfunc PARAM "library_delete" }
+}
+BUTTON { NAME libshow_refresh LABEL "Re&fresh" POSITION 2 20 10 PARAM libshow_item1 }
+BUTTON { NAME libshow_create LABEL "&New" POSITION 14 20 10 PARAM libshow_item2 }
+BUTTON { NAME libshow_delete LABEL "&Remove" POSITION 26 20 10 PARAM libshow_item3 }
+POINT { NAME libshow_p1 POSITION 2 2 }
+POINT { NAME libshow_p2 POSITION 24 18 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME libshow_sel1 TYPE SELLIST LIST lib_lst DOT1 libshow_p1 DOT2 libshow_p2 }
+SCREEN {
+  NAME libshow_win
+  POSITION 6 4 72 23
+  TITLE "Library options"
+  WINPROC libshow_win_proc
+  SPEC_OBJ libshow_sel1
+  TEXT 0 26 2 "Name"
+  TEXT 0 26 4 "Owner"
+  TEXT 0 26 6 "Type"
+  TEXT 0 26 10 "Host"
+  TEXT 0 26 12 "Comment"
+  ZONE libshow_name
+  ZONE libshow_owner
+  ZONE libshow_libtype
+  ZONE libshow_ctrldev
+  ZONE libshow_node
+  ZONE libshow_comment
+  ZONE libshow_nb_slots
+  ZONE libshow_nb_drv
+  ZONE libshow_ctrldev_lab
+  ZONE libshow_nb_slots_lab
+  ZONE libshow_nb_drv_lab
+  BUTTON libshow_refresh
+  BUTTON libshow_create
+  BUTTON libshow_delete
+}
+LIST {
+  NAME libsltopt_slt_lst
+  PROPERTY MODE ALFA "3"
+}
+LIST {
+  NAME libsltopt_tp_lst
+  PROPERTY MODE ALFA "3"
+}
+LIST {
+  NAME libsltopt_status_lst
+  ITEM { PROPERTY NAME ALFA "STANDARD" PROPERTY UNAME ALFA "Standard" }
+  ITEM { PROPERTY NAME ALFA "RESERVED" PROPERTY UNAME ALFA "Reserved" }
+  ITEM { PROPERTY NAME ALFA "CLEANING" PROPERTY UNAME ALFA "Cleaning" }
+}
+LIST {
+  NAME libsltopthst_histolst
+}
+LIST {
+  NAME libsltopt_pbar_lst
+}
+MENU {
+  NAME libsltopt_menu
+  ITEM { NAME libsltopt_item6 LABEL "&Set tapes" FUNCTION userfunc PARAM "libsltopt_set_tape" }
+  ITEM { NAME libsltopt_item7 LABEL "&Unset tapes" FUNCTION userfunc PARAM "libsltopt_unset_tape" }
+  ITEM { NAME libsltopt_item8 LABEL "&Write labels" FUNCTION userfunc PARAM "libsltopt_write_label" }
+  ITEM { NAME libsltopt_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen libsltopthst_win" }
+}
+ZONE { NAME libsltopt_spinstatus TYPE SPIN POSITION 2 17 16 PARAM "libsltopt_status_lst:NAME" }
+BUTTON { NAME libsltopt_select TYPE CHECK_BUTTON LABEL "Select &all" POSITION 20 17 14 }
+BUTTON { NAME libsltopt_avtape TYPE RADIO_BUTTON LABEL "A&vailable tapes" FAMILY libsltopt_tapes POSITION 42 17 18 }
+BUTTON { NAME libsltopt_alltape TYPE RADIO_BUTTON LABEL "All &tapes" FAMILY libsltopt_tapes POSITION 62 17 14 }
+BUTTON { NAME libsltopt_bset LABEL "&Set" POSITION 2 19 10 PARAM libsltopt_item6 }
+BUTTON { NAME libsltopt_bunset LABEL "&Unset" POSITION 14 19 10 PARAM libsltopt_item7 }
+BUTTON { NAME libsltopt_write_label LABEL "&Write labels" POSITION 26 19 14 PARAM libsltopt_item8 }
+BUTTON { NAME libsltopt_histo LABEL "Status: " POSITION 2 23 74 PARAM libsltopt_hist_item }
+POINT { NAME libsltopt_p1 POSITION 2 2 }
+POINT { NAME libsltopt_p2 POSITION 40 16 }
+POINT { NAME libsltopt_p3 POSITION 42 2 }
+POINT { NAME libsltopt_p4 POSITION 76 16 }
+POINT { NAME libsltopt_p5 POSITION 2 21 }
+POINT { NAME libsltopt_p6 POSITION 76 22 }
+NB_SPECIAL_OBJECTS 3
+SPEC_OBJ { NAME libsltopt_sltsel TYPE SELLIST LIST libsltopt_slt_lst DOT1 libsltopt_p1 DOT2 libsltopt_p2 }
+SPEC_OBJ { NAME libsltopt_tpsel TYPE SELLIST LIST libsltopt_tp_lst DOT1 libsltopt_p3 DOT2 libsltopt_p4 }
+SPEC_OBJ { NAME libsltopt_pbar TYPE PROGRESSBAR LIST libsltopt_pbar_lst DOT1 libsltopt_p5 DOT2 libsltopt_p6 }
+SCREEN {
+  NAME libsltopt_win
+  POSITION 2 2 78 25
+  TITLE "Slots"
+  WINPROC libsltopt_win_proc
+  SPEC_OBJ libsltopt_sltsel
+  SPEC_OBJ libsltopt_tpsel
+  SPEC_OBJ libsltopt_pbar
+  ZONE libsltopt_spinstatus
+  BUTTON libsltopt_select
+  BUTTON libsltopt_avtape
+  BUTTON libsltopt_alltape
+  BUTTON libsltopt_bset
+  BUTTON libsltopt_bunset
+  BUTTON libsltopt_write_label
+  BUTTON libsltopt_histo
+}
+POINT { NAME libsltopthst_p1 POSITION 1 1 }
+POINT { NAME libsltopthst_p2 POSITION 58 14 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME libsltopthst_histo TYPE SELLIST LIST libsltopthst_histolst DOT1 libsltopthst_p1 DOT2 libsltopthst_p2 }
+SCREEN {
+  NAME libsltopthst_win
+  POSITION 8 8 60 16
+  TITLE "Slots: messages"
+  WINPROC libsltopthst_win_proc
+  SPEC_OBJ libsltopthst_histo
+}
+LIST {
+  NAME libsltlst_slt_lst
+}
+BUTTON { NAME libsltlst_standard TYPE CHECK_BUTTON LABEL "Hide &standard" POSITION 2 20 18 }
+BUTTON { NAME libsltlst_reserved TYPE CHECK_BUTTON LABEL "Hide &reserved" POSITION 22 20 18 }
+BUTTON { NAME libsltlst_cleaning TYPE CHECK_BUTTON LABEL "Hide &cleaning" POSITION 42 20 18 }
+BUTTON { NAME libsltlst_notape TYPE CHECK_BUTTON LABEL "Hide &empty" POSITION 62 20 14 }
+POINT { NAME libsltlst_p1 POSITION 2 2 }
+POINT { NAME libsltlst_p2 POSITION 24 18 }
+POINT { NAME libsltlst_p3 POSITION 26 2 }
+POINT { NAME libsltlst_p4 POSITION 76 18 }
+NB_SPECIAL_OBJECTS 2
+SPEC_OBJ { NAME libsltlst_sel1 TYPE SELLIST LIST lib_lst DOT1 libsltlst_p1 DOT2 libsltlst_p2 }
+SPEC_OBJ { NAME libsltlst_sel2 TYPE SELLIST LIST libsltlst_slt_lst DOT1 libsltlst_p3 DOT2 libsltlst_p4 }
+SCREEN {
+  NAME libsltlst_win
+  POSITION 2 3 78 23
+  TITLE "Inventory"
+  WINPROC libsltlst_win_proc
+  SPEC_OBJ libsltlst_sel1
+  SPEC_OBJ libsltlst_sel2
+  BUTTON libsltlst_standard
+  BUTTON libsltlst_reserved
+  BUTTON libsltlst_cleaning
+  BUTTON libsltlst_notape
+}
+LIST {
+  NAME libsltio_slt_lst
+}
+LIST {
+  NAME libsltio_io_lst
+}
+LIST {
+  NAME libsltio_drv_lst
+}
+LIST {
+  NAME libsltiohst_histolst
+}
+MENU {
+  NAME libsltio_menu
+  ITEM { NAME libsltio_item1 LABEL "&Export" FUNCTION userfunc PARAM "libsltio_export" }
+  ITEM { NAME libsltio_item2 LABEL "&Import" FUNCTION userfunc PARAM "libsltio_import" }
+  ITEM { NAME libsltio_item3 LABEL "&Load" FUNCTION userfunc PARAM "libsltio_load" }
+  ITEM { NAME libsltio_item4 LABEL "&Unload" FUNCTION userfunc PARAM "libsltio_unload" }
+  ITEM { NAME libsltio_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen libsltiohst_win" }
+}
+BUTTON { NAME libsltio_bexport LABEL "&Export" POSITION 2 19 10 PARAM libsltio_item1 }
+BUTTON { NAME libsltio_bimport LABEL "&Import" POSITION 14 19 10 PARAM libsltio_item2 }
+BUTTON { NAME libsltio_bload LABEL "&Load" POSITION 26 19 10 PARAM libsltio_item3 }
+BUTTON { NAME libsltio_bunload LABEL "&Unload" POSITION 38 19 10 PARAM libsltio_item4 }
+BUTTON { NAME libsltio_histo LABEL "Status: " POSITION 2 21 76 PARAM libsltio_hist_item }
+POINT { NAME libsltio_p1 POSITION 2 2 }
+POINT { NAME libsltio_p2 POSITION 30 17 }
+POINT { NAME libsltio_p3 POSITION 32 2 }
+POINT { NAME libsltio_p4 POSITION 52 17 }
+POINT { NAME libsltio_p5 POSITION 54 2 }
+POINT { NAME libsltio_p6 POSITION 78 17 }
+NB_SPECIAL_OBJECTS 3
+SPEC_OBJ { NAME libsltio_sltsel TYPE SELLIST LIST libsltio_slt_lst DOT1 libsltio_p1 DOT2 libsltio_p2 }
+SPEC_OBJ { NAME libsltio_iosel TYPE SELLIST LIST libsltio_io_lst DOT1 libsltio_p3 DOT2 libsltio_p4 }
+SPEC_OBJ { NAME libsltio_drvsel TYPE SELLIST LIST libsltio_drv_lst DOT1 libsltio_p5 DOT2 libsltio_p6 }
+SCREEN {
+  NAME libsltio_win
+  POSITION 1 3 80 23
+  TITLE "Transfers"
+  WINPROC libsltio_win_proc
+  SPEC_OBJ libsltio_sltsel
+  SPEC_OBJ libsltio_iosel
+  SPEC_OBJ libsltio_drvsel
+  BUTTON libsltio_bexport
+  BUTTON libsltio_bimport
+  BUTTON libsltio_bload
+  BUTTON libsltio_bunload
+  BUTTON libsltio_histo
+}
+POINT { NAME libsltiohst_p1 POSITION 1 1 }
+POINT { NAME libsltiohst_p2 POSITION 58 14 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME libsltiohst_histo TYPE SELLIST LIST libsltiohst_histolst DOT1 libsltiohst_p1 DOT2 libsltiohst_p2 }
+SCREEN {
+  NAME libsltiohst_win
+  POSITION 8 8 60 16
+  TITLE "Transfers: messages"
+  WINPROC libsltiohst_win_proc
+  SPEC_OBJ libsltiohst_histo
+}
+LIST {
+  NAME libdrvopt_sel1_lst
+}
+LIST {
+  NAME libdrvopt_comp_lst
+}
+LIST {
+  NAME libdrvopthst_histolst
+}
+MENU {
+  NAME libdrvopt_menu
+  ITEM { NAME libdrvopt_item1 LABEL "&Attach" FUNCTION userfunc PARAM "libdrvopt_attach" }
+  ITEM { NAME libdrvopt_item2 LABEL "&Detach" FUNCTION userfunc PARAM "libdrvopt_detach" }
+  ITEM { NAME libdrvopt_item3 LABEL "&Clean" FUNCTION userfunc PARAM "libdrvopt_clean" }
+  ITEM { NAME libdrvopt_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen libdrvopthst_win" }
+}
+BUTTON { NAME libdrvopt_bitem1 LABEL "&Attach" POSITION 2 19 10 PARAM libdrvopt_item1 }
+BUTTON { NAME libdrvopt_bitem2 LABEL "&Detach" POSITION 14 19 10 PARAM libdrvopt_item2 }
+BUTTON { NAME libdrvopt_clean LABEL "&Clean" POSITION 26 19 10 PARAM libdrvopt_item3 }
+BUTTON { NAME libdrvopt_histo LABEL "Status: " POSITION 2 21 70 PARAM libdrvopt_hist_item }
+POINT { NAME libdrvopt_p1 POSITION 2 2 }
+POINT { NAME libdrvopt_p2 POSITION 44 17 }
+POINT { NAME libdrvopt_p3 POSITION 46 2 }
+POINT { NAME libdrvopt_p4 POSITION 72 17 }
+NB_SPECIAL_OBJECTS 2
+SPEC_OBJ { NAME libdrvopt_sel1 TYPE SELLIST LIST libdrvopt_sel1_lst DOT1 libdrvopt_p1 DOT2 libdrvopt_p2 }
+SPEC_OBJ { NAME libdrvopt_sel2 TYPE SELLIST LIST libdrvopt_comp_lst DOT1 libdrvopt_p3 DOT2 libdrvopt_p4 }
+SCREEN {
+  NAME libdrvopt_win
+  POSITION 3 3 74 23
+  TITLE "Drive bays"
+  WINPROC libdrvopt_win_proc
+  SPEC_OBJ libdrvopt_sel1
+  SPEC_OBJ libdrvopt_sel2
+  BUTTON libdrvopt_bitem1
+  BUTTON libdrvopt_bitem2
+  BUTTON libdrvopt_clean
+  BUTTON libdrvopt_histo
+}
+POINT { NAME libdrvopthst_p1 POSITION 1 1 }
+POINT { NAME libdrvopthst_p2 POSITION 58 14 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME libdrvopthst_histo TYPE SELLIST LIST libdrvopthst_histolst DOT1 libdrvopthst_p1 DOT2 libdrvopthst_p2 }
+SCREEN {
+  NAME libdrvopthst_win
+  POSITION 8 8 60 16
+  TITLE "Drive bays: messages"
+  WINPROC libdrvopthst_win_proc
+  SPEC_OBJ libdrvopthst_histo
+}
+LIST {
+  NAME libdrvlst_drv_lst
+}
+LIST {
+  NAME libdrvlsthst_histolst
+}
+MENU {
+  NAME libdrvlst_menu
+  ITEM { NAME libdrvlst_item1 LABEL "&Refresh" FUNCTION userfunc PARAM "refresh" }
+  ITEM { NAME libdrvlst_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen libdrvlsthst_win" }
+}
+BUTTON { NAME libdrvlst_refresh LABEL "Re&fresh" POSITION 2 19 10 PARAM libdrvlst_item1 }
+BUTTON { NAME libdrvlst_create LABEL "&New" POSITION 14 19 10 }
+BUTTON { NAME libdrvlst_delete LABEL "&Remove" POSITION 26 19 10 }
+BUTTON { NAME libdrvlst_histo LABEL "Status: " POSITION 2 21 70 PARAM libdrvlst_hist_item }
+POINT { NAME libdrvlst_p1 POSITION 2 2 }
+POINT { NAME libdrvlst_p2 POSITION 24 17 }
+POINT { NAME libdrvlst_p3 POSITION 26 2 }
+POINT { NAME libdrvlst_p4 POSITION 72 17 }
+NB_SPECIAL_OBJECTS 2
+SPEC_OBJ { NAME libdrvlst_sel1 TYPE SELLIST LIST lib_lst DOT1 libdrvlst_p1 DOT2 libdrvlst_p2 }
+SPEC_OBJ { NAME libdrvlst_sel2 TYPE SELLIST LIST libdrvlst_drv_lst DOT1 libdrvlst_p3 DOT2 libdrvlst_p4 }
+SCREEN {
+  NAME libdrvlst_win
+  POSITION 3 4 74 23
+  TITLE "Drive bay list"
+  WINPROC libdrvlst_win_proc
+  SPEC_OBJ libdrvlst_sel1
+  SPEC_OBJ libdrvlst_sel2
+  BUTTON libdrvlst_refresh
+  BUTTON libdrvlst_create
+  BUTTON libdrvlst_delete
+  BUTTON libdrvlst_histo
+}
+POINT { NAME libdrvlsthst_p1 POSITION 1 1 }
+POINT { NAME libdrvlsthst_p2 POSITION 58 14 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME libdrvlsthst_histo TYPE SELLIST LIST libdrvlsthst_histolst DOT1 libdrvlsthst_p1 DOT2 libdrvlsthst_p2 }
+SCREEN {
+  NAME libdrvlsthst_win
+  POSITION 8 8 60 16
+  TITLE "Drive bay list: messages"
+  WINPROC libdrvlsthst_win_proc
+  SPEC_OBJ libdrvlsthst_histo
+}
+
+# ---- device auto-detection ----
+LIST {
+  NAME oto_sel1_lst
+}
+LIST {
+  NAME oto_sel2_lst
+}
+LIST {
+  NAME oto2_sel1_lst
+}
+LIST {
+  NAME otohst_histolst
+}
+MENU {
+  NAME oto_menu
+  ITEM { NAME oto_item1 LABEL "&Detect" FUNCTION userfunc PARAM "oto_detect" }
+  ITEM { NAME oto_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen otohst_win" }
+}
+BUTTON { NAME oto_bdetect LABEL "&Detect" POSITION 2 20 10 PARAM oto_item1 }
+BUTTON { NAME oto_histo LABEL "Status: " POSITION 2 22 74 PARAM oto_hist_item }
+POINT { NAME oto_p1 POSITION 2 2 }
+POINT { NAME oto_p2 POSITION 76 9 }
+POINT { NAME oto_p3 POSITION 2 11 }
+POINT { NAME oto_p4 POSITION 76 18 }
+NB_SPECIAL_OBJECTS 2
+SPEC_OBJ { NAME oto_sel1 TYPE SELLIST LIST oto_sel1_lst DOT1 oto_p1 DOT2 oto_p2 }
+SPEC_OBJ { NAME oto_sel2 TYPE SELLIST LIST oto_sel2_lst DOT1 oto_p3 DOT2 oto_p4 }
+SCREEN {
+  NAME oto_win
+  POSITION 2 2 78 24
+  TITLE "Device detection"
+  WINPROC oto_win_proc
+  SPEC_OBJ oto_sel1
+  SPEC_OBJ oto_sel2
+  BUTTON oto_bdetect
+  BUTTON oto_histo
+}
+ZONE { NAME oto2_zdevice POSITION 16 2 30 }
+ZONE { NAME oto2_zvendor POSITION 16 4 30 }
+ZONE { NAME oto2_zmodel POSITION 16 6 30 }
+ZONE { NAME oto2_zcomment POSITION 16 8 30 }
+ZONE { NAME oto2_lab2 TYPE LABEL DEFAULT "Model to use" POSITION 2 10 13 }
+ZONE { NAME oto2_z2 POSITION 16 10 30 }
+ZONE { NAME oto2_lab3 TYPE LABEL DEFAULT "Suggestions" POSITION 2 10 13 }
+MENU {
+  NAME oto2_menu
+  ITEM { NAME oto2_okit1 LABEL "&Create" FUNCTION userfunc PARAM "ok" }
+}
+BUTTON { NAME oto2_create LABEL "&Create" POSITION 2 18 10 PARAM oto2_okit1 }
+POINT { NAME oto2_p1 POSITION 16 11 }
+POINT { NAME oto2_p2 POSITION 46 16 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME oto2_sel1 TYPE SELLIST LIST oto2_sel1_lst DOT1 oto2_p1 DOT2 oto2_p2 }
+SCREEN {
+  NAME oto2_win
+  POSITION 6 5 48 20
+  TITLE "Detected device"
+  WINPROC oto2_win_proc
+  SPEC_OBJ oto2_sel1
+  TEXT 0 2 2 "Device"
+  TEXT 0 2 4 "Vendor"
+  TEXT 0 2 6 "Model"
+  TEXT 0 2 8 "Comment"
+  ZONE oto2_zdevice
+  ZONE oto2_zvendor
+  ZONE oto2_zmodel
+  ZONE oto2_zcomment
+  ZONE oto2_lab2
+  ZONE oto2_z2
+  ZONE oto2_lab3
+  BUTTON oto2_create
+}
+POINT { NAME otohst_p1 POSITION 1 1 }
+POINT { NAME otohst_p2 POSITION 58 14 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME otohst_histo TYPE SELLIST LIST otohst_histolst DOT1 otohst_p1 DOT2 otohst_p2 }
+SCREEN {
+  NAME otohst_win
+  POSITION 8 8 60 16
+  TITLE "Device detection: messages"
+  WINPROC otohst_win_proc
+  SPEC_OBJ otohst_histo
 }
 
 # ---- drive packs ----
