@@ -35,6 +35,7 @@
 #include "runtime/plist.h"
 #include "runtime/strutil.h"
 
+namespace xuilib {
 plist *pcurrentinfo = nullptr;
 char lib_name[1024] = "";
 char calling_prefix[16] = "";
@@ -44,6 +45,7 @@ unsigned char opened = 0;
 unsigned char in_creation = 0;
 int nb_labels = 0;
 int got_modif = 0;
+}  // namespace xuilib
 
 const media_screen LIBMAIN{"libmain_win", LIB_MODULE, "libmain_histo", "libmainhst_histo", "libmainhst_histolst",
                            LIB_DEPARTURES};
@@ -83,12 +85,14 @@ media_request lib_kinds[LK_COUNT] = {
     {{"DRV_CLEAN_DRIVE", 1, nullptr}, "drive clean already running"},
 };
 // The pending requests under the names the module's windows know them by.
+namespace xuilib {
 media_request &lib_type_ptsa = lib_kinds[LK_TYPE];
 media_request &examine_ptsa = lib_kinds[LK_EXAMINE];
 media_request &delete_ptsa = lib_kinds[LK_REMOVE];
 media_request &stop_ptsa = lib_kinds[LK_STOP];
 media_request &start_ptsa = lib_kinds[LK_START];
 media_request &ping_ptsa = lib_kinds[LK_PING];
+}  // namespace xuilib
 
 namespace {
 constexpr int PING_TIMER = 1;

@@ -10,6 +10,9 @@ struct gui_object;
 struct plist;
 struct tsa;
 
+// The module's names stay in their own namespace: other screen modules of the
+// console have a current object of the same name.
+namespace xuilib {
 extern plist *pcurrentinfo;
 extern char lib_name[1024];
 extern char calling_prefix[16];
@@ -20,6 +23,8 @@ extern unsigned char in_creation;
 // Slot window: the labels of the running writing, the list window's filter.
 extern int nb_labels;
 extern int got_modif;
+}  // namespace xuilib
+using namespace xuilib;
 
 constexpr int LIB_MODULE = 1420;
 constexpr unsigned LIB_DEPARTURES = SD_NO_WAIT_POINTER | SD_HIST_DIRECT;
