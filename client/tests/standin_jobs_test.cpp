@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <initializer_list>
 #include <regex>
 #include <set>
@@ -204,6 +206,27 @@ TEST_F(StandinJobs, ASwitchEndsTheNextJobAtOnce) {
   EXPECT_FALSE(in_backup_list(id));
   // Consumed: the next job runs.
   EXPECT_TRUE(active(start_backup("1")));
+}
+
+TEST_F(StandinJobs, TheRunningJobListTellsWhoStartedWhatFromWhereAndWhen) {
+  const long before = static_cast<long>(std::time(nullptr));
+  const std::uint32_t id = start_backup("1", {{"COMMENT", "nightly run"}});
+  plist *jobs = nullptr;
+  ASSERT_EQ(okuc_bkp_list_active(h, &jobs, 5), -1);
+  ASSERT_NE(jobs, nullptr);
+  plist_elem *job = jobs->elems;
+  ASSERT_NE(job, nullptr);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%x", id);
+  EXPECT_EQ(prop(job, "BKSID"), hex);
+  EXPECT_EQ(prop(job, "TCPPORT"), std::to_string(job_port));
+  EXPECT_EQ(prop(job, "COMMENT"), "nightly run");
+  EXPECT_EQ(prop(job, "OWNER"), "admin");
+  EXPECT_FALSE(prop(job, "NODE").empty());
+  const long date = std::atol(prop(job, "DATE").c_str());
+  EXPECT_GE(date, before);
+  EXPECT_LE(date, static_cast<long>(std::time(nullptr)));
+  freelist(jobs);
 }
 
 TEST_F(StandinJobs, FreeParametersOfAStartAreKeptWithTheJob) {

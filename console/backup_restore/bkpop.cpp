@@ -1,11 +1,14 @@
 #include "console/backup_restore/bkpop.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "acx/session.h"
 #include "console/backup_restore/runjob.h"
+#include "console/backup_restore/stbkp.h"
 #include "console/framework/console_msgs.h"
 #include "console/framework/o3ui_lists.h"
 #include "console/framework/o3ui_screen.h"
@@ -19,6 +22,7 @@
 #include "guikit/gnameops.h"
 #include "guikit/gscreen.h"
 #include "guiwidgets/gsellist.h"
+#include "runtime/hooks.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
 #include "runtime/msgtab.h"
@@ -230,8 +234,106 @@ int bkpop_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, 
   return monitor_return(LOG_MODULE, handled, msg, src, dest, wparam, lparam);
 }
 
+// ---- keep-alive and added savepacks ----
+
+static constexpr const char *MONITOR = "bkp_bkpwin";
+static screen_request okubkp_keep_alive_ptsa{"OKUBKP_KEEP_ALIVE", 2, nullptr};
+static screen_request okubkp_stop_alive_ptsa{"OKUBKP_STOP_ALIVE", 2, nullptr};
+static screen_request okubkp_savepack_ptsa{"OKUBKP_ADD_SAVEPACK", 2, nullptr};
+static screen_request *const COMPANIONS[] = {&okubkp_keep_alive_ptsa, &okubkp_stop_alive_ptsa, &okubkp_savepack_ptsa};
+
+static int send_alive(screen_request &kind) {
+  const std::int32_t numbers[] = {bksid, tcp_port, static_cast<std::int32_t>(getpid())};
+  return send_job_request(MONITOR, LOG_MODULE, kind, "iii", numbers, nullptr, false);
+}
+
+int keep_alive(gui_object *, const char *, int, char **) { return send_alive(okubkp_keep_alive_ptsa); }
+int stop_alive(gui_object *, const char *, int, char **) { return send_alive(okubkp_stop_alive_ptsa); }
+
+int add_skid_ts(const char *skid) {
+  const std::int32_t numbers[] = {bksid, tcp_port};
+  const char *texts[] = {skid};
+  return send_job_request(MONITOR, LOG_MODULE, okubkp_savepack_ptsa, "iit", numbers, texts, false);
+}
+
+bool is_companion_answer(const tsa *answer) {
+  for (const screen_request *k : COMPANIONS)
+    if (answer && k->pending && k->pending->trans_num == answer->trans_num) return true;
+  return false;
+}
+
+int companion_request_freed(tsa *record) {
+  for (screen_request *k : COMPANIONS)
+    if (o3ui_request_freed(MONITOR, record, k, 1)) return -1;
+  return 0;
+}
+
+static constexpr const char *SPK_SCREEN = "bkpspk_win";
+
+int add_savepack(gui_object *, const char *, int, char **) {
+  if (!open_screen(SPK_SCREEN, nullptr, 0)) {
+    OKU_LOG(10, LOG_MODULE, 4, "Bad end: %s", SPK_SCREEN);
+    return 0;
+  }
+  return -1;
+}
+
+static void take_savepacks(plist *list) {
+  plist *shown = get_list_struct("bkpspk_spklist", 0);
+  if (!shown) return;
+  plist *copy = list && list->elems ? newlist() : nullptr;
+  if (copy && o3ui_copy_list(list, copy)) {
+    set_listcont("bkpspk_spklist", copy);
+    set_first_value("bkpspk_spkz", "bkpspk_spklist", "SKID");
+    return;
+  }
+  if (copy) freelist(copy);
+  razlist(shown);
+  set_zonecont("bkpspk_spkz", "");
+  if (is_shown(SPK_SCREEN)) {
+    char text[DSP_MSG_TEXT_MAX];
+    console_text(text, 63);
+    xspace(text, "STBKP_NO_SAVEPACK");
+    close_screen(SPK_SCREEN);
+  }
+}
+
+int bkpspk_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                    std::intptr_t lparam) {
+  int handled = -1;
+  switch (msg) {
+    case GM_INIT:
+      if (dest == obj) upost_msg(GM_GET_MASTER, SPK_SCREEN, "buffer_savepack", 0, 0); else handled = 0;
+      break;
+    case GM_AFTER_INIT:
+      setfocus(obj, 1);
+      break;
+    case GM_INFO_MASTER:
+    case GM_MASTER_HAS_CHANGED:
+      if (wparam == 4) take_savepacks(reinterpret_cast<plist *>(lparam));
+      break;
+    case GM_OK:
+    case GM_GETZONES_DONE:
+      // An empty zone sends nothing and keeps the window.
+      if (const char *skid = get_zonecont("bkpspk_spkz"); skid && *skid && add_skid_ts(skid)) i_close_screen(obj);
+      break;
+    case GM_ABORT:
+      i_close_screen(obj);
+      break;
+    case GM_CLOSE:
+      break;
+    default:
+      handled = 0;
+  }
+  return monitor_return(LOG_MODULE, handled, msg, src, dest, wparam, lparam);
+}
+
 int bkpop_init() {
   add_func("bkp_oplist", bkp_oplist);
   add_func("bkpop_win_proc", bkpop_win_proc);
+  add_func("bkp_add_savepack", add_savepack);
+  add_func("bkpspk_win_proc", bkpspk_win_proc);
+  add_func("bkp_keep_alive", keep_alive);
+  add_func("bkp_stop_alive", stop_alive);
   return -1;
 }

@@ -200,6 +200,7 @@ static void take_stat(tsa *answer, int status) {
   freelist(pstatlist);
   pstatlist = take_answer_list(answer, 2);
   treat_statistics(pstatlist);
+  if (const char *type = list_prop(pstatlist, "TYPE")) set_alive_item(alive_item_of(type));
   monitor_job_messages(bkp_monitor, answer);
   if (opened) add_timer(name_to_object(SCREEN, 0), POLL_TIMER, POLL_MS, 0);
 }
@@ -246,7 +247,7 @@ static void take_answer(tsa *answer) {
     take_stat(answer, status);
   } else if (is(*bkp_cruise_request())) {
     cruise_answered(status, answer_message(answer));
-  } else if (is(okubkp_answer_ptsa) || is(okubkp_abort_ptsa)) {
+  } else if (is(okubkp_answer_ptsa) || is(okubkp_abort_ptsa) || is_companion_answer(answer)) {
     if (status != 0 && answer_message(answer))
       o3ui_addhist("bkp_histo", "bkphst_histo", "bkphst_histolst", answer_message(answer));
   }
@@ -256,7 +257,8 @@ static void take_answer(tsa *answer) {
 static int request_freed(tsa *record) {
   for (screen_request *k : KINDS)
     if (o3ui_request_freed(SCREEN, record, k, 1)) return -1;
-  return o3ui_request_freed(SCREEN, record, bkp_cruise_request(), 1);
+  if (o3ui_request_freed(SCREEN, record, bkp_cruise_request(), 1)) return -1;
+  return companion_request_freed(record);
 }
 
 // ---- the window ----

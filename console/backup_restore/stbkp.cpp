@@ -397,7 +397,7 @@ int add_adv_param(plist *params, const char *name, const char *value) {
 
 // ---- screen ----
 
-static void set_first(const char *zone, const char *list, const char *prop) {
+void set_first_value(const char *zone, const char *list, const char *prop) {
   plist *l = get_list_struct(list, 0);
   for (plist_elem *e = l ? l->elems : nullptr; e && !plist_is_end_marker(e); e = e->next)
     if (const char *v = elem_text(e, prop)) {
@@ -441,7 +441,7 @@ static void take_cached(int kind, plist *list) {
               break;
             }
         set_listcont(c.gui_list, copy);
-        set_first(c.zone, c.gui_list, c.key);
+        set_first_value(c.zone, c.gui_list, c.key);
         if (!c.kept->empty() && xlefind(get_list_struct(c.gui_list, 0), c.kept->c_str(), c.key))
           set_zonecont(c.zone, c.kept->c_str());
         return;
@@ -475,7 +475,7 @@ static void take_answer(tsa *answer) {
       if (plist *rows = get_list_struct("stbkp_bkplist", 0)) {
         plist *got = answer->argc >= 3 && answer->types[2] == DTS_LIST ? static_cast<plist *>(answer->argv[2]) : nullptr;
         treat_bkp_list(rows, got);
-        set_first("stbkp_bkpz6", "stbkp_bkplist", "UDATE");
+        set_first_value("stbkp_bkpz6", "stbkp_bkplist", "UDATE");
       }
     } else if (exec_req.pending && answer->trans_num == exec_req.pending->trans_num && answer->last) {
       if (status == 0) {
@@ -508,11 +508,11 @@ int stbkp_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, 
   switch (msg) {
     case GM_CREATE:
       if (self) {
-        set_first("stbkp_bkpz4", "stbkp_totinclist", "NAME");
-        set_first("stbkp_continuous", "stbkp_contlst", "NAME");
-        set_first("stbkp_bkpz7", "stbkp_newtapelist", "NAME");
-        set_first("stbkp_bkpz10", "stbkp_retenlist", "UNAME");
-        set_first("stbkp_email", "stbkp_emaillst", "UNAME");
+        set_first_value("stbkp_bkpz4", "stbkp_totinclist", "NAME");
+        set_first_value("stbkp_continuous", "stbkp_contlst", "NAME");
+        set_first_value("stbkp_bkpz7", "stbkp_newtapelist", "NAME");
+        set_first_value("stbkp_bkpz10", "stbkp_retenlist", "UNAME");
+        set_first_value("stbkp_email", "stbkp_emaillst", "UNAME");
         hide("stbkp_bkpz6");
         hide("stbkp_bkpsl1");
       }

@@ -44,6 +44,9 @@ void backup_is_started(tsa *answer);
 void treat_bkp_list(plist *rows, plist *answer);
 // The 201 flow counts, "0" carrying the catalogue's message 144.
 void build_flows_list(plist *flows);
+// The zone takes the first value of the property found in the GUI list's elements
+// (nothing when none has it).
+void set_first_value(const char *zone, const char *list, const char *prop);
 // Adds or replaces a free parameter in the list; -1, or 0 for an empty name or value.
 int add_adv_param(plist *params, const char *name, const char *value);
 

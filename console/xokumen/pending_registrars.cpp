@@ -7,8 +7,6 @@
   int name() { return -1; }
 OKUX_PENDING_REGISTRAR(admin_init)
 OKUX_PENDING_REGISTRAR(dbnavsc_init)
-OKUX_PENDING_REGISTRAR(duplication_init)
 OKUX_PENDING_REGISTRAR(filter_init)
-OKUX_PENDING_REGISTRAR(jobs_init)
 OKUX_PENDING_REGISTRAR(o3nav_init)
 OKUX_PENDING_REGISTRAR(spk_init)

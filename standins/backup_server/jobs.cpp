@@ -8,6 +8,9 @@
 #include <cstring>
 #include <ctime>
 
+#include <utility>
+
+#include "acx/session.h"
 #include "runtime/plist.h"
 #include "runtime/memory.h"
 #include "runtime/xregex.h"
@@ -241,6 +244,12 @@ Reply job_start(const Request &req) {
     char **value = xlgetprop(desc, name);
     if (ok && value && *value) ok = set_value(job, name, *value);
   }
+  if (ok && !xgetprop(job, "COMMENT")) ok = set_value(job, "COMMENT", "");
+  // Who started it from where, as the running-job list tells.
+  const char *owner = acx_login(req.acx);
+  const char *node = acx_remotehost(req.acx);
+  if (ok) ok = set_value(job, "OWNER", owner && *owner ? owner : "unknown") &&
+               set_value(job, "NODE", node && *node ? node : "localhost");
   char **keep = xlgetprop(desc, "KEEP_ALIVE");
   if (ok && keep && *keep && std::strcmp(*keep, "1") == 0) ok = set_value(job, "KEEP_ALIVE", "1");
   // The console's free parameters travel with the job as they came.
@@ -338,16 +347,24 @@ bool stat_list(plist_elem *job, plist *stats, const std::string &latest) {
     if (asks && (!set_value(d, "DRV_ASK", value_of(job, "ASK")) || !set_value(d, "DRV_ASK_PARAM", value_of(job, "ASK_PARAM"))))
       return false;
   }
+  // A duplication's copy grows with its steps up to its total (200 by default).
+  const bool copying = std::strcmp(value_of(job, "KIND"), "DUP") == 0;
+  const std::string total = statistic(job, "FLOW_TOT_SIZE", copying ? "200" : "0");
+  const long steps = std::max(1L, number_of(job, "STEPS"));
+  const std::string copied = std::to_string(std::atol(total.c_str()) * std::min(number_of(job, "STEP"), steps) / steps);
   for (int k = 1; k <= flows; ++k) {
     const std::string n = std::to_string(k);
     plist_elem *f = append_elem(stats);
     if (!f || !set_value(f, "FLOW_NUM", n) || !set_value(f, "FLOW_NAME", statistic(job, ("FLOW_NAME" + n).c_str(), "flow" + n)) ||
         !set_value(f, "FLOW_DRV_NUM", std::to_string((k - 1) % drives + 1)) || !set_value(f, "FLOW_INFO", "/data" + n) ||
-        !set_value(f, "FLOW_MSG", latest) || !set_value(f, "FLOW_TOT_SIZE", statistic(job, "FLOW_TOT_SIZE", "0")))
+        !set_value(f, "FLOW_MSG", latest) || !set_value(f, "FLOW_TOT_SIZE", total))
       return false;
-    for (const char *rate : RATES)
-      if (!set_value(f, (std::string("FLOW_") + rate).c_str(), statistic(job, (std::string("FLOW_") + rate).c_str(), statistic(job, (std::string("BK_") + rate).c_str(), "0"))))
+    for (const char *rate : RATES) {
+      const bool grows = copying && std::strcmp(rate, "PHY_SIZ") == 0;
+      const std::string fallback = grows ? copied : statistic(job, (std::string("BK_") + rate).c_str(), "0");
+      if (!set_value(f, (std::string("FLOW_") + rate).c_str(), statistic(job, (std::string("FLOW_") + rate).c_str(), fallback)))
         return false;
+    }
   }
   return true;
 }
@@ -466,6 +483,32 @@ Reply job_add_savepack(const Request &req) {
   return done(req, "Savepack " + skid + " added");
 }
 
+// The operations of a running backup: the state file "oplist" as it stands (each
+// element with TREENUM, one of FULLNAME, CMD_BEFORE, CMD_AFTER, NOP, and STATE,
+// WAIT, RETCODE), else one tree being written.
+Reply job_oplist(const Request &req) {
+  JobAccess a(req);
+  if (!a.ok) return state_failure(req);
+  if (!a.job || std::strcmp(value_of(a.job, "KIND"), "BKP") != 0) return not_active(req);
+  OwnedList script = load_state("oplist");
+  plist *ops = newlist();
+  if (!script || !ops) {
+    freelist(ops);
+    return state_failure(req);
+  }
+  bool ok = true;
+  for (plist_elem *e = script->elems; ok && e; e = e->next) ok = copy_elem_into(ops, e) != nullptr;
+  if (ok && !ops->elems) {
+    plist_elem *e = append_elem(ops);
+    ok = e && set_value(e, "TREENUM", "1") && set_value(e, "FULLNAME", "/") && set_value(e, "STATE", "8");
+  }
+  if (!ok) {
+    freelist(ops);
+    return state_failure(req);
+  }
+  return done(req, std::string("Operations of job ") + value_of(a.job, "JOBID"), ops);
+}
+
 namespace {
 // A running job as the running-job list shows it.
 plist_elem *public_job(plist *out, plist_elem *job) {
@@ -473,8 +516,13 @@ plist_elem *public_job(plist *out, plist_elem *job) {
   const JobKind &kind = kind_of(job);
   if (!e || !set_value(e, kind.id, value_of(job, "JOBID")) || !set_value(e, "TCPPORT", value_of(job, "TCPPORT")))
     return nullptr;
-  for (const char *name : {"TAG", "COMMENT"})
-    if (xgetprop(job, name) && !set_value(e, name, value_of(job, name))) return nullptr;
+  if (xgetprop(job, "TAG") && !set_value(e, "TAG", value_of(job, "TAG"))) return nullptr;
+  // A started job has all four (the console needs them); a job written into the
+  // state by hand shows what it has.
+  const std::pair<const char *, const char *> shown[] = {{"COMMENT", "COMMENT"}, {"NODE", "NODE"},
+                                                         {"OWNER", "OWNER"}, {"DATE", "START"}};
+  for (const auto &[name, from] : shown)
+    if (xgetprop(job, from) && !set_value(e, name, value_of(job, from))) return nullptr;
   return e;
 }
 }  // namespace

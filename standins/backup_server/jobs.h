@@ -1,7 +1,7 @@
 // Running jobs of the stand-in: backups, restores, verifications and duplications
 // that outlive the connection that started them. A job lives in the state file
 // "jobs" (one element: its id under BKSID, RSTID, VRFID or DUPID, TCPPORT, TAG,
-// COMMENT, KEEP_ALIVE, the pending question ASK) with its steps ("job.<id>.steps")
+// COMMENT, OWNER, NODE, KEEP_ALIVE, the pending question ASK) with its steps ("job.<id>.steps")
 // and display messages ("job.<id>.msgs"). Its steps come from the state file
 // "jobscript" (elements STEP "running", "ask" with QUESTION, TAPE and DRIVE, or
 // "message" with TEXT, the whole line of the job's latest message), one step per
@@ -25,6 +25,7 @@ Reply job_cruise(const Request &req);
 Reply job_abort(const Request &req);
 Reply job_keep_alive(const Request &req);
 Reply job_add_savepack(const Request &req);
+Reply job_oplist(const Request &req);
 Reply jobs_active(const Request &req);
 Reply job_one_active(const Request &req);
 

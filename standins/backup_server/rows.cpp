@@ -90,6 +90,7 @@ constexpr Row ROWS[] = {
     {"OKUBKP_KEEP_ALIVE", TRANS, 2, {"TII", "III"}, job_keep_alive},
     {"OKUBKP_STOP_ALIVE", TRANS, 2, {"TII", "III"}, job_keep_alive},
     {"OKUBKP_ADD_SAVEPACK", TRANS, 2, {"TIT", "IIT"}, job_add_savepack},
+    {"OKUBKP_OPLIST", TRANS, 2, {"TI", "II"}, job_oplist},
     // Restores.
     {"OKURST_EXEC", SVC_OKURST, 1, {"L", nullptr}, job_start},
     {"OKURST_EXEC_VERIFY", SVC_OKURST, 1, {"LI", nullptr}, job_start},
@@ -104,7 +105,7 @@ constexpr Row ROWS[] = {
     // Backups.
     {"BKP_LIST_ALL", TRANS, 2, {"", nullptr}, backups_list},
     {"BKP_LIST_TAG", TRANS, 2, {"T", nullptr}, backups_by_tag},
-    {"BKP_LIST_ACTIVE", TRANS, 2, {"I", nullptr}, jobs_active},
+    {"BKP_LIST_ACTIVE", TRANS, 2, {"I", ""}, jobs_active},
     {"BKP_LIST_ONE", TRANS, 2, {"T", nullptr}, list_one_of<BACKUPS>},
     {"BKP_LIST_SOME", TRANS, 2, {"I", nullptr}, backups_some},
     {"BKP_ONE_ACTIVE", TRANS, 2, {"T", "I"}, job_one_active},

@@ -184,6 +184,8 @@ MENU {
   ITEM { NAME server_stbkp LABEL "&Start a backup" FUNCTION userfunc PARAM "open_screen stbkp_win" }
   ITEM { NAME server_periodics LABEL "&Periodic backups" FUNCTION userfunc PARAM "open_screen perall_win" }
   ITEM { NAME server_perallcal LABEL "Scheduled &runs" FUNCTION userfunc PARAM "open_screen perallcal_win" }
+  ITEM { NAME server_dupstart LABEL "&Duplicate a tape" FUNCTION userfunc PARAM "open_screen dupstart_win" }
+  ITEM { NAME server_jobs LABEL "&Active jobs" FUNCTION userfunc PARAM "open_screen jobs_win" }
 }
 MENU {
   NAME server_window_menu
@@ -534,6 +536,9 @@ MENU {
   ITEM { NAME bkp_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen bkphst_win" }
   ITEM { NAME bkp_abort_item LABEL "A&bort the backup" FUNCTION bkp_stop }
   ITEM { NAME bkp_op_item LABEL "&Operations" FUNCTION bkp_oplist }
+  ITEM { NAME bkp_spk_item LABEL "Add a &savepack" FUNCTION bkp_add_savepack }
+  ITEM { NAME bkp_it2 LABEL "&Keep the job alive" FUNCTION bkp_keep_alive }
+  ITEM { NAME bkp_it3 LABEL "&Let the job end" FUNCTION bkp_stop_alive }
 }
 POINT { NAME bkp_mx_p1 POSITION 66 1 }
 POINT { NAME bkp_mx_p2 POSITION 88 24 }
@@ -3447,3 +3452,155 @@ SCREEN {
   SPEC_OBJ perallcal_sel_day
 }
 
+
+# ---- The add-savepack window bkpspk_win of the backup monitor.
+LIST { NAME bkpspk_spklist }
+ZONE { NAME bkpspk_spkz TYPE XZINLIST POSITION 12 1 30 PARAM "bkpspk_spklist:NAME:SKID" }
+SCREEN {
+  NAME bkpspk_win
+  POSITION 12 12 46 5
+  TITLE "Add a savepack to the backup"
+  WINPROC bkpspk_win_proc
+  TEXT 0 1 1 "Savepack"
+  ZONE bkpspk_spkz
+}
+
+# ---- The duplication start screen dupstart_win and its history window.
+LIST { NAME dupstart_tape_lst }
+LIST { NAME dupstart_drive_lst }
+LIST { NAME dupstart_lib_lst }
+LIST { NAME dupstarthst_histolst }
+ZONE { NAME dupstart_src_tape TYPE XZINLIST POSITION 20 1 30 PARAM "dupstart_tape_lst:NAME:TPID" }
+ZONE { NAME dupstart_src_drive TYPE XZINLIST POSITION 20 3 30 PARAM "dupstart_drive_lst:NAME:DRVID" }
+ZONE { NAME dupstart_dst_drive TYPE XZINLIST POSITION 20 5 30 PARAM "dupstart_drive_lst:NAME:DRVID" }
+BUTTON {
+  NAME dupstart_use_lib
+  TYPE CHECK_BUTTON
+  LABEL "&Destination tape from a library"
+  POSITION 1 7 40
+}
+ZONE { NAME dupstart_lib TYPE XZINLIST POSITION 20 9 30 PARAM "dupstart_lib_lst:NAME:LIBID" }
+ZONE { NAME dupstart_slot_lab TYPE LABEL POSITION 1 11 16 DEFAULT "Slot" }
+ZONE { NAME dupstart_slot POSITION 20 11 8 }
+BUTTON {
+  NAME dupstart_force
+  TYPE CHECK_BUTTON
+  LABEL "&Force the duplication"
+  POSITION 1 13 40
+}
+MENU {
+  NAME dupstart_menu
+  ITEM { NAME dupstart_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen dupstarthst_win" }
+}
+BUTTON { NAME dupstart_histo LABEL "Status: " POSITION 1 16 54 PARAM dupstart_hist_item }
+SCREEN {
+  NAME dupstart_win
+  POSITION 4 4 56 19
+  TITLE "Duplicate a tape"
+  WINPROC dupstart_win_proc
+  MENU dupstart_menu
+  TEXT 0 1 1 "Source tape"
+  TEXT 0 1 3 "Source drive"
+  TEXT 0 1 5 "Destination drive"
+  ZONE dupstart_src_tape
+  ZONE dupstart_src_drive
+  ZONE dupstart_dst_drive
+  BUTTON dupstart_use_lib
+  ZONE dupstart_lib
+  ZONE dupstart_slot_lab
+  ZONE dupstart_slot
+  BUTTON dupstart_force
+  BUTTON dupstart_histo
+}
+POINT { NAME dupstarthst_p1 POSITION 1 1 }
+POINT { NAME dupstarthst_p2 POSITION 58 14 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME dupstarthst_histo TYPE SELLIST LIST dupstarthst_histolst DOT1 dupstarthst_p1 DOT2 dupstarthst_p2 }
+SCREEN {
+  NAME dupstarthst_win
+  POSITION 8 8 60 16
+  TITLE "Duplicate a tape: messages"
+  WINPROC dupstarthst_win_proc
+  SPEC_OBJ dupstarthst_histo
+}
+
+# ---- The duplication monitor dup_win and its history window.
+LIST { NAME duphst_histolst }
+LIST {
+  NAME dup_mx_lst
+  PROPERTY END_METRIX ALFA "150"
+  PROPERTY METRIX_INC ALFA "30"
+  PROPERTY METRIX_INTERVAL ALFA "3"
+}
+LIST { NAME dup_pbar_lst }
+ZONE { NAME dup_server TYPE LABEL POSITION 12 1 24 }
+ZONE { NAME dup_info TYPE LABEL POSITION 12 3 24 }
+ZONE { NAME dup_instant TYPE LABEL POSITION 12 5 12 }
+ZONE { NAME dup_average TYPE LABEL POSITION 12 7 12 }
+MENU {
+  NAME dup_menu
+  ITEM { NAME dup_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen duphst_win" }
+  ITEM { NAME dup_abort_item LABEL "A&bort the duplication" FUNCTION dup_stop }
+}
+BUTTON { NAME dup_histo LABEL "Status:" POSITION 1 16 64 PARAM dup_hist_item }
+POINT { NAME dup_mx_p1 POSITION 40 1 }
+POINT { NAME dup_mx_p2 POSITION 64 12 }
+POINT { NAME dup_pbar_p1 POSITION 1 10 }
+POINT { NAME dup_pbar_p2 POSITION 36 12 }
+NB_SPECIAL_OBJECTS 2
+SPEC_OBJ { NAME dup_mx TYPE METRIX LIST dup_mx_lst DOT1 dup_mx_p1 DOT2 dup_mx_p2 }
+SPEC_OBJ { NAME dup_pbar TYPE PROGRESSBAR LIST dup_pbar_lst DOT1 dup_pbar_p1 DOT2 dup_pbar_p2 }
+SCREEN {
+  NAME dup_win
+  POSITION 2 2 66 19
+  TITLE "Duplication monitor"
+  WINPROC dup_win_proc
+  MENU dup_menu
+  TEXT 0 1 1 "Server"
+  TEXT 0 1 3 "State"
+  TEXT 0 1 5 "Instant"
+  TEXT 0 1 7 "Average"
+  ZONE dup_server
+  ZONE dup_info
+  ZONE dup_instant
+  ZONE dup_average
+  BUTTON dup_histo
+  SPEC_OBJ dup_mx
+  SPEC_OBJ dup_pbar
+}
+POINT { NAME duphst_p1 POSITION 1 1 }
+POINT { NAME duphst_p2 POSITION 58 14 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME duphst_histo TYPE SELLIST LIST duphst_histolst DOT1 duphst_p1 DOT2 duphst_p2 }
+SCREEN {
+  NAME duphst_win
+  POSITION 8 8 60 16
+  TITLE "Duplication monitor: messages"
+  WINPROC duphst_win_proc
+  SPEC_OBJ duphst_histo
+}
+
+# ---- The active jobs screen jobs_win.
+LIST {
+  NAME jobs_sel1_lst
+  PROPERTY MAINPROP ALFA "NAME"
+  PROPERTY NOSORT ALFA "1"
+}
+MENU {
+  NAME jobs_menu
+  ITEM { NAME server_itjob1 LABEL "&Monitor" FUNCTION jobs_job_connect }
+  ITEM { NAME server_itjob2 LABEL "&Refresh" FUNCTION jobs_get_bkplist }
+  ITEM { NAME server_itjob3 LABEL "&Abort the job" FUNCTION jobs_job_abort }
+}
+POINT { NAME jobs_p1 POSITION 1 1 }
+POINT { NAME jobs_p2 POSITION 84 14 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME jobs_sel1 TYPE SELLIST LIST jobs_sel1_lst DOT1 jobs_p1 DOT2 jobs_p2 }
+SCREEN {
+  NAME jobs_win
+  POSITION 4 4 86 16
+  TITLE "Active jobs"
+  WINPROC jobs_win_proc
+  MENU jobs_menu
+  SPEC_OBJ jobs_sel1
+}
