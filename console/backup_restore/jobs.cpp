@@ -133,7 +133,9 @@ int bkpact_refresh(plist *jobs) {
     }
   if (!jobs) {
     gui_razlist(LIST);
+    sellist_clearcurelem(SELLIST);
     sellist_update(SELLIST, nullptr);
+    sellist_clearcurelem(SELLIST);
     return -1;
   }
   plist *shown = newlist();
@@ -146,9 +148,12 @@ int bkpact_refresh(plist *jobs) {
     }
   set_listcont(LIST, shown);
   plist *now = get_list_struct(LIST, 0);
-  // Always a line of the new list: the widget would compare its old one by address.
+  // The kept job's line, else none (the widget's old line is gone with its list).
   plist_elem *cur = has_kept && now ? xlefind(now, kept_port.c_str(), "TCPPORT") : nullptr;
-  sellist_update(SELLIST, cur ? cur : now ? now->elems : nullptr);
+  // Cleared first too: an update compares the old line by its address.
+  if (!cur) sellist_clearcurelem(SELLIST);
+  sellist_update(SELLIST, cur);
+  if (!cur) sellist_clearcurelem(SELLIST);
   OKU_LOG(40, LOG_MODULE, 12, "Normal end");
   return -1;
 }

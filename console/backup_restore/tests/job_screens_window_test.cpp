@@ -126,11 +126,11 @@ TEST_F(ActiveJobs, EveryKindListedWithItsDateAndTheLineKeptByPort) {
   answer("jobs_win", next("BKP_LIST_ACTIVE"), 0,
          list({{{"BKSID", "2f"}, {"TCPPORT", "20007"}, {"COMMENT", "c"}, {"NODE", "n"}, {"DATE", "1700000000"}}}));
   EXPECT_EQ(shown("TCPPORT"), (std::vector<std::string>{"20003", "20006"}));
-  // The job ended: the line leaves it (the selection list then stands on its first).
+  // The job ended: no current line.
   send_msg(GM_REFRESH, nullptr, name_to_object("jobs_win", 0), 0, 0);
   answer("jobs_win", next("BKP_LIST_ACTIVE"), 0,
          list({{{"BKSID", "2e"}, {"TCPPORT", "20006"}, {"COMMENT", "c"}, {"NODE", "n"}, {"OWNER", "o"}, {"DATE", "1700000000"}}}));
-  EXPECT_EQ(current_port(), "20006");
+  EXPECT_EQ(current_port(), "");
 }
 
 TEST_F(ActiveJobs, ThePickedJobOpensItsMonitorAndTheDuplicationIsAbortedAfterItsQuestion) {
