@@ -642,7 +642,7 @@ static bool take_entry(const char **p, const char *end, const char **name, const
                        size_t *vlen, size_t *nlen = nullptr) {
   *name = take_text(p, end, ACX_NAME_MAX);
   if (!*name) return false;
-  *value = take_text(p, end, ACX_NAME_MAX);
+  *value = take_text(p, end, ACX_VALUE_MAX);
   if (!*value) return false;
   *vlen = static_cast<size_t>(*p - *value - 1);
   if (nlen) *nlen = static_cast<size_t>(*value - *name - 1);

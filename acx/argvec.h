@@ -11,7 +11,11 @@
 struct okuml_doc;
 
 // Limits of the data model.
-constexpr int ACX_NAME_MAX = 1023;        // a received list name, property name or value
+constexpr int ACX_NAME_MAX = 1023;        // a received list name or property name
+// A received property value may be as long as a chunk carries: the sender puts any
+// value that fits one chunk, and a cap below that would leave such a request unread
+// (a 2000-character drive name went unanswered).
+constexpr int ACX_VALUE_MAX = 65535;
 constexpr int ACX_HEADSTR_SIZE = 1024;    // each of the head's first three strings
 constexpr int ACX_CHUNK_SIZE = 65535;     // block of one list or element chunk
 constexpr int ACX_CHUNK_LIMIT = 65525;    // entries of a chunk end at or before this offset

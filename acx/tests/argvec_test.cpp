@@ -518,6 +518,22 @@ TEST(AcxRcv, NamesAndValuesUpTo1023Bytes) {
   EXPECT_EQ(chain(r.list(0)->elems->props), (Props{{n1023, v1023}}));
 }
 
+// Values are bounded by the chunk that carries them, not by the 1023 bytes of names:
+// a 2000-byte value of a list, of an element and at list level arrives whole.
+TEST(AcxRcv, ValuesLongerThanNamesArriveWhole) {
+  const std::string v1024(1024, 'v'), v2000(2000, 'w');
+  WireSession s;
+  s.wire.feed(cat({head("2", "1", "0", "0:6,1:3,"),
+                   value(105, cat({B("L"), text0("drives"), B("I"), text0("NAME"), text0(v1024), B("T"), B("P"),
+                                   text0("NAME"), text0(v2000), B("E")})),
+                   value(102, cat({B("T"), B("P"), text0("NAME"), text0(v2000), B("E")}))}));
+  Received r(s.acx);
+  ASSERT_EQ(r.result, -1);
+  EXPECT_EQ(chain(r.list(0)->props), (Props{{"NAME", v1024}}));
+  EXPECT_EQ(chain(r.list(0)->elems->props), (Props{{"NAME", v2000}}));
+  EXPECT_EQ(chain(r.elem(1)->props), (Props{{"NAME", v2000}}));
+}
+
 TEST(AcxRcv, RoundTripOfEveryType) {
   SessionPair p;
   p.a->transnum = p.b->transnum = 41;
@@ -824,8 +840,8 @@ TEST(AcxRcv, MalformedVectors) {
        cat({head("1", "1", "0", "0:6,"),
             value(105, cat({B("L"), text0(""), B("T"), B("P"), text0(n1024), text0("v"), B("E")}))}),
        15},
-      {"property value of 1024 bytes",
-       cat({head("1", "1", "0", "0:3,"), value(102, cat({B("T"), B("P"), text0("n"), text0(n1024), B("E")}))}), 15},
+      {"property value running past the chunk without NUL",
+       cat({head("1", "1", "0", "0:3,"), value(102, cat({B("T"), B("P"), text0("n"), B(n1024), B("E")}))}), 15},
       {"empty property name",
        cat({head("1", "1", "0", "0:6,"),
             value(105, cat({B("L"), text0(""), B("T"), B("P"), text0(""), text0("v"), B("E")}))}),

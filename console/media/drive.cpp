@@ -458,6 +458,7 @@ int drvmain_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest
       break;
     case GM_DND_INITIATE:
       drop(reinterpret_cast<char *>(lparam));
+      media_drag_content_free(reinterpret_cast<char *>(lparam));
       break;
     case GM_TIMER:
       if (wparam == READ_TIMER) {

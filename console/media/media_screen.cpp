@@ -1,5 +1,6 @@
 #include "console/media/media_screen.h"
 
+#include <X11/Xlib.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -204,6 +205,10 @@ void media_show_dsp(const media_screen &s, char *text) {
 void media_panel_line(char kind, const char *text) {
   std::string line = std::string(". . ") + kind + " . " + (text ? text : "");
   o3ui_addhist(nullptr, nullptr, nullptr, line.c_str());
+}
+
+void media_drag_content_free(char *content) {
+  if (content) XFree(content);
 }
 
 std::string media_msg(int code, ...) {

@@ -96,6 +96,9 @@ plist *media_take_list(tsa *answer, int k);
 void media_show_dsp(const media_screen &s, char *text);
 // A line of the window's own into the information panel only (". . W . text").
 void media_panel_line(char kind, const char *text);
+// Gives back the drag content that GM_DND_INITIATE carries (a block of the X
+// library, read by the selection list) once the drop was handled; null is fine.
+void media_drag_content_free(char *content);
 // The catalogue's message formatted at full length (an empty text when the
 // catalogue lacks it); arguments are never formats.
 std::string media_msg(int code, ...);

@@ -441,6 +441,7 @@ int tpmain_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest,
       char *rest = nullptr;
       auto *content = reinterpret_cast<char *>(lparam);
       if (content && xdnd_get(content, &rest)) tape_dnd("tpmain_sel1_lst", rest, MAIN_WIN.window);
+      media_drag_content_free(content);
       break;
     }
     case GM_INFO_MASTER:

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "runtime/plist.h"
 #include "standins/backup_server/inventory.h"
@@ -107,24 +109,82 @@ Reply tp_recycle(const Request &req) {
                          [](plist_elem *tape) { return set_value(tape, "ST_CONTENT", "TPSTC_RECYCLED"); });
 }
 
+namespace {
+// One statistics family: an element NAME family with its counters.
+bool add_family(plist *out, const char *family, std::initializer_list<std::pair<const char *, long>> counters) {
+  plist_elem *e = append_elem(out);
+  if (!e || !set_value(e, "NAME", family)) return false;
+  for (const auto &[name, value] : counters)
+    if (!set_value(e, name, number_text(value))) return false;
+  return true;
+}
+}  // namespace
+
+// The counters of the selected tapes by family: the space used (first, as okuc shows
+// it), backup tapes (those refused for cleaning) by content state, cleaning tapes by
+// uses, and cleaning cycles.
 Reply tp_statistics(const Request &req) {
   OwnedList tapes = load_state(TAPES.file);
   if (!tapes) return state_failure(req);
   long count = 0, used = 0;
+  long bt_total = 0, bt_free = 0, bt_used = 0, bt_full = 0;
+  long ct_total = 0, ct_free = 0, ct_used = 0, ct_worn = 0, cycles = 0, cycles_used = 0;
   for (plist_elem *sel = req.list(0)->elems; sel; sel = sel->next) {
     plist_elem *tape = find_object(tapes.get(), TAPES, value_of(sel, "TPID"));
     if (!tape) return not_found(req, "Tape");
     ++count;
     used += std::atol(value_of(tape, "USED"));
+    const bool cleaning = *value_of(tape, "ST_DENY") && !(std::atol(value_of(tape, "ST_DENY")) & 16);
+    const std::string content = value_of(tape, "ST_CONTENT");
+    if (cleaning) {
+      const long uses = std::atol(value_of(tape, "NB_USE")), most = std::atol(value_of(tape, "MAX_NB_USE"));
+      ++ct_total;
+      cycles += most;
+      cycles_used += uses;
+      if (uses == 0) ++ct_free;
+      else if (most && uses >= most) ++ct_worn;
+      else ++ct_used;
+    } else {
+      ++bt_total;
+      if (content == "TPSTC_NEW" || content == "TPSTC_RECYCLED") ++bt_free;
+      else if (content == "TPSTC_FULL") ++bt_full;
+      else ++bt_used;
+    }
   }
   plist *out = newlist();
   plist_elem *space = out ? append_elem(out) : nullptr;
   if (!space || !set_value(space, "NAME", "SPACE") || !set_value(space, "NB_TAPES", number_text(count)) ||
-      !set_value(space, "USED", number_text(used))) {
+      !set_value(space, "USED", number_text(used)) ||
+      !add_family(out, "BACKUP_TAPE",
+                  {{"TOTAL", bt_total}, {"FREE", bt_free}, {"USED", bt_used}, {"FULL", bt_full}, {"WORN_OUT", 0}}) ||
+      !add_family(out, "CLEANING_TAPE",
+                  {{"TOTAL", ct_total}, {"FREE", ct_free}, {"USED", ct_used}, {"WORN_OUT", ct_worn}}) ||
+      !add_family(out, "CLEANING_CYCLES",
+                  {{"TOTAL", cycles}, {"AVAILABLE", cycles - cycles_used}, {"USED", cycles_used}})) {
     freelist(out);
     return state_failure(req);
   }
   return done(req, "Tape statistics", out);
+}
+
+// A drop carried out: tapes dropped onto a library go into it (their LIBID); other
+// drops change nothing.
+Reply drag_drop_gen(const Request &req) {
+  plist *drop = req.list(0);
+  char **src = xlgetprop(drop, "SRC_TYPE"), **dst = xlgetprop(drop, "DST_TYPE"), **dst_id = xlgetprop(drop, "DST_ID");
+  if (!src || !dst || !dst_id || std::strcmp(*src, "TAPE") != 0 || std::strcmp(*dst, "LIBRARY") != 0)
+    return done(req, "Dropped");
+  OwnedList tapes = load_state(TAPES.file);
+  if (!tapes) return state_failure(req);
+  int moved = 0;
+  for (plist_elem *e = drop->elems; e; e = e->next) {
+    plist_elem *tape = find_object(tapes.get(), TAPES, value_of(e, "SRC_ID"));
+    if (!tape) return not_found(req, "Tape");
+    if (!set_value(tape, "LIBID", *dst_id)) return state_failure(req);
+    ++moved;
+  }
+  if (!save_state(TAPES.file, tapes.get())) return state_failure(req);
+  return done(req, number_text(moved) + " tape(s) moved into library " + *dst_id);
 }
 
 // ---- drives ----

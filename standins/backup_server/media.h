@@ -10,6 +10,7 @@ Reply tp_create(const Request &req);
 Reply tp_modify(const Request &req);
 Reply tp_recycle(const Request &req);
 Reply tp_statistics(const Request &req);
+Reply drag_drop_gen(const Request &req);
 
 Reply drv_read(const Request &req);
 Reply drv_write(const Request &req);

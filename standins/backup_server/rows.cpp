@@ -53,7 +53,7 @@ constexpr Row ROWS[] = {
     // okuc sends an INT4 0, the console no value.
     {"TP_LIST_ALL", TRANS, 2, {"I", ""}, list_all_of<TAPES>},
     {"TP_LIST_BY_POOL", TRANS, 2, {"IT", nullptr}, tp_list_by_pool},
-    {"TP_LIST_ONE", TRANS, 2, {"T", nullptr}, list_one_of<TAPES>},
+    {"TP_LIST_ONE", TRANS, 2, {"T", "I"}, list_one_of<TAPES>},
     {"TP_LIST_TYPE", TRANS, 2, {"", nullptr}, list_all_of<TAPE_TYPES>},
     {"TP_MODIFY", TRANS, 2, {"LL", nullptr}, tp_modify},
     {"TP_REMOVE", TRANS, 2, {"L", nullptr}, remove_listed_of<TAPES>},
@@ -74,7 +74,7 @@ constexpr Row ROWS[] = {
     {"PER_REMOVE", TRANS, 2, {"T", nullptr}, per_remove},
     {"PER_REMOVE_LEVEL", TRANS, 2, {"TI", nullptr}, per_remove_level},
     // A drop of one object onto another, carried out by the server.
-    {"DRAG_DROP_GEN", TRANS, 1, {"L", nullptr}, nullptr},
+    {"DRAG_DROP_GEN", TRANS, 1, {"L", nullptr}, drag_drop_gen},
     {"SK_LIST_ONE", TRANS, 2, {"T", "I"}, list_one_of<SAVEPACKS>},
     {"SK_CREATE", TRANS, 2, {"L", nullptr}, create_of<SAVEPACKS>},
     {"SK_CREATE_TMP", TRANS, 2, {"L", nullptr}, sk_create_tmp},
@@ -129,9 +129,9 @@ constexpr Row ROWS[] = {
     {"DRV_REMOVE", TRANS, 2, {"T", nullptr}, remove_of<DRIVES>},
     {"DRV_MODIFY", TRANS, 2, {"L", nullptr}, modify_of<DRIVES>},
     // okuc names the drive by number, the console by its id text.
-    {"DRV_READ", TRANS, 2, {"II", "TI"}, drv_read},
+    {"DRV_READ", TRANS, 2, {"II", "TI", "T"}, drv_read},
     {"DRV_WRITE", TRANS, 2, {"TTI", nullptr}, drv_write},
-    {"DRV_HASCART", TRANS, 2, {"TI", nullptr}, drv_hascart},
+    {"DRV_HASCART", TRANS, 2, {"TI", "T"}, drv_hascart},
     {"DRV_UNLOAD", TRANS, 2, {"TI", nullptr}, drv_unload},
     // Libraries.
     {"LIB_LIST_ALL", TRANS, 2, {"", "I"}, list_all_of<LIBRARIES>},

@@ -178,6 +178,8 @@ MENU {
   ITEM { NAME server_tptypes LABEL "&Tape types" FUNCTION userfunc PARAM "open_screen type_win" }
   ITEM { NAME server_libraries LABEL "Tape &libraries" FUNCTION userfunc PARAM "open_screen libmain_win" }
   ITEM { NAME server_detection LABEL "Device d&etection" FUNCTION userfunc PARAM "open_screen oto_win" }
+  ITEM { NAME server_pools LABEL "P&ools" FUNCTION userfunc PARAM "open_screen plmain_win" }
+  ITEM { NAME server_tapes LABEL "T&apes" FUNCTION userfunc PARAM "open_screen tpmain_win" }
 }
 MENU {
   NAME server_backup_menu
@@ -1982,6 +1984,784 @@ SCREEN {
   ZONE type_z4
   ZONE type_z5
   ZONE type_z6
+}
+
+# ---- pools: the list, creation, removal, statistics, the tapes of a pool ----
+LIST {
+  NAME plmain_sel1_lst
+}
+LIST {
+  NAME plmainhst_histolst
+}
+LIST {
+  NAME plview_sel2_lst
+  PROPERTY MAINPROP ALFA "DISP_NAME"
+}
+MENU {
+  NAME plmain_menu
+  ITEM { NAME plmain_itemg3 LABEL "&New pool" FUNCTION userfunc PARAM "pool_create" }
+  ITEM { NAME plmain_itemg4 LABEL "&Remove pool" FUNCTION userfunc PARAM "pool_delete" }
+  ITEM { NAME plmain_item1 LABEL "&Manage tapes" FUNCTION userfunc PARAM "pool_manage_tapes" }
+  ITEM { NAME plmain_item2 LABEL "&View tapes" FUNCTION userfunc PARAM "pool_view_tapes" }
+  ITEM { NAME plmain_item4 LABEL "&Statistics" FUNCTION userfunc PARAM "pool_stat" }
+  ITEM { NAME plmain_hist_item LABEL "&History" FUNCTION userfunc PARAM "pool_info" }
+}
+LIST {
+  NAME plmain_selmenu_lst
+  ITEM { PROPERTY NAME ALFA "Manage tapes" PROPERTY GUI_MENUITEM ALFA "plmain_item1" }
+  ITEM { PROPERTY NAME ALFA "View tapes" PROPERTY GUI_MENUITEM ALFA "plmain_item2" }
+  ITEM { PROPERTY NAME ALFA "Statistics" PROPERTY GUI_MENUITEM ALFA "plmain_item4" }
+}
+BUTTON { NAME plmain_create LABEL "&New" POSITION 2 20 10 PARAM plmain_itemg3 }
+BUTTON { NAME plmain_delete LABEL "&Remove" POSITION 14 20 10 PARAM plmain_itemg4 }
+BUTTON { NAME plmain_histo LABEL "Status: " POSITION 2 22 56 PARAM plmain_hist_item }
+POINT { NAME plmain_p1 POSITION 2 2 }
+POINT { NAME plmain_p2 POSITION 40 18 }
+POINT { NAME plmain_p3 POSITION 42 2 }
+POINT { NAME plmain_p4 POSITION 58 8 }
+NB_SPECIAL_OBJECTS 2
+SPEC_OBJ {
+  NAME plmain_sel1
+  TYPE SELLIST
+  LIST plmain_sel1_lst
+  DOT1 plmain_p1
+  DOT2 plmain_p2
+}
+SPEC_OBJ {
+  NAME plmain_selmenu
+  TYPE SELLIST
+  LIST plmain_selmenu_lst
+  DOT1 plmain_p3
+  DOT2 plmain_p4
+}
+SCREEN {
+  NAME plmain_win
+  POSITION 4 3 60 25
+  TITLE "Pools"
+  WINPROC plmain_win_proc
+  SPEC_OBJ plmain_sel1
+  SPEC_OBJ plmain_selmenu
+  BUTTON plmain_create
+  BUTTON plmain_delete
+  BUTTON plmain_histo
+}
+ZONE { NAME plcreate_name POSITION 36 2 30 }
+ZONE { NAME plcreate_owner POSITION 36 4 30 }
+ZONE { NAME plcreate_comment POSITION 36 6 30 }
+BUTTON { NAME plcreate_refresh LABEL "Re&fresh" POSITION 2 20 10 }
+BUTTON { NAME plcreate_create LABEL "&New" POSITION 14 20 10 PARAM plmain_itemg3 }
+BUTTON { NAME plcreate_delete LABEL "&Remove" POSITION 26 20 10 PARAM plmain_itemg4 }
+POINT { NAME plcreate_p1 POSITION 2 2 }
+POINT { NAME plcreate_p2 POSITION 22 18 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME plcreate_sel1
+  TYPE SELLIST
+  LIST plmain_sel1_lst
+  DOT1 plcreate_p1
+  DOT2 plcreate_p2
+}
+SCREEN {
+  NAME plcreate_win
+  POSITION 6 4 68 23
+  TITLE "New pool"
+  WINPROC plcreate_win_proc
+  SPEC_OBJ plcreate_sel1
+  TEXT 0 24 2 "Name"
+  TEXT 0 24 4 "Owner"
+  TEXT 0 24 6 "Comment"
+  ZONE plcreate_name
+  ZONE plcreate_owner
+  ZONE plcreate_comment
+  BUTTON plcreate_refresh
+  BUTTON plcreate_create
+  BUTTON plcreate_delete
+}
+BUTTON { NAME pldelete_refresh LABEL "Re&fresh" POSITION 2 20 10 }
+BUTTON { NAME pldelete_create LABEL "&New" POSITION 14 20 10 PARAM plmain_itemg3 }
+BUTTON { NAME pldelete_delete LABEL "&Remove" POSITION 26 20 10 PARAM plmain_itemg4 }
+BUTTON { NAME pldelete_cancel LABEL "&Cancel" POSITION 38 20 10 }
+POINT { NAME pldelete_p1 POSITION 2 2 }
+POINT { NAME pldelete_p2 POSITION 48 18 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME pldelete_sel1
+  TYPE SELLIST
+  LIST plmain_sel1_lst
+  DOT1 pldelete_p1
+  DOT2 pldelete_p2
+}
+SCREEN {
+  NAME pldelete_win
+  POSITION 6 4 52 23
+  TITLE "Remove pool"
+  WINPROC pldelete_win_proc
+  SPEC_OBJ pldelete_sel1
+  BUTTON pldelete_refresh
+  BUTTON pldelete_create
+  BUTTON pldelete_delete
+  BUTTON pldelete_cancel
+}
+ZONE { NAME plstat_bt_total POSITION 48 3 12 }
+ZONE { NAME plstat_bt_free POSITION 48 4 12 }
+ZONE { NAME plstat_bt_inuse POSITION 48 5 12 }
+ZONE { NAME plstat_bt_full POSITION 48 6 12 }
+ZONE { NAME plstat_bt_wornout POSITION 48 7 12 }
+ZONE { NAME plstat_ms_total POSITION 48 10 12 }
+ZONE { NAME plstat_ms_available POSITION 48 11 12 }
+ZONE { NAME plstat_ms_used POSITION 48 12 12 }
+BUTTON { NAME plstat_create LABEL "&New" POSITION 2 20 10 PARAM plmain_itemg3 }
+BUTTON { NAME plstat_delete LABEL "&Remove" POSITION 14 20 10 PARAM plmain_itemg4 }
+BUTTON { NAME plstat_histo LABEL "Status: " POSITION 2 22 60 PARAM plmain_hist_item }
+POINT { NAME plstat_p1 POSITION 2 2 }
+POINT { NAME plstat_p2 POSITION 22 18 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME plstat_sel1
+  TYPE SELLIST
+  LIST plmain_sel1_lst
+  DOT1 plstat_p1
+  DOT2 plstat_p2
+}
+SCREEN {
+  NAME plstat_win
+  POSITION 6 4 64 25
+  TITLE "Pool statistics"
+  WINPROC plstat_win_proc
+  SPEC_OBJ plstat_sel1
+  TEXT 0 24 2 "Backup tapes"
+  TEXT 0 26 3 "Total"
+  TEXT 0 26 4 "Free"
+  TEXT 0 26 5 "In use"
+  TEXT 0 26 6 "Full"
+  TEXT 0 26 7 "Worn out"
+  TEXT 0 24 9 "Space"
+  TEXT 0 26 10 "Total"
+  TEXT 0 26 11 "Available"
+  TEXT 0 26 12 "Used"
+  ZONE plstat_bt_total
+  ZONE plstat_bt_free
+  ZONE plstat_bt_inuse
+  ZONE plstat_bt_full
+  ZONE plstat_bt_wornout
+  ZONE plstat_ms_total
+  ZONE plstat_ms_available
+  ZONE plstat_ms_used
+  BUTTON plstat_create
+  BUTTON plstat_delete
+  BUTTON plstat_histo
+}
+BUTTON { NAME plview_create LABEL "&New" POSITION 2 20 10 PARAM plmain_itemg3 }
+BUTTON { NAME plview_delete LABEL "&Remove" POSITION 14 20 10 PARAM plmain_itemg4 }
+BUTTON { NAME plview_histo LABEL "Status: " POSITION 2 22 66 PARAM plmain_hist_item }
+POINT { NAME plview_p1 POSITION 2 2 }
+POINT { NAME plview_p2 POSITION 22 18 }
+POINT { NAME plview_p3 POSITION 24 2 }
+POINT { NAME plview_p4 POSITION 68 18 }
+NB_SPECIAL_OBJECTS 2
+SPEC_OBJ {
+  NAME plview_sel1
+  TYPE SELLIST
+  LIST plmain_sel1_lst
+  DOT1 plview_p1
+  DOT2 plview_p2
+}
+SPEC_OBJ {
+  NAME plview_sel2
+  TYPE SELLIST
+  LIST plview_sel2_lst
+  DOT1 plview_p3
+  DOT2 plview_p4
+}
+SCREEN {
+  NAME plview_win
+  POSITION 5 4 70 25
+  TITLE "Tapes of a pool"
+  WINPROC plview_win_proc
+  SPEC_OBJ plview_sel1
+  SPEC_OBJ plview_sel2
+  BUTTON plview_create
+  BUTTON plview_delete
+  BUTTON plview_histo
+}
+POINT { NAME plmainhst_p1 POSITION 1 1 }
+POINT { NAME plmainhst_p2 POSITION 58 14 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME plmainhst_histo
+  TYPE SELLIST
+  LIST plmainhst_histolst
+  DOT1 plmainhst_p1
+  DOT2 plmainhst_p2
+}
+SCREEN {
+  NAME plmainhst_win
+  POSITION 8 8 60 16
+  TITLE "Pools: messages"
+  WINPROC plmainhst_win_proc
+  SPEC_OBJ plmainhst_histo
+}
+
+# ---- tapes: the list and its actions, creation, modification, label, details ----
+LIST {
+  NAME tpmain_sel1_lst
+  PROPERTY MODE ALFA "2"
+  PROPERTY KEEP_SELECT ALFA "1"
+}
+LIST {
+  NAME tpmainhst_histolst
+}
+LIST {
+  NAME tpwlabelhst_histolst
+}
+LIST {
+  NAME tpmain_pool_lst
+}
+LIST {
+  NAME tpmain_lib_lst
+}
+LIST {
+  NAME tpcreate_type_lst
+}
+LIST {
+  NAME tpwlabel_seldrive_lst
+}
+# The server's words of a tape's content state, recycling destination and mode
+# (NAME) with the texts shown for them (UNAME).
+LIST {
+  NAME tpmain_status_lst
+  ITEM { PROPERTY NAME ALFA "TPSTC_NEW" PROPERTY UNAME ALFA "New" }
+  ITEM { PROPERTY NAME ALFA "TPSTC_RECYCLED" PROPERTY UNAME ALFA "Recycled" }
+  ITEM { PROPERTY NAME ALFA "TPSTC_FULL" PROPERTY UNAME ALFA "Full" }
+}
+LIST {
+  NAME tpmain_recy_dest_lst
+  ITEM { PROPERTY NAME ALFA "0" PROPERTY UNAME ALFA "Current pool" }
+  ITEM { PROPERTY NAME ALFA "1" PROPERTY UNAME ALFA "Scratch pool" }
+}
+LIST {
+  NAME tpmain_recy_mode_lst
+  ITEM { PROPERTY NAME ALFA "0" PROPERTY UNAME ALFA "FIFO" }
+  ITEM { PROPERTY NAME ALFA "1" PROPERTY UNAME ALFA "LIFO" }
+}
+MENU {
+  NAME tpmain_menu
+  ITEM { NAME tpmain_itemg3 LABEL "&New tapes" FUNCTION userfunc PARAM "tape_create" }
+  ITEM { NAME tpmain_itemg5 LABEL "New &cleaning tapes" FUNCTION userfunc PARAM "tape_create_clean" }
+  ITEM { NAME tpmain_itemg4 LABEL "&Remove tapes" FUNCTION userfunc PARAM "tape_delete" }
+  ITEM { NAME tpmain_itemg1 LABEL "Select &all" FUNCTION userfunc PARAM "tape_selectall" }
+  ITEM { NAME tpmain_itemg2 LABEL "&Deselect all" FUNCTION userfunc PARAM "tape_deselectall" }
+  ITEM { NAME tpmain_item1 LABEL "&Examine" FUNCTION userfunc PARAM "tape_examine" }
+  ITEM { NAME tpmain_item2 LABEL "&Details" FUNCTION userfunc PARAM "tape_examine2" }
+  ITEM { NAME tpmain_item3 LABEL "Re&cycle" FUNCTION userfunc PARAM "tape_recycle" }
+  ITEM { NAME tpmain_item4 LABEL "&Modify" FUNCTION userfunc PARAM "tape_modify" }
+  ITEM { NAME tpmain_item5 LABEL "Write &label" FUNCTION userfunc PARAM "tape_wlabel" }
+  ITEM { NAME tpmain_item6 LABEL "&Journal" FUNCTION userfunc PARAM "tape_history" }
+  ITEM { NAME tpmain_item7 LABEL "&Statistics" FUNCTION userfunc PARAM "tape_statistics" }
+  ITEM { NAME tpmain_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen tpmainhst_win" }
+  ITEM { NAME tpwlabel_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen tpwlabelhst_win" }
+}
+LIST {
+  NAME tpmain_selmenu_lst
+  ITEM { PROPERTY NAME ALFA "Examine" PROPERTY GUI_MENUITEM ALFA "tpmain_item1" }
+  ITEM { PROPERTY NAME ALFA "Details" PROPERTY GUI_MENUITEM ALFA "tpmain_item2" }
+  ITEM { PROPERTY NAME ALFA "Recycle" PROPERTY GUI_MENUITEM ALFA "tpmain_item3" }
+  ITEM { PROPERTY NAME ALFA "Modify" PROPERTY GUI_MENUITEM ALFA "tpmain_item4" }
+  ITEM { PROPERTY NAME ALFA "Write label" PROPERTY GUI_MENUITEM ALFA "tpmain_item5" }
+  ITEM { PROPERTY NAME ALFA "Journal" PROPERTY GUI_MENUITEM ALFA "tpmain_item6" }
+  ITEM { PROPERTY NAME ALFA "Statistics" PROPERTY GUI_MENUITEM ALFA "tpmain_item7" }
+}
+BUTTON { NAME tpmain_select TYPE CHECK_BUTTON LABEL "Select all" POSITION 2 20 14 }
+BUTTON { NAME tpmain_create LABEL "&New" POSITION 18 20 10 PARAM tpmain_itemg3 }
+BUTTON { NAME tpmain_delete LABEL "&Remove" POSITION 30 20 10 PARAM tpmain_itemg4 }
+BUTTON { NAME tpmain_histo LABEL "Status: " POSITION 2 22 56 PARAM tpmain_hist_item }
+POINT { NAME tpmain_p1 POSITION 2 2 }
+POINT { NAME tpmain_p2 POSITION 40 18 }
+POINT { NAME tpmain_p3 POSITION 42 2 }
+POINT { NAME tpmain_p4 POSITION 58 10 }
+NB_SPECIAL_OBJECTS 2
+SPEC_OBJ {
+  NAME tpmain_sel1
+  TYPE SELLIST
+  LIST tpmain_sel1_lst
+  DOT1 tpmain_p1
+  DOT2 tpmain_p2
+}
+SPEC_OBJ {
+  NAME tpmain_selmenu
+  TYPE SELLIST
+  LIST tpmain_selmenu_lst
+  DOT1 tpmain_p3
+  DOT2 tpmain_p4
+}
+SCREEN {
+  NAME tpmain_win
+  POSITION 4 3 60 25
+  TITLE "Tapes"
+  WINPROC tpmain_win_proc
+  SPEC_OBJ tpmain_sel1
+  SPEC_OBJ tpmain_selmenu
+  BUTTON tpmain_select
+  BUTTON tpmain_create
+  BUTTON tpmain_delete
+  BUTTON tpmain_histo
+}
+POINT { NAME tpmainhst_p1 POSITION 1 1 }
+POINT { NAME tpmainhst_p2 POSITION 58 14 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME tpmainhst_histo
+  TYPE SELLIST
+  LIST tpmainhst_histolst
+  DOT1 tpmainhst_p1
+  DOT2 tpmainhst_p2
+}
+SCREEN {
+  NAME tpmainhst_win
+  POSITION 8 8 60 16
+  TITLE "Tapes: messages"
+  WINPROC tpmainhst_win_proc
+  SPEC_OBJ tpmainhst_histo
+}
+BUTTON { NAME tpdelete_ok LABEL "&Remove" POSITION 2 20 10 }
+BUTTON { NAME tpdelete_cancel LABEL "&Cancel" POSITION 14 20 10 }
+POINT { NAME tpdelete_p1 POSITION 2 2 }
+POINT { NAME tpdelete_p2 POSITION 40 18 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME tpdelete_sel1
+  TYPE SELLIST
+  LIST tpmain_sel1_lst
+  DOT1 tpdelete_p1
+  DOT2 tpdelete_p2
+}
+SCREEN {
+  NAME tpdelete_win
+  POSITION 6 4 44 23
+  TITLE "Remove tapes"
+  WINPROC tpdelete_win_proc
+  SPEC_OBJ tpdelete_sel1
+  BUTTON tpdelete_ok
+  BUTTON tpdelete_cancel
+}
+ZONE { NAME tpcreate_name POSITION 44 2 24 }
+ZONE { NAME tpcreate_barcode POSITION 44 3 24 }
+ZONE { NAME tpcreate_firstnum POSITION 44 4 8 }
+ZONE { NAME tpcreate_lastnum POSITION 60 4 8 }
+ZONE {
+  NAME tpcreate_type
+  TYPE XZINLIST
+  POSITION 44 6 24
+  PARAM "tpcreate_type_lst:NAME"
+}
+ZONE { NAME tpcreate_owner POSITION 44 8 24 }
+ZONE { NAME tpcreate_capa_lab TYPE LABEL DEFAULT "Capacity" POSITION 26 10 17 }
+ZONE { NAME tpcreate_capa POSITION 44 10 24 }
+ZONE { NAME tpcreate_lab9 TYPE LABEL DEFAULT "Pool" POSITION 26 12 17 }
+ZONE {
+  NAME tpcreate_pool
+  TYPE XZINLIST
+  POSITION 44 12 24
+  PARAM "tpmain_pool_lst:NAME:PLID"
+}
+ZONE { NAME tpcreate_lab81 TYPE LABEL DEFAULT "Maximum uses" POSITION 26 12 17 }
+ZONE { NAME tpcreate_max_nb_use POSITION 44 12 8 }
+ZONE { NAME tpcreate_lab101 TYPE LABEL DEFAULT "Uses" POSITION 26 14 17 }
+ZONE { NAME tpcreate_cur_nb_use POSITION 44 14 8 }
+ZONE { NAME tpcreate_comment POSITION 44 16 24 }
+BUTTON { NAME tpcreate_tape_backup TYPE RADIO_BUTTON LABEL "&Backup tape" FAMILY tpcreate_kind DEFAULT POSITION 26 18 18 }
+BUTTON { NAME tpcreate_tape_clean TYPE RADIO_BUTTON LABEL "C&leaning tape" FAMILY tpcreate_kind POSITION 46 18 18 }
+BUTTON { NAME tpcreate_refresh LABEL "Re&fresh" POSITION 2 20 10 }
+BUTTON { NAME tpcreate_create LABEL "&New" POSITION 14 20 10 PARAM tpmain_itemg3 }
+BUTTON { NAME tpcreate_delete LABEL "&Remove" POSITION 26 20 10 PARAM tpmain_itemg4 }
+POINT { NAME tpcreate_p1 POSITION 2 2 }
+POINT { NAME tpcreate_p2 POSITION 24 18 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME tpcreate_sel1
+  TYPE SELLIST
+  LIST tpmain_sel1_lst
+  DOT1 tpcreate_p1
+  DOT2 tpcreate_p2
+}
+SCREEN {
+  NAME tpcreate_win
+  POSITION 5 3 70 23
+  TITLE "New tape"
+  WINPROC tpcreate_win_proc
+  SPEC_OBJ tpcreate_sel1
+  TEXT 0 26 2 "Name"
+  TEXT 0 26 3 "Bar code"
+  TEXT 0 26 4 "Numbers"
+  TEXT 0 54 4 "to"
+  TEXT 0 26 6 "Type"
+  TEXT 0 26 8 "Owner"
+  TEXT 0 26 16 "Comment"
+  ZONE tpcreate_name
+  ZONE tpcreate_barcode
+  ZONE tpcreate_firstnum
+  ZONE tpcreate_lastnum
+  ZONE tpcreate_type
+  ZONE tpcreate_owner
+  ZONE tpcreate_capa_lab
+  ZONE tpcreate_capa
+  ZONE tpcreate_lab9
+  ZONE tpcreate_pool
+  ZONE tpcreate_lab81
+  ZONE tpcreate_max_nb_use
+  ZONE tpcreate_lab101
+  ZONE tpcreate_cur_nb_use
+  ZONE tpcreate_comment
+  BUTTON tpcreate_tape_backup
+  BUTTON tpcreate_tape_clean
+  BUTTON tpcreate_refresh
+  BUTTON tpcreate_create
+  BUTTON tpcreate_delete
+}
+BUTTON { NAME tpmodify_mod_auth TYPE CHECK_BUTTON LABEL "Uses allowed" POSITION 26 2 18 }
+BUTTON { NAME tpmodify_auth_read TYPE CHECK_BUTTON LABEL "Read" POSITION 26 3 9 }
+BUTTON { NAME tpmodify_auth_write TYPE CHECK_BUTTON LABEL "Write" POSITION 36 3 9 }
+BUTTON { NAME tpmodify_auth_recycle TYPE CHECK_BUTTON LABEL "Recycle" POSITION 46 3 10 }
+BUTTON { NAME tpmodify_auth_delete TYPE CHECK_BUTTON LABEL "Delete" POSITION 57 3 9 }
+BUTTON { NAME tpmodify_auth_clean TYPE CHECK_BUTTON LABEL "Clean" POSITION 67 3 9 }
+BUTTON { NAME tpmodify_mod_redest TYPE CHECK_BUTTON LABEL "Recycle into" POSITION 26 5 18 }
+ZONE {
+  NAME tpmodify_recycle_dest
+  TYPE XZINLIST
+  POSITION 46 5 20
+  PARAM "tpmain_recy_dest_lst:UNAME:NAME"
+}
+BUTTON { NAME tpmodify_mod_remode TYPE CHECK_BUTTON LABEL "Recycle mode" POSITION 26 7 18 }
+ZONE {
+  NAME tpmodify_recycle_mode
+  TYPE XZINLIST
+  POSITION 46 7 20
+  PARAM "tpmain_recy_mode_lst:UNAME:NAME"
+}
+BUTTON { NAME tpmodify_mod_access TYPE CHECK_BUTTON LABEL "Access" POSITION 26 9 18 }
+ZONE { NAME tpmodify_access POSITION 46 9 20 }
+BUTTON { NAME tpmodify_mod_pool TYPE CHECK_BUTTON LABEL "Pool" POSITION 26 11 18 }
+ZONE {
+  NAME tpmodify_pool
+  TYPE XZINLIST
+  POSITION 46 11 20
+  PARAM "tpmain_pool_lst:NAME:PLID"
+}
+BUTTON { NAME tpmodify_mod_cur_nb_use TYPE CHECK_BUTTON LABEL "Uses" POSITION 26 13 18 }
+ZONE { NAME tpmodify_cur_nb_use POSITION 46 13 8 }
+BUTTON { NAME tpmodify_mod_max_nb_use TYPE CHECK_BUTTON LABEL "Maximum uses" POSITION 26 15 18 }
+ZONE { NAME tpmodify_max_nb_use POSITION 46 15 8 }
+BUTTON { NAME tpmodify_mod_comment TYPE CHECK_BUTTON LABEL "Comment" POSITION 26 17 18 }
+ZONE { NAME tpmodify_comment POSITION 46 17 28 }
+BUTTON { NAME tpmodify_refresh LABEL "Re&fresh" POSITION 2 20 10 }
+BUTTON { NAME tpmodify_create LABEL "&New" POSITION 14 20 10 PARAM tpmain_itemg3 }
+BUTTON { NAME tpmodify_delete LABEL "&Remove" POSITION 26 20 10 PARAM tpmain_itemg4 }
+POINT { NAME tpmodify_p1 POSITION 2 2 }
+POINT { NAME tpmodify_p2 POSITION 24 18 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME tpmodify_sel1
+  TYPE SELLIST
+  LIST tpmain_sel1_lst
+  DOT1 tpmodify_p1
+  DOT2 tpmodify_p2
+}
+SCREEN {
+  NAME tpmodify_win
+  POSITION 2 3 78 23
+  TITLE "Modify tapes"
+  WINPROC tpmodify_win_proc
+  SPEC_OBJ tpmodify_sel1
+  BUTTON tpmodify_mod_auth
+  BUTTON tpmodify_auth_read
+  BUTTON tpmodify_auth_write
+  BUTTON tpmodify_auth_recycle
+  BUTTON tpmodify_auth_delete
+  BUTTON tpmodify_auth_clean
+  BUTTON tpmodify_mod_redest
+  ZONE tpmodify_recycle_dest
+  BUTTON tpmodify_mod_remode
+  ZONE tpmodify_recycle_mode
+  BUTTON tpmodify_mod_access
+  ZONE tpmodify_access
+  BUTTON tpmodify_mod_pool
+  ZONE tpmodify_pool
+  BUTTON tpmodify_mod_cur_nb_use
+  ZONE tpmodify_cur_nb_use
+  BUTTON tpmodify_mod_max_nb_use
+  ZONE tpmodify_max_nb_use
+  BUTTON tpmodify_mod_comment
+  ZONE tpmodify_comment
+  BUTTON tpmodify_refresh
+  BUTTON tpmodify_create
+  BUTTON tpmodify_delete
+}
+LIST {
+  NAME tpwlabel_pbar_lst
+  PROPERTY MODE ALFA "ACTIVITY"
+  PROPERTY TEXT ALFA "Working"
+  PROPERTY PULSE_STEP ALFA "0.05"
+  PROPERTY ACTIVITY_BLOCKS ALFA "4"
+}
+BUTTON { NAME tpwlabel_refresh LABEL "Re&fresh" POSITION 2 20 10 }
+BUTTON { NAME tpwlabel_create LABEL "&New" POSITION 14 20 10 PARAM tpmain_itemg3 }
+BUTTON { NAME tpwlabel_delete LABEL "&Remove" POSITION 26 20 10 PARAM tpmain_itemg4 }
+BUTTON { NAME tpwlabel_histo LABEL "Status: " POSITION 2 22 60 PARAM tpwlabel_hist_item }
+POINT { NAME tpwlabel_p1 POSITION 2 2 }
+POINT { NAME tpwlabel_p2 POSITION 24 16 }
+POINT { NAME tpwlabel_p3 POSITION 26 2 }
+POINT { NAME tpwlabel_p4 POSITION 62 14 }
+POINT { NAME tpwlabel_p5 POSITION 26 16 }
+POINT { NAME tpwlabel_p6 POSITION 62 17 }
+NB_SPECIAL_OBJECTS 3
+SPEC_OBJ {
+  NAME tpwlabel_sel1
+  TYPE SELLIST
+  LIST tpmain_sel1_lst
+  DOT1 tpwlabel_p1
+  DOT2 tpwlabel_p2
+}
+SPEC_OBJ {
+  NAME tpwlabel_seldrive
+  TYPE SELLIST
+  LIST tpwlabel_seldrive_lst
+  DOT1 tpwlabel_p3
+  DOT2 tpwlabel_p4
+}
+SPEC_OBJ {
+  NAME tpwlabel_pbar
+  TYPE PROGRESSBAR
+  LIST tpwlabel_pbar_lst
+  DOT1 tpwlabel_p5
+  DOT2 tpwlabel_p6
+}
+SCREEN {
+  NAME tpwlabel_win
+  POSITION 5 3 64 25
+  TITLE "Write a label"
+  WINPROC tpwlabel_win_proc
+  SPEC_OBJ tpwlabel_sel1
+  SPEC_OBJ tpwlabel_seldrive
+  SPEC_OBJ tpwlabel_pbar
+  BUTTON tpwlabel_refresh
+  BUTTON tpwlabel_create
+  BUTTON tpwlabel_delete
+  BUTTON tpwlabel_histo
+}
+POINT { NAME tpwlabelhst_p1 POSITION 1 1 }
+POINT { NAME tpwlabelhst_p2 POSITION 58 14 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME tpwlabelhst_histo
+  TYPE SELLIST
+  LIST tpwlabelhst_histolst
+  DOT1 tpwlabelhst_p1
+  DOT2 tpwlabelhst_p2
+}
+SCREEN {
+  NAME tpwlabelhst_win
+  POSITION 8 8 60 16
+  TITLE "Label writing: messages"
+  WINPROC tpwlabelhst_win_proc
+  SPEC_OBJ tpwlabelhst_histo
+}
+ZONE { NAME tpexamine_barcode POSITION 44 2 24 }
+ZONE { NAME tpexamine_owner POSITION 44 3 24 }
+ZONE { NAME tpexamine_type POSITION 44 4 24 }
+ZONE { NAME tpexamine_status POSITION 44 5 24 }
+ZONE { NAME tpexamine_lab17 TYPE LABEL DEFAULT "Space left" POSITION 26 6 17 }
+ZONE { NAME tpexamine_remain_space POSITION 44 6 24 }
+ZONE { NAME tpexamine_lab9 TYPE LABEL DEFAULT "Pool" POSITION 26 7 17 }
+ZONE { NAME tpexamine_pool POSITION 44 7 24 }
+ZONE { NAME tpexamine_slib TYPE LABEL DEFAULT "Library" POSITION 26 8 17 }
+ZONE { NAME tpexamine_zlib POSITION 44 8 24 }
+ZONE { NAME tpexamine_lab11 TYPE LABEL DEFAULT "Kept until" POSITION 26 10 17 }
+ZONE { NAME tpexamine_retention POSITION 44 10 24 }
+ZONE { NAME tpexamine_lab12 TYPE LABEL DEFAULT "Last written" POSITION 26 11 17 }
+ZONE { NAME tpexamine_last_write POSITION 44 11 24 }
+ZONE { NAME tpexamine_lab_dup TYPE LABEL DEFAULT "Last copied" POSITION 26 12 17 }
+ZONE { NAME tpexamine_last_dup POSITION 44 12 24 }
+ZONE { NAME tpexamine_scur_nb_use TYPE LABEL DEFAULT "Uses" POSITION 26 10 17 }
+ZONE { NAME tpexamine_cur_nb_use POSITION 44 10 8 }
+ZONE { NAME tpexamine_smax_nb_use TYPE LABEL DEFAULT "Maximum uses" POSITION 26 11 17 }
+ZONE { NAME tpexamine_max_nb_use POSITION 44 11 8 }
+ZONE { NAME tpexamine_comment POSITION 44 14 24 }
+BUTTON { NAME tpexamine_create LABEL "&New" POSITION 2 20 10 PARAM tpmain_itemg3 }
+BUTTON { NAME tpexamine_delete LABEL "&Remove" POSITION 14 20 10 PARAM tpmain_itemg4 }
+POINT { NAME tpexamine_p1 POSITION 2 2 }
+POINT { NAME tpexamine_p2 POSITION 24 18 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME tpexamine_sel1
+  TYPE SELLIST
+  LIST tpmain_sel1_lst
+  DOT1 tpexamine_p1
+  DOT2 tpexamine_p2
+}
+SCREEN {
+  NAME tpexamine_win
+  POSITION 5 3 70 23
+  TITLE "Tape"
+  WINPROC tpexamine_win_proc
+  SPEC_OBJ tpexamine_sel1
+  TEXT 0 26 2 "Bar code"
+  TEXT 0 26 3 "Owner"
+  TEXT 0 26 4 "Type"
+  TEXT 0 26 5 "State"
+  TEXT 0 26 14 "Comment"
+  ZONE tpexamine_barcode
+  ZONE tpexamine_owner
+  ZONE tpexamine_type
+  ZONE tpexamine_status
+  ZONE tpexamine_lab17
+  ZONE tpexamine_remain_space
+  ZONE tpexamine_lab9
+  ZONE tpexamine_pool
+  ZONE tpexamine_slib
+  ZONE tpexamine_zlib
+  ZONE tpexamine_lab11
+  ZONE tpexamine_retention
+  ZONE tpexamine_lab12
+  ZONE tpexamine_last_write
+  ZONE tpexamine_lab_dup
+  ZONE tpexamine_last_dup
+  ZONE tpexamine_scur_nb_use
+  ZONE tpexamine_cur_nb_use
+  ZONE tpexamine_smax_nb_use
+  ZONE tpexamine_max_nb_use
+  ZONE tpexamine_comment
+  BUTTON tpexamine_create
+  BUTTON tpexamine_delete
+}
+ZONE { NAME tpadvopt_total_passes POSITION 44 2 24 }
+ZONE { NAME tpadvopt_lab16 TYPE LABEL DEFAULT "Uses left" POSITION 26 3 17 }
+ZONE { NAME tpadvopt_remaining POSITION 44 3 24 }
+ZONE { NAME tpadvopt_lab17 TYPE LABEL DEFAULT "Space left" POSITION 26 4 17 }
+ZONE { NAME tpadvopt_remain_space POSITION 44 4 24 }
+ZONE { NAME tpadvopt_used_space POSITION 44 5 24 }
+ZONE { NAME tpadvopt_lab6 TYPE LABEL DEFAULT "Recycle into" POSITION 26 6 17 }
+ZONE { NAME tpadvopt_recycle_dest POSITION 44 6 24 }
+ZONE { NAME tpadvopt_lab7 TYPE LABEL DEFAULT "Recycle mode" POSITION 26 7 17 }
+ZONE { NAME tpadvopt_recycle_mode POSITION 44 7 24 }
+ZONE { NAME tpadvopt_slib TYPE LABEL DEFAULT "Library" POSITION 26 8 17 }
+ZONE { NAME tpadvopt_zlib POSITION 44 8 24 }
+ZONE { NAME tpadvopt_creation POSITION 44 9 24 }
+BUTTON { NAME tpadvopt_auth_read TYPE CHECK_BUTTON LABEL "Read" POSITION 26 11 9 }
+BUTTON { NAME tpadvopt_auth_write TYPE CHECK_BUTTON LABEL "Write" POSITION 36 11 9 }
+BUTTON { NAME tpadvopt_auth_recycle TYPE CHECK_BUTTON LABEL "Recycle" POSITION 46 11 10 }
+BUTTON { NAME tpadvopt_auth_delete TYPE CHECK_BUTTON LABEL "Delete" POSITION 57 11 9 }
+BUTTON { NAME tpadvopt_auth_clean TYPE CHECK_BUTTON LABEL "Clean" POSITION 26 12 9 }
+BUTTON { NAME tpadvopt_create LABEL "&New" POSITION 2 20 10 PARAM tpmain_itemg3 }
+BUTTON { NAME tpadvopt_delete LABEL "&Remove" POSITION 14 20 10 PARAM tpmain_itemg4 }
+POINT { NAME tpadvopt_p1 POSITION 2 2 }
+POINT { NAME tpadvopt_p2 POSITION 24 18 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME tpadvopt_sel1
+  TYPE SELLIST
+  LIST tpmain_sel1_lst
+  DOT1 tpadvopt_p1
+  DOT2 tpadvopt_p2
+}
+SCREEN {
+  NAME tpadvopt_win
+  POSITION 5 3 70 23
+  TITLE "Tape"
+  WINPROC tpadvopt_win_proc
+  SPEC_OBJ tpadvopt_sel1
+  TEXT 0 26 2 "Uses"
+  TEXT 0 26 5 "Space used"
+  TEXT 0 26 9 "Created"
+  ZONE tpadvopt_total_passes
+  ZONE tpadvopt_lab16
+  ZONE tpadvopt_remaining
+  ZONE tpadvopt_lab17
+  ZONE tpadvopt_remain_space
+  ZONE tpadvopt_used_space
+  ZONE tpadvopt_lab6
+  ZONE tpadvopt_recycle_dest
+  ZONE tpadvopt_lab7
+  ZONE tpadvopt_recycle_mode
+  ZONE tpadvopt_slib
+  ZONE tpadvopt_zlib
+  ZONE tpadvopt_creation
+  BUTTON tpadvopt_auth_read
+  BUTTON tpadvopt_auth_write
+  BUTTON tpadvopt_auth_recycle
+  BUTTON tpadvopt_auth_delete
+  BUTTON tpadvopt_auth_clean
+  BUTTON tpadvopt_create
+  BUTTON tpadvopt_delete
+}
+ZONE { NAME tpstat_bt_total POSITION 50 3 12 }
+ZONE { NAME tpstat_bt_free POSITION 50 4 12 }
+ZONE { NAME tpstat_bt_inuse POSITION 50 5 12 }
+ZONE { NAME tpstat_bt_full POSITION 50 6 12 }
+ZONE { NAME tpstat_bt_wornout POSITION 50 7 12 }
+ZONE { NAME tpstat_ct_total POSITION 50 9 12 }
+ZONE { NAME tpstat_ct_free POSITION 50 10 12 }
+ZONE { NAME tpstat_ct_inuse POSITION 50 11 12 }
+ZONE { NAME tpstat_ct_wornout POSITION 50 12 12 }
+ZONE { NAME tpstat_ms_total POSITION 50 14 12 }
+ZONE { NAME tpstat_ms_available POSITION 50 15 12 }
+ZONE { NAME tpstat_ms_used POSITION 50 16 12 }
+ZONE { NAME tpstat_cc_total POSITION 50 18 12 }
+ZONE { NAME tpstat_cc_available POSITION 50 19 12 }
+ZONE { NAME tpstat_cc_used POSITION 50 20 12 }
+BUTTON { NAME tpstat_create LABEL "&New" POSITION 2 22 10 PARAM tpmain_itemg3 }
+BUTTON { NAME tpstat_delete LABEL "&Remove" POSITION 14 22 10 PARAM tpmain_itemg4 }
+POINT { NAME tpstat_p1 POSITION 2 2 }
+POINT { NAME tpstat_p2 POSITION 24 20 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME tpstat_sel1
+  TYPE SELLIST
+  LIST tpmain_sel1_lst
+  DOT1 tpstat_p1
+  DOT2 tpstat_p2
+}
+SCREEN {
+  NAME tpstat_win
+  POSITION 5 2 66 25
+  TITLE "Tape statistics"
+  WINPROC tpstat_win_proc
+  SPEC_OBJ tpstat_sel1
+  TEXT 0 26 2 "Backup tapes"
+  TEXT 0 28 3 "Total"
+  TEXT 0 28 4 "Free"
+  TEXT 0 28 5 "In use"
+  TEXT 0 28 6 "Full"
+  TEXT 0 28 7 "Worn out"
+  TEXT 0 26 8 "Cleaning tapes"
+  TEXT 0 28 9 "Total"
+  TEXT 0 28 10 "Free"
+  TEXT 0 28 11 "In use"
+  TEXT 0 28 12 "Worn out"
+  TEXT 0 26 13 "Space"
+  TEXT 0 28 14 "Total"
+  TEXT 0 28 15 "Available"
+  TEXT 0 28 16 "Used"
+  TEXT 0 26 17 "Cleaning cycles"
+  TEXT 0 28 18 "Total"
+  TEXT 0 28 19 "Available"
+  TEXT 0 28 20 "Used"
+  ZONE tpstat_bt_total
+  ZONE tpstat_bt_free
+  ZONE tpstat_bt_inuse
+  ZONE tpstat_bt_full
+  ZONE tpstat_bt_wornout
+  ZONE tpstat_ct_total
+  ZONE tpstat_ct_free
+  ZONE tpstat_ct_inuse
+  ZONE tpstat_ct_wornout
+  ZONE tpstat_ms_total
+  ZONE tpstat_ms_available
+  ZONE tpstat_ms_used
+  ZONE tpstat_cc_total
+  ZONE tpstat_cc_available
+  ZONE tpstat_cc_used
+  BUTTON tpstat_create
+  BUTTON tpstat_delete
 }
 
 # ---- alerts ----

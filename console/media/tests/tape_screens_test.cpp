@@ -1,0 +1,266 @@
+// The pool and tape screens in the console under Xvfb, logged in as a clone against
+// the stand-in behind a real daemon on 127.0.0.1: every window opens with its
+// objects, the pool rules, tape creation and modification, the label sequence with
+// its mends, and drags onto a library another console announces.
+#include "console/media/tape.h"
+
+#include "console/media/tests/media_fixture.h"
+
+namespace {
+using consoletest::reports;
+using mediatest::MediaScreens;
+
+class TapeScreens : public MediaScreens {
+ protected:
+  void SetUp() override {
+    MediaScreens::SetUp();
+    if (HasFatalFailure()) return;
+    seed("pools", item({{"PLID", "1"}, {"NAME", "scratch"}, {"OWNER", "admin"}}) +
+                      item({{"PLID", "10"}, {"NAME", "demo"}, {"OWNER", "admin"}}));
+    seed("tapes", item({{"TPID", "00000007"}, {"NAME", "tape7"}, {"PLID", "10"}, {"ST_CONTENT", "TPSTC_FULL"},
+                        {"ST_DENY", "16"}, {"TP_TYPE", "LTO"}}) +
+                      item({{"TPID", "00000008"}, {"NAME", "tape8"}, {"PLID", "10"}, {"ST_CONTENT", "TPSTC_NEW"},
+                            {"ST_DENY", "16"}}) +
+                      item({{"TPID", "00000009"}, {"NAME", "tape9"}, {"PLID", "10"}}) +
+                      item({{"TPID", "0000000a"}, {"NAME", "other"}, {"PLID", "1"}}));
+    // d3 holds an unlabelled cartridge, d1 the tape in use tape7.
+    seed("drives", item({{"DRVID", "1"}, {"NAME", "d1"}, {"DRV_TYPE", "DLT"}, {"LOADED", "00000007"}}) +
+                       item({{"DRVID", "3"}, {"NAME", "d3"}, {"DRV_TYPE", "FILE"}, {"LOADED", "0"}}));
+  }
+
+  // The pool list shown, the pool chosen and its tapes' window open.
+  void open_pool_tapes(const char *pool = "demo", size_t tapes = 3) {
+    open("plmain_win");
+    ASSERT_TRUE(run_until([&] { return element("plmain_sel1_lst", pool) != nullptr; })) << requests();
+    sellist_update("plmain_sel1", element("plmain_sel1_lst", pool));
+    ASSERT_TRUE(run_action("pool_manage_tapes"));
+    ASSERT_TRUE(run_until([&] { return shown("tpmain_win") && list_numelems("tpmain_sel1_lst") == static_cast<int>(tapes); }))
+        << requests();
+  }
+  void current_tape(const char *name) {
+    plist_elem *e = element("tpmain_sel1_lst", name);
+    ASSERT_NE(e, nullptr) << name;
+    sellist_update("tpmain_sel1", e);
+  }
+  static std::string current_name(const char *sellist) {
+    plist_elem *e = sellist_getcurelem(sellist);
+    char **v = e ? xgetprop(e, "NAME") : nullptr;
+    return v && *v ? *v : "";
+  }
+  std::string line_of(const std::string &fragment) {
+    const std::string log = requests();
+    const size_t at = log.find(fragment);
+    if (at == std::string::npos) return "";
+    return log.substr(at, log.find('\n', at) - at);
+  }
+};
+
+TEST_F(TapeScreens, EveryPoolAndTapeWindowOpensWithItsObjects) {
+  start();
+  open_pool_tapes();
+  EXPECT_TRUE(logged("OKUTRANS TP_LIST_BY_POOL v2 I:0 T:\"10\" -> 0")) << requests();
+  current_tape("tape8");
+  struct {
+    const char *action, *window;
+  } const actions[] = {
+      {"tape_examine", "tpexamine_win"}, {"tape_examine2", "tpadvopt_win"}, {"tape_statistics", "tpstat_win"},
+      {"tape_modify", "tpmodify_win"},   {"tape_create", "tpcreate_win"},   {"tape_wlabel", "tpwlabel_win"},
+  };
+  for (const auto &a : actions) {
+    ASSERT_TRUE(run_action(a.action)) << a.action;
+    ASSERT_TRUE(run_until([&] { return shown(a.window); })) << a.window << "\n" << requests();
+    close_screen(a.window);
+    ASSERT_TRUE(run_until([&] { return !shown(a.window); })) << a.window;
+  }
+  for (const char *w : {"tpdelete_win", "tpmainhst_win", "tpwlabelhst_win", "plmainhst_win"}) {
+    open(w);
+    close_screen(w);
+  }
+  struct {
+    const char *action, *window;
+  } const pool_actions[] = {
+      {"pool_stat", "plstat_win"}, {"pool_view_tapes", "plview_win"}, {"pool_create", "plcreate_win"},
+      {"pool_delete", "pldelete_win"}, {"pool_info", "plmainhst_win"},
+  };
+  for (const auto &a : pool_actions) {
+    ASSERT_TRUE(run_action(a.action)) << a.action;
+    ASSERT_TRUE(run_until([&] { return shown(a.window); })) << a.window << "\n" << requests();
+    close_screen(a.window);
+    ASSERT_TRUE(run_until([&] { return !shown(a.window); })) << a.window;
+  }
+  EXPECT_FALSE(unknown_objects());
+  // The examine page translated the state and the pool through the resource lists.
+  EXPECT_TRUE(logged("TP_LIST_ONE v2 T:\"00000008\" -> 0")) << requests();
+}
+
+TEST_F(TapeScreens, ScratchPoolIsNeverRemovedAnotherIs) {
+  start();
+  open("plmain_win");
+  ASSERT_TRUE(run_until([&] { return element("plmain_sel1_lst", "scratch") != nullptr; })) << requests();
+  sellist_update("plmain_sel1", element("plmain_sel1_lst", "scratch"));
+  run_action("pool_delete");
+  EXPECT_TRUE(reported("CANT_DELETE_SCRATCH"));
+  EXPECT_FALSE(shown("pldelete_win"));
+  reports().clear();
+  upost_msg(GM_SELLIST_DELETE, "plmain_sel1", "plmain_win", 0, 0);
+  ASSERT_TRUE(run_until([&] { return reported("CANT_DELETE_SCRATCH"); }));
+  sellist_update("plmain_sel1", element("plmain_sel1_lst", "demo"));
+  ASSERT_TRUE(run_action("pool_delete"));
+  ASSERT_TRUE(run_until([&] { return shown("pldelete_win"); }));
+  EXPECT_EQ(count("PL_REMOVE"), 0u);
+  upost_msg(GM_OK, "pldelete_win", "pldelete_win", 0, 0);
+  ASSERT_TRUE(run_until([&] { return logged("OKUTRANS PL_REMOVE v2 T:\"10\" -> 0"); })) << requests();
+  EXPECT_EQ(count("PL_REMOVE"), 1u);
+}
+
+TEST_F(TapeScreens, CreatedPoolBecomesCurrentAndItsStatisticsChainTwoRequests) {
+  start();
+  open("plmain_win");
+  ASSERT_TRUE(run_until([&] { return element("plmain_sel1_lst", "demo") != nullptr; })) << requests();
+  ASSERT_TRUE(run_action("pool_create"));
+  ASSERT_TRUE(run_until([&] { return shown("plcreate_win"); }));
+  set_zonecont("plcreate_name", "demo-pool");
+  upost_msg(GM_OK, "plcreate_win", "plcreate_win", 0, 0);
+  ASSERT_TRUE(run_until([&] { return current_name("plmain_sel1") == "demo-pool"; })) << requests();
+  EXPECT_FALSE(shown("plcreate_win"));
+  const std::string create = line_of("PL_CREATE v2");
+  EXPECT_NE(create.find("NAME=\"demo-pool\""), std::string::npos) << create;
+  EXPECT_EQ(create.find("COMMENT"), std::string::npos) << create;
+
+  // The statistics of "demo": its tapes, then their statistics.
+  sellist_update("plmain_sel1", element("plmain_sel1_lst", "demo"));
+  ASSERT_TRUE(run_action("pool_stat"));
+  ASSERT_TRUE(requested({"TP_LIST_BY_POOL v2 I:0 T:\"10\" -> 0", "TP_STATISTICS v2 L:{"})) << requests();
+  ASSERT_TRUE(run_until([&] { return zone("plstat_bt_total") == "3"; })) << requests();
+  EXPECT_EQ(zone("plstat_bt_full"), "1");
+  const std::string stats = line_of("TP_STATISTICS v2");
+  for (const char *id : {"00000007", "00000008", "00000009"}) EXPECT_NE(stats.find(id), std::string::npos) << stats;
+}
+
+TEST_F(TapeScreens, RangeIsCreatedInOneRequestAndItsFirstTapeSelected) {
+  start();
+  open_pool_tapes();
+  ASSERT_TRUE(run_action("tape_create"));
+  ASSERT_TRUE(run_until([&] { return shown("tpcreate_win") && list_numelems("tpcreate_type_lst") == 2; }))
+      << requests();
+  set_zonecont("tpcreate_name", "demo");
+  set_zonecont("tpcreate_firstnum", "1");
+  set_zonecont("tpcreate_lastnum", "3");
+  set_zonecont("tpcreate_type", "LTO");
+  upost_msg(GM_OK, "tpcreate_win", "tpcreate_win", 0, 0);
+  ASSERT_TRUE(run_until([&] { return current_name("tpmain_sel1") == "demo1"; })) << requests();
+  EXPECT_EQ(count("TP_CREATE v2"), 1u);
+  const std::string create = line_of("TP_CREATE v2");
+  EXPECT_NE(create.find("} I:1 I:3 -> 0"), std::string::npos) << create;
+  EXPECT_NE(create.find("ST_DENY=\"16\""), std::string::npos) << create;
+  EXPECT_NE(create.find("PLID=\"10\""), std::string::npos) << create;
+}
+
+TEST_F(TapeScreens, ModifyingThreeTapesSendsTheCheckedPropertyOnly) {
+  start();
+  open_pool_tapes();
+  for (const char *t : {"tape7", "tape8", "tape9"}) xmodprop(element("tpmain_sel1_lst", t), "SELECT", "1");
+  current_tape("tape7");
+  ASSERT_TRUE(run_action("tape_modify"));
+  ASSERT_TRUE(run_until([&] { return shown("tpmodify_win"); }));
+  set_state("tpmodify_mod_comment", 1);
+  set_zonecont("tpmodify_comment", "shelf 2");
+  upost_msg(GM_OK, "tpmodify_win", "tpmodify_win", 0, 0);
+  ASSERT_TRUE(run_until([&] { return logged("TP_MODIFY v2") && !shown("tpmodify_win"); })) << requests();
+  EXPECT_EQ(line_of("TP_MODIFY v2"),
+            "TP_MODIFY v2 L:{COMMENT=\"shelf 2\"|} "
+            "L:{|[TPID=\"00000007\"] [TPID=\"00000008\"] [TPID=\"00000009\"]} -> 0");
+  EXPECT_EQ(count("TP_LIST_ONE"), 0u);
+  // No box on: the window closes without a request.
+  ASSERT_TRUE(run_action("tape_modify"));
+  ASSERT_TRUE(run_until([&] { return shown("tpmodify_win"); }));
+  upost_msg(GM_OK, "tpmodify_win", "tpmodify_win", 0, 0);
+  ASSERT_TRUE(run_until([&] { return !shown("tpmodify_win"); }));
+  EXPECT_EQ(count("TP_MODIFY"), 1u);
+}
+
+// Opens the label window on tape8 and waits for the compatible drives.
+#define OPEN_LABEL_WINDOW()                                                                                     \
+  do {                                                                                                          \
+    open_pool_tapes();                                                                                          \
+    current_tape("tape8");                                                                                      \
+    ASSERT_TRUE(run_action("tape_wlabel"));                                                                     \
+    ASSERT_TRUE(run_until([&] { return shown("tpwlabel_win") && list_numelems("tpwlabel_seldrive_lst") == 2; })) \
+        << requests();                                                                                          \
+  } while (0)
+
+TEST_F(TapeScreens, UnlabelledCartridgeIsWrittenWithoutQuestion) {
+  start();
+  OPEN_LABEL_WINDOW();
+  EXPECT_TRUE(logged("TP_COMP_DRIVE v2 T:\"00000008\" -> 0")) << requests();
+  sellist_update("tpwlabel_seldrive", element("tpwlabel_seldrive_lst", "d3"));
+  upost_msg(GM_OK, "tpwlabel_win", "tpwlabel_win", 0, 0);
+  ASSERT_TRUE(requested({"DRV_HASCART v2 T:\"3\" -> 0", "DRV_READ v2 T:\"3\" -> 0",
+                         "DRV_WRITE v2 T:\"3\" T:\"00000008\" I:1 -> 0"}))
+      << requests();
+  EXPECT_EQ(count("TP_LIST_ONE v2 I:"), 0u);
+}
+
+TEST_F(TapeScreens, TapeInUseOnTheCartridgeIsNotOverwritten) {
+  start();
+  OPEN_LABEL_WINDOW();
+  sellist_update("tpwlabel_seldrive", element("tpwlabel_seldrive_lst", "d1"));
+  upost_msg(GM_OK, "tpwlabel_win", "tpwlabel_win", 0, 0);
+  ASSERT_TRUE(requested({"DRV_READ v2 T:\"1\" -> 0", "TP_LIST_ONE v2 I:7 -> 0"})) << requests();
+  ASSERT_TRUE(run_until([&] { return reported("GO_RECYCLE"); }));
+  const auto history_has = [](const char *text) {
+    plist *hist = get_list_struct("tpwlabelhst_histolst", 0);
+    for (plist_elem *e = hist ? hist->elems : nullptr; e; e = e->next)
+      if (char **v = xgetprop(e, "NAME"))
+        if (std::string(*v).find(text) != std::string::npos) return true;
+    return false;
+  };
+  ASSERT_TRUE(run_until([&] { return history_has("The label was not written"); }));
+  EXPECT_EQ(count("DRV_WRITE"), 0u);
+}
+
+TEST_F(TapeScreens, ShortReadAnswerAndASecondActivationWriteNothing) {
+  faults({pair("FAULT", "HOLD") + pair("NAME", "DRV_HASCART") + pair("MS", "1500")});
+  script("DRV_READ", "last\nint 0\nmsg 2026/01/01 00:00:00 I00010001 01x: read\n");
+  start();
+  OPEN_LABEL_WINDOW();
+  sellist_update("tpwlabel_seldrive", element("tpwlabel_seldrive_lst", "d3"));
+  upost_msg(GM_OK, "tpwlabel_win", "tpwlabel_win", 0, 0);
+  upost_msg(GM_OK, "tpwlabel_win", "tpwlabel_win", 0, 0);
+  ASSERT_TRUE(run_until([&] { return logged("DRV_READ v2 T:\"3\""); })) << requests();
+  // The console loop runs on until the short answer has come back and been read.
+  const auto history_has_not_written = [] {
+    plist *hist = get_list_struct("tpwlabelhst_histolst", 0);
+    for (plist_elem *e = hist ? hist->elems : nullptr; e; e = e->next)
+      if (char **v = xgetprop(e, "NAME"))
+        if (std::string(*v).find("The label was not written") != std::string::npos) return true;
+    return false;
+  };
+  ASSERT_TRUE(run_until(history_has_not_written)) << requests();
+  EXPECT_EQ(count("DRV_HASCART"), 1u);
+  EXPECT_EQ(count("DRV_WRITE"), 0u);
+}
+
+TEST_F(TapeScreens, TapesDraggedOntoALibraryOfThisServerOnly) {
+  start();
+  open_pool_tapes();
+  for (const char *t : {"tape7", "tape9"}) xmodprop(element("tpmain_sel1_lst", t), "SELECT", "1");
+  drag_onto_target("tpmain_sel1", 0, "127.0.0.1 LIBRARY 3A");
+  ASSERT_TRUE(run_until([&] { return logged("DRAG_DROP_GEN v1"); })) << requests();
+  const std::string drop = line_of("DRAG_DROP_GEN v1");
+  EXPECT_NE(drop.find("SRC_TYPE=\"TAPE\""), std::string::npos) << drop;
+  EXPECT_NE(drop.find("DST_TYPE=\"LIBRARY\""), std::string::npos) << drop;
+  EXPECT_NE(drop.find("DST_ID=\"3A\""), std::string::npos) << drop;
+  EXPECT_NE(drop.find("[SRC_ID=\"00000007\"]"), std::string::npos) << drop;
+  EXPECT_NE(drop.find("[SRC_ID=\"00000009\"]"), std::string::npos) << drop;
+  EXPECT_EQ(drop.find("00000008"), std::string::npos) << drop;
+  // The list is asked again after the answer.
+  ASSERT_TRUE(requested({"DRAG_DROP_GEN v1", "TP_LIST_BY_POOL v2 I:0 T:\"10\""})) << requests();
+  // A target of another server: nothing is sent.
+  drag_onto_target("tpmain_sel1", 0, "elsewhere LIBRARY 3A");
+  upost_msg(GM_REFRESH, "tpmain_win", "tpmain_win", 0, 0);
+  ASSERT_TRUE(run_until([&] { return count("TP_LIST_BY_POOL") >= 3; })) << requests();
+  EXPECT_EQ(count("DRAG_DROP_GEN"), 1u);
+}
+
+}  // namespace
