@@ -15,6 +15,7 @@
 #include "console/xokumen/tests/console_fixture.h"
 #include "console/xokumen/tests/held_descriptors.h"
 #include "guikit/gask_dial.h"
+#include "guikit/gevent.h"
 #include "guikit/gfunc.h"
 #include "guikit/tests/gui_later.h"
 #include "guikit/glib.h"
@@ -23,6 +24,7 @@
 #include "guikit/gnameops.h"
 #include "guikit/gprf.h"
 #include "guikit/gscreen.h"
+#include "guiwidgets/gip.h"
 #include "guiwidgets/gsellist.h"
 #include "runtime/plist.h"
 #include "runtime/progenv.h"
@@ -170,6 +172,7 @@ class MediaScreens : public consoletest::Console {
   // The answer to the next question dialog, given through XTest from the loop that
   // waits for it: the yes or the no button.
   void answer_next_question(bool yes) {
+    answered_ = false;
     guitest::later(0, [this, yes] {
       gui_askok_dial *d = as_askok_dial(name_to_object("askok_window", 0));
       if (!d || !(d->header.flags & OBJ_SHOWN)) return false;
@@ -178,9 +181,11 @@ class MediaScreens : public consoletest::Console {
       XSync(global_rootid->display, False);
       xtest::move_into(input_, b->window, b->width / 2, b->height / 2);
       xtest::click(input_, 1);
+      answered_ = true;
       return true;
     });
   }
+  bool answered_ = false;
   // Drags from the line of a selection list shown at index onto a window of the test's
   // own connection that publishes a drop target, as another console would.
   void drag_onto_target(const char *sellist, int line, const std::string &target) {

@@ -206,3 +206,65 @@ TEST_F(MediaScreens, TapeTypesFetchedOncePerOpeningAndShownInsensitive) {
 }
 
 }  // namespace
+
+namespace {
+using consoletest::reports;
+
+TEST_F(MediaScreens, DriveDraggedOntoALibraryOfThisServerOnly) {
+  start();
+  open("drvmain_win");
+  ASSERT_TRUE(run_until([&] { return list_numelems("drvmain_sel1_lst") == 2; })) << requests();
+  drag_onto_target("drvmain_sel1", 0, "127.0.0.1 LIBRARY 12");
+  ASSERT_TRUE(run_until([&] { return logged("DRAG_DROP_GEN v1"); })) << requests();
+  const std::string log = requests();
+  const size_t at = log.find("DRAG_DROP_GEN v1");
+  const std::string line = log.substr(at, log.find('\n', at) - at);
+  for (const char *part : {"DST_TYPE=\"LIBRARY\"", "DST_ID=\"12\"", "SRC_TYPE=\"DRIVE\"", "[SRC_ID=\"1\"]", "-> 0"})
+    EXPECT_NE(line.find(part), std::string::npos) << part << " in " << line;
+  // A target of another server: nothing is sent.
+  drag_onto_target("drvmain_sel1", 1, "elsewhere LIBRARY 12");
+  upost_msg(GM_REFRESH, "drvmain_win", "drvmain_win", 0, 0);
+  ASSERT_TRUE(run_until([&] { return count("DRV_LIST_ALL v2") >= 2; })) << requests();
+  EXPECT_EQ(count("DRAG_DROP_GEN"), 1u);
+}
+
+TEST_F(MediaScreens, ClosingWithACreationHeldAsksAndNoKeepsWindowAndRequest) {
+  faults({pair("FAULT", "HOLD") + pair("NAME", "DK_CREATE") + pair("MS", "2500")});
+  start();
+  open("drvpkmain_win");
+  ASSERT_TRUE(run_until([&] { return element("drvpkmain_sel1_lst", "pk1") && list_numelems("drvpkmain_sel2_lst") == 2; }))
+      << requests();
+  ASSERT_TRUE(run_action("drvpk_create"));
+  set_zonecont("drvpkmain_name", "pk9");
+  upost_msg(GM_OK, "drvpkmain_win", "drvpkmain_win", 0, 0);
+  ASSERT_TRUE(run_until([&] { return logged("DK_CREATE v2"); })) << requests();
+  // The question 156 shown, answered "no" through XTest: the window stays and the
+  // held creation ends normally.
+  answer_next_question(false);
+  upost_msg(GM_ABORT, "drvpkmain_win", "drvpkmain_win", 1, 0);
+  ASSERT_TRUE(run_until([&] {
+    gui_askok_dial *d = as_askok_dial(name_to_object("askok_window", 0));
+    return answered_ && d && !(d->header.flags & OBJ_SHOWN);
+  }));
+  EXPECT_TRUE(shown("drvpkmain_win"));
+  ASSERT_TRUE(run_until([&] { return count("DK_LIST_ALL v2") >= 2 || count("DK_LIST_ONE v2") >= 1; })) << requests();
+  EXPECT_TRUE(shown("drvpkmain_win"));
+  EXPECT_NE(requests().find("DK_CREATE v2 L:{"), std::string::npos);
+}
+
+TEST_F(MediaScreens, ReadingDriveTimerRunsUntilTheReadAnswers) {
+  faults({pair("FAULT", "HOLD") + pair("NAME", "DRV_READ") + pair("MS", "2500")});
+  start();
+  open("drvmain_win");
+  ASSERT_TRUE(run_until([&] { return element("drvmain_sel1_lst", "d1") != nullptr; }));
+  sellist_update("drvmain_sel1", element("drvmain_sel1_lst", "d1"));
+  ASSERT_TRUE(run_action("drive_read"));
+  ASSERT_TRUE(run_until([&] { return logged("DRV_READ v2 T:\"1\" I:1"); })) << requests();
+  // The timer that puts "Reading drive..." into the panel every second runs while the
+  // read is held, and ends with its answer.
+  gui_object *list = name_to_object("drvmain_win", 0);
+  EXPECT_TRUE(timer_armed(list, 1));
+  ASSERT_TRUE(run_until([&] { return !timer_armed(list, 1); }));
+}
+
+}  // namespace
