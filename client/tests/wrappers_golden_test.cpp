@@ -54,7 +54,10 @@ TEST_F(WrappersGolden, EveryWrapperSendsItsTransactionOnItsService) {
   ASSERT_NE(r.out.find("): success"), std::string::npos) << r.out << r.err << tree.read("log/okucwrap.lg1") << tree.read("home/.okucwrap/log/okucwrap.lg1");
   const std::string pid = r.out.substr(21, r.out.find(')') - 21);
 
-  std::string log = requests();
+  // What the wrappers sent: the stand-in's relays to client hosts are its own.
+  std::string log;
+  for (const std::string &line : request_lines())
+    if (line.rfind("relay ", 0) != 0) log += line + "\n";
   // The keep-alive requests carry the driver's process id; objects are named after
   // this host.
   replace_all(log, " I:" + pid + " ", " I:<pid> ");

@@ -111,7 +111,8 @@ class OkucFamily : public Okuc {
   std::vector<std::string> sent() {
     std::vector<std::string> lines;
     for (const std::string &l : request_lines())
-      if (l.rfind("SESSION ", 0) != 0 && l.find(" USR_VALIDATE") == std::string::npos) lines.push_back(l);
+      if (l.rfind("SESSION ", 0) != 0 && l.rfind("relay ", 0) != 0 && l.find(" USR_VALIDATE") == std::string::npos)
+        lines.push_back(l);
     return lines;
   }
 

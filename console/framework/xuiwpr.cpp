@@ -40,31 +40,47 @@ int display_tsa = -3;
 static const char *pref(const char *name) { return pfngetpref ? pfngetpref(name) : getpref(name); }
 
 static constexpr int MAX_SECRET_NAMES = 32;
-static const char *secret_names[MAX_SECRET_NAMES] = {"PASSWORD"};
+// A secret property, in every transaction or (trans set) in one only.
+struct secret_name {
+  const char *trans;
+  const char *name;
+};
+static secret_name secret_names[MAX_SECRET_NAMES] = {{nullptr, "PASSWORD"}};
 static int secret_count = 1;
 
-int wpr_add_secret_name(const char *name) {
+int wpr_add_secret_name_of(const char *trans, const char *name) {
   if (!name || !*name) return 0;
   for (int i = 0; i < secret_count; ++i)
-    if (std::strcmp(secret_names[i], name) == 0) return -1;
+    if (std::strcmp(secret_names[i].name, name) == 0 &&
+        (secret_names[i].trans == trans ||
+         (secret_names[i].trans && trans && std::strcmp(secret_names[i].trans, trans) == 0)))
+      return -1;
   if (secret_count == MAX_SECRET_NAMES) return 0;
-  secret_names[secret_count++] = name;
+  secret_names[secret_count++] = {trans, name};
   return -1;
 }
 
-static void mask_props(plist_prop *p) {
-  for (; p; p = p->next)
-    for (int i = 0; i < secret_count; ++i)
-      if (std::strcmp(p->name, secret_names[i]) == 0) {
-        if (p->value) xmfree(p->value);
-        p->value = merge_str("****", nullptr);
-        break;
-      }
+int wpr_add_secret_name(const char *name) { return wpr_add_secret_name_of(nullptr, name); }
+
+static bool is_secret(const char *trans, const char *name) {
+  for (int i = 0; i < secret_count; ++i)
+    if (std::strcmp(name, secret_names[i].name) == 0 &&
+        (!secret_names[i].trans || (trans && std::strcmp(trans, secret_names[i].trans) == 0)))
+      return true;
+  return false;
 }
 
-static void mask_list(plist *list) {
-  mask_props(list->props);
-  for (plist_elem *e = list->elems; e; e = e->next) mask_props(e->props);
+static void mask_props(const char *trans, plist_prop *p) {
+  for (; p; p = p->next)
+    if (is_secret(trans, p->name)) {
+      if (p->value) xmfree(p->value);
+      p->value = merge_str("****", nullptr);
+    }
+}
+
+static void mask_list(const char *trans, plist *list) {
+  mask_props(trans, list->props);
+  for (plist_elem *e = list->elems; e; e = e->next) mask_props(trans, e->props);
 }
 
 // Prints the request vector as the transaction layer writes it, with the values of
@@ -88,12 +104,12 @@ static void trace_request(gui_object *requester, tsa *req) {
     shown[i] = req->types[i] == DTS_NOT_AN_ARG ? nullptr : req->argv[i];
     if (req->types[i] == DTS_LIST && req->argv[i] && (copies[i] = newlist())) {
       copy_list(static_cast<plist *>(req->argv[i]), copies[i]);
-      mask_list(copies[i]);
+      mask_list(req->trans_name, copies[i]);
       shown[i] = copies[i];
     } else if (req->types[i] == DTS_ELEM && req->argv[i] && (copies[i] = newlist())) {
       plist_elem *e = xaddelem(copies[i]);
       if (e) xelmcpy(e, static_cast<plist_elem *>(req->argv[i]));
-      mask_list(copies[i]);
+      mask_list(req->trans_name, copies[i]);
       shown[i] = e;
     }
   }

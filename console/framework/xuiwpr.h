@@ -51,3 +51,6 @@ int wpr_strcmp(const char *a, const char *b);
 // secrets); screens that send more of them add their names. -1, or 0 when the
 // table is full.
 int wpr_add_secret_name(const char *name);
+// The same for one transaction's vectors only (the requests of trans and the
+// answers that come for them).
+int wpr_add_secret_name_of(const char *trans, const char *name);

@@ -142,3 +142,21 @@ Reply client_del_nobackup(const Request &req) {
   out.add(req.list(1), DTS_LIST);
   return relay_to_admin(req, out);
 }
+
+Reply client_restart(const Request &req) {
+  HostAddress a;
+  Reply refusal;
+  if (!listed_host(req, a, refusal)) return refusal;
+  Reply reply = relay_to_host(req, a.address.c_str(), a.port, "OKUMEND", "OKU_RESTART", {});
+  // The daemon's consent is a vector without values.
+  const bool consent = reply.vectors.size() == 1 && reply.vectors[0].values.empty();
+  if (consent) return done(req, std::string("Daemon of ") + req.text(0) + " restarting");
+  if (reply.status() != -1) return reply;
+  return refused(req, 3, std::string("Daemon of ") + req.text(0) + " not restarted");
+}
+
+Reply client_plugin(const Request &req) {
+  Outgoing out;
+  for (int i = 1; i < req.argc; ++i) out.add(req.values[i], req.types[i]);
+  return relay_to_admin(req, out);
+}

@@ -8,8 +8,11 @@
 #include "acx/client.h"
 #include "acx/session.h"
 #include "standins/backup_server/inventory.h"
+#include "standins/backup_server/reqlog.h"
 
 namespace {
+std::vector<std::string> relay_lines;
+
 // The host did not answer the request as a host's daemon does.
 constexpr int HOST_UNREACHABLE = 3;
 
@@ -49,24 +52,40 @@ Reply relay_to_host(const Request &req, const char *host, int port, const char *
                     const Outgoing &out) {
   const std::string where = std::string(host) + ":" + std::to_string(port);
   std::unique_ptr<pacx, SessionClose> acx(acx_connect_server_port("", "", 1, host, service, nullptr, port));
+  relay_lines.push_back("relay SESSION " + std::string(service) + " " + where + (acx ? "" : " failed"));
   if (!acx) return refused(req, HOST_UNREACHABLE, "Client host " + where + " cannot be reached");
   Outgoing request = out;
+  const int count = static_cast<int>(request.values.size());
+  auto log_line = [&](int status) {
+    relay_lines.push_back("relay " + request_line(service, trans, 1, count, request.values.data(),
+                                                  request.types.data(), status));
+  };
   if (acx_rexec(acx.get(), trans, acx_newid(), 1) != -1 ||
-      !acx_snd(acx.get(), static_cast<int>(request.values.size()), request.values.data(), request.types.data(), -1,
-               1))
+      !acx_snd(acx.get(), count, request.values.data(), request.types.data(), -1, 1)) {
+    log_line(-1);
     return refused(req, HOST_UNREACHABLE, std::string(trans) + " refused by client host " + where);
+  }
   Reply reply;
   for (int last = 0; !last;) {
     int n = 0;
     void **v = nullptr;
     int *t = nullptr;
-    if (!acx_rcv(acx.get(), &n, &v, &t, &last, 1))
+    if (!acx_rcv(acx.get(), &n, &v, &t, &last, 1)) {
+      log_line(-1);
       return refused(req, HOST_UNREACHABLE, std::string(trans) + " not answered by client host " + where);
+    }
     Vector vector;
     vector.last = last != 0;
     take_values(n, v, t, vector);
     dts_free(n, v, t, 1);
     reply.vectors.push_back(std::move(vector));
   }
+  log_line(reply.status());
   return reply;
+}
+
+std::vector<std::string> take_relay_lines() {
+  std::vector<std::string> lines;
+  lines.swap(relay_lines);
+  return lines;
 }

@@ -1,6 +1,7 @@
 // Requests that the backup server passes on to a client host: one transaction on a
 // service of the host's daemon, whose answer vectors become the stand-in's own.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "standins/backup_server/rows.h"
@@ -21,3 +22,7 @@ struct Outgoing {
 // or a session that breaks, is answered with status 3 and a message naming the host.
 Reply relay_to_host(const Request &req, const char *host, int port, const char *service, const char *trans,
                     const Outgoing &out);
+
+// The relay's sessions and transactions as request-log lines ("relay ..."), handed
+// over once: they follow the line of the request that caused them.
+std::vector<std::string> take_relay_lines();

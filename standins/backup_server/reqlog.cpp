@@ -34,11 +34,20 @@ void escape(std::string &out, const char *text) {
   out += '"';
 }
 
+// Set while the values of a plug-in setting are written: such a value may be the
+// plug-in's password.
+bool plugin_setting = false;
+
 // Password values, clear or hashed, never reach the log.
 bool is_password_name(const char *name) {
   for (const char *masked : {"PASSWORD", "USER_PASSWORD", "ROOT_PASSWORD"})
     if (std::strcmp(name, masked) == 0) return true;
-  return false;
+  return plugin_setting && std::strcmp(name, "PROPVAL") == 0;
+}
+
+bool sets_a_plugin(std::string_view name) {
+  constexpr std::string_view SET = "ADMIN_SET_PLUGIN_CONFIG";
+  return name.size() >= SET.size() && name.substr(name.size() - SET.size()) == SET;
 }
 
 void pairs(std::string &out, const plist_prop *prop) {
@@ -127,7 +136,9 @@ std::string request_line(const char *service, const char *name, int version, int
   out += ' ';
   out += name ? name : "";
   out += " v" + std::to_string(version);
+  plugin_setting = sets_a_plugin(name ? name : "");
   const std::string described = describe_values(argc, values, types);
+  plugin_setting = false;
   if (!described.empty()) out += ' ' + described;
   out += " -> " + (status < 0 ? std::string("-") : std::to_string(status));
   if (!refusal.empty()) out += " (" + refusal + ")";

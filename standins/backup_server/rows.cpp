@@ -32,18 +32,24 @@ constexpr Row ROWS[] = {
     {"USR_CREATE", TRANS, 2, {"L", nullptr}, create_of<USERS>},
     {"USR_REMOVE", TRANS, 2, {"T", nullptr}, remove_of<USERS>},
     {"USR_UPDATE", TRANS, 2, {"L", nullptr}, modify_of<USERS>},
-    // The console sends "2", okuc nothing.
+    // The console's screens send "2" or "1", okuc nothing.
     {"ADMIN_GET_HOSTLIST", TRANS, 2, {"T", ""}, list_all_of<HOSTS>},
     {"ADMIN_REMOVE_HOST_FROM_INDEX", TRANS, 1, {"T", nullptr}, index_remove},
     {"INFO_ABOUT", TRANS, 1, {"", nullptr}, info_about},
     {"ADMIN_GET_CLIENT_INFO", TRANS, 2, {"T", nullptr}, client_info},
     {"ADMIN_ADD_CLIENT", TRANS, 2, {"TTTT", nullptr}, client_add},
-    {"ADMIN_REMOVE_HOST_FROM_HOSTLIST", TRANS, 2, {"T", nullptr}, client_remove},
+    // The console's host list adds the host's ID when it has one.
+    {"ADMIN_REMOVE_HOST_FROM_HOSTLIST", TRANS, 2, {"T", "TT"}, client_remove},
     {"ADMIN_GET_PLUGINLIST", TRANS, 1, {"T", nullptr}, client_plugins},
     {"ADMIN_GET_NOBACKUP_INFO", TRANS, 1, {"T", "TT"}, client_nobackup},
     {"ADMIN_GET_CLIENT_CONFIG", TRANS, 1, {"T", nullptr}, client_info},
     {"ADMIN_SET_CLIENT_INFO", TRANS, 1, {"TL", nullptr}, client_set_info},
     {"ADMIN_DEL_OKU_NOBACKUP", TRANS, 1, {"TL", nullptr}, client_del_nobackup},
+    {"ADMIN_RESTART_OKUMEND", TRANS, 1, {"T", nullptr}, client_restart},
+    {"ADMIN_SET_CLIENT_CONFIG", TRANS, 1, {"TL", nullptr}, client_set_info},
+    {"ADMIN_GET_PLUGIN_CONFIG", TRANS, 1, {"TT", nullptr}, client_plugin},
+    {"ADMIN_CHECK_PLUGIN_CONFIG", TRANS, 1, {"TT", nullptr}, client_plugin},
+    {"ADMIN_SET_PLUGIN_CONFIG", TRANS, 1, {"TTL", nullptr}, client_plugin},
     // Journal and tapes.
     {"JRNL_LOAD_LOG", TRANS, 2, {"IT", nullptr}, journal_lines},
     {"JRNL_LOAD_LOG_WITH_LEVEL", TRANS, 1, {"ITI", nullptr}, journal_with_level},
@@ -172,12 +178,17 @@ constexpr Row ROWS[] = {
 };
 
 // Rows that peers send at a second version too: the console starts restores at
-// version 2 where okuc uses 1.
+// version 2 where okuc uses 1, and sends some client-host requests at version 1
+// where okuc uses 2.
 struct SecondVersion {
   std::string_view name;
   int version;
 };
-constexpr SecondVersion SECOND_VERSIONS[] = {{"OKURST_EXEC", 2}, {"OKURST_EXEC_VERIFY", 2}};
+constexpr SecondVersion SECOND_VERSIONS[] = {
+    {"OKURST_EXEC", 2},           {"OKURST_EXEC_VERIFY", 2},
+    {"ADMIN_GET_CLIENT_INFO", 1}, {"ADMIN_ADD_CLIENT", 1},
+    {"ADMIN_REMOVE_HOST_FROM_HOSTLIST", 1},
+};
 
 bool also_version(const Row &row, int version) {
   for (const SecondVersion &v : SECOND_VERSIONS)

@@ -16,6 +16,7 @@
 #include "runtime/plist.h"
 #include "standins/backup_server/faults.h"
 #include "standins/backup_server/reply.h"
+#include "standins/backup_server/relay.h"
 #include "standins/backup_server/reqlog.h"
 #include "standins/backup_server/rows.h"
 #include "standins/backup_server/scripted.h"
@@ -124,6 +125,7 @@ int serve_row(pacx *acx, int argc, void **values, int *types, int, const char *n
       reply = final_reply(served_service, STATUS_BAD_REQUEST, std::string(name) + ": bad request, " + refusal);
     }
     append_request_log(request_line(served_service, name, version, argc, values, types, reply.status(), refusal));
+    for (const std::string &line : take_relay_lines()) append_request_log(line);
   }
   if (sw.count("HOLD")) {
     const long ms = std::atol(sw["HOLD"]["MS"].c_str());

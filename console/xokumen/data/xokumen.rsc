@@ -173,6 +173,7 @@ MENU {
   ITEM { NAME server_verbosity LABEL "Message &verbosity" FUNCTION userfunc PARAM "open_screen jrnl_verbo_win" }
   ITEM { NAME server_alerts LABEL "A&lerts" FUNCTION userfunc PARAM "open_screen alertmain_win" }
   ITEM { NAME server_customers LABEL "&Customers" FUNCTION userfunc PARAM "open_screen customer_win" }
+  ITEM { NAME server_clients LABEL "Client &hosts" FUNCTION userfunc PARAM "open_screen adminmain_win" }
   ITEM { NAME server_drives LABEL "&Drives" FUNCTION userfunc PARAM "open_screen drvmain_win" }
   ITEM { NAME server_drvpacks LABEL "Drive &packs" FUNCTION userfunc PARAM "open_screen drvpkmain_win" }
   ITEM { NAME server_tptypes LABEL "&Tape types" FUNCTION userfunc PARAM "open_screen type_win" }
@@ -4383,4 +4384,287 @@ SCREEN {
   WINPROC jobs_win_proc
   MENU jobs_menu
   SPEC_OBJ jobs_sel1
+}
+# ---- client administration: the host list, adding a host, its settings and its
+# configuration values ----
+LIST {
+  NAME adminmain_sel1_lst
+  PROPERTY NOSORT ALFA "1"
+}
+LIST {
+  NAME adminmain_sel2_lst
+  PROPERTY NOSORT ALFA "1"
+}
+LIST {
+  NAME adminmainhst_histolst
+  PROPERTY NOSORT ALFA "1"
+}
+MENU {
+  NAME adminmain_menu
+  ITEM { NAME adminmain_itp1 LABEL "&New client" FUNCTION userfunc PARAM "open_screen add_client_win" }
+  ITEM { NAME adminmain_itp2 LABEL "&Remove client" FUNCTION userfunc PARAM "admin_remove_client" }
+  ITEM { NAME adminmain_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen adminmainhst_win" }
+}
+MENU {
+  NAME adminmain_selmenu
+  TYPE HORIZONTAL
+  ITEM { NAME adminmain_info LABEL "&Settings" FUNCTION userfunc PARAM "admin_client_info" }
+  ITEM { NAME adminmain_config LABEL "&Configuration" FUNCTION userfunc PARAM "admin_client_config" }
+  ITEM { NAME adminmain_plugins LABEL "&Plug-ins" FUNCTION userfunc PARAM "admin_plugin_config" }
+  ITEM { NAME adminmain_crypt LABEL "&Encrypted trees" FUNCTION userfunc PARAM "crypt_config" }
+  ITEM { NAME adminmain_nobackup LABEL "&No-backup" FUNCTION userfunc PARAM "nobackup_config_nav" }
+  ITEM { NAME adminmain_machine LABEL "&Machine" FUNCTION userfunc PARAM "admin_machine_info" }
+}
+BUTTON { NAME adminmain_new_client LABEL "&New client" POSITION 2 19 14 PARAM adminmain_itp1 }
+BUTTON { NAME adminmain_remove_client LABEL "&Remove client" POSITION 18 19 16 PARAM adminmain_itp2 }
+BUTTON { NAME adminmain_detail TYPE CHECK_BUTTON LABEL "&Details" POSITION 50 19 14 }
+BUTTON { NAME adminmain_histo LABEL "Status: " POSITION 2 22 62 PARAM adminmain_hist_item }
+POINT { NAME adminmain_p1 POSITION 2 3 }
+POINT { NAME adminmain_p2 POSITION 64 17 }
+POINT { NAME adminmainhst_p1 POSITION 1 1 }
+POINT { NAME adminmainhst_p2 POSITION 68 14 }
+NB_SPECIAL_OBJECTS 2
+SPEC_OBJ { NAME adminmain_sel1 TYPE SELLIST LIST adminmain_sel1_lst DOT1 adminmain_p1 DOT2 adminmain_p2 }
+SPEC_OBJ { NAME adminmain_sel2 TYPE SELLIST LIST adminmain_sel2_lst DOT1 adminmain_p1 DOT2 adminmain_p2 }
+SCREEN {
+  NAME adminmain_win
+  POSITION 4 3 66 25
+  TITLE "Client hosts"
+  WINPROC adminmain_win_proc
+  MENU adminmain_selmenu
+  BUTTON adminmain_new_client
+  BUTTON adminmain_remove_client
+  BUTTON adminmain_detail
+  BUTTON adminmain_histo
+  SPEC_OBJ adminmain_sel1
+  SPEC_OBJ adminmain_sel2
+}
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME adminmainhst_histo TYPE SELLIST LIST adminmainhst_histolst DOT1 adminmainhst_p1 DOT2 adminmainhst_p2 }
+SCREEN {
+  NAME adminmainhst_win
+  POSITION 8 8 70 16
+  TITLE "Client hosts: messages"
+  WINPROC adminmainhst_win_proc
+  SPEC_OBJ adminmainhst_histo
+}
+MENU {
+  NAME add_client_menu
+  ITEM { NAME add_client_itp1 LABEL "&Add" FUNCTION userfunc PARAM "add_client" }
+  ITEM { NAME add_client_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen adminmainhst_win" }
+}
+ZONE { NAME add_client_add_client_zone POSITION 16 2 28 }
+ZONE { NAME add_client_cliport POSITION 16 4 8 ATTRIB POSNUM }
+BUTTON { NAME add_client_add LABEL "&Add" POSITION 2 7 12 PARAM add_client_itp1 }
+BUTTON { NAME add_client_histo LABEL "Status: " POSITION 2 10 44 PARAM add_client_hist_item }
+SCREEN {
+  NAME add_client_win
+  POSITION 10 6 48 13
+  TITLE "New client host"
+  WINPROC add_client_win_proc
+  TEXT 0 2 2 "Client host"
+  TEXT 0 2 4 "Port"
+  ZONE add_client_add_client_zone
+  ZONE add_client_cliport
+  BUTTON add_client_add
+  BUTTON add_client_histo
+}
+MENU {
+  NAME admin_client_info_menu
+  ITEM { NAME admin_client_info_itp1 LABEL "Change" FUNCTION userfunc PARAM "change_servname" }
+  ITEM { NAME admin_client_info_itp2 LABEL "Change" FUNCTION userfunc PARAM "change_servport" }
+  ITEM { NAME admin_client_info_itp3 LABEL "Change" FUNCTION userfunc PARAM "change_cliport" }
+  ITEM { NAME admin_client_info_itp4 LABEL "Change" FUNCTION userfunc PARAM "change_virthost" }
+  ITEM { NAME admin_client_info_itp5 LABEL "Change" FUNCTION userfunc PARAM "change_hostfile" }
+  ITEM { NAME admin_client_info_itp6 LABEL "Change" FUNCTION userfunc PARAM "change_loglevel" }
+  ITEM { NAME admin_client_info_itp7 LABEL "Change" FUNCTION userfunc PARAM "change_logsize" }
+  ITEM { NAME admin_client_info_itp8 LABEL "&Restart the daemon" FUNCTION userfunc PARAM "restart_okumend" }
+  ITEM { NAME admin_client_info_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen adminmainhst_win" }
+}
+ZONE { NAME admin_client_info_machine_lab TYPE LABEL DEFAULT "Host" POSITION 24 1 14 }
+ZONE { NAME admin_client_info_machine POSITION 40 1 24 }
+ZONE { NAME admin_client_info_version_lab TYPE LABEL DEFAULT "Version" POSITION 24 3 14 }
+ZONE { NAME admin_client_info_version POSITION 40 3 24 }
+ZONE { NAME admin_client_info_servname_lab TYPE LABEL DEFAULT "Server" POSITION 24 5 14 }
+ZONE { NAME admin_client_info_servname POSITION 40 5 24 }
+ZONE { NAME admin_client_info_servport_lab TYPE LABEL DEFAULT "Server port" POSITION 24 7 14 }
+ZONE { NAME admin_client_info_servport POSITION 40 7 24 ATTRIB POSNUM }
+ZONE { NAME admin_client_info_cliport_lab TYPE LABEL DEFAULT "Port" POSITION 24 9 14 }
+ZONE { NAME admin_client_info_cliport POSITION 40 9 24 ATTRIB POSNUM }
+ZONE { NAME admin_client_info_virthost_lab TYPE LABEL DEFAULT "Network name" POSITION 24 11 14 }
+ZONE { NAME admin_client_info_virthost POSITION 40 11 24 }
+ZONE { NAME admin_client_info_hostfile_lab TYPE LABEL DEFAULT "Hosts file" POSITION 24 13 14 }
+ZONE { NAME admin_client_info_hostfile POSITION 40 13 24 }
+ZONE { NAME admin_client_info_loglevel_lab TYPE LABEL DEFAULT "Log level" POSITION 24 15 14 }
+ZONE { NAME admin_client_info_loglevel POSITION 40 15 24 ATTRIB POSNUM }
+ZONE { NAME admin_client_info_logsize_lab TYPE LABEL DEFAULT "Log size" POSITION 24 17 14 }
+ZONE { NAME admin_client_info_logsize POSITION 40 17 24 ATTRIB POSNUM }
+BUTTON { NAME admin_client_info_change_srvname LABEL "Change" POSITION 66 5 10 PARAM admin_client_info_itp1 }
+BUTTON { NAME admin_client_info_change_srvport LABEL "Change" POSITION 66 7 10 PARAM admin_client_info_itp2 }
+BUTTON { NAME admin_client_info_change_cliport LABEL "Change" POSITION 66 9 10 PARAM admin_client_info_itp3 }
+BUTTON { NAME admin_client_info_change_virthost LABEL "Change" POSITION 66 11 10 PARAM admin_client_info_itp4 }
+BUTTON { NAME admin_client_info_change_hostfile LABEL "Change" POSITION 66 13 10 PARAM admin_client_info_itp5 }
+BUTTON { NAME admin_client_info_change_loglevel LABEL "Change" POSITION 66 15 10 PARAM admin_client_info_itp6 }
+BUTTON { NAME admin_client_info_change_logsize LABEL "Change" POSITION 66 17 10 PARAM admin_client_info_itp7 }
+BUTTON { NAME admin_client_info_restart_okumend LABEL "&Restart the daemon" POSITION 24 20 24 PARAM admin_client_info_itp8 }
+BUTTON { NAME admin_client_info_histo LABEL "Status: " POSITION 2 23 74 PARAM admin_client_info_hist_item }
+POINT { NAME admin_client_info_p1 POSITION 2 1 }
+POINT { NAME admin_client_info_p2 POSITION 22 21 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME admin_client_info_sel1 TYPE SELLIST LIST adminmain_sel1_lst DOT1 admin_client_info_p1 DOT2 admin_client_info_p2 }
+SCREEN {
+  NAME admin_client_info_win
+  POSITION 4 3 78 26
+  TITLE "Client settings"
+  WINPROC admin_client_info_win_proc
+  ZONE admin_client_info_machine_lab
+  ZONE admin_client_info_machine
+  ZONE admin_client_info_version_lab
+  ZONE admin_client_info_version
+  ZONE admin_client_info_servname_lab
+  ZONE admin_client_info_servname
+  ZONE admin_client_info_servport_lab
+  ZONE admin_client_info_servport
+  ZONE admin_client_info_cliport_lab
+  ZONE admin_client_info_cliport
+  ZONE admin_client_info_virthost_lab
+  ZONE admin_client_info_virthost
+  ZONE admin_client_info_hostfile_lab
+  ZONE admin_client_info_hostfile
+  ZONE admin_client_info_loglevel_lab
+  ZONE admin_client_info_loglevel
+  ZONE admin_client_info_logsize_lab
+  ZONE admin_client_info_logsize
+  BUTTON admin_client_info_change_srvname
+  BUTTON admin_client_info_change_srvport
+  BUTTON admin_client_info_change_cliport
+  BUTTON admin_client_info_change_virthost
+  BUTTON admin_client_info_change_hostfile
+  BUTTON admin_client_info_change_loglevel
+  BUTTON admin_client_info_change_logsize
+  BUTTON admin_client_info_restart_okumend
+  BUTTON admin_client_info_histo
+  SPEC_OBJ admin_client_info_sel1
+}
+# The no-backup navigator's list, which the client configuration window points at
+# the host's file tree.
+LIST {
+  NAME admin_nobackup_config_nav_adminnav_list
+}
+LIST {
+  NAME admin_client_config_conf_lst
+  PROPERTY NOSORT ALFA "1"
+}
+LIST {
+  NAME admin_client_config_desc_ed_lst
+}
+LIST {
+  NAME admin_client_config_value_lst
+  PROPERTY NOSORT ALFA "1"
+  PROPERTY NOT_EXACT ALFA "1"
+}
+MENU {
+  NAME admin_client_config_menu
+  ITEM { NAME admin_client_config_itp1 LABEL "&Apply" FUNCTION userfunc PARAM "apply_set_config" }
+  ITEM { NAME admin_client_config_itp2 LABEL "&Default" FUNCTION userfunc PARAM "reset_set_config" }
+  ITEM { NAME admin_client_config_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen adminmainhst_win" }
+}
+ZONE { NAME admin_client_config_value TYPE XZINLIST POSITION 24 21 24 PARAM "admin_client_config_value_lst:NAME" }
+ZONE { NAME admin_client_config_value_spin TYPE SPIN POSITION 24 21 12 }
+ZONE { NAME admin_client_config_string POSITION 24 21 40 }
+BUTTON { NAME admin_client_config_bool_true TYPE RADIO_BUTTON LABEL "&Yes" POSITION 24 21 10 }
+BUTTON { NAME admin_client_config_bool_false TYPE RADIO_BUTTON LABEL "N&o" POSITION 36 21 10 }
+BUTTON { NAME admin_client_config_apply LABEL "&Apply" POSITION 24 24 12 PARAM admin_client_config_itp1 }
+BUTTON { NAME admin_client_config_reset LABEL "&Default" POSITION 38 24 12 PARAM admin_client_config_itp2 }
+BUTTON { NAME admin_client_config_histo LABEL "Status: " POSITION 2 27 78 PARAM admin_client_config_hist_item }
+POINT { NAME admin_client_config_p1 POSITION 2 1 }
+POINT { NAME admin_client_config_p2 POSITION 22 25 }
+POINT { NAME admin_client_config_p3 POSITION 24 1 }
+POINT { NAME admin_client_config_p4 POSITION 80 13 }
+POINT { NAME admin_client_config_p5 POSITION 24 14 }
+POINT { NAME admin_client_config_p6 POSITION 80 20 }
+NB_SPECIAL_OBJECTS 3
+SPEC_OBJ { NAME admin_client_config_sel1 TYPE SELLIST LIST adminmain_sel1_lst DOT1 admin_client_config_p1 DOT2 admin_client_config_p2 }
+SPEC_OBJ { NAME admin_client_config_client_conf_sel TYPE SELLIST LIST admin_client_config_conf_lst DOT1 admin_client_config_p3 DOT2 admin_client_config_p4 }
+SPEC_OBJ { NAME admin_client_config_desc_ed TYPE EDITOR CLIST admin_client_config_desc_ed_lst DOT1 admin_client_config_p5 DOT2 admin_client_config_p6 }
+SCREEN {
+  NAME admin_client_config_win
+  POSITION 2 2 82 30
+  TITLE "Client configuration"
+  WINPROC admin_client_config_win_proc
+  ZONE admin_client_config_value
+  ZONE admin_client_config_value_spin
+  ZONE admin_client_config_string
+  BUTTON admin_client_config_bool_true
+  BUTTON admin_client_config_bool_false
+  BUTTON admin_client_config_apply
+  BUTTON admin_client_config_reset
+  BUTTON admin_client_config_histo
+  SPEC_OBJ admin_client_config_sel1
+  SPEC_OBJ admin_client_config_client_conf_sel
+  SPEC_OBJ admin_client_config_desc_ed
+}
+LIST {
+  NAME admin_plugin_config_sel1_lst
+  PROPERTY NOSORT ALFA "1"
+}
+LIST {
+  NAME admin_plugin_config_conf_lst
+  PROPERTY NOSORT ALFA "1"
+}
+LIST {
+  NAME admin_plugin_config_desc_ed_lst
+}
+LIST {
+  NAME admin_plugin_config_value_lst
+  PROPERTY NOSORT ALFA "1"
+  PROPERTY NOT_EXACT ALFA "1"
+}
+MENU {
+  NAME admin_plugin_config_menu
+  ITEM { NAME admin_plugin_config_itp1 LABEL "&Apply" FUNCTION userfunc PARAM "apply_set_plugin_config" }
+  ITEM { NAME admin_plugin_config_itp2 LABEL "&Default" FUNCTION userfunc PARAM "reset_set_plugin_config" }
+  ITEM { NAME admin_plugin_config_itp3 LABEL "&Check" FUNCTION userfunc PARAM "check_set_plugin_config" }
+  ITEM { NAME admin_plugin_config_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen adminmainhst_win" }
+}
+ZONE { NAME admin_plugin_config_plugversion POSITION 2 22 20 }
+ZONE { NAME admin_plugin_config_value TYPE XZINLIST POSITION 24 21 24 PARAM "admin_plugin_config_value_lst:NAME" }
+ZONE { NAME admin_plugin_config_value_spin TYPE SPIN POSITION 24 21 12 }
+ZONE { NAME admin_plugin_config_string POSITION 24 21 40 }
+ZONE { NAME admin_plugin_config_passwd POSITION 24 21 40 INVIS }
+BUTTON { NAME admin_plugin_config_bool_true TYPE RADIO_BUTTON LABEL "&Yes" POSITION 24 21 10 }
+BUTTON { NAME admin_plugin_config_bool_false TYPE RADIO_BUTTON LABEL "N&o" POSITION 36 21 10 }
+BUTTON { NAME admin_plugin_config_apply LABEL "&Apply" POSITION 24 24 12 PARAM admin_plugin_config_itp1 }
+BUTTON { NAME admin_plugin_config_reset LABEL "&Default" POSITION 38 24 12 PARAM admin_plugin_config_itp2 }
+BUTTON { NAME admin_plugin_config_check LABEL "&Check" POSITION 52 24 12 PARAM admin_plugin_config_itp3 }
+BUTTON { NAME admin_plugin_config_histo LABEL "Status: " POSITION 2 27 78 PARAM admin_plugin_config_hist_item }
+POINT { NAME admin_plugin_config_p1 POSITION 2 1 }
+POINT { NAME admin_plugin_config_p2 POSITION 22 20 }
+POINT { NAME admin_plugin_config_p3 POSITION 24 1 }
+POINT { NAME admin_plugin_config_p4 POSITION 80 13 }
+POINT { NAME admin_plugin_config_p5 POSITION 24 14 }
+POINT { NAME admin_plugin_config_p6 POSITION 80 20 }
+NB_SPECIAL_OBJECTS 3
+SPEC_OBJ { NAME admin_plugin_config_sel1 TYPE SELLIST LIST admin_plugin_config_sel1_lst DOT1 admin_plugin_config_p1 DOT2 admin_plugin_config_p2 }
+SPEC_OBJ { NAME admin_plugin_config_plugin_conf_sel TYPE SELLIST LIST admin_plugin_config_conf_lst DOT1 admin_plugin_config_p3 DOT2 admin_plugin_config_p4 }
+SPEC_OBJ { NAME admin_plugin_config_desc_ed TYPE EDITOR CLIST admin_plugin_config_desc_ed_lst DOT1 admin_plugin_config_p5 DOT2 admin_plugin_config_p6 }
+SCREEN {
+  NAME admin_plugin_config_win
+  POSITION 2 2 82 30
+  TITLE "Plug-in configuration"
+  WINPROC admin_plugin_config_win_proc
+  ZONE admin_plugin_config_plugversion
+  ZONE admin_plugin_config_value
+  ZONE admin_plugin_config_value_spin
+  ZONE admin_plugin_config_string
+  ZONE admin_plugin_config_passwd
+  BUTTON admin_plugin_config_bool_true
+  BUTTON admin_plugin_config_bool_false
+  BUTTON admin_plugin_config_apply
+  BUTTON admin_plugin_config_reset
+  BUTTON admin_plugin_config_check
+  BUTTON admin_plugin_config_histo
+  SPEC_OBJ admin_plugin_config_sel1
+  SPEC_OBJ admin_plugin_config_plugin_conf_sel
+  SPEC_OBJ admin_plugin_config_desc_ed
 }

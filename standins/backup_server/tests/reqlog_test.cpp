@@ -56,6 +56,26 @@ TEST(StandinLog, SessionAndRequestLines) {
   EXPECT_EQ(request_line("OKUTRANS", "SK_LIST_ALL", 2, 0, nullptr, nullptr, 1), "OKUTRANS SK_LIST_ALL v2 -> 1");
 }
 
+// A plug-in setting may be the plug-in's password: its value is masked in the
+// console's request and in the one relayed to the host, and only there.
+TEST(StandinLog, PluginSettingValuesMasked) {
+  plist *list = newlist();
+  xlmodprop(list, "PROPVAL", "s3cret");
+  xlmodprop(list, "PROPNAME", "DBPASS");
+  char host[] = "h", plugin[] = "pg";
+  void *three[] = {host, plugin, list};
+  int three_types[] = {DTS_ASCIIZ, DTS_ASCIIZ, DTS_LIST};
+  EXPECT_EQ(request_line("OKUTRANS", "ADMIN_SET_PLUGIN_CONFIG", 1, 3, three, three_types, 0),
+            "OKUTRANS ADMIN_SET_PLUGIN_CONFIG v1 T:\"h\" T:\"pg\" L:{PROPNAME=\"DBPASS\" PROPVAL=***|} -> 0");
+  EXPECT_EQ(request_line("OKUADMIN", "OKUADMIN_SET_PLUGIN_CONFIG", 1, 2, three + 1, three_types + 1, 0),
+            "OKUADMIN OKUADMIN_SET_PLUGIN_CONFIG v1 T:\"pg\" L:{PROPNAME=\"DBPASS\" PROPVAL=***|} -> 0");
+  void *two[] = {host, list};
+  int two_types[] = {DTS_ASCIIZ, DTS_LIST};
+  EXPECT_EQ(request_line("OKUTRANS", "ADMIN_SET_CLIENT_CONFIG", 1, 2, two, two_types, 0),
+            "OKUTRANS ADMIN_SET_CLIENT_CONFIG v1 T:\"h\" L:{PROPNAME=\"DBPASS\" PROPVAL=\"s3cret\"|} -> 0");
+  freelist(list);
+}
+
 TEST(StandinRows, ServicesOfTheRows) {
   const struct {
     const char *name;
@@ -94,6 +114,17 @@ TEST(StandinRows, ShapeMismatches) {
   EXPECT_EQ(shape_mismatch(remove, 3, 1, number, buffer, sizeof buffer), "value 1 of type 5, not 1");
   EXPECT_EQ(shape_mismatch(remove, 2, 1, text, buffer, sizeof buffer), "version 2, not 3");
   EXPECT_EQ(shape_mismatch(remove, 3, 0, nullptr, buffer, sizeof buffer), "0 values");
+
+  // The console's versions of the client-host requests, beside okuc's.
+  const Row &info = *find_row("ADMIN_GET_CLIENT_INFO");
+  EXPECT_EQ(shape_mismatch(info, 1, 1, text, buffer, sizeof buffer), "");
+  EXPECT_EQ(shape_mismatch(info, 2, 1, text, buffer, sizeof buffer), "");
+  EXPECT_EQ(shape_mismatch(info, 3, 1, text, buffer, sizeof buffer), "version 3, not 2");
+  const Row &host_remove = *find_row("ADMIN_REMOVE_HOST_FROM_HOSTLIST");
+  const int two_texts[] = {DTS_ASCIIZ, DTS_ASCIIZ};
+  EXPECT_EQ(shape_mismatch(host_remove, 1, 2, two_texts, buffer, sizeof buffer), "");
+  EXPECT_EQ(shape_mismatch(host_remove, 1, 1, two_texts, buffer, sizeof buffer), "");
+  EXPECT_EQ(shape_mismatch(*find_row("SK_LIST_ALL"), 1, 0, nullptr, buffer, sizeof buffer), "version 1, not 2");
 }
 
 }  // namespace

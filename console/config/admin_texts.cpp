@@ -1,0 +1,113 @@
+// The lines and forms of the client administration windows that need no display:
+// the hosts' generations, the detailed host lines, the value lines, descriptions
+// and the editor a TYPE_DESC asks for.
+#include <cstdlib>
+#include <cstring>
+
+#include "console/config/admin.h"
+#include "console/media/media_screen.h"
+#include "runtime/plist.h"
+
+namespace {
+struct generation_row {
+  const char *version;
+  host_generation generation;
+};
+constexpr generation_row GENERATIONS[] = {
+    {"BEFORE_V5", {"admin_v4.rgb", true}},
+    {"V5_0", {"admin_v50.rgb", true}},
+    {"AFTER_V5_0", {"info-ok11.rgb", false}},
+};
+
+// As "%<width>s": right-aligned, never cut.
+std::string right_aligned(const char *text, size_t width) {
+  const size_t n = std::strlen(text);
+  return n >= width ? std::string(text) : std::string(width - n, ' ') + text;
+}
+}  // namespace
+
+host_generation generation_of(const char *admin_version) {
+  if (admin_version)
+    for (const generation_row &row : GENERATIONS)
+      if (std::strcmp(admin_version, row.version) == 0) return row.generation;
+  return {nullptr, false};
+}
+
+bool mark_generations(plist *hosts) {
+  for (plist_elem *e = hosts ? hosts->elems : nullptr; e; e = e->next) {
+    if (!elem_text(e, "NAME")) continue;
+    const host_generation g = generation_of(elem_text(e, "ADMIN_VERSION"));
+    if (!g.icon) continue;
+    if (!xmodprop(e, "GUI_ICON", g.icon)) return false;
+    if (g.unselectable && (!xmodprop(e, "INSENS", "1") || !xmodprop(e, "DONT_GREY", "1"))) return false;
+  }
+  return true;
+}
+
+std::string detailed_line(plist_elem *host) {
+  const char *first = elem_text(host, "VNAME");
+  if (!first) first = elem_text(host, "NOM");
+  auto field = [&](const char *name) {
+    const char *v = elem_text(host, name);
+    return v ? v : "unknown";
+  };
+  return std::string(first ? first : "") + '\t' + field("INETADDR") + '\t' + field("PORT") + '\t' + field("VERSION");
+}
+
+std::string value_line(const char *name, const char *curval, const char *dflt) {
+  return std::string(name ? name : "") + '\t' + right_aligned(curval ? curval : "", 5) + '\t' +
+         right_aligned(dflt ? dflt : "", 10);
+}
+
+std::vector<std::string> description_lines(std::string_view description) {
+  std::vector<std::string> lines;
+  for (;;) {
+    const size_t cut = description.find("\\n");
+    if (cut == std::string_view::npos) break;
+    lines.emplace_back(description.substr(0, cut));
+    description.remove_prefix(cut + 2);
+  }
+  lines.emplace_back(description);
+  return lines;
+}
+
+long leading_number(std::string_view text) {
+  const std::string copy(text);
+  return std::strtol(copy.c_str(), nullptr, 10);
+}
+
+value_kind type_desc_kind(const char *type_desc, bool passwd_allowed) {
+  if (!type_desc) return VK_NONE;
+  const std::string_view t(type_desc);
+  if (t == "BOOL") return VK_BOOL;
+  if (t == "STRING") return VK_STRING;
+  if (t == "PASSWD" && passwd_allowed) return VK_PASSWD;
+  if (t.find(',') != std::string_view::npos) return VK_CHOICE;
+  if (t.find('.') != std::string_view::npos) return VK_RANGE;
+  return VK_NONE;
+}
+
+std::vector<std::string> type_desc_choices(std::string_view t) {
+  std::vector<std::string> choices;
+  size_t comma = t.find(',');
+  choices.emplace_back(t.substr(0, comma));
+  while (comma != std::string_view::npos) {
+    t.remove_prefix(comma + 1);
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    comma = t.find(',');
+    choices.emplace_back(t.substr(0, comma));
+  }
+  return choices;
+}
+
+void type_desc_range(std::string_view t, long &minimum, long &maximum) {
+  const size_t stop = t.find('.');
+  minimum = leading_number(t.substr(0, stop));
+  if (stop == std::string_view::npos) {
+    maximum = 0;
+    return;
+  }
+  t.remove_prefix(stop);
+  while (!t.empty() && t.front() == '.') t.remove_prefix(1);
+  maximum = leading_number(t);
+}

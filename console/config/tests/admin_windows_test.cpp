@@ -1,0 +1,406 @@
+// The client administration windows against the stand-in, which passes the
+// requests on the host "host1" to that host's okuadmin through the daemon on
+// 127.0.0.1: the host list with its generations, removals and the detailed view,
+// the add-client window, the settings window, the value editor in the client and
+// plug-in configuration windows, and a plug-in password kept out of every log.
+#include <fcntl.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "console/config/admin.h"
+#include "console/config/tests/screens_fixture.h"
+#include "guikit/gask_dial.h"
+#include "guikit/tests/gui_later.h"
+
+namespace {
+
+std::string item(std::initializer_list<std::pair<std::string, std::string>> props) {
+  std::string text = "ITEM\t{\n";
+  for (const auto &[name, value] : props) text += "\t\"" + name + "\"\t\"" + value + "\"\n";
+  return text + "}\n\n";
+}
+
+class AdminWindows : public configtest::Screens {
+ protected:
+  void SetUp() override {
+    Screens::SetUp();
+    if (HasFatalFailure()) return;
+    standintest::AsRoot root;
+    symlink(OKUADMIN_BIN, tree.path("bin/okuadmin").c_str());
+    tree.write("etc/services", tree.read("etc/services") + "OKUADMIN okuadmin okuadmin\n");
+    // The host's administration service runs as the super-user, who may write the
+    // daemon's and the plug-ins' settings.
+    tree.write("etc/proxy.cfg", "[OKUADMIN] *, * root\n*, * *\n");
+    tree.write("etc/hosts.oku", "");
+    write_settings("OKUMENDLOGLEVEL \"20\"\nMAX_LOGSIZE \"500000\"\nNLP_HOSTNAME \"localhost\"\n");
+    std::filesystem::create_directories(tree.path("okumend/okufs"));
+    tree.write("okumend/okufs/okufs_admin.cfg",
+               "<?xml version=\"1.0\"?>\n<okuml:pref_vars master=\"fs\">\n"
+               "<okuml:vars name=\"COMPRESS\" type_desc=\"BOOL\" default=\"1\" conf_file=\"okumend/okufs/okufs.cfg\""
+               " description=\"Compress\\nthe stream\"/>\n"
+               "<okuml:vars name=\"MODE\" type_desc=\"fast, safe\" default=\"safe\""
+               " conf_file=\"okumend/okufs/okufs.cfg\" description=\"Mode\"/>\n"
+               "<okuml:vars name=\"ODD\" type_desc=\"bool\" default=\"x\" conf_file=\"okumend/okufs/okufs.cfg\""
+               " description=\"Fits no form\"/>\n"
+               "</okuml:pref_vars>\n");
+    tree.write("okumend/okufs/okufs.cfg", "COMPRESS \"0\"\nMODE \"fast\"\nODD \"y\"\n");
+    // One plug-in of the daemon, with a password among its settings.
+    std::filesystem::create_directories(tree.path("etc/plugin/pgdb"));
+    tree.write("etc/plugin/pgdb/plugin.cfg", "<?xml version=\"1.0\"?>\n<okuml:plugin SERVER=\"PGDB\" BIN=\"pgdb\""
+                                             " NAME=\"pgdb\" VERSION=\"6.1\" TYPE=\"1\"/>\n");
+    tree.write("etc/plugin/pgdb/pgdb_admin.cfg",
+               "<?xml version=\"1.0\"?>\n<okuml:pref_vars master=\"pgdb\">\n"
+               "<okuml:vars name=\"DBPASS\" type_desc=\"PASSWD\" default=\"\" conf_file=\"etc/plugin/pgdb/pgdb.cfg\""
+               " description=\"Password\"/>\n"
+               "<okuml:vars name=\"DBUSER\" type_desc=\"STRING\" default=\"pg\""
+               " conf_file=\"etc/plugin/pgdb/pgdb.cfg\" description=\"User\"/>\n"
+               "</okuml:pref_vars>\n");
+    tree.write("etc/plugin/pgdb/pgdb.cfg", "DBPASS \"old-Secret1\"\nDBUSER \"postgres\"\n");
+    seed("hosts", item({{"NAME", "old4"}, {"NOM", "old4"}, {"ADMIN_VERSION", "BEFORE_V5"}}) +
+                      item({{"NAME", "old5"}, {"NOM", "old5"}, {"ADMIN_VERSION", "V5_0"}}) +
+                      item({{"NAME", "host1"}, {"NOM", "host1"}, {"ID", "7"}, {"ADMIN_VERSION", "AFTER_V5_0"},
+                            {"VNAME", "host1-v"}, {"INETADDR", "127.0.0.1"}, {"PORT", std::to_string(port)},
+                            {"ADDRESS", "127.0.0.1"}, {"PORT_NUMBER", std::to_string(port)}}) +
+                      item({{"NAME", "far"}, {"NOM", "far"}, {"ADDRESS", "127.0.0.1"},
+                            {"PORT_NUMBER", std::to_string(port)}}));
+  }
+
+  void open_hosts() {
+    login();
+    open("adminmain_win");
+    ASSERT_TRUE(wait_lines("ADMIN_GET_HOSTLIST v2 T:\"1\" -> 0", 1)) << requests();
+    ASSERT_TRUE(run_until([] { return list_numelems("adminmain_sel1_lst") == 4; }));
+  }
+  static plist_elem *host(const char *name) {
+    plist *l = get_list_struct("adminmain_sel1_lst", 0);
+    return l ? xlefind(l, name, "NAME") : nullptr;
+  }
+  void select_host(const char *name) {
+    ASSERT_NE(host(name), nullptr) << name;
+    sellist_setcurelem("adminmain_sel1", host(name));
+  }
+  // Answers yes to the next question.
+  void yes_later(bool &asked) {
+    guitest::later(0, [this, &asked] {
+      gui_askok_dial *d = as_askok_dial(name_to_object("askok_window", 0));
+      if (!d || !(d->header.flags & OBJ_SHOWN) || !d->yes_button || !d->yes_button->window) return false;
+      asked = true;
+      XSync(global_rootid->display, False);
+      xtest::move_into(input_, d->yes_button->window, d->yes_button->width / 2, d->yes_button->height / 2);
+      xtest::click(input_, 1);
+      return true;
+    });
+  }
+  static std::string prop(plist_elem *e, const char *name) {
+    char **v = e ? xgetprop(e, name) : nullptr;
+    return v && *v ? *v : "-";
+  }
+  static plist_elem *value(const char *list, const char *propname) {
+    plist *l = get_list_struct(list, 0);
+    return l ? xlefind(l, propname, "PROPNAME") : nullptr;
+  }
+  // Makes the value current in its selection list, as a click on it does.
+  void select_value(const char *sellist, const char *list, const char *propname, const char *window) {
+    plist_elem *e = value(list, propname);
+    ASSERT_NE(e, nullptr) << propname << " in " << names(list);
+    (void)window;
+    sellist_update(sellist, e);
+    ASSERT_TRUE(run_until([&] { return sellist_getcurelem(sellist) == e; }));
+    settle(200);
+  }
+
+  // The test's daemon restarted by the host's okuadmin: the new one is stopped at
+  // the end.
+  void follow_restart() {
+    standintest::AsRoot root;
+    const pid_t now = daemontest::new_daemon(tree, pid);
+    ASSERT_NE(now, pid);
+    pid = now;
+  }
+};
+
+// The standard output (the router's trace) into a file while it lives.
+struct TraceFile {
+  explicit TraceFile(const std::string &path) {
+    std::fflush(stdout);
+    saved = dup(1);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 1);
+    close(fd);
+  }
+  ~TraceFile() {
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+  }
+  int saved;
+};
+
+TEST_F(AdminWindows, HostListGenerationsDetailsAndRemovals) {
+  open_hosts();
+  int unselectable = 0;
+  for (const char *name : {"old4", "old5"}) {
+    EXPECT_EQ(prop(host(name), "INSENS") + prop(host(name), "DONT_GREY"), "11") << name;
+    unselectable += prop(host(name), "INSENS") == "1";
+  }
+  EXPECT_EQ(unselectable, 2);
+  EXPECT_EQ(prop(host("old4"), "GUI_ICON"), "admin_v4.rgb");
+  EXPECT_EQ(prop(host("old5"), "GUI_ICON"), "admin_v50.rgb");
+  EXPECT_EQ(prop(host("host1"), "GUI_ICON") + prop(host("host1"), "INSENS"), "info-ok11.rgb-");
+  EXPECT_EQ(prop(host("far"), "GUI_ICON"), "-");
+
+  // The detailed view: the hosts in reverse order, "unknown" where a field lacks.
+  upost_msg(GM_STATE_MODIFIED, "adminmain_detail", "adminmain_win", 1, reinterpret_cast<intptr_t>("adminmain_detail"));
+  ASSERT_TRUE(run_until([] { return shown("adminmain_sel2"); }));
+  EXPECT_FALSE(shown("adminmain_sel1"));
+  EXPECT_EQ(names("adminmain_sel2_lst"), "far\tunknown\tunknown\tunknown;host1-v\t127.0.0.1\t" + std::to_string(port) +
+                                             "\tunknown;old5\tunknown\tunknown\tunknown;old4\tunknown\tunknown\tunknown;");
+  upost_msg(GM_STATE_MODIFIED, "adminmain_detail", "adminmain_win", 2, reinterpret_cast<intptr_t>("adminmain_detail"));
+  ASSERT_TRUE(run_until([] { return shown("adminmain_sel1"); }));
+
+  // A host without ID is removed with one value, one with an ID with two; the
+  // list is asked for again after each.
+  bool asked = false;
+  select_host("far");
+  yes_later(asked);
+  EXPECT_EQ(admin_remove_client(), -1);
+  EXPECT_TRUE(asked);
+  ASSERT_TRUE(wait_lines("ADMIN_GET_HOSTLIST", 2)) << requests();
+  EXPECT_NE(requests().find("OKUTRANS ADMIN_REMOVE_HOST_FROM_HOSTLIST v1 T:\"far\" -> 0\n"), std::string::npos)
+      << requests();
+  ASSERT_TRUE(run_until([] { return list_numelems("adminmain_sel1_lst") == 3; }));
+  asked = false;
+  select_host("host1");
+  yes_later(asked);
+  EXPECT_EQ(admin_remove_client(), -1);
+  ASSERT_TRUE(wait_lines("ADMIN_GET_HOSTLIST", 3)) << requests();
+  EXPECT_NE(requests().find("OKUTRANS ADMIN_REMOVE_HOST_FROM_HOSTLIST v1 T:\"host1\" T:\"7\" -> 0\n"),
+            std::string::npos)
+      << requests();
+
+  // Without a selected host the openers only ring.
+  admin_refresh_sel(nullptr);
+  EXPECT_EQ(list_numelems("adminmain_sel1_lst"), 0);
+  EXPECT_EQ(admin_client_info(), 0);
+  settle(200);
+  EXPECT_FALSE(shown("admin_client_info_win"));
+}
+
+TEST_F(AdminWindows, AddClientOffersThePortAndSendsDecimalTexts) {
+  open_hosts();
+  open("add_client_win");
+  EXPECT_EQ(zone("add_client_cliport"), "617");
+  set_zonecont("add_client_add_client_zone", "far");
+  set_zonecont("add_client_cliport", std::to_string(port).c_str());
+  bool asked = false;
+  yes_later(asked);
+  EXPECT_EQ(add_client(), -1);
+  EXPECT_TRUE(asked);
+  ASSERT_TRUE(wait_lines("ADMIN_ADD_CLIENT", 1)) << requests();
+  const std::string p = std::to_string(port);
+  EXPECT_EQ(last_line("OKUTRANS ADMIN_ADD_CLIENT"),
+            "OKUTRANS ADMIN_ADD_CLIENT v1 T:\"far\" T:\"127.0.0.1\" T:\"" + p + "\" T:\"" + p + "\" -> 0");
+  // The host's okuadmin made it a client of the server and restarted its daemon.
+  EXPECT_NE(requests().find("relay OKUADMIN OKUADMIN_ADD_CLIENT v1 T:\"127.0.0.1\" T:\"" + p + "\" -> 0"),
+            std::string::npos)
+      << requests();
+  EXPECT_EQ(tree.read("etc/admin.cfg"), "127.0.0.1:" + p + "\n");
+  follow_restart();
+  // The host list is not asked again after an addition.
+  settle(300);
+  EXPECT_EQ(lines_with("ADMIN_GET_HOSTLIST"), 1u);
+}
+
+TEST_F(AdminWindows, SettingsChangedOneAtATime) {
+  open_hosts();
+  select_host("host1");
+  // First an answer without a private hosts file: its trio is hidden.
+  seed("info.lst", "\"VERSION\"\t\"9.9\"\n\"SERVNAME\"\t\"srv\"\n\"OKUMENDLOGLEVEL\"\t\"5\"\n");
+  script("ADMIN_GET_CLIENT_INFO", "last\nint 0\nmsg read\nlist info.lst\n");
+  ASSERT_EQ(admin_client_info(), -1);
+  ASSERT_TRUE(run_until([] { return zone("admin_client_info_loglevel") == "5"; }));
+  EXPECT_EQ(zone("admin_client_info_version"), "9.9");
+  for (const char *o : {"admin_client_info_hostfile", "admin_client_info_hostfile_lab",
+                        "admin_client_info_change_hostfile", "admin_client_info_cliport"})
+    EXPECT_FALSE(shown(o)) << o;
+  EXPECT_TRUE(shown("admin_client_info_change_loglevel"));
+  EXPECT_TRUE(shown("admin_client_info_version"));
+  EXPECT_FALSE(shown("admin_client_info_change_srvport"));
+
+  // The host's own answer, relayed.
+  upost_msg(GM_REFRESH, "admin_client_info_win", "admin_client_info_win", 0, 0);
+  ASSERT_TRUE(wait_lines("relay OKUADMIN OKUADMIN_GET_CLIENT_INFO v1 -> 0", 1)) << requests();
+  EXPECT_NE(requests().find("OKUTRANS ADMIN_GET_CLIENT_INFO v1 T:\"host1\" -> 0\nrelay SESSION OKUADMIN"),
+            std::string::npos)
+      << requests();
+  ASSERT_TRUE(run_until([] { return zone("admin_client_info_loglevel") == "20"; }));
+  EXPECT_EQ(zone("admin_client_info_machine"), "host1");
+  EXPECT_EQ(zone("admin_client_info_cliport"), std::to_string(port));
+  EXPECT_TRUE(shown("admin_client_info_change_hostfile"));
+
+  // An emptied SERVNAME sends nothing; an emptied PORT_NUMBER is sent empty (to a
+  // scripted answer: the daemon keeps its port).
+  set_zonecont("admin_client_info_servname", "");
+  EXPECT_EQ(change_servname(), 0);
+  script("ADMIN_SET_CLIENT_INFO", "last\nint 0\nmsg kept\n");
+  set_zonecont("admin_client_info_cliport", "");
+  EXPECT_EQ(change_cliport(), -1);
+  ASSERT_TRUE(wait_lines("ADMIN_SET_CLIENT_INFO", 1)) << requests();
+  EXPECT_EQ(last_line("ADMIN_SET_CLIENT_INFO"),
+            "OKUTRANS ADMIN_SET_CLIENT_INFO v1 T:\"host1\" L:{PORT_NUMBER=\"\"|} -> 0");
+  ASSERT_TRUE(wait_lines("OKUTRANS ADMIN_GET_CLIENT_INFO", 3)) << requests();
+
+  // A change relayed to the host: its settings file holds it, and the new read
+  // shows it.
+  ASSERT_TRUE(run_until([] { return zone("admin_client_info_loglevel") == "20"; }));
+  set_zonecont("admin_client_info_loglevel", "30");
+  EXPECT_EQ(change_loglevel(), -1);
+  ASSERT_TRUE(wait_lines("OKUTRANS ADMIN_GET_CLIENT_INFO", 4)) << requests();
+  EXPECT_NE(requests().find("OKUTRANS ADMIN_SET_CLIENT_INFO v1 T:\"host1\" L:{OKUMENDLOGLEVEL=\"30\"|} -> 0\n"
+                            "relay SESSION OKUADMIN 127.0.0.1:" + std::to_string(port) +
+                            "\nrelay OKUADMIN OKUADMIN_SET_CLIENT_INFO v1 L:{OKUMENDLOGLEVEL=\"30\"|} -> 0\n"),
+            std::string::npos)
+      << requests();
+  EXPECT_NE(tree.read("etc/okumend.cfg").find("OKUMENDLOGLEVEL\t\"30\""), std::string::npos) << tree.read("etc/okumend.cfg");
+  ASSERT_TRUE(run_until([] { return zone("admin_client_info_loglevel") == "30"; }));
+
+  // Another host chosen in the window's own list becomes the host list's choice,
+  // and the restart then asks about it.
+  plist_elem *far = host("far");
+  sellist_update("admin_client_info_sel1", far);
+  ASSERT_TRUE(wait_lines("ADMIN_GET_CLIENT_INFO v1 T:\"far\"", 1)) << requests();
+  EXPECT_EQ(sellist_getcurelem("adminmain_sel1"), far);
+  bool asked = false;
+  yes_later(asked);
+  EXPECT_EQ(restart_okumend(), -1);
+  EXPECT_TRUE(asked);
+  ASSERT_TRUE(wait_lines("ADMIN_RESTART_OKUMEND", 1)) << requests();
+  EXPECT_NE(requests().find("OKUTRANS ADMIN_RESTART_OKUMEND v1 T:\"far\" -> 0\nrelay SESSION OKUMEND 127.0.0.1:" +
+                            std::to_string(port) + "\nrelay OKUMEND OKU_RESTART v1 -> -\n"),
+            std::string::npos)
+      << requests();
+  follow_restart();
+}
+
+TEST_F(AdminWindows, ValuesAppliedResetAndEachWindowItsOwnEditor) {
+  open_hosts();
+  select_host("host1");
+  ASSERT_EQ(admin_client_config(), -1);
+  ASSERT_TRUE(wait_lines("OKUTRANS ADMIN_GET_CLIENT_CONFIG v1 T:\"host1\" -> 0", 1)) << requests();
+  ASSERT_TRUE(run_until([] { return list_numelems("admin_client_config_conf_lst") == 3; }));
+  // The values in the reverse of the answer's order (okuadmin answers them in the
+  // reverse of its description file's), each line with its padded columns.
+  EXPECT_EQ(names("admin_client_config_conf_lst"),
+            "COMPRESS\t    0\t         1;MODE\t fast\t      safe;ODD\t    y\t         x;");
+  // The no-backup navigator is pointed at the host's file tree.
+  plist *nav = get_list_struct("admin_nobackup_config_nav_adminnav_list", 0);
+  ASSERT_NE(nav, nullptr);
+  char **startdir = xlgetprop(nav, "STARTDIR");
+  EXPECT_STREQ(startdir ? *startdir : "", "host1!file:");
+
+  // A BOOL: the false toggle set from "0"; applied as "1", the host's file holds it.
+  select_value("admin_client_config_client_conf_sel", "admin_client_config_conf_lst", "COMPRESS",
+               "admin_client_config_win");
+  ASSERT_TRUE(shown("admin_client_config_bool_true"));
+  EXPECT_EQ(get_state("admin_client_config_bool_false"), 1);
+  EXPECT_EQ(names("admin_client_config_desc_ed_lst"), "Compress;the stream;");
+  set_state("admin_client_config_bool_true", 1);
+  EXPECT_EQ(apply_set_config(), -1);
+  ASSERT_TRUE(wait_lines("OKUTRANS ADMIN_GET_CLIENT_CONFIG", 2)) << requests();
+  EXPECT_NE(last_line("ADMIN_SET_CLIENT_CONFIG").find("PROPVAL=\"1\""), std::string::npos) << requests();
+  EXPECT_NE(tree.read("okumend/okufs/okufs.cfg").find("COMPRESS\t\"1\""), std::string::npos);
+
+  // Reset sends the default whatever the editor shows.
+  ASSERT_TRUE(run_until([] { return list_numelems("admin_client_config_conf_lst") == 3; }));
+  select_value("admin_client_config_client_conf_sel", "admin_client_config_conf_lst", "MODE",
+               "admin_client_config_win");
+  EXPECT_TRUE(shown("admin_client_config_value"));
+  EXPECT_EQ(zone("admin_client_config_value"), "fast");
+  EXPECT_EQ(reset_set_config(), -1);
+  ASSERT_TRUE(wait_lines("OKUTRANS ADMIN_SET_CLIENT_CONFIG", 2)) << requests();
+  EXPECT_NE(last_line("OKUTRANS ADMIN_SET_CLIENT_CONFIG").find("PROPVAL=\"safe\""), std::string::npos);
+
+  // A TYPE_DESC of no form: no editor, nothing sent.
+  ASSERT_TRUE(wait_lines("OKUTRANS ADMIN_GET_CLIENT_CONFIG", 3)) << requests();
+  ASSERT_TRUE(run_until([] { return list_numelems("admin_client_config_conf_lst") == 3; }));
+  select_value("admin_client_config_client_conf_sel", "admin_client_config_conf_lst", "ODD",
+               "admin_client_config_win");
+  EXPECT_EQ(apply_set_config(), 0);
+  EXPECT_EQ(reset_set_config(), 0);
+
+  // With the plug-in window open on a text value, the client window's apply still
+  // reads its own BOOL editor.
+  select_value("admin_client_config_client_conf_sel", "admin_client_config_conf_lst", "COMPRESS",
+               "admin_client_config_win");
+  ASSERT_EQ(admin_plugin_config(), -1);
+  ASSERT_TRUE(wait_lines("OKUTRANS ADMIN_GET_PLUGIN_CONFIG v1 T:\"host1\" T:\"pgdb\" -> 0", 1)) << requests();
+  ASSERT_TRUE(run_until([] { return list_numelems("admin_plugin_config_conf_lst") == 2; }));
+  select_value("admin_plugin_config_plugin_conf_sel", "admin_plugin_config_conf_lst", "DBUSER",
+               "admin_plugin_config_win");
+  EXPECT_EQ(zone("admin_plugin_config_string"), "postgres");
+  set_state("admin_client_config_bool_true", 2);
+  set_state("admin_client_config_bool_false", 1);
+  EXPECT_EQ(apply_set_config(), -1);
+  ASSERT_TRUE(wait_lines("OKUTRANS ADMIN_SET_CLIENT_CONFIG", 3)) << requests();
+  EXPECT_NE(last_line("OKUTRANS ADMIN_SET_CLIENT_CONFIG").find("PROPNAME=\"COMPRESS\""), std::string::npos);
+  EXPECT_NE(last_line("OKUTRANS ADMIN_SET_CLIENT_CONFIG").find("PROPVAL=\"0\""), std::string::npos) << requests();
+}
+
+TEST_F(AdminWindows, PluginsAndAPasswordKeptOutOfTheLogs) {
+  auto trace = std::make_unique<TraceFile>(tree.path("tmp/trace.out"));
+  login({{"OKUX_TSA_DEBUG", "1"}});
+  open("adminmain_win");
+  ASSERT_TRUE(run_until([] { return list_numelems("adminmain_sel1_lst") == 4; }));
+  select_host("host1");
+  ASSERT_EQ(admin_plugin_config(), -1);
+  ASSERT_TRUE(wait_lines("relay OKUMEND OKU_PLUGINLIST v1 -> -", 1)) << requests();
+  ASSERT_TRUE(run_until([] { return list_numelems("admin_plugin_config_conf_lst") == 2; }));
+  EXPECT_EQ(names("admin_plugin_config_sel1_lst"), "pgdb;");
+  EXPECT_EQ(zone("admin_plugin_config_plugversion"), "6.1");
+  EXPECT_FALSE(shown("admin_plugin_config_check"));
+  EXPECT_EQ(names("admin_plugin_config_conf_lst"), "DBPASS\t<password>\t          ;DBUSER\tpostgres\t        pg;");
+
+  // The password is edited in the password zone only and reaches the plug-in's file.
+  select_value("admin_plugin_config_plugin_conf_sel", "admin_plugin_config_conf_lst", "DBPASS",
+               "admin_plugin_config_win");
+  ASSERT_TRUE(shown("admin_plugin_config_passwd"));
+  EXPECT_FALSE(shown("admin_plugin_config_string"));
+  EXPECT_EQ(zone("admin_plugin_config_passwd"), "old-Secret1");
+  set_zonecont("admin_plugin_config_passwd", "n3w-Secret2");
+  EXPECT_EQ(apply_set_plugin_config(), -1);
+  ASSERT_TRUE(wait_lines("OKUTRANS ADMIN_GET_PLUGIN_CONFIG", 2)) << requests();
+  EXPECT_NE(tree.read("etc/plugin/pgdb/pgdb.cfg").find("DBPASS\t\"n3w-Secret2\""), std::string::npos);
+  EXPECT_NE(last_line("OKUTRANS ADMIN_SET_PLUGIN_CONFIG").find("PROPVAL=***"), std::string::npos) << requests();
+
+  // A plug-in that offers a check shows the button.
+  seed("check.lst", "\"CHECK\"\t\"1\"\n" + item({{"NAME", "LEVEL"}, {"CURVAL", "2"}, {"DEFAULT", "1"},
+                                                  {"DESCRIPTION", "Level"}, {"TYPE_DESC", "1..5"},
+                                                  {"CONF_FILE", "etc/x.cfg"}}));
+  script("ADMIN_GET_PLUGIN_CONFIG", "last\nint 0\nmsg checked\nlist check.lst\n");
+  upost_msg(GM_REFRESH, "admin_plugin_config_win", "admin_plugin_config_win", 0, 0);
+  ASSERT_TRUE(run_until([] { return shown("admin_plugin_config_check"); })) << requests();
+
+  // The scripted document: nodes of TYPE "0" and "4" left out, the others in reverse
+  // order, "< v5.2" without VERSION.
+  seed("plugins.xml", "<?xml version=\"1.0\"?>\n<okuml:plugin BIN=\"zero\" TYPE=\"0\"/>\n"
+                      "<okuml:plugin BIN=\"one\" TYPE=\"1\"/>\n<okuml:plugin BIN=\"four\" TYPE=\"4\"/>\n"
+                      "<okuml:plugin BIN=\"two\" TYPE=\"2\" VERSION=\"5.3\"/>\n");
+  script("ADMIN_GET_PLUGINLIST", "last\nxml plugins.xml\n");
+  plugin_screen_init("admin_plugin_config_win");
+  ASSERT_TRUE(run_until([] { return names("admin_plugin_config_sel1_lst") == "two;one;"; }))
+      << names("admin_plugin_config_sel1_lst");
+  plist *plugins = get_list_struct("admin_plugin_config_sel1_lst", 0);
+  EXPECT_EQ(prop(xlefind(plugins, "one", "NAME"), "VERSION"), "< v5.2");
+
+  trace.reset();
+  wpr_close_all();
+  settle(200);
+  for (const std::string &where : {tree.read("tmp/trace.out"), requests(), console_log()}) {
+    EXPECT_EQ(where.find("n3w-Secret2"), std::string::npos) << where;
+    EXPECT_EQ(where.find("old-Secret1"), std::string::npos) << where;
+  }
+  EXPECT_NE(tree.read("tmp/trace.out").find("ADMIN_SET_PLUGIN_CONFIG"), std::string::npos);
+}
+
+}  // namespace
