@@ -210,6 +210,11 @@ void create_from_device() {
   const bool with_model = is_shown("oto2_z2") != 0;
   const char *suggestion = with_model ? nullptr : elem_text(sellist_getcurelem("oto2_sel1"), "NAME");
   const std::string chosen = suggestion ? suggestion : "";
+  // The list window opens in the screen under the detection window: opened from the
+  // closed detection window, it would stay unseen with it.
+  gui_object *oto = name_to_object(OTO.window, 0);
+  gui_object *home = oto && oto->parent ? parent_screen(oto->parent) : nullptr;
+  const std::string home_name = home && getname(home) ? getname(home) : "";
   close_screen(OTO2.window);
   close_screen(OTO.window);
   if (!with_model) {
@@ -217,7 +222,7 @@ void create_from_device() {
     set_zonecont("oto2_z2", chosen.c_str());
   }
   oto_to_creation = 1;
-  open_screen(s_is_drive ? "drvmain_win" : "libmain_win", nullptr, 1);
+  open_screen(s_is_drive ? "drvmain_win" : "libmain_win", home_name.empty() ? nullptr : home_name.c_str(), 1);
 }
 
 int otohst_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,

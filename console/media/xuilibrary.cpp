@@ -96,12 +96,29 @@ media_request &ping_ptsa = lib_kinds[LK_PING];
 
 namespace {
 constexpr int PING_TIMER = 1;
+// The list window opened unseen for a creation asked by the device detection.
+bool list_unseen = false;
 
 // The fixed texts of the module state take what fits of a name.
 void copy_str(char *to, const char *from, size_t size) {
   std::snprintf(to, size, "%s", from ? from : "");
 }
 }  // namespace
+
+// Screens open inside their parent screen's window: while the list window is
+// unseen, the creation window opens in the list window's own parent, and the list
+// window is shown when the creation window closes.
+std::string lib_creation_parent() {
+  gui_object *list = name_to_object(LIBMAIN.window, 0);
+  gui_object *home = list_unseen && list && list->parent ? parent_screen(list->parent) : nullptr;
+  return home && getname(home) ? getname(home) : "";
+}
+
+void lib_show_list_window() {
+  if (!list_unseen) return;
+  list_unseen = false;
+  if (gui_object *list = name_to_object(LIBMAIN.window, 0)) i_show(list);
+}
 
 // ---- shared request handling ----
 
@@ -398,7 +415,10 @@ int libmain_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest
       }
       opened = 0xFF;
       gui_razlist("libmainhst_histolst");
-      if (oto_to_creation) dont_show_now(obj);
+      if (oto_to_creation) {
+        dont_show_now(obj);
+        list_unseen = true;
+      }
       break;
     case GM_AFTER_INIT:
       focus_in_screen(obj);

@@ -179,7 +179,8 @@ int lib_create() {
     return 0;
   }
   in_creation = 0xFF;
-  return open_screen(LIBSHOW.window, nullptr, 1) ? -1 : 0;
+  const std::string parent = lib_creation_parent();
+  return open_screen(LIBSHOW.window, parent.empty() ? nullptr : parent.c_str(), 1) ? -1 : 0;
 }
 
 void libshow_init() {
@@ -262,6 +263,7 @@ int libshow_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest
       break;
     case GM_CLOSE:
       in_creation = 0;
+      lib_show_list_window();
       break;
     default:
       handled = 0;

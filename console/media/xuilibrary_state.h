@@ -3,6 +3,7 @@
 // window finds the request an answer belongs to) and the windows' descriptions.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "console/media/media_screen.h"
 
@@ -102,5 +103,9 @@ int libdrvopt_detach();
 int libdrvopt_clean();
 // The options window's creation and modification, posted from the list window.
 void libshow_send();
+// The parent screen of the creation window ("" for the usual one) and the list
+// window shown again after a creation the device detection asked for.
+std::string lib_creation_parent();
+void lib_show_list_window();
 // The library types came: a creation still without a type gets the first one.
 void libshow_types_arrived();

@@ -4,6 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+
 #include "console/framework/console_msgs.h"
 #include "console/framework/o3ui_lists.h"
 #include "console/framework/session_state.h"
@@ -388,6 +393,12 @@ TEST_F(LibraryScreens, BaysAttachAndDetachGoToTheLibraryNode) {
   EXPECT_NE(console_log().find("Ringing the Bell (library attach already running)"), std::string::npos);
   ASSERT_TRUE(until([] { return find("libdrvopt_sel1_lst", ("  1" + std::string(20, ' ') + "d2").c_str()) != nullptr; }))
       << requests();
+  // Detach d1 from bay 2, confirmed: its id and the library's, as texts.
+  ASSERT_TRUE(until([] { return !lib_pending(LK_DRV_LIST) && !lib_pending(LK_COMP_DRV); }));
+  sellist_update("libdrvopt_sel1", find("libdrvopt_sel1_lst", "2", "DRV_NUM"));
+  confirm_next();
+  ASSERT_TRUE(action("libdrvopt_detach"));
+  ASSERT_TRUE(appears("LIB_UNMOUNT_DRIVE v2 T:\"1\" T:\"1f\" -> 0")) << requests();
 }
 
 TEST_F(LibraryScreens, DetectionCreatesADriveFromASuggestionAndALibraryOfUnknownModel) {
@@ -411,6 +422,7 @@ TEST_F(LibraryScreens, DetectionCreatesADriveFromASuggestionAndALibraryOfUnknown
   ASSERT_TRUE(until([] { return visible("oto2_win") && list_numelems("oto2_sel1_lst") == 2; }));
   EXPECT_EQ(values("oto2_sel1_lst"), "DLT|LTO|");
   EXPECT_FALSE(visible("oto2_z2"));
+  sellist_clearcurelem("oto2_sel1");
   upost_msg(GM_OK, "oto2_win", "oto2_win", 0, 0);
   ASSERT_TRUE(until([] { return !visible("oto2_win") && !visible("oto_win"); }));
   EXPECT_EQ(oto_to_creation, 0);
@@ -451,6 +463,49 @@ TEST_F(LibraryScreens, DetectionCreatesADriveFromASuggestionAndALibraryOfUnknown
   line = line_of("LIB_CREATE v2");
   EXPECT_NE(line.find("LIB_TYPE=\"DLT-LIB\""), std::string::npos) << line;
   EXPECT_NE(line.find("ARM_DEV=\"/dev/sg4\""), std::string::npos) << line;
+}
+
+}  // namespace
+
+namespace {
+
+// The main job's tour program against the same stand-in: detection, creation, start,
+// a tape into a slot and its label, with its two screenshots.
+TEST_F(LibraryScreens, TheToursProgramGoesFromTheDetectionToTheWrittenLabel) {
+  seed("tapes", item({{"TPID", "d2"}, {"NAME", "demo-002"}}));
+  // The log directory is the one every process of the test may write.
+  const std::string shots = tree.path("log");
+  const std::string port_text = std::to_string(port);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const uid_t uid = geteuid();
+    if (uid != getuid() && setresuid(uid, uid, uid) != 0) _exit(126);
+    const int null = ::open("/dev/null", O_RDWR);
+    dup2(null, 3);
+    dup2(null, 4);
+    execl(LIBRARY_TOUR_BIN, LIBRARY_TOUR_BIN, shots.c_str(), "127.0.0.1", "admin", "secret", port_text.c_str(),
+          "demo-002", static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  int status = -1;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      FAIL() << "the tour did not end\n" << requests();
+    }
+    usleep(50000);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << requests();
+  for (const char *fragment : {"DRV_AUTODETECT v1", "LIB_CREATE v2 L:{", "LIB_START v2 T:", "LIB_PING v2 T:",
+                               "LIB_SET_TAPE v2 L:{", "LIB_WRITE_LABEL v2 L:{"})
+    EXPECT_TRUE(logged(fragment)) << fragment << "\n" << requests();
+  EXPECT_NE(line_of("LIB_CREATE v2").find("LIB_TYPE=\"DLT-LIB\""), std::string::npos) << requests();
+  EXPECT_NE(line_of("LIB_SET_TAPE v2").find("TPID=\"d2\""), std::string::npos) << requests();
+  for (const char *shot : {"/4-library-lamp-on.ppm", "/5-library-labels.ppm"})
+    EXPECT_TRUE(std::filesystem::exists(shots + shot)) << shot;
 }
 
 }  // namespace

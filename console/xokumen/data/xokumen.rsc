@@ -1533,27 +1533,27 @@ MENU {
   ITEM { NAME libsltopt_item8 LABEL "&Write labels" FUNCTION userfunc PARAM "libsltopt_write_label" }
   ITEM { NAME libsltopt_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen libsltopthst_win" }
 }
-ZONE { NAME libsltopt_spinstatus TYPE SPIN POSITION 2 17 16 PARAM "libsltopt_status_lst:NAME" }
-BUTTON { NAME libsltopt_select TYPE CHECK_BUTTON LABEL "Select &all" POSITION 20 17 14 }
-BUTTON { NAME libsltopt_avtape TYPE RADIO_BUTTON LABEL "A&vailable tapes" FAMILY libsltopt_tapes POSITION 42 17 18 }
-BUTTON { NAME libsltopt_alltape TYPE RADIO_BUTTON LABEL "All &tapes" FAMILY libsltopt_tapes POSITION 62 17 14 }
-BUTTON { NAME libsltopt_bset LABEL "&Set" POSITION 2 19 10 PARAM libsltopt_item6 }
-BUTTON { NAME libsltopt_bunset LABEL "&Unset" POSITION 14 19 10 PARAM libsltopt_item7 }
-BUTTON { NAME libsltopt_write_label LABEL "&Write labels" POSITION 26 19 14 PARAM libsltopt_item8 }
-BUTTON { NAME libsltopt_histo LABEL "Status: " POSITION 2 23 74 PARAM libsltopt_hist_item }
+ZONE { NAME libsltopt_spinstatus TYPE SPIN POSITION 2 15 14 PARAM "libsltopt_status_lst:NAME" }
+BUTTON { NAME libsltopt_select TYPE CHECK_BUTTON LABEL "Select &all" POSITION 18 15 14 }
+BUTTON { NAME libsltopt_avtape TYPE RADIO_BUTTON LABEL "A&vailable" FAMILY libsltopt_tapes POSITION 2 17 14 }
+BUTTON { NAME libsltopt_alltape TYPE RADIO_BUTTON LABEL "All &tapes" FAMILY libsltopt_tapes POSITION 18 17 14 }
+BUTTON { NAME libsltopt_bset LABEL "&Set" POSITION 2 19 8 PARAM libsltopt_item6 }
+BUTTON { NAME libsltopt_bunset LABEL "&Unset" POSITION 12 19 8 PARAM libsltopt_item7 }
+BUTTON { NAME libsltopt_write_label LABEL "&Write labels" POSITION 22 19 14 PARAM libsltopt_item8 }
+BUTTON { NAME libsltopt_histo LABEL "Status: " POSITION 2 23 42 PARAM libsltopt_hist_item }
 POINT { NAME libsltopt_p1 POSITION 2 2 }
-POINT { NAME libsltopt_p2 POSITION 40 16 }
-POINT { NAME libsltopt_p3 POSITION 42 2 }
-POINT { NAME libsltopt_p4 POSITION 76 16 }
+POINT { NAME libsltopt_p2 POSITION 26 14 }
+POINT { NAME libsltopt_p3 POSITION 28 2 }
+POINT { NAME libsltopt_p4 POSITION 44 14 }
 POINT { NAME libsltopt_p5 POSITION 2 21 }
-POINT { NAME libsltopt_p6 POSITION 76 22 }
+POINT { NAME libsltopt_p6 POSITION 44 22 }
 NB_SPECIAL_OBJECTS 3
 SPEC_OBJ { NAME libsltopt_sltsel TYPE SELLIST LIST libsltopt_slt_lst DOT1 libsltopt_p1 DOT2 libsltopt_p2 }
 SPEC_OBJ { NAME libsltopt_tpsel TYPE SELLIST LIST libsltopt_tp_lst DOT1 libsltopt_p3 DOT2 libsltopt_p4 }
 SPEC_OBJ { NAME libsltopt_pbar TYPE PROGRESSBAR LIST libsltopt_pbar_lst DOT1 libsltopt_p5 DOT2 libsltopt_p6 }
 SCREEN {
   NAME libsltopt_win
-  POSITION 2 2 78 25
+  POSITION 1 1 46 25
   TITLE "Slots"
   WINPROC libsltopt_win_proc
   SPEC_OBJ libsltopt_sltsel
