@@ -72,12 +72,12 @@ TEST_F(FileCommands, List) {
   const std::string files = "OKURST OKURST_LIST_FILES v1 L:{MAINPROP=\"FULLNAME\" START_BKID=\"10\" END_BKID=\"30\"|"
                             "[LABEL=\"WED01\" TPID=\"3\"] [LABEL=\"TUE01\" TPID=\"2\"] [FULLNAME=\":\"]} I:1 -> 0";
   const FamilyCase cases[] = {
+      // The server leaves out the tapes sent in front (those not at hand) and what they hold.
       {"every path, the oldest to the newest backup, files by default", {"@PREF", "-file", "-list", "-D", "tpname=MON01"},
-       nullptr, 0, "file=host!file:/home/a\nfile=host!file:/home/b\nfile=host!file:/etc/x\n", "",
+       nullptr, 0, "file=host!file:/home/a\n", "",
        {TAPES, BACKUPS, list_tape(every), files}},
       {"tape names first, then files", {"@PREF", "-file", "-list", "-Ftpname", "-Ffile", "-D", "tpid=1"}, nullptr, 0,
-       "tpname=MON01\ntpname=TUE01\ntpname=WED01\nfile=host!file:/home/a\nfile=host!file:/home/b\n"
-       "file=host!file:/etc/x\n",
+       "tpname=MON01\nfile=host!file:/home/a\n",
        "", {TAPES, BACKUPS, list_tape(every), files}},
       {"no tape at hand holds the paths", {"@PREF", "-file", "-list", "-D", "tpname=MON01", "file=host!file:/etc"},
        nullptr, 0, "", "",

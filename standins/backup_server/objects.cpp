@@ -360,6 +360,18 @@ std::vector<plist_elem *> stored_under(plist *stored, plist *query) {
   return found;
 }
 
+// The records that are on none of the tapes the query sends in front of its paths
+// (elements with TPID and no FULLNAME: the tapes the operator deselected).
+std::vector<plist_elem *> off_deselected(const std::vector<plist_elem *> &records, plist *query) {
+  std::set<std::string> deselected;
+  for (plist_elem *q = query ? query->elems : nullptr; q; q = q->next)
+    if (!*value_of(q, "FULLNAME") && *value_of(q, "TPID")) deselected.insert(value_of(q, "TPID"));
+  std::vector<plist_elem *> kept;
+  for (plist_elem *r : records)
+    if (!deselected.count(value_of(r, "TPID"))) kept.push_back(r);
+  return kept;
+}
+
 // The tapes (LABEL, TPID) holding the records, each once, in the tapes' order.
 plist *tapes_of(const std::vector<plist_elem *> &records) {
   OwnedList tapes = load_state(TAPES.file);
@@ -385,7 +397,7 @@ plist *tapes_of(const std::vector<plist_elem *> &records) {
 Reply rst_list_tape(const Request &req) {
   OwnedList stored = load_state(STORED);
   if (!stored) return state_failure(req);
-  plist *tapes = tapes_of(stored_under(stored.get(), req.list(0)));
+  plist *tapes = tapes_of(off_deselected(stored_under(stored.get(), req.list(0)), req.list(0)));
   if (!tapes) return state_failure(req);
   return done(req, "Tapes of the paths", tapes);
 }
@@ -393,7 +405,7 @@ Reply rst_list_tape(const Request &req) {
 Reply rst_list_files(const Request &req) {
   OwnedList stored = load_state(STORED);
   if (!stored) return state_failure(req);
-  const std::vector<plist_elem *> records = stored_under(stored.get(), req.list(0));
+  const std::vector<plist_elem *> records = off_deselected(stored_under(stored.get(), req.list(0)), req.list(0));
   plist *tapes = tapes_of(records);
   plist *files = newlist();
   std::set<std::string> seen;

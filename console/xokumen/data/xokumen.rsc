@@ -189,6 +189,7 @@ MENU {
   ITEM { NAME server_perallcal LABEL "Scheduled &runs" FUNCTION userfunc PARAM "open_screen perallcal_win" }
   ITEM { NAME server_dupstart LABEL "&Duplicate a tape" FUNCTION userfunc PARAM "open_screen dupstart_win" }
   ITEM { NAME server_jobs LABEL "&Active jobs" FUNCTION userfunc PARAM "open_screen jobs_win" }
+  ITEM { NAME server_strst LABEL "Start a &restore" FUNCTION start_strst }
 }
 MENU {
   NAME server_window_menu
@@ -3184,6 +3185,7 @@ LIST {
   NAME rstape_sel1_lst
   PROPERTY MAINPROP ALFA "LABEL"
   PROPERTY MODE ALFA "3"
+  PROPERTY NOSORT ALFA "1"
 }
 LIST { NAME rstapehst_histolst }
 LIST {
@@ -3203,7 +3205,7 @@ BUTTON { NAME rstape_refresh LABEL "&Refresh" POSITION 1 16 12 PARAM rstape_refr
 BUTTON { NAME rstape_files LABEL "&Files" POSITION 14 16 12 PARAM rstape_files_item }
 BUTTON { NAME rstape_launch LABEL "&Start" POSITION 27 16 12 PARAM rstape_launch_item }
 BUTTON { NAME rstape_histo LABEL "Status: " POSITION 1 18 58 PARAM rstape_hist_item }
-POINT { NAME rstape_p1 POSITION 1 1 }
+POINT { NAME rstape_p1 POSITION 1 3 }
 POINT { NAME rstape_p2 POSITION 58 14 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME rstape_sel1 TYPE SELLIST LIST rstape_sel1_lst DOT1 rstape_p1 DOT2 rstape_p2 }
@@ -3394,7 +3396,7 @@ MENU {
   ITEM { NAME rstdrv_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen rstdrvhst_win" }
 }
 BUTTON { NAME rstdrv_histo LABEL "Status: " POSITION 1 16 46 PARAM rstdrv_hist_item }
-POINT { NAME rstdrv_p1 POSITION 1 1 }
+POINT { NAME rstdrv_p1 POSITION 1 3 }
 POINT { NAME rstdrv_p2 POSITION 46 14 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME rstdrv_sel1 TYPE SELLIST LIST rstdrv_sel1_lst DOT1 rstdrv_p1 DOT2 rstdrv_p2 }
@@ -3452,7 +3454,7 @@ ZONE { NAME cpt_sl12 TYPE LABEL DEFAULT "First segment:" POSITION 34 23 16 }
 ZONE { NAME cpt_zl12 TYPE LABEL POSITION 51 23 30 }
 ZONE { NAME cpt_sl13 TYPE LABEL DEFAULT "Last segment:" POSITION 34 25 16 }
 ZONE { NAME cpt_zl13 TYPE LABEL POSITION 51 25 30 }
-POINT { NAME cpt_p1 POSITION 1 1 }
+POINT { NAME cpt_p1 POSITION 1 3 }
 POINT { NAME cpt_p2 POSITION 32 26 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME cpt_sel1 TYPE SELLIST LIST cpt_cptlst DOT1 cpt_p1 DOT2 cpt_p2 }

@@ -1,0 +1,202 @@
+// The restore road of the console in this process under Xvfb, from its resource
+// file, against the stand-in behind a real daemon on 127.0.0.1 through the router:
+// a path typed into the start-restore screen, the tapes it needs (one deselected and
+// sent in front of the path), the files to read, the launch at version 2, the
+// restore monitor polling, and the stand-in's drive question answered through the
+// drive choice by an activation of its first line.
+
+#include "console/xokumen/tests/console_fixture.h"
+
+#include <string>
+#include <vector>
+
+#include "console/backup_restore/rstape.h"
+#include "console/backup_restore/rstwin.h"
+#include "console/backup_restore/runjob.h"
+#include "console/backup_restore/strst.h"
+#include "console/backup_restore/tests/journal_seed.h"
+#include "console/framework/session_state.h"
+#include "console/framework/xuiwpr.h"
+#include "console/xokumen/tests/held_descriptors.h"
+#include "console/xokumen/xokumen.h"
+#include "guikit/glib.h"
+#include "guikit/glist.h"
+#include "guikit/gmsg.h"
+#include "guikit/gnameops.h"
+#include "guikit/gprf.h"
+#include "guikit/gscreen.h"
+#include "guikit/tests/gui_later.h"
+#include "guiwidgets/gsellist.h"
+#include "runtime/plist.h"
+#include "runtime/progenv.h"
+#include "testsupport/gui_fixture.h"
+#include "testsupport/x_input.h"
+
+namespace {
+using journaltest::item;
+using journaltest::lines_of;
+using consoletest::descriptors_held;
+
+class RestoreRoad : public consoletest::Console {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(descriptors_held);
+    Console::SetUp();
+    if (HasFatalFailure()) return;
+    input_ = xserver_.connect();
+    ASSERT_NE(input_, nullptr);
+    standintest::AsRoot root;
+    chmod(tree.path("log").c_str(), 0777);
+    seed("tapes", item({{"TPID", "1"}, {"NAME", "TAPE1"}}) + item({{"TPID", "2"}, {"NAME", "TAPE2"}}));
+    seed("drives", item({{"DRVID", "3"}, {"NAME", "DRIVE3"}}) + item({{"DRVID", "4"}, {"NAME", "DRIVE4"}}));
+    seed("stored", item({{"FULLNAME", "127.0.0.1:/data/a.txt"}, {"TPID", "1"}, {"BKSID", "5"}, {"BKDATE", "1700000000"}}) +
+                       item({{"FULLNAME", "127.0.0.1:/data/a.txt"}, {"TPID", "2"}, {"BKSID", "6"}, {"BKDATE", "1700000100"}}));
+    // The restore's drive asks for a drive for tape 1, then the job runs on.
+    seed("jobscript", item({{"STEP", "ask"}, {"QUESTION", "231"}, {"PARAM", "1"}, {"TAPE", "TAPE1"}}) +
+                          item({{"STEP", "running"}}) + item({{"STEP", "running"}}));
+  }
+
+  void TearDown() override {
+    if (input_) XCloseDisplay(input_);
+    if (started_) {
+      wpr_close_all();
+      settle();
+      close_appl();
+      signal(SIGCHLD, SIG_DFL);
+    }
+    Console::TearDown();
+  }
+
+  void start() {
+    static char a0[] = "xokumen", a1[] = "-noinitsheet";
+    static char *argv[] = {a0, a1, nullptr};
+    myenviron = environ;
+    ASSERT_EQ(xokumen_start(2, argv, environ), -1);
+    started_ = true;
+    can_display_errors = 0;
+    ASSERT_TRUE(run_until([] { return shown("login2_win"); }));
+    session_set_text(global_curhost, "127.0.0.1");
+    session_set_text(Gsession_login, "admin");
+    session_set_text(Gsession_passwd, standintest::password_value("secret").c_str());
+    session_set_text(Gsession_role, "administrator");
+    plist *roles = get_list_struct("global_role_list", 0);
+    ASSERT_NE(roles, nullptr);
+    plist_elem *role = xaddelem(roles);
+    xmodprop(role, "NAME", "administrator");
+    xmodprop(role, "ANY_SCREEN", "1");
+    xmodprop(role, "ANY_TRANSACTION", "1");
+  }
+
+  static bool shown(const char *name) {
+    gui_object *o = name_to_object(name, 0);
+    return o && (o->flags & OBJ_SHOWN) && o->display;
+  }
+  template <class Cond>
+  bool run_until(Cond cond, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    return xtest::run_loop_until(global_rootid, cond, 1000000, limit);
+  }
+  void settle() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    run_until([&] { return std::chrono::steady_clock::now() >= end; }, std::chrono::seconds(3));
+  }
+  std::vector<std::string> sent(const std::string &trans) { return lines_of(request_lines(), trans); }
+  bool wait_sent(const std::string &trans, size_t n) {
+    return run_until([&] { return sent(trans).size() >= n; });
+  }
+  static std::string column(const char *list_name, const char *prop) {
+    std::string out;
+    plist *l = get_list_struct(list_name, 0);
+    for (plist_elem *e = l ? l->elems : nullptr; e && !plist_is_end_marker(e); e = e->next) {
+      char **v = xgetprop(e, prop);
+      out += std::string(out.empty() ? "" : ",") + (v && *v ? *v : "-");
+    }
+    return out;
+  }
+  // The selection list's activation of its first line (a double click), as the list
+  // sends it: the element as its text.
+  static void activate_first_line(const char *sellist, const char *list_name, const char *screen, const char *prop) {
+    plist *l = get_list_struct(list_name, 0);
+    ASSERT_TRUE(l && l->elems) << list_name;
+    send_msg(GM_SELLIST_DONE, name_to_object(sellist, 0), name_to_object(screen, 0), 0,
+             reinterpret_cast<intptr_t>(pelem_to_str(l->elems, prop, l)));
+  }
+
+  Display *input_ = nullptr;
+  bool started_ = false;
+};
+
+TEST_F(RestoreRoad, APathTheTapesTheLaunchAndADriveQuestion) {
+  start();
+  ASSERT_EQ(start_strst(), -1);
+  ASSERT_TRUE(run_until([] { return shown("strst_win"); }));
+  // The path given to the value prompt, confirmed.
+  static int prompts = 0;
+  guitest::later(0, [] {
+    if (!shown("askvalsc")) return false;
+    ++prompts;
+    set_zonecont("askval_zone", "127.0.0.1:/data/a.txt");
+    send_msg(GM_OK, nullptr, name_to_object("askvalsc", 0), 0, 0);
+    return true;
+  });
+  ASSERT_EQ(strst_creat(), -1);
+  EXPECT_EQ(prompts, 1);
+  EXPECT_EQ(column("$strst_list", "FULLNAME"), "127.0.0.1:/data/a.txt");
+
+  // OK: the tapes asked, all selected.
+  send_msg(GM_OK, nullptr, name_to_object("strst_win", 0), 0, 0);
+  ASSERT_TRUE(run_until([] { return shown("rstape_win"); }));
+  ASSERT_TRUE(wait_sent("OKURST_LIST_TAPE", 1));
+  EXPECT_EQ(sent("OKURST_LIST_TAPE")[0].rfind("OKURST OKURST_LIST_TAPE v1 L:", 0), 0u) << sent("OKURST_LIST_TAPE")[0];
+  ASSERT_TRUE(run_until([] { return column("rstape_sel1_lst", "TPID") == "1,2"; })) << column("rstape_sel1_lst", "TPID");
+  EXPECT_EQ(column("rstape_sel1_lst", "SELECT"), "1,1");
+
+  // TAPE2 deselected: the refresh sends it in front of the path and keeps it.
+  plist *tapes = get_list_struct("rstape_sel1_lst", 0);
+  xremprop(xlefind(tapes, "2", "TPID"), "SELECT");
+  ASSERT_EQ(rstape_refresh(), -1);
+  ASSERT_TRUE(wait_sent("OKURST_LIST_TAPE", 2));
+  const std::string second = sent("OKURST_LIST_TAPE")[1];
+  ASSERT_NE(second.find("TPID=\"2\""), std::string::npos) << second;
+  EXPECT_LT(second.find("TPID=\"2\""), second.find("FULLNAME=\"127.0.0.1:/data/a.txt\"")) << second;
+  // The stand-in leaves the deselected tape out; the screen keeps it, deselected, first.
+  ASSERT_TRUE(run_until([] { return column("rstape_sel1_lst", "TPID") == "2,1"; }))
+      << column("rstape_sel1_lst", "TPID") << " " << column("rstape_sel1_lst", "SELECT");
+  EXPECT_EQ(column("rstape_sel1_lst", "SELECT"), "-,1");
+
+  // A double click on a tape: the files to read in their view.
+  settle();
+  activate_first_line("rstape_sel1", "rstape_sel1_lst", "rstape_win", "TPID");
+  ASSERT_TRUE(wait_sent("OKURST_LIST_FILES", 1));
+  ASSERT_TRUE(run_until([] { return shown("rstfile_win") && column("rstfile_ed1_lst", "NAME") == "127.0.0.1:/data/a.txt"; }))
+      << column("rstfile_ed1_lst", "NAME");
+  close_screen("rstfile_win");
+
+  // The launch: version 2 on OKURST with the deselected tape in front.
+  ASSERT_EQ(launch_restore(), -1);
+  ASSERT_TRUE(wait_sent("OKURST_EXEC", 1));
+  const std::string exec = sent("OKURST_EXEC")[0];
+  EXPECT_EQ(exec.rfind("OKURST OKURST_EXEC v2 L:", 0), 0u) << exec;
+  EXPECT_LT(exec.find("TPID=\"2\""), exec.find("FULLNAME=\"127.0.0.1:/data/a.txt\"")) << exec;
+  EXPECT_NE(exec.find("-> 0"), std::string::npos) << exec;
+  ASSERT_TRUE(run_until([] { return shown("rst_rstwin"); }));
+  ASSERT_TRUE(wait_sent("OKUBKP_STAT", 1));
+  // The stand-in's drive asks for tape 1: the answer button comes.
+  ASSERT_TRUE(run_until([] { return shown("rst_drvbt"); })) << requests();
+  EXPECT_STREQ(DriveParam, "1");
+
+  // The drive choice: its drives for tape 1, a double click on the first.
+  guitest::later(0, [] {
+    if (!shown("rstdrv_win") || column("rstdrv_sel1_lst", "DRVID") != "3,4") return false;
+    activate_first_line("rstdrv_sel1", "rstdrv_sel1_lst", "rstdrv_win", "DRVID");
+    return true;
+  });
+  send_msg(GM_BUTTON, name_to_object("rst_drvbt", 0), name_to_object("rst_rstwin", 0), 16, 0);
+  EXPECT_FALSE(shown("rstdrv_win"));
+  ASSERT_TRUE(wait_sent("TP_COMP_DRIVE", 1));
+  EXPECT_EQ(sent("TP_COMP_DRIVE")[0], "OKUTRANS TP_COMP_DRIVE v2 T:\"1\" -> 0");
+  ASSERT_TRUE(wait_sent("OKUBKP_ANSWER", 1)) << requests();
+  const std::string reply = sent("OKUBKP_ANSWER")[0];
+  EXPECT_NE(reply.find("I:231 T:\"3\" -> 0"), std::string::npos) << reply;
+  settle();
+}
+}  // namespace
