@@ -189,7 +189,7 @@ MENU {
   ITEM { NAME server_perallcal LABEL "Scheduled &runs" FUNCTION userfunc PARAM "open_screen perallcal_win" }
   ITEM { NAME server_dupstart LABEL "&Duplicate a tape" FUNCTION userfunc PARAM "open_screen dupstart_win" }
   ITEM { NAME server_jobs LABEL "&Active jobs" FUNCTION userfunc PARAM "open_screen jobs_win" }
-  ITEM { NAME server_strst LABEL "Start a &restore" FUNCTION start_strst }
+  ITEM { NAME server_strst LABEL "Start a res&tore" FUNCTION start_strst }
 }
 MENU {
   NAME server_window_menu
