@@ -3960,6 +3960,11 @@ ZONE { NAME perconf_flows TYPE XZINLIST POSITION 16 13 28 PARAM "perconf_flowsli
 ZONE { NAME perconf_valid_lab TYPE LABEL DEFAULT "Retention" POSITION 2 15 12 }
 ZONE { NAME perconf_valid_nb POSITION 16 15 8 }
 ZONE { NAME perconf_valid_unit TYPE XZINLIST POSITION 26 15 18 PARAM "perconf_unitlist:NAME:UNAME" }
+MENU {
+  NAME perconf_validate_menu
+  ITEM { NAME perconf_ok_item LABEL "&OK" FUNCTION ok }
+}
+BUTTON { NAME perconf_ok LABEL "&OK" POSITION 26 18 10 PARAM perconf_ok_item }
 BUTTON { NAME perconf_back LABEL "&Back" POSITION 2 18 10 }
 BUTTON { NAME perconf_refresh LABEL "Re&fresh" POSITION 14 18 10 }
 POINT { NAME perconf_p1 POSITION 48 1 }
@@ -3988,6 +3993,7 @@ SCREEN {
   ZONE perconf_valid_lab
   ZONE perconf_valid_nb
   ZONE perconf_valid_unit
+  BUTTON perconf_ok
   BUTTON perconf_back
   BUTTON perconf_refresh
   SPEC_OBJ perconf_sel1
@@ -4078,13 +4084,13 @@ BUTTON { NAME perper_bweekly TYPE RADIO_BUTTON LABEL "&Weekly" FAMILY perper_fre
 BUTTON { NAME perper_bmonthly TYPE RADIO_BUTTON LABEL "&Monthly" FAMILY perper_freq POSITION 30 1 12 }
 BUTTON { NAME perper_byearly TYPE RADIO_BUTTON LABEL "&Yearly" FAMILY perper_freq POSITION 44 1 12 }
 ZONE { NAME perper_interval POSITION 14 3 6 }
-BUTTON { NAME perper_bmon TYPE CHECK_BUTTON LABEL "Mo" POSITION 2 5 7 }
-BUTTON { NAME perper_btue TYPE CHECK_BUTTON LABEL "Tu" POSITION 10 5 7 }
-BUTTON { NAME perper_bwed TYPE CHECK_BUTTON LABEL "We" POSITION 18 5 7 }
-BUTTON { NAME perper_bthu TYPE CHECK_BUTTON LABEL "Th" POSITION 26 5 7 }
-BUTTON { NAME perper_bfri TYPE CHECK_BUTTON LABEL "Fr" POSITION 34 5 7 }
-BUTTON { NAME perper_bsat TYPE CHECK_BUTTON LABEL "Sa" POSITION 42 5 7 }
-BUTTON { NAME perper_bsun TYPE CHECK_BUTTON LABEL "Su" POSITION 50 5 7 }
+BUTTON { NAME perper_bmon TYPE CHECK_BUTTON LABEL "Mo &1" POSITION 2 5 7 }
+BUTTON { NAME perper_btue TYPE CHECK_BUTTON LABEL "Tu &2" POSITION 10 5 7 }
+BUTTON { NAME perper_bwed TYPE CHECK_BUTTON LABEL "We &3" POSITION 18 5 7 }
+BUTTON { NAME perper_bthu TYPE CHECK_BUTTON LABEL "Th &4" POSITION 26 5 7 }
+BUTTON { NAME perper_bfri TYPE CHECK_BUTTON LABEL "Fr &5" POSITION 34 5 7 }
+BUTTON { NAME perper_bsat TYPE CHECK_BUTTON LABEL "Sa &6" POSITION 42 5 7 }
+BUTTON { NAME perper_bsun TYPE CHECK_BUTTON LABEL "Su &7" POSITION 50 5 7 }
 BUTTON { NAME perper_bbyday TYPE RADIO_BUTTON LABEL "On day" FAMILY perper_monthly DEFAULT POSITION 2 5 14 }
 ZONE { NAME perper_mday POSITION 18 5 4 }
 ZONE { NAME perper_byday_lab TYPE LABEL DEFAULT "of the month" POSITION 24 5 14 }
@@ -4109,14 +4115,20 @@ ZONE { NAME perper_min TYPE SPIN POSITION 22 11 6 }
 ZONE { NAME perper_sdate POSITION 14 13 12 }
 BUTTON { NAME perper_bsdate LABEL "..." POSITION 28 13 5 }
 BUTTON { NAME perper_bnoend TYPE RADIO_BUTTON LABEL "&No end" FAMILY perper_end DEFAULT POSITION 2 15 14 }
-BUTTON { NAME perper_bendon TYPE RADIO_BUTTON LABEL "End &on" FAMILY perper_end POSITION 2 17 14 }
+BUTTON { NAME perper_bendon TYPE RADIO_BUTTON LABEL "&End on" FAMILY perper_end POSITION 2 17 14 }
 ZONE { NAME perper_until POSITION 18 17 12 }
 BUTTON { NAME perper_buntil LABEL "..." POSITION 32 17 5 }
 BUTTON { NAME perper_bendafter TYPE RADIO_BUTTON LABEL "End &after" FAMILY perper_end POSITION 2 19 14 }
 ZONE { NAME perper_count POSITION 18 19 6 }
 BUTTON { NAME perper_back LABEL "&Back" POSITION 2 22 10 }
-BUTTON { NAME perper_next LABEL "Ne&xt" POSITION 14 22 10 }
-BUTTON { NAME perper_ok LABEL "&OK" POSITION 14 22 10 }
+# Next and OK validate the window (the toolkit's "ok": GM_OK once its zones are valid).
+MENU {
+  NAME perper_validate_menu
+  ITEM { NAME perper_next_item LABEL "Ne&xt" FUNCTION ok }
+  ITEM { NAME perper_ok_item LABEL "&OK" FUNCTION ok }
+}
+BUTTON { NAME perper_next LABEL "Ne&xt" POSITION 14 22 10 PARAM perper_next_item }
+BUTTON { NAME perper_ok LABEL "&OK" POSITION 14 22 10 PARAM perper_ok_item }
 BUTTON { NAME perper_refresh LABEL "Re&fresh" POSITION 26 22 10 }
 POINT { NAME perper_p1 POSITION 60 1 }
 POINT { NAME perper_p2 POSITION 78 20 }
