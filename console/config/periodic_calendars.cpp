@@ -1,6 +1,7 @@
 // The two calendars of the periodic screens: the exception dates of a level, on
 // which it must not run, and the calendar of the runs the server has scheduled,
 // month by month, with the runs of a chosen day.
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -37,6 +38,20 @@ plist_elem *day_cell(plist *inner, int day) {
   return inner ? xlefind(inner, std::to_string(day).c_str(), "NAME") : nullptr;
 }
 
+// The cells of the month shown by their day, from one pass over the inner list.
+struct day_cells {
+  plist_elem *cell[32] = {};
+};
+day_cells index_cells(plist *inner) {
+  day_cells cells;
+  for (plist_elem *e = inner ? inner->elems : nullptr; e; e = e->next) {
+    const char *name = elem_text(e, "NAME");
+    const int day = name ? std::atoi(name) : 0;
+    if (day >= 1 && day <= 31 && !cells.cell[day]) cells.cell[day] = e;
+  }
+  return cells;
+}
+
 // The day of a "yyyy/mm/dd" entry or of a "yyyymmdd" text at that offset, without a leading "0".
 int two_digit_day(const char *text) {
   return (text[0] - '0') * 10 + (text[1] - '0');
@@ -51,12 +66,14 @@ void perper_exc_show_days(int month, int year, plist *inner) {
   if (!inner) inner = cal_get_innerlist("perper_exc");
   if (!entries || !inner) return;
   const std::string prefix = slash_date(year, month, 1).substr(0, 7);
+  const day_cells cells = index_cells(inner);
   // Entries added on the calendar go to the head: a month's dates need not follow
   // each other, so every entry is looked at.
   for (plist_elem *e = entries->elems; e; e = e->next) {
     const char *name = elem_text(e, "NAME");
     if (!name || std::strlen(name) < 10 || std::strncmp(name, prefix.c_str(), 7) != 0) continue;
-    if (plist_elem *cell = day_cell(inner, two_digit_day(name + 8))) xmodprop(cell, "SELECT", "1");
+    const int day = two_digit_day(name + 8);
+    if (day >= 1 && day <= 31 && cells.cell[day]) xmodprop(cells.cell[day], "SELECT", "1");
   }
 }
 
@@ -237,41 +254,70 @@ static plist_elem *first_run(plist *runs, const char *prefix, size_t n) {
   return nullptr;
 }
 
-void perallcal_refresh(int m, int y, plist *inner) {
-  plist *runs = schedule();
-  if (!inner) inner = cal_get_innerlist("perallcal_cal");
+// One run's row at the head of rows; false when it cannot be made.
+static bool add_run_row(plist_elem *run, const char *time, plist *rows) {
+  std::string text = sch_run_text(time, elem_text(run, "PER_NAME"));
+  if (const char *level = elem_text(run, "PER_LEVEL")) text = media_msg(140, text.c_str(), level);
+  if (text.empty()) return false;
+  plist_elem *row = xpielem(nullptr, rows);
+  return row && xmodprop(row, "NAME", text.c_str());
+}
+
+void sch_mark_month(plist *runs, int m, int y, plist *inner, int d, plist *rows) {
   if (!runs || !inner) return;
-  char prefix[16];
+  char prefix[32];
   std::snprintf(prefix, sizeof prefix, "%.4d%.2d", y, m);
+  const day_cells cells = index_cells(inner);
+  bool listing = rows != nullptr;
   for (plist_elem *e = first_run(runs, prefix, 6); e; e = e->next) {
     const char *time = elem_text(e, "TIME");
     if (!time || std::strncmp(time, prefix, 6) != 0 || std::strlen(time) < 8) break;
+    const int day = two_digit_day(time + 6);
     const char *mark = sch_mark(elem_text(e, "LTYPE"));
-    if (!mark) continue;
-    if (plist_elem *cell = day_cell(inner, two_digit_day(time + 6))) xmodprop(cell, mark, "1");
+    if (mark && day >= 1 && day <= 31 && cells.cell[day]) xmodprop(cells.cell[day], mark, "1");
+    if (listing && day == d) listing = add_run_row(e, time, rows);
   }
 }
 
-void perallcal_oneday(int d, int m, int y) {
-  plist *shown = get_list_struct("perallcal_bkp_list", 0);
-  if (!shown) return;
-  const std::string title = media_msg(139, y, m, d);
-  if (title.empty()) return;
-  set_zonecont("perallcal_day", title.c_str());
-  gui_razlist("perallcal_bkp_list");
+int sch_day_rows(plist *runs, int d, int m, int y, plist *rows) {
   char prefix[32];
   std::snprintf(prefix, sizeof prefix, "%.4d%.2d%.2d", y, m, d);
-  for (plist_elem *e = first_run(schedule(), prefix, 8); e; e = e->next) {
+  for (plist_elem *e = first_run(runs, prefix, 8); e; e = e->next) {
     const char *time = elem_text(e, "TIME");
     if (!time || std::strncmp(time, prefix, 8) != 0) break;
-    std::string text = sch_run_text(time, elem_text(e, "PER_NAME"));
-    if (const char *level = elem_text(e, "PER_LEVEL")) text = media_msg(140, text.c_str(), level);
-    if (text.empty()) break;
-    plist_elem *row = xpielem(nullptr, shown);
-    if (!row) break;
-    xmodprop(row, "NAME", text.c_str());
+    if (!add_run_row(e, time, rows)) return 0;
   }
+  return -1;
+}
+
+void perallcal_refresh(int m, int y, plist *inner) {
+  sch_mark_month(schedule(), m, y, inner ? inner : cal_get_innerlist("perallcal_cal"));
+}
+
+// The day's title and its emptied list, or null when the day cannot be listed.
+static plist *day_list(int d, int m, int y) {
+  plist *shown = get_list_struct("perallcal_bkp_list", 0);
+  if (!shown) return nullptr;
+  const std::string title = media_msg(139, y, m, d);
+  if (title.empty()) return nullptr;
+  set_zonecont("perallcal_day", title.c_str());
+  gui_razlist("perallcal_bkp_list");
+  return shown;
+}
+
+void perallcal_oneday(int d, int m, int y) {
+  plist *shown = day_list(d, m, y);
+  if (!shown) return;
+  if (plist *runs = schedule()) sch_day_rows(runs, d, m, y, shown);
   sellist_update("perallcal_sel_day", nullptr);
+}
+
+// The marks of the month and the runs of day d in one walk over the month's runs.
+static void perallcal_month_and_day(int d, int m, int y, plist *inner) {
+  if (!inner) inner = cal_get_innerlist("perallcal_cal");
+  plist *shown = day_list(d, m, y);
+  sch_mark_month(schedule(), m, y, inner, d, shown);
+  if (shown) sellist_update("perallcal_sel_day", nullptr);
 }
 
 // The criteria of a month for the cache, handed over with the message.
@@ -285,9 +331,8 @@ static intptr_t criteria_of(int m, int y) {
 static void init_perallcal() {
   if (!month || !year) this_month(month, year);
   cal_set_datei("perallcal_cal", month, year);
-  perallcal_refresh(month, year, nullptr);
   day = 1;
-  perallcal_oneday(day, month, year);
+  perallcal_month_and_day(day, month, year, nullptr);
 }
 
 void perallcal_take_schedule(plist *list) {
@@ -300,8 +345,7 @@ void perallcal_take_schedule(plist *list) {
   }
   // The marks always follow the list that arrived: on a first opening the month
   // shown has none before it.
-  perallcal_refresh(month, year, cal_raz_list("perallcal_cal"));
-  perallcal_oneday(day, month, year);
+  perallcal_month_and_day(day, month, year, cal_raz_list("perallcal_cal"));
   cal_redraw("perallcal_cal");
 }
 
@@ -332,9 +376,8 @@ int perallcal_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *de
     case GM_CAL_CHANGED:
       insensitive("perallcal_cal");
       cal_get_datepi("perallcal_cal", &month, &year);
-      perallcal_refresh(month, year, reinterpret_cast<plist *>(lparam));
       day = 1;
-      perallcal_oneday(day, month, year);
+      perallcal_month_and_day(day, month, year, reinterpret_cast<plist *>(lparam));
       from_cal = true;
       upost_msg(GM_GET_MASTER, s.window, "buffer_sch", 0, criteria_of(month, year));
       cal_redraw("perallcal_cal");

@@ -87,6 +87,13 @@ int per_request_freed(const char *window, tsa *record, int &kind);
 bool per_window_messages(const media_screen &s, int msg, intptr_t lparam, per_done_fn done, int &freed);
 // The calendar's schedule notice (kind 14), also while its window is not created.
 void perallcal_take_schedule(plist *list);
+// The cells of the days of month m of year y that runs (in TIME order) fall on get
+// the mark of their type, in a calendar's inner list; with rows, the runs of day d
+// are listed there in the same walk (as sch_day_rows does).
+void sch_mark_month(plist *runs, int m, int y, plist *inner, int d = 0, plist *rows = nullptr);
+// The rows of the runs of day d (NAME "hh:mm name", with message 140 for a level),
+// each at the head of rows. -1, or 0 when a row cannot be made.
+int sch_day_rows(plist *runs, int d, int m, int y, plist *rows);
 // The free-parameter list refilled from the current record.
 void peradv_param_fill();
 // Row r of mainzones put into its zone.

@@ -159,6 +159,21 @@ TEST_F(Periodics, RefusedNamesAndACreationSendingOneRequest) {
   EXPECT_EQ(lines_with("PER_CREATE"), 1u);
 }
 
+TEST_F(Periodics, RemovalAsksWithTheNameThenSendsTheId) {
+  login();
+  open_list();
+  choose("single");
+  yes_to_next_question();
+  EXPECT_EQ(perdelet(), -1);
+  ASSERT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(asked_[0], "Remove the periodic backup single?");
+  ASSERT_TRUE(wait_lines("PER_REMOVE", 1)) << requests();
+  EXPECT_EQ(last_line("PER_REMOVE"), "OKUTRANS PER_REMOVE v2 T:\"2\" -> 0");
+  // The list is asked again and the schedule refreshed.
+  ASSERT_TRUE(run_until([] { return names("per_list").find("single") == std::string::npos; })) << requests();
+  EXPECT_EQ(lines_with("PER_LIST_ALL"), 2u);
+}
+
 TEST_F(Periodics, CancellingTheCreationSendsNothing) {
   login();
   open_list();
@@ -256,6 +271,18 @@ TEST_F(Periodics, ConfigurationZonesChecksAndFreeParametersKept) {
     EXPECT_TRUE(reported(*bad ? "ILLEGAL_NUMVALUE" : "MUST_INPUT")) << bad;
   }
   set_zonecont("perconf_valid_nb", "3");
+  // Another type shows the base with the periodic's name when it begins with T or A;
+  // TOTAL hides only the base.
+  set_zonecont("perconf_type", "INCREMENTAL");
+  send_msg(GM_SPIN_MODIFIED, name_to_object("perconf_type", 0), name_to_object("perconf_win", 0), 0, 0);
+  EXPECT_TRUE(shown("perconf_base"));
+  EXPECT_TRUE(shown("perconf_valid_nb"));
+  set_zonecont("perconf_type", "TOTAL");
+  send_msg(GM_SPIN_MODIFIED, name_to_object("perconf_type", 0), name_to_object("perconf_win", 0), 0, 0);
+  EXPECT_FALSE(shown("perconf_base"));
+  EXPECT_TRUE(shown("perconf_valid_nb"));
+  set_zonecont("perconf_type", "ARCHIVE");
+  send_msg(GM_SPIN_MODIFIED, name_to_object("perconf_type", 0), name_to_object("perconf_win", 0), 0, 0);
   // The archive level validated without the parameters window: the retention goes
   // empty, both free parameters stay.
   set_zonecont("perconf_spk", "other-spk");
