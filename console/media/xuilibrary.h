@@ -73,5 +73,15 @@ bool lib_read_id(const char *text, std::int32_t &id);
 // the SLOT of the i-th selected slot, as far as the shorter selection goes; LIBID at
 // list level. Null when a list cannot be made.
 plist *lib_pair_tapes(plist *slots, plist *tapes, const char *libid);
+// Fills the list (emptied first) from the library's elements carrying the number
+// property (SLOT or IOE_NUM), each added at the head with a copy of its properties
+// and its line as NAME: the slot window's line, the slot list's (with_barcode, the
+// slots the filter mask hides left out) or, for the transfer window, its line.
+enum lib_line_kind { LL_SLOT, LL_SLOT_LIST, LL_TRANSFER };
+bool lib_fill_list(plist *dst, plist *library, const char *number_prop, lib_line_kind kind, plist *names,
+                   const std::string &empty, const std::string &other, int mask);
+// The transfer window's drive list: a new list, each drive with a NAME at the head
+// with its line and DRV_NUM. Null when a list cannot be made.
+plist *lib_drive_list(plist *drives, const std::string &empty);
 // A list of copies of the selected elements (SELECT) without NAME, with LIBID.
 plist *lib_selected_copy(plist *shown, const char *libid);

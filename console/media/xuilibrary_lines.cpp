@@ -21,12 +21,6 @@ constexpr lib_lamp LAMPS[] = {
 
 const char *or_empty(const char *t) { return t ? t : ""; }
 
-std::string number_col(plist_elem *e, const char *prop) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%5d", std::atoi(or_empty(elem_text(e, prop))));
-  return text;
-}
-
 // The list with its library's id at list level; null (the list freed) on failure.
 plist *with_libid(plist *out, const char *libid) {
   char *id = merge_str(or_empty(libid), nullptr);
@@ -38,10 +32,51 @@ plist *with_libid(plist *out, const char *libid) {
   return out;
 }
 
+// The number column ("%5d") appended to the line.
+void append_number(std::string &out, plist_elem *e, const char *prop) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%5d", std::atoi(or_empty(elem_text(e, prop))));
+  out += text;
+}
+
 // The barcode column: the VOLTAG, never for an empty element.
-std::string barcode(plist_elem *e) {
-  if (lib_content_of(elem_text(e, "CONTENT")) == LC_EMPTY) return {};
+const char *barcode(plist_elem *e) {
+  if (lib_content_of(elem_text(e, "CONTENT")) == LC_EMPTY) return "";
   return or_empty(elem_text(e, "VOLTAG"));
+}
+
+const char *content_of(plist_elem *slot, const std::string &empty, const std::string &other) {
+  switch (lib_content_of(elem_text(slot, "CONTENT"))) {
+    case LC_FULL: {
+      const char *label = elem_text(slot, "LABEL");
+      return label ? label : "Unknown tape";
+    }
+    case LC_EMPTY: return empty.c_str();
+    default: return other.c_str();
+  }
+}
+
+const char *status_name(plist *names, const char *key) {
+  char *shown = names ? xtradprop(names, const_cast<char *>(key), "NAME", "UNAME") : nullptr;
+  return shown ? shown : key;
+}
+
+// The lines, appended to out (the list builders reuse one text for all lines).
+void slot_line(std::string &out, plist_elem *slot, plist *names, const std::string &empty, const std::string &other) {
+  append_number(out, slot, "SLOT");
+  out += '\t';
+  out += status_name(names, lib_slot_key(elem_text(slot, "STATUS")));
+  out += '\t';
+  out += content_of(slot, empty, other);
+}
+
+void transfer_line(std::string &out, plist_elem *elem, const char *number_prop, const std::string &empty,
+                   const std::string &other) {
+  append_number(out, elem, number_prop);
+  out += '\t';
+  out += content_of(elem, empty, other);
+  out += '\t';
+  out += barcode(elem);
 }
 }  // namespace
 
@@ -72,33 +107,30 @@ lib_content lib_content_of(const char *content) {
 }
 
 std::string lib_content_text(plist_elem *slot, const std::string &empty, const std::string &other) {
-  switch (lib_content_of(elem_text(slot, "CONTENT"))) {
-    case LC_FULL: {
-      const char *label = elem_text(slot, "LABEL");
-      return label ? label : "Unknown tape";
-    }
-    case LC_EMPTY: return empty;
-    default: return other;
-  }
+  return content_of(slot, empty, other);
 }
 
-std::string lib_status_name(plist *names, const char *key) {
-  char *shown = names ? xtradprop(names, const_cast<char *>(key), "NAME", "UNAME") : nullptr;
-  return shown ? shown : key;
-}
+std::string lib_status_name(plist *names, const char *key) { return status_name(names, key); }
 
 std::string lib_slot_line(plist_elem *slot, plist *names, const std::string &empty, const std::string &other) {
-  return number_col(slot, "SLOT") + "\t" + lib_status_name(names, lib_slot_key(elem_text(slot, "STATUS"))) + "\t" +
-         lib_content_text(slot, empty, other);
+  std::string line;
+  slot_line(line, slot, names, empty, other);
+  return line;
 }
 
 std::string lib_slot_list_line(plist_elem *slot, plist *names, const std::string &empty, const std::string &other) {
-  return lib_slot_line(slot, names, empty, other) + "\t" + barcode(slot);
+  std::string line;
+  slot_line(line, slot, names, empty, other);
+  line += '\t';
+  line += barcode(slot);
+  return line;
 }
 
 std::string lib_transfer_line(plist_elem *elem, const char *number_prop, const std::string &empty,
                               const std::string &other) {
-  return number_col(elem, number_prop) + "\t" + lib_content_text(elem, empty, other) + "\t" + barcode(elem);
+  std::string line;
+  transfer_line(line, elem, number_prop, empty, other);
+  return line;
 }
 
 std::string lib_drive_line(plist_elem *drive, const std::string &empty) {
@@ -109,8 +141,9 @@ std::string lib_drive_line(plist_elem *drive, const std::string &empty) {
 
 bool lib_slot_hidden(int mask, plist_elem *slot) {
   if ((mask & 8) && lib_content_of(elem_text(slot, "CONTENT")) == LC_EMPTY) return true;
-  const std::string key = lib_slot_key(elem_text(slot, "STATUS"));
-  return ((mask & 4) && key == "CLEANING") || ((mask & 2) && key == "RESERVED") || ((mask & 1) && key == "STANDARD");
+  const char *key = lib_slot_key(elem_text(slot, "STATUS"));
+  const int bit = key[0] == 'C' ? 4 : key[0] == 'R' ? 2 : 1;
+  return (mask & bit) != 0;
 }
 
 float lib_bar_fraction(int k, int nb) {
@@ -177,4 +210,36 @@ plist *lib_selected_copy(plist *shown, const char *libid) {
       }
   }
   return with_libid(out, libid);
+}
+
+bool lib_fill_list(plist *dst, plist *library, const char *number_prop, lib_line_kind kind, plist *names,
+                   const std::string &empty, const std::string &other, int mask) {
+  if (!dst) return false;
+  razlist(dst);
+  std::string line;
+  for (plist_elem *e = xefirstelm(library, number_prop); e; e = xenextelm(e, number_prop)) {
+    if (kind == LL_SLOT_LIST && mask && lib_slot_hidden(mask, e)) continue;
+    plist_elem *n = xaddelem(dst);
+    if (!n || !xelmcpy(n, e)) return false;
+    line.clear();
+    if (kind == LL_TRANSFER) {
+      transfer_line(line, e, number_prop, empty, other);
+    } else {
+      slot_line(line, e, names, empty, other);
+      if (kind == LL_SLOT_LIST) (line += '\t') += barcode(e);
+    }
+    if (!xmodprop(n, "NAME", line.c_str())) return false;
+  }
+  return true;
+}
+
+plist *lib_drive_list(plist *drives, const std::string &empty) {
+  plist *list = newlist();
+  for (plist_elem *d = drives && list ? drives->elems : nullptr; d; d = d->next) {
+    if (!elem_text(d, "NAME")) continue;
+    plist_elem *e = xaddelem(list);
+    if (!e || !xmodprop(e, "NAME", lib_drive_line(d, empty).c_str())) break;
+    if (const char *bay = elem_text(d, "DRV_NUM")) xmodaddprop(e, "DRV_NUM", bay);
+  }
+  return list;
 }

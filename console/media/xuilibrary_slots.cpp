@@ -42,15 +42,8 @@ void build_slots(const char *gui_list, const char *sellist, bool with_barcode, i
   razlist(list);
   std::string empty, other;
   if (!lib_content_texts(empty, other)) return;
-  plist *names = get_list_struct("libsltopt_status_lst", 0);
-  for (plist_elem *slot = xefirstelm(pcurrentinfo, "SLOT"); slot; slot = xenextelm(slot, "SLOT")) {
-    if (mask && lib_slot_hidden(mask, slot)) continue;
-    plist_elem *e = xaddelem(list);
-    if (!e || !xelmcpy(e, slot)) break;
-    const std::string line = with_barcode ? lib_slot_list_line(slot, names, empty, other)
-                                          : lib_slot_line(slot, names, empty, other);
-    xmodprop(e, "NAME", line.c_str());
-  }
+  lib_fill_list(list, pcurrentinfo, "SLOT", with_barcode ? LL_SLOT_LIST : LL_SLOT,
+                get_list_struct("libsltopt_status_lst", 0), empty, other, mask);
   sellist_update(sellist, nullptr);
 }
 

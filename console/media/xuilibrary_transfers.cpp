@@ -25,14 +25,7 @@
 namespace {
 void fill_list(const char *gui_list, const char *sellist, const char *prop, const std::string &empty,
                const std::string &other) {
-  plist *list = get_list_struct(gui_list, 0);
-  if (!list) return;
-  razlist(list);
-  for (plist_elem *e = xefirstelm(pcurrentinfo, prop); e; e = xenextelm(e, prop)) {
-    plist_elem *n = xaddelem(list);
-    if (!n || !xelmcpy(n, e)) break;
-    xmodprop(n, "NAME", lib_transfer_line(e, prop, empty, other).c_str());
-  }
+  if (!lib_fill_list(get_list_struct(gui_list, 0), pcurrentinfo, prop, LL_TRANSFER, nullptr, empty, other, 0)) return;
   sellist_update(sellist, nullptr);
 }
 
@@ -52,14 +45,8 @@ void build_drives(plist *drives) {
   }
   std::string empty = media_msg(154);
   if (!get_err_msg(nullptr, 154, CONSOLE_TABLE)) return;
-  plist *list = newlist();
+  plist *list = lib_drive_list(drives, empty);
   if (!list) return;
-  for (plist_elem *d = drives->elems; d; d = d->next) {
-    if (!elem_text(d, "NAME")) continue;
-    plist_elem *e = xaddelem(list);
-    if (!e || !xmodprop(e, "NAME", lib_drive_line(d, empty).c_str())) break;
-    if (const char *bay = elem_text(d, "DRV_NUM")) xmodaddprop(e, "DRV_NUM", bay);
-  }
   set_listcont("libsltio_drv_lst", list);
   sellist_update("libsltio_drvsel", nullptr);
 }
