@@ -66,11 +66,80 @@ class AdminWindows : public configtest::Screens {
                             {"PORT_NUMBER", std::to_string(port)}}));
   }
 
-  void open_hosts() {
+  void TearDown() override {
+    stop_client_host();
+    Screens::TearDown();
+  }
+
+  // A client host of its own: a second product tree whose okumend, on its own
+  // loopback port, forks its okuadmin; restarting it never touches the daemon that
+  // forks the stand-in. Its entry "client" in the stand-in's host list.
+  void start_client_host() {
+    standintest::AsRoot root;
+    client_ = std::make_unique<testsupport::ProductTree>();
+    client_port_ = daemontest::free_port();
+    client_->write("etc/okumend.cfg", "PORT_NUMBER \"" + std::to_string(client_port_) +
+                                          "\"\nNLP_NODAEMON \"1\"\nDONT_USE_PS \"1\"\nADMINSERVER \"127.0.0.2\"\n"
+                                          "OKUMENDLOGLEVEL \"20\"\n");
+    client_->write("etc/services", "OKUADMIN okuadmin okuadmin\n");
+    client_->write("etc/auth.cfg", "* x ALLOW * *\n");
+    client_->write("etc/proxy.cfg", "[OKUADMIN] *, * root\n*, * *\n");
+    client_->write("etc/admin.cfg", "127.0.0.2:0\n");
+    symlink(OKUMEND_BIN, client_->path("bin/okumend").c_str());
+    symlink(OKUADMIN_BIN, client_->path("bin/okuadmin").c_str());
+    client_->install_lang();
+    const std::string out = client_->path("tmp/okumend.out");
+    client_pid_ = fork();
+    if (client_pid_ == 0) {
+      FILE *o = std::freopen(out.c_str(), "a", stdout);
+      FILE *e = std::freopen(out.c_str(), "a", stderr);
+      if (!o || !e) _exit(127);
+      execl(client_->path("bin/okumend").c_str(), "okumend", "start", static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    // The second tree set the environment for its daemon: this process goes on in
+    // the first one.
+    setenv("OKUMEN_DIR", tree.root().c_str(), 1);
+    setenv("OKUMEND_DIR", tree.daemon_dir().c_str(), 1);
+    setenv("HOME", tree.home().c_str(), 1);
+    setenv("NLHOME", tree.home().c_str(), 1);
+    setenv("TMPDIR", tree.path("tmp").c_str(), 1);
+    ASSERT_TRUE(daemontest::wait_until([this] { return !daemontest::port_free(client_port_); }))
+        << client_->read("tmp/okumend.out");
+    seed("hosts", tree.read("standin/hosts") + item({{"NAME", "client"}, {"NOM", "client"}, {"ADDRESS", "127.0.0.1"},
+                                                       {"PORT_NUMBER", std::to_string(client_port_)}}));
+  }
+  // The client host's daemon, the first one and the one a restart left.
+  void stop_client_host() {
+    if (!client_) return;
+    standintest::AsRoot root;
+    for (pid_t p : {client_pid_, static_cast<pid_t>(std::atoi(client_->read("etc/okumend.pid").c_str()))}) {
+      const std::string cmdline = testsupport::read_file("/proc/" + std::to_string(p) + "/cmdline");
+      if (p <= 0 || cmdline.rfind(client_->path("bin/okumend"), 0) != 0) continue;
+      kill(p, SIGTERM);
+      if (!daemontest::wait_until([&] { return daemontest::process_ended(p); }, 10)) kill(p, SIGKILL);
+    }
+    if (client_pid_ > 0) waitpid(client_pid_, nullptr, 0);
+    client_.reset();
+  }
+  // A file of the client host's tree, the super-user's.
+  std::string client_file(const std::string &rel) {
+    standintest::AsRoot root;
+    return client_->read(rel);
+  }
+  // Waits until the client host's daemon was replaced by a new one.
+  bool client_restarted() {
+    return daemontest::wait_until([this] {
+      const pid_t now = std::atoi(client_file("etc/okumend.pid").c_str());
+      return now > 0 && now != client_pid_ && !daemontest::process_ended(now);
+    });
+  }
+
+  void open_hosts(int count = 4) {
     login();
     open("adminmain_win");
     ASSERT_TRUE(wait_lines("ADMIN_GET_HOSTLIST v2 T:\"1\" -> 0", 1)) << requests();
-    ASSERT_TRUE(run_until([] { return list_numelems("adminmain_sel1_lst") == 4; }));
+    ASSERT_TRUE(run_until([count] { return list_numelems("adminmain_sel1_lst") == count; }));
   }
   static plist_elem *host(const char *name) {
     plist *l = get_list_struct("adminmain_sel1_lst", 0);
@@ -110,14 +179,9 @@ class AdminWindows : public configtest::Screens {
     settle(200);
   }
 
-  // The test's daemon restarted by the host's okuadmin: the new one is stopped at
-  // the end.
-  void follow_restart() {
-    standintest::AsRoot root;
-    const pid_t now = daemontest::new_daemon(tree, pid);
-    ASSERT_NE(now, pid);
-    pid = now;
-  }
+  std::unique_ptr<testsupport::ProductTree> client_;
+  int client_port_ = 0;
+  pid_t client_pid_ = -1;
 };
 
 // The standard output (the router's trace) into a file while it lives.
@@ -188,32 +252,34 @@ TEST_F(AdminWindows, HostListGenerationsDetailsAndRemovals) {
 }
 
 TEST_F(AdminWindows, AddClientOffersThePortAndSendsDecimalTexts) {
-  open_hosts();
+  start_client_host();
+  open_hosts(5);
   open("add_client_win");
   EXPECT_EQ(zone("add_client_cliport"), "617");
-  set_zonecont("add_client_add_client_zone", "far");
-  set_zonecont("add_client_cliport", std::to_string(port).c_str());
+  set_zonecont("add_client_add_client_zone", "client");
+  set_zonecont("add_client_cliport", std::to_string(client_port_).c_str());
   bool asked = false;
   yes_later(asked);
   EXPECT_EQ(add_client(), -1);
   EXPECT_TRUE(asked);
   ASSERT_TRUE(wait_lines("ADMIN_ADD_CLIENT", 1)) << requests();
-  const std::string p = std::to_string(port);
+  const std::string p = std::to_string(port), c = std::to_string(client_port_);
   EXPECT_EQ(last_line("OKUTRANS ADMIN_ADD_CLIENT"),
-            "OKUTRANS ADMIN_ADD_CLIENT v1 T:\"far\" T:\"127.0.0.1\" T:\"" + p + "\" T:\"" + p + "\" -> 0");
+            "OKUTRANS ADMIN_ADD_CLIENT v1 T:\"client\" T:\"127.0.0.1\" T:\"" + p + "\" T:\"" + c + "\" -> 0");
   // The host's okuadmin made it a client of the server and restarted its daemon.
-  EXPECT_NE(requests().find("relay OKUADMIN OKUADMIN_ADD_CLIENT v1 T:\"127.0.0.1\" T:\"" + p + "\" -> 0"),
+  EXPECT_NE(requests().find("relay SESSION OKUADMIN 127.0.0.1:" + c + "\nrelay OKUADMIN OKUADMIN_ADD_CLIENT v1 T:\"127.0.0.1\" T:\"" + p + "\" -> 0"),
             std::string::npos)
       << requests();
-  EXPECT_EQ(tree.read("etc/admin.cfg"), "127.0.0.1:" + p + "\n");
-  follow_restart();
+  EXPECT_EQ(client_file("etc/admin.cfg"), "127.0.0.1:" + p + "\n");
+  EXPECT_TRUE(client_restarted());
   // The host list is not asked again after an addition.
   settle(300);
   EXPECT_EQ(lines_with("ADMIN_GET_HOSTLIST"), 1u);
 }
 
 TEST_F(AdminWindows, SettingsChangedOneAtATime) {
-  open_hosts();
+  start_client_host();
+  open_hosts(5);
   select_host("host1");
   // First an answer without a private hosts file: its trio is hidden.
   seed("info.lst", "\"VERSION\"\t\"9.9\"\n\"SERVNAME\"\t\"srv\"\n\"OKUMENDLOGLEVEL\"\t\"5\"\n");
@@ -267,20 +333,20 @@ TEST_F(AdminWindows, SettingsChangedOneAtATime) {
 
   // Another host chosen in the window's own list becomes the host list's choice,
   // and the restart then asks about it.
-  plist_elem *far = host("far");
-  sellist_update("admin_client_info_sel1", far);
-  ASSERT_TRUE(wait_lines("ADMIN_GET_CLIENT_INFO v1 T:\"far\"", 1)) << requests();
-  EXPECT_EQ(sellist_getcurelem("adminmain_sel1"), far);
+  plist_elem *other = host("client");
+  sellist_update("admin_client_info_sel1", other);
+  ASSERT_TRUE(wait_lines("ADMIN_GET_CLIENT_INFO v1 T:\"client\" -> 0", 1)) << requests();
+  EXPECT_EQ(sellist_getcurelem("adminmain_sel1"), other);
   bool asked = false;
   yes_later(asked);
   EXPECT_EQ(restart_okumend(), -1);
   EXPECT_TRUE(asked);
   ASSERT_TRUE(wait_lines("ADMIN_RESTART_OKUMEND", 1)) << requests();
-  EXPECT_NE(requests().find("OKUTRANS ADMIN_RESTART_OKUMEND v1 T:\"far\" -> 0\nrelay SESSION OKUMEND 127.0.0.1:" +
-                            std::to_string(port) + "\nrelay OKUMEND OKU_RESTART v1 -> -\n"),
+  EXPECT_NE(requests().find("OKUTRANS ADMIN_RESTART_OKUMEND v1 T:\"client\" -> 0\nrelay SESSION OKUMEND 127.0.0.1:" +
+                            std::to_string(client_port_) + "\nrelay OKUMEND OKU_RESTART v1 -> -\n"),
             std::string::npos)
       << requests();
-  follow_restart();
+  EXPECT_TRUE(client_restarted());
 }
 
 TEST_F(AdminWindows, ValuesAppliedResetAndEachWindowItsOwnEditor) {
