@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -21,6 +22,23 @@
 #include "testsupport/x_server.h"
 
 namespace consoletest {
+
+// The processes whose parent is that one: their ids and command lines (arguments
+// separated by zero bytes).
+inline std::vector<std::pair<pid_t, std::string>> children_of(pid_t parent) {
+  std::vector<std::pair<pid_t, std::string>> found;
+  for (const auto &e : std::filesystem::directory_iterator("/proc")) {
+    const std::string stat = testsupport::read_file(e.path().string() + "/stat");
+    const size_t paren = stat.rfind(')');
+    char state = 0;
+    int ppid = 0;
+    if (paren == std::string::npos || std::sscanf(stat.c_str() + paren + 1, " %c %d", &state, &ppid) != 2 ||
+        ppid != parent)
+      continue;
+    found.emplace_back(std::stoi(e.path().filename()), testsupport::read_file(e.path().string() + "/cmdline"));
+  }
+  return found;
+}
 
 class Console : public standintest::Standin {
  protected:

@@ -3,8 +3,6 @@
 // refusals, the port zone, a second login, Escape and the server list file.
 #include <sys/stat.h>
 
-#include <cstdio>
-
 #include "console/xokumen/tests/login_fixture.h"
 
 namespace {
@@ -180,18 +178,10 @@ TEST_F(Login, SecondLoginRefreshesTheCachesInOrderAndEscapeRestores) {
 
 // This process's child started with "-clone" (0 while there is none).
 static pid_t clone_child() {
-  for (const auto &e : std::filesystem::directory_iterator("/proc")) {
-    const std::string stat = testsupport::read_file(e.path().string() + "/stat");
-    const size_t paren = stat.rfind(')');
-    if (paren == std::string::npos) continue;
-    int ppid = 0;
-    char state = 0;
-    if (std::sscanf(stat.c_str() + paren + 1, " %c %d", &state, &ppid) != 2 || ppid != getpid()) continue;
-    std::string cmdline = testsupport::read_file(e.path().string() + "/cmdline");
+  for (auto [pid, cmdline] : consoletest::children_of(getpid())) {
     for (char &c : cmdline)
       if (c == '\0') c = ' ';
-    if (cmdline.rfind("xokumen ", 0) == 0 && cmdline.find(" -clone ") != std::string::npos)
-      return std::stoi(e.path().filename());
+    if (cmdline.rfind("xokumen ", 0) == 0 && cmdline.find(" -clone ") != std::string::npos) return pid;
   }
   return 0;
 }

@@ -1,5 +1,5 @@
-// The real program: its usage text, and a clone fed a session hand-over that logs in
-// to the stand-in at once.
+// The real program: its usage text, its start-up sheet's text, and a clone fed a
+// session hand-over that logs in to the stand-in at once.
 #include "console/xokumen/tests/console_fixture.h"
 
 namespace {
@@ -11,6 +11,29 @@ TEST_F(Console, HelpPrintsUsageAndExitsZero) {
   EXPECT_EQ(wait_console(30), 0);
   EXPECT_EQ(console_output().rfind("Usage: ", 0), 0u) << console_output();
   EXPECT_NE(console_output().find(XOKUMEN_BIN), std::string::npos);
+}
+
+// The text of the start-up sheet: the argument after "-start_initsheet" of the
+// console's child that shows it ("" until one is seen).
+static std::string sheet_text(pid_t console) {
+  const std::string flag = std::string("-start_initsheet") + '\0';
+  for (const auto &[pid, cmdline] : consoletest::children_of(console)) {
+    const size_t at = cmdline.find(flag);
+    if (at != std::string::npos) return cmdline.substr(at + flag.size(), cmdline.find('\0', at + flag.size()) - at - flag.size());
+  }
+  return "";
+}
+
+TEST_F(Console, StartUpSheetShowsTheVersionAndTwoLinesOfItsOwn) {
+  start_console({});
+  std::string text;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (text.empty() && std::chrono::steady_clock::now() < end) {
+    text = sheet_text(console_);
+    if (text.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(text, std::string(okux_version) + "\nThe backup network's graphical console\nStarting the session")
+      << console_output();
 }
 
 TEST_F(Console, CloneLogsInWithTheHandedOverSession) {
