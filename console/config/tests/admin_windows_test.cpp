@@ -470,3 +470,29 @@ TEST_F(AdminWindows, PluginsAndAPasswordKeptOutOfTheLogs) {
 }
 
 }  // namespace
+
+namespace {
+
+// The main job's tour program against the same stand-in: the client hosts, the
+// settings of "host1" relayed to its okuadmin, its daemon's log level changed and
+// read back, its configuration values; with its screenshots.
+TEST_F(AdminWindows, TheToursProgramChangesTheLogLevel) {
+  // The log directory is the one every process of the test may write.
+  const std::string shots = tree.path("log");
+  EXPECT_EQ(run_tour(ADMIN_TOUR_BIN, {shots, "127.0.0.1", "admin", "secret", std::to_string(port), "host1", "30"}), 0)
+      << requests();
+  const std::string log = requests();
+  for (const char *fragment :
+       {"OKUTRANS ADMIN_GET_HOSTLIST v2 T:\"1\" -> 0\n", "OKUTRANS ADMIN_GET_CLIENT_INFO v1 T:\"host1\" -> 0\n",
+        "relay OKUADMIN OKUADMIN_GET_CLIENT_INFO v1 -> 0\n",
+        "OKUTRANS ADMIN_SET_CLIENT_INFO v1 T:\"host1\" L:{OKUMENDLOGLEVEL=\"30\"|} -> 0\n",
+        "relay OKUADMIN OKUADMIN_SET_CLIENT_INFO v1 L:{OKUMENDLOGLEVEL=\"30\"|} -> 0\n",
+        "OKUTRANS ADMIN_GET_CLIENT_CONFIG v1 T:\"host1\" -> 0\n", "relay OKUADMIN OKUADMIN_GET_CLIENT_CONFIG v1 -> 0\n"})
+    EXPECT_NE(log.find(fragment), std::string::npos) << fragment << "\n" << log;
+  EXPECT_NE(tree.read("etc/okumend.cfg").find("OKUMENDLOGLEVEL\t\"30\""), std::string::npos);
+  for (const char *shot : {"/6-client-hosts.ppm", "/7-client-settings.ppm", "/8-client-settings-changed.ppm",
+                           "/9-client-configuration.ppm"})
+    EXPECT_TRUE(std::filesystem::exists(shots + shot)) << shot;
+}
+
+}  // namespace

@@ -475,30 +475,8 @@ TEST_F(LibraryScreens, TheToursProgramGoesFromTheDetectionToTheWrittenLabel) {
   seed("tapes", item({{"TPID", "d2"}, {"NAME", "demo-002"}}));
   // The log directory is the one every process of the test may write.
   const std::string shots = tree.path("log");
-  const std::string port_text = std::to_string(port);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const uid_t uid = geteuid();
-    if (uid != getuid() && setresuid(uid, uid, uid) != 0) _exit(126);
-    const int null = ::open("/dev/null", O_RDWR);
-    dup2(null, 3);
-    dup2(null, 4);
-    execl(LIBRARY_TOUR_BIN, LIBRARY_TOUR_BIN, shots.c_str(), "127.0.0.1", "admin", "secret", port_text.c_str(),
-          "demo-002", static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  ASSERT_GT(pid, 0);
-  int status = -1;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > end) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      FAIL() << "the tour did not end\n" << requests();
-    }
-    usleep(50000);
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << requests();
+  EXPECT_EQ(run_tour(LIBRARY_TOUR_BIN, {shots, "127.0.0.1", "admin", "secret", std::to_string(port), "demo-002"}), 0)
+      << requests();
   for (const char *fragment : {"DRV_AUTODETECT v1", "LIB_CREATE v2 L:{", "LIB_START v2 T:", "LIB_PING v2 T:",
                                "LIB_SET_TAPE v2 L:{", "LIB_WRITE_LABEL v2 L:{"})
     EXPECT_TRUE(logged(fragment)) << fragment << "\n" << requests();

@@ -106,6 +106,37 @@ class Console : public standintest::Standin {
     close(in[1]);
   }
 
+  // Runs a tour program of the main job (the console in its own process, a clone of
+  // the login) with its words: as the test body's own user, descriptors 3 and 4 open,
+  // waited for a bounded time. Its exit status, or -1 when it had to be killed.
+  int run_tour(const std::string &program, const std::vector<std::string> &words, int seconds = 120) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const uid_t uid = geteuid();
+      if (uid != getuid() && setresuid(uid, uid, uid) != 0) _exit(126);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 3);
+      dup2(null, 4);
+      std::vector<char *> argv{const_cast<char *>(program.c_str())};
+      for (const std::string &w : words) argv.push_back(const_cast<char *>(w.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    if (pid < 0) return -1;
+    int status = -1;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
   // The console's exit status, waited for a bounded time (-1 when it still runs).
   int wait_console(int seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
