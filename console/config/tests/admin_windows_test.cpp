@@ -446,6 +446,14 @@ TEST_F(AdminWindows, PluginsAndAPasswordKeptOutOfTheLogs) {
   script("ADMIN_GET_PLUGIN_CONFIG", "last\nint 0\nmsg checked\nlist check.lst\n");
   upost_msg(GM_REFRESH, "admin_plugin_config_win", "admin_plugin_config_win", 0, 0);
   ASSERT_TRUE(run_until([] { return shown("admin_plugin_config_check"); })) << requests();
+  // The check goes to the host's okuadmin, which asks the plug-in's server (there is
+  // none here: refused), and a second one is refused while it runs.
+  EXPECT_EQ(check_set_plugin_config(), -1);
+  EXPECT_EQ(check_set_plugin_config(), 0);
+  ASSERT_TRUE(wait_lines("OKUTRANS ADMIN_CHECK_PLUGIN_CONFIG v1 T:\"host1\" T:\"pgdb\" -> ", 1)) << requests();
+  EXPECT_EQ(lines_with("OKUTRANS ADMIN_CHECK_PLUGIN_CONFIG"), 1u);
+  EXPECT_NE(requests().find("relay OKUADMIN OKUADMIN_CHECK_PLUGIN_CONFIG v1 T:\"pgdb\" -> "), std::string::npos)
+      << requests();
 
   // The scripted document: nodes of TYPE "0" and "4" left out, the others in reverse
   // order, "< v5.2" without VERSION.
