@@ -199,4 +199,18 @@ TEST_F(RestoreRoad, APathTheTapesTheLaunchAndADriveQuestion) {
   EXPECT_NE(reply.find("I:231 T:\"3\" -> 0"), std::string::npos) << reply;
   settle();
 }
+#ifdef RESTORE_TOUR_BIN
+// The main job's tour program against the same stand-in: the path, its tapes, the
+// launch, the drive question answered, the monitor to the job's end, screenshots.
+TEST_F(RestoreRoad, TheToursProgramRestoresAPathAndAnswersTheDriveQuestion) {
+  const std::string shots = tree.path("log");
+  EXPECT_EQ(run_tour(RESTORE_TOUR_BIN, {shots, "127.0.0.1", "admin", "secret", std::to_string(port), "127.0.0.1:/data/a.txt"}), 0)
+      << requests();
+  for (const char *trans : {"OKURST_LIST_TAPE", "OKURST_EXEC", "TP_COMP_DRIVE", "OKUBKP_ANSWER"})
+    EXPECT_FALSE(sent(trans).empty()) << trans << "\n" << requests();
+  for (const char *shot : {"/10-restore-paths.ppm", "/11-restore-tapes.ppm", "/12-restore-question.ppm",
+                           "/13-restore-drive-choice.ppm", "/14-restore-ended.ppm"})
+    EXPECT_TRUE(std::filesystem::exists(shots + shot)) << shot;
+}
+#endif
 }  // namespace
