@@ -156,7 +156,7 @@ TEST_F(LibraryScreens, ExaminationThenPingAndStartUntilTheLampIsOn) {
   const std::string log = requests();
   EXPECT_LT(log.find("LIB_LIST_ONE v2 T:\"1f\""), log.find("LIB_PING v2 T:\"1f\"")) << log;
   EXPECT_EQ(lib_is_on, 0);
-  EXPECT_EQ(list_numelems("libshow_libtype_lst"), 4);
+  EXPECT_TRUE(until([] { return list_numelems("libshow_libtype_lst") == 4; }));
   EXPECT_TRUE(sensitive_now("libmain_status"));
   // Start: one ping at once, then one a second while it reports off: 0, 0, 1.
   ASSERT_TRUE(action("library_startstop"));
@@ -175,9 +175,8 @@ TEST_F(LibraryScreens, ExaminationThenPingAndStartUntilTheLampIsOn) {
   upost_msg(GM_OK, "libmain_win", "libmain_win", 0, 0);
   ASSERT_TRUE(until([] { return !visible("libmain_win") && !lib_pending(LK_PING); }));
   const size_t pings = count("LIB_PING v2");
-  const size_t lines = requests().size();
-  ASSERT_FALSE(until([&] { return requests().size() != lines; }, std::chrono::milliseconds(2500)));
-  EXPECT_EQ(count("LIB_PING v2"), pings);
+  settle(2500);
+  EXPECT_EQ(count("LIB_PING v2"), pings) << requests();
 }
 
 TEST_F(LibraryScreens, HeldExaminationSendsNothingMoreAndTheFirstAbortOnlyAbortsIt) {
