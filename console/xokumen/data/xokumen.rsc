@@ -4682,3 +4682,79 @@ SCREEN {
   SPEC_OBJ admin_plugin_config_plugin_conf_sel
   SPEC_OBJ admin_plugin_config_desc_ed
 }
+
+# ---- The remote navigator o3nav_win with its history window, and the file-name filter wizard filter_win.
+LIST {
+  NAME o3nav_list1
+  PROPERTY COMM_NUM ALFA "10"
+  PROPERTY STARTDIR ALFA ":"
+  PROPERTY TITLE ALFA "Backup server"
+}
+LIST { NAME o3navhst_histolst }
+MENU {
+  NAME o3nav_menu
+  ITEM { NAME o3nav_refresh_item LABEL "&Refresh" FUNCTION userfunc PARAM "refresh" }
+  ITEM { NAME o3nav_ok_item LABEL "&Choose" FUNCTION ok }
+  ITEM { NAME o3nav_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen o3navhst_win" }
+}
+BUTTON { NAME o3nav_show_mount_points TYPE CHECK_BUTTON LABEL "Show &mount points" POSITION 1 19 24 }
+BUTTON { NAME o3nav_ok LABEL "&Choose" POSITION 44 19 14 PARAM o3nav_ok_item }
+BUTTON { NAME o3nav_histo LABEL "Status: " POSITION 1 21 58 PARAM o3nav_hist_item }
+POINT { NAME o3nav_p1 POSITION 1 1 }
+POINT { NAME o3nav_p2 POSITION 58 18 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME o3nav_nav TYPE NAVIGATOR LIST o3nav_list1 DOT1 o3nav_p1 DOT2 o3nav_p2 }
+SCREEN {
+  NAME o3nav_win
+  POSITION 8 2 60 23
+  TITLE "Browse the backup server"
+  WINPROC o3nav_win_proc
+  MENU o3nav_menu
+  SPEC_OBJ o3nav_nav
+  BUTTON o3nav_show_mount_points
+  BUTTON o3nav_ok
+  BUTTON o3nav_histo
+}
+POINT { NAME o3navhst_p1 POSITION 1 1 }
+POINT { NAME o3navhst_p2 POSITION 58 14 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME o3navhst_histo TYPE SELLIST LIST o3navhst_histolst DOT1 o3navhst_p1 DOT2 o3navhst_p2 }
+SCREEN {
+  NAME o3navhst_win
+  POSITION 10 4 60 16
+  TITLE "Browse the backup server: messages"
+  WINPROC o3navhst_win_proc
+  SPEC_OBJ o3navhst_histo
+}
+BUTTON { NAME filter_bexact TYPE CHECK_BUTTON LABEL "Is &exactly" POSITION 2 1 16 }
+BUTTON { NAME filter_bcontain TYPE CHECK_BUTTON LABEL "&Contains" POSITION 2 3 16 }
+BUTTON { NAME filter_bfinish TYPE CHECK_BUTTON LABEL "Ends &with" POSITION 2 5 16 }
+BUTTON { NAME filter_bstart TYPE CHECK_BUTTON LABEL "&Starts with" POSITION 2 7 16 }
+ZONE { NAME filter_zexact POSITION 20 1 36 }
+ZONE { NAME filter_zcontain POSITION 20 3 36 }
+ZONE { NAME filter_zfinish POSITION 20 5 36 }
+ZONE { NAME filter_zstart POSITION 20 7 36 }
+ZONE { NAME filter_sresult TYPE LABEL POSITION 2 10 56 }
+MENU {
+  NAME filter_menu
+  ITEM { NAME filter_ok_item LABEL "&OK" FUNCTION ok }
+}
+BUTTON { NAME filter_ok LABEL "&OK" POSITION 2 12 12 PARAM filter_ok_item }
+SCREEN {
+  NAME filter_win
+  POSITION 10 6 60 14
+  TITLE "File-name filter"
+  WINPROC filter_win_proc
+  MENU filter_menu
+  TEXT 0 2 9 "Expression"
+  BUTTON filter_bexact
+  BUTTON filter_bcontain
+  BUTTON filter_bfinish
+  BUTTON filter_bstart
+  ZONE filter_zexact
+  ZONE filter_zcontain
+  ZONE filter_zfinish
+  ZONE filter_zstart
+  ZONE filter_sresult
+  BUTTON filter_ok
+}
