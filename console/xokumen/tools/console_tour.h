@@ -36,18 +36,24 @@ inline std::string shots;
 // Runs the console's loop until the condition holds (reported when it does not and
 // what is given); a timer of a helper object wakes the loop every 50 ms, so that
 // every wait ends by the time bound.
-template <class Cond>
-bool until(const char *what, Cond cond, int seconds = 20) {
-  static gui_object *ticker = [] {
-    gui_object *o = alloc_xobject(GUI_SLEEP, "console_tour_ticker", sizeof(gui_object));
-    if (o) o->class_proc = [](gui_object *self, int n, gui_object *, gui_object *, unsigned short, intptr_t) {
+// The helper object is made once for the whole tour: every wait shares it (a static
+// inside the template would be one per condition, and the toolkit refuses the name twice).
+inline gui_object *ticker() {
+  static gui_object *const o = [] {
+    gui_object *made = alloc_xobject(GUI_SLEEP, "console_tour_ticker", sizeof(gui_object));
+    if (made) made->class_proc = [](gui_object *self, int n, gui_object *, gui_object *, unsigned short, intptr_t) {
       if (n != GM_TIMER) return 0;
       add_timer(self, 1, 50, 0);
       return -1;
     };
-    return o;
+    return made;
   }();
-  if (ticker) add_timer(ticker, 1, 50, 0);
+  return o;
+}
+
+template <class Cond>
+bool until(const char *what, Cond cond, int seconds = 20) {
+  if (gui_object *t = ticker()) add_timer(t, 1, 50, 0);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < end) {
     struct timeval now;
