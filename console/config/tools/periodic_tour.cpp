@@ -47,19 +47,19 @@ bool periodics() {
   set_zonecont("perper_hour", "22");
   set_zonecont("perper_min", "5");
   if (!until("the weekly mode", [] { return shown("perper_bmon"); })) return false;
-  tour::screenshot("perper_win", "10-periodic-recurrence.ppm");
+  tour::screenshot("perper_win", "15-periodic-recurrence.ppm");
   upost_msg(GM_OK, "perper_win", "perper_win", 0, 0);
   if (!until("the configuration window", [] { return shown("perconf_win") && has("perconf_spklist", "demo-spk"); }))
     return false;
   set_zonecont("perconf_spk", "demo-spk");
-  tour::screenshot("perconf_win", "11-periodic-configuration.ppm");
+  tour::screenshot("perconf_win", "16-periodic-configuration.ppm");
   upost_msg(GM_OK, "perconf_win", "perconf_win", 0, 0);
   if (!until("the new periodic in the list", [] { return !createmode && has("per_list", "demo-per"); })) return false;
   // The calendar of scheduled runs on this month.
   if (open_screen("perallcal_win", "server_win", 1) != -1 ||
       !until("the marked calendar", [] { return shown("perallcal_win") && marked_month(); }))
     return false;
-  tour::screenshot("perallcal_win", "12-scheduled-runs.ppm");
+  tour::screenshot("perallcal_win", "17-scheduled-runs.ppm");
   return true;
 }
 
