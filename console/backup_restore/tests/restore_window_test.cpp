@@ -104,7 +104,7 @@ class RestoreRoad : public widgettest::ToolkitScreens {
     ASSERT_EQ(rstfile_init(), -1);
     ASSERT_EQ(runjob_init(), -1);
     ASSERT_EQ(cpt_init(), -1);
-    reports().clear();
+      reports().clear();
     xspace_observer = [](const char *text, const char *key) { reports().push_back(std::string(key ? key : "") + ":" + text); };
     const std::string rsc =
         rsc_parts({"# ---- The start-restore screen", "# ---- The restore from tape", "# ---- The element history"});
@@ -377,5 +377,27 @@ TEST_F(RestoreRoad, TheElementHistoryAskedTwiceAsksTheLastAndWritesTheChosenVers
   EXPECT_EQ(std::string(elem_prop(entry, "DISP_LS")).rfind("-rw-r--r-- 0/0 1024 ", 0), 0u);
   settle_queue();
   EXPECT_EQ(cur_elem, entry);
+}
+TEST_F(RestoreRoad, RemovingTheLastLineMakesThePreviousCurrent) {
+  plist *paths = get_list_struct("$strst_list", 0);
+  xmodprop(xpielem(xlastelm(paths), paths), "FULLNAME", "127.0.0.1:/data/b.txt");
+  ASSERT_NE(open_screen("strst_win", nullptr, 0), 0);
+  // Without a current path: message 47 and nothing asked.
+  cur_elem = nullptr;
+  EXPECT_EQ(strst_modify(), 0);
+  ASSERT_FALSE(reports().empty());
+  EXPECT_EQ(reports().back().rfind("RST_NO_ELEM:", 0), 0u);
+  // The last line removed (yes to message 48): the line before it is current.
+  cur_elem = paths->elems->next;
+  answer_next_question(true);
+  EXPECT_EQ(strst_delete(), -1);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("127.0.0.1:/data/b.txt"), std::string::npos) << asked[0];
+  EXPECT_EQ(column(paths, "FULLNAME"), "127.0.0.1:/data/a.txt");
+  EXPECT_EQ(cur_elem, paths->elems);
+  // Remove all, answered no: the list stays.
+  answer_next_question(false);
+  EXPECT_EQ(strst_delete_all(), 0);
+  EXPECT_EQ(xnbrnodes(paths), 1);
 }
 }  // namespace
