@@ -32,6 +32,7 @@
 #include "guikit/tests/gui_later.h"
 #include "testsupport/gui_fixture.h"
 #include "testsupport/x_input.h"
+#include "testsupport/x_pixels.h"
 
 namespace {
 
@@ -133,12 +134,25 @@ class LibraryScreens : public configtest::Screens {
   }
   // The library list with lib1 examined (its LIB_LIST_ONE and first LIB_PING answered).
   void examine_lib1() {
-    open("libmain_win");
+    // Inside the server window, as from its menu: what it draws is on the screen.
+    ASSERT_EQ(open_screen("libmain_win", "server_win", 1), -1);
+    ASSERT_TRUE(until([] { return shown("libmain_win"); }));
     ASSERT_TRUE(until([] { return find("lib_lst", "lib1") != nullptr; })) << requests();
     settle(300);
     sellist_update("libmain_sel1", find("lib_lst", "lib1"));
     ASSERT_TRUE(appears("LIB_PING v2 T:\"1f\" -> 0")) << requests();
     ASSERT_TRUE(until([] { return pcurrentinfo && !lib_pending(LK_PING); }));
+  }
+  // True when the lamp button's window holds a pixel of that colour.
+  bool lamp_shows(std::uint32_t rgb) {
+    gui_object *o = name_to_object("libmain_status", 0);
+    if (!o || !o->window) return false;
+    XSync(o->display, False);
+    const xtest::Image img = xtest::grab(input_, o->window);
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x)
+        if (img.at(x, y) == rgb) return true;
+    return false;
   }
   static void deselect_all_named() {
     deselect_all("libsltopt_sltsel");
@@ -158,11 +172,15 @@ TEST_F(LibraryScreens, ExaminationThenPingAndStartUntilTheLampIsOn) {
   EXPECT_EQ(lib_is_on, 0);
   EXPECT_TRUE(until([] { return list_numelems("libshow_libtype_lst") == 4; }));
   EXPECT_TRUE(sensitive_now("libmain_status"));
+  EXPECT_TRUE(until([&] { return lamp_shows(0x606060); })) << "no grey lamp";
+  EXPECT_FALSE(lamp_shows(0x00C000));
   // Start: one ping at once, then one a second while it reports off: 0, 0, 1.
   ASSERT_TRUE(action("library_startstop"));
   ASSERT_TRUE(appears("LIB_START v2 T:\"1f\" -> 0")) << requests();
   ASSERT_TRUE(until([] { return lib_is_on == 1; }, std::chrono::seconds(30))) << requests();
   EXPECT_EQ(count("LIB_PING v2 T:\"1f\""), 4u) << requests();
+  // The lamp drawn: the button shows the green of "led-on.rgb".
+  EXPECT_TRUE(until([&] { return lamp_shows(0x00C000); })) << "no green lamp";
   // A stop that stays in state 2 keeps pinging every second.
   confirm_next();
   ASSERT_TRUE(action("library_startstop"));
