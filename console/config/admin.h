@@ -71,6 +71,22 @@ int reset_set_config();
 int apply_set_plugin_config();
 int reset_set_plugin_config();
 
+// ---- Encrypted trees (admin_crypt_config_win, add_crypt_win, view_keys_win) ----
+int crypt_config();
+int admin_crypt_config_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest,
+                                unsigned short wparam, intptr_t lparam);
+int add_crypt_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                       intptr_t lparam);
+int view_keys_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                       intptr_t lparam);
+void listall_cryptree();
+void listall_cryptree_refresh_sel(plist *trees);
+int admin_remove_crypt();
+int apply_crypt();
+void view_keys();
+void view_keys_refresh(plist *keys);
+int modify_crypt();
+
 // ---- What the windows share ----
 
 // Every window of the module writes into one history.

@@ -102,7 +102,6 @@ int open_for_host(const char *window) {
 
 // ---- The next windows' names, in a minimal form until they are built ----
 
-int crypt_config() { return open_for_host("admin_crypt_config_win"); }
 int nobackup_config_nav() { return open_for_host("admin_nobackup_config_nav_win"); }
 int admin_machine_info() { return open_for_host("admin_machine_info_win"); }
 int wmi_get() { return open_for_host("admin_wmi_get_win"); }
@@ -114,9 +113,6 @@ int not_yet() {
   OKU_LOG(40, ADMIN_LOG_MODULE, 3, "Not available in this console");
   return 0;
 }
-int apply_crypt() { return not_yet(); }
-int modify_crypt() { return not_yet(); }
-int admin_remove_crypt() { return not_yet(); }
 int listall_do_refresh() { return not_yet(); }
 int listall_remove() { return not_yet(); }
 int include_dir() { return not_yet(); }
@@ -165,9 +161,9 @@ constexpr proc_row PROCS[] = {
     {"admin_client_info_win_proc", admin_client_info_win_proc},
     {"admin_client_config_win_proc", admin_client_config_win_proc},
     {"admin_plugin_config_win_proc", admin_plugin_config_win_proc},
-    {"admin_crypt_config_win_proc", minimal_win_proc},
-    {"add_crypt_win_proc", minimal_win_proc},
-    {"view_keys_win_proc", minimal_win_proc},
+    {"admin_crypt_config_win_proc", admin_crypt_config_win_proc},
+    {"add_crypt_win_proc", add_crypt_win_proc},
+    {"view_keys_win_proc", view_keys_win_proc},
     {"admin_nobackup_config_nav_win_proc", minimal_win_proc},
     {"admin_nobackup_listall_win_proc", minimal_win_proc},
     {"admin_machine_info_win_proc", minimal_win_proc},
@@ -261,6 +257,9 @@ int admin_init() {
   // A plug-in's password travels as a value of its settings: never in the trace.
   wpr_add_secret_name_of("ADMIN_SET_PLUGIN_CONFIG", "PROPVAL");
   wpr_add_secret_name_of("ADMIN_GET_PLUGIN_CONFIG", "CURVAL");
+  // Encryption keys, in a tree's element or as list-level properties.
+  for (const char *trans : {"ADMIN_CRYPT_ADD", "ADMIN_CRYPT_MODIFY", "ADMIN_CRYPT_VIEW_KEYS"})
+    for (const char *key : {"DES", "FISH"}) wpr_add_secret_name_of(trans, key);
   return -1;
 }
 

@@ -40,7 +40,8 @@ bool plugin_setting = false;
 
 // Password values, clear or hashed, never reach the log.
 bool is_password_name(const char *name) {
-  for (const char *masked : {"PASSWORD", "USER_PASSWORD", "ROOT_PASSWORD"})
+  // DES and FISH are the encryption keys of a client host's encrypted trees.
+  for (const char *masked : {"PASSWORD", "USER_PASSWORD", "ROOT_PASSWORD", "DES", "FISH"})
     if (std::strcmp(name, masked) == 0) return true;
   return plugin_setting && std::strcmp(name, "PROPVAL") == 0;
 }

@@ -50,6 +50,12 @@ constexpr Row ROWS[] = {
     {"ADMIN_GET_PLUGIN_CONFIG", TRANS, 1, {"TT", nullptr}, client_plugin},
     {"ADMIN_CHECK_PLUGIN_CONFIG", TRANS, 1, {"TT", nullptr}, client_plugin},
     {"ADMIN_SET_PLUGIN_CONFIG", TRANS, 1, {"TTL", nullptr}, client_plugin},
+    // Encrypted trees: the host's own answers, the values after the host passed on.
+    {"ADMIN_CRYPT_GET_CRYPTREE", TRANS, 1, {"T", nullptr}, client_plugin},
+    {"ADMIN_CRYPT_VIEW_KEYS", TRANS, 1, {"TT", nullptr}, client_plugin},
+    {"ADMIN_CRYPT_ADD", TRANS, 1, {"TL", nullptr}, client_plugin},
+    {"ADMIN_CRYPT_MODIFY", TRANS, 1, {"TL", nullptr}, client_plugin},
+    {"ADMIN_CRYPT_REMOVE", TRANS, 1, {"TL", nullptr}, client_plugin},
     // Journal and tapes.
     {"JRNL_LOAD_LOG", TRANS, 2, {"IT", nullptr}, journal_lines},
     {"JRNL_LOAD_LOG_WITH_LEVEL", TRANS, 1, {"ITI", nullptr}, journal_with_level},

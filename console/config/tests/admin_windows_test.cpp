@@ -477,6 +477,138 @@ TEST_F(AdminWindows, PluginsAndAPasswordKeptOutOfTheLogs) {
   EXPECT_NE(tree.read("tmp/trace.out").find("ADMIN_SET_PLUGIN_CONFIG"), std::string::npos);
 }
 
+TEST_F(AdminWindows, EncryptedTreesAddedViewedChangedAndRemoved) {
+  auto trace = std::make_unique<TraceFile>(tree.path("tmp/trace.out"));
+  login({{"OKUX_TSA_DEBUG", "1"}});
+  open("adminmain_win");
+  ASSERT_TRUE(run_until([] { return list_numelems("adminmain_sel1_lst") == 4; }));
+  select_host("host1");
+  ASSERT_EQ(crypt_config(), -1);
+  ASSERT_TRUE(run_until([] { return shown("admin_crypt_config_win"); }));
+  ASSERT_TRUE(wait_lines("relay OKUADMIN OKUADMIN_CRYPT_GET_CRYPTREE v1 -> ", 1)) << requests();
+  EXPECT_NE(requests().find("OKUTRANS ADMIN_CRYPT_GET_CRYPTREE v1 T:\"host1\" -> "), std::string::npos);
+  // No tree yet: nothing to view or remove.
+  settle(300);
+  EXPECT_EQ(list_numelems("admin_crypt_config_cryptsel_lst"), 0);
+  for (const char *b : {"admin_crypt_config_view_keys", "admin_crypt_config_remove_crypt"})
+    EXPECT_FALSE(is_sensitive(name_to_object(b, 0))) << b;
+  EXPECT_EQ(get_state("admin_crypt_config_dont_remove"), 1);
+
+  const std::string dir = tree.path("tmp");
+  const std::string k1 = dir + "/first.key", k2 = dir + "/second.key", k3 = dir + "/third.key";
+  open("add_crypt_win");
+  // A DES zone of blanks is refused and sends nothing.
+  set_zonecont("add_crypt_dir_zone", (dir + "/first").c_str());
+  set_zonecont("add_crypt_crypt_file_zone", k1.c_str());
+  set_zonecont("add_crypt_DES_zone", "   ");
+  EXPECT_EQ(apply_crypt(), 0);
+  // Both keys; a second add while the first runs only rings.
+  set_zonecont("add_crypt_DES_zone", "des-Key11");
+  set_zonecont("add_crypt_FISH_zone", "fish-Key12");
+  EXPECT_EQ(apply_crypt(), -1);
+  EXPECT_EQ(apply_crypt(), 0);
+  ASSERT_TRUE(wait_lines("relay OKUADMIN OKUADMIN_CRYPT_ADD v1 ", 1)) << requests();
+  EXPECT_EQ(lines_with("OKUTRANS ADMIN_CRYPT_ADD"), 1u);
+  EXPECT_NE(last_line("OKUTRANS ADMIN_CRYPT_ADD").find("DES=*** "), std::string::npos) << requests();
+  ASSERT_TRUE(run_until([&] {
+    standintest::AsRoot root;
+    return testsupport::read_file(k1) == "\nDES\t\"des-Key11\"\nFISH\t\"fish-Key12\"";
+  }));
+  // Empty keys: the element carries the directory and the key file only.
+  for (const auto &[d, k] : {std::pair{"/second", k2}, std::pair{"/third", k3}}) {
+    const size_t before = lines_with("relay OKUADMIN OKUADMIN_CRYPT_ADD");
+    set_zonecont("add_crypt_dir_zone", (dir + d).c_str());
+    set_zonecont("add_crypt_crypt_file_zone", k.c_str());
+    set_zonecont("add_crypt_DES_zone", "");
+    set_zonecont("add_crypt_FISH_zone", "");
+    // Once the previous add has ended.
+    ASSERT_TRUE(run_until([] { return apply_crypt() == -1; }));
+    ASSERT_TRUE(wait_lines("relay OKUADMIN OKUADMIN_CRYPT_ADD", before + 1)) << requests();
+    const std::string line = last_line("OKUTRANS ADMIN_CRYPT_ADD");
+    EXPECT_EQ(line.find("DES="), std::string::npos) << line;
+    EXPECT_EQ(line.find("FISH="), std::string::npos) << line;
+    EXPECT_NE(line.find("DIRNAME=\"" + dir + d + "\""), std::string::npos) << line;
+  }
+  // Nothing refreshed the tree list. Asked again: the host answers its trees last
+  // first, and the window shows them in the reverse order of the answer.
+  EXPECT_EQ(lines_with("OKUTRANS ADMIN_CRYPT_GET_CRYPTREE"), 1u);
+  upost_msg(GM_REFRESH, "admin_crypt_config_win", "admin_crypt_config_win", 0, 0);
+  ASSERT_TRUE(run_until([] { return list_numelems("admin_crypt_config_cryptsel_lst") == 3; })) << requests();
+  EXPECT_EQ(names("admin_crypt_config_cryptsel_lst"),
+            dir + "/first\t" + k1 + ";" + dir + "/second\t" + k2 + ";" + dir + "/third\t" + k3 + ";");
+  EXPECT_TRUE(name_to_object("admin_crypt_config_view_keys", 0)->flags & OBJ_SENSITIVE);
+
+  // The key view of the first tree, then its DES key dropped.
+  plist *trees = get_list_struct("admin_crypt_config_cryptsel_lst", 0);
+  plist_elem *first = xlefind(trees, k1.c_str(), "CRYPTFILENAME");
+  ASSERT_NE(first, nullptr);
+  sellist_setcurelem("admin_crypt_config_sel1", first);
+  open("view_keys_win");
+  ASSERT_TRUE(run_until([] { return zone("view_keys_FISH_zone") == "fish-Key12"; })) << requests();
+  EXPECT_EQ(zone("view_keys_DES_zone"), "des-Key11");
+  EXPECT_EQ(zone("view_keys_crypt_file_zone"), k1);
+  EXPECT_EQ(zone("view_keys_dir_zone"), dir + "/first");
+  for (const char *z : {"view_keys_dir_zone", "view_keys_crypt_file_zone"})
+    EXPECT_FALSE(is_sensitive(name_to_object(z, 0))) << z;
+  EXPECT_NE(requests().find("OKUTRANS ADMIN_CRYPT_VIEW_KEYS v1 T:\"host1\" T:\"" + k1 + "\" -> 0"), std::string::npos)
+      << requests();
+  set_zonecont("view_keys_DES_zone", "");
+  set_zonecont("view_keys_FISH_zone", "fish-Key13");
+  const size_t gets = lines_with("OKUTRANS ADMIN_CRYPT_GET_CRYPTREE");
+  EXPECT_EQ(modify_crypt(), -1);
+  ASSERT_TRUE(wait_lines("relay OKUADMIN OKUADMIN_CRYPT_MODIFY", 1)) << requests();
+  ASSERT_TRUE(run_until([&] {
+    standintest::AsRoot root;
+    return testsupport::read_file(k1) == "\nFISH\t\"fish-Key13\"";
+  }));
+  EXPECT_NE(last_line("OKUTRANS ADMIN_CRYPT_MODIFY").find("L:{CRYPTFILENAME=\"" + k1 + "\" FISH=***|} -> 2"),
+            std::string::npos)
+      << requests();
+  settle(300);
+  EXPECT_EQ(lines_with("OKUTRANS ADMIN_CRYPT_GET_CRYPTREE"), gets);
+  upost_msg(GM_OK, "view_keys_win", "view_keys_win", 0, 0);
+  ASSERT_TRUE(run_until([] { return !shown("view_keys_win"); }));
+  EXPECT_EQ(zone("view_keys_FISH_zone"), "");
+
+  // Removal with nothing selected: the current tree, after the question; the key
+  // files stay while the toggle is on, and go with it off.
+  for (const auto &[tree_key, keep] : {std::pair{k3, true}, std::pair{k2, false}}) {
+    plist_elem *e = xlefind(get_list_struct("admin_crypt_config_cryptsel_lst", 0), tree_key.c_str(), "CRYPTFILENAME");
+    ASSERT_NE(e, nullptr) << tree_key;
+    sellist_setcurelem("admin_crypt_config_sel1", e);
+    set_state("admin_crypt_config_dont_remove", keep ? 1 : 2);
+    const size_t before = lines_with("relay OKUADMIN OKUADMIN_CRYPT_REMOVE");
+    const size_t lists = lines_with("OKUTRANS ADMIN_CRYPT_GET_CRYPTREE");
+    bool asked = false;
+    yes_later(asked);
+    EXPECT_EQ(admin_remove_crypt(), -1);
+    EXPECT_TRUE(asked);
+    ASSERT_TRUE(wait_lines("relay OKUADMIN OKUADMIN_CRYPT_REMOVE", before + 1)) << requests();
+    const std::string line = last_line("OKUTRANS ADMIN_CRYPT_REMOVE");
+    EXPECT_EQ(line.find("REMOVE_CRYPTFILE"), keep ? std::string::npos : line.find("REMOVE_CRYPTFILE=\"1\""))
+        << line;
+    EXPECT_NE(line.find("CRYPTFILENAME=\"" + tree_key + "\""), std::string::npos) << line;
+    ASSERT_TRUE(wait_lines("OKUTRANS ADMIN_CRYPT_GET_CRYPTREE", lists + 1)) << requests();
+    standintest::AsRoot root;
+    EXPECT_EQ(std::filesystem::exists(tree_key), keep) << tree_key;
+  }
+  ASSERT_TRUE(run_until([] { return list_numelems("admin_crypt_config_cryptsel_lst") == 1; }));
+
+  // The add window shows no earlier keys when opened again.
+  upost_msg(GM_OK, "add_crypt_win", "add_crypt_win", 0, 0);
+  ASSERT_TRUE(run_until([] { return !shown("add_crypt_win"); }));
+  open("add_crypt_win");
+  EXPECT_EQ(zone("add_crypt_DES_zone") + zone("add_crypt_FISH_zone"), "");
+
+  trace.reset();
+  wpr_close_all();
+  settle(200);
+  for (const std::string &where : {tree.read("tmp/trace.out"), requests(), console_log()})
+    for (const char *key : {"des-Key11", "fish-Key12", "fish-Key13"})
+      EXPECT_EQ(where.find(key), std::string::npos) << key << " in " << where;
+  EXPECT_NE(tree.read("tmp/trace.out").find("ADMIN_CRYPT_ADD"), std::string::npos);
+}
+
 }  // namespace
 
 namespace {

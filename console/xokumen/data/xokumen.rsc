@@ -4483,6 +4483,94 @@ SCREEN {
   BUTTON add_client_add
   BUTTON add_client_histo
 }
+LIST {
+  NAME admin_crypt_config_cryptsel_lst
+  PROPERTY NOSORT ALFA "1"
+  PROPERTY MODE ALFA "2"
+  PROPERTY KEEP_SELECT ALFA "1"
+}
+MENU {
+  NAME admin_crypt_config_menu
+  ITEM { NAME admin_crypt_config_itp1 LABEL "&Add" FUNCTION userfunc PARAM "open_screen add_crypt_win" }
+  ITEM { NAME admin_crypt_config_itp2 LABEL "&Keys" FUNCTION userfunc PARAM "open_screen view_keys_win" }
+  ITEM { NAME admin_crypt_config_itp3 LABEL "&Remove" FUNCTION userfunc PARAM "admin_remove_crypt" }
+  ITEM { NAME admin_crypt_config_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen adminmainhst_win" }
+}
+BUTTON { NAME admin_crypt_config_add LABEL "&Add" POSITION 2 16 12 PARAM admin_crypt_config_itp1 }
+BUTTON { NAME admin_crypt_config_view_keys LABEL "&Keys" POSITION 16 16 12 PARAM admin_crypt_config_itp2 }
+BUTTON { NAME admin_crypt_config_remove_crypt LABEL "&Remove" POSITION 30 16 12 PARAM admin_crypt_config_itp3 }
+BUTTON { NAME admin_crypt_config_dont_remove TYPE CHECK_BUTTON LABEL "Keep the &key files" POSITION 44 16 24 }
+BUTTON { NAME admin_crypt_config_histo LABEL "Status: " POSITION 2 19 66 PARAM admin_crypt_config_hist_item }
+POINT { NAME admin_crypt_config_p1 POSITION 2 1 }
+POINT { NAME admin_crypt_config_p2 POSITION 68 14 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME admin_crypt_config_sel1 TYPE SELLIST LIST admin_crypt_config_cryptsel_lst DOT1 admin_crypt_config_p1 DOT2 admin_crypt_config_p2 }
+SCREEN {
+  NAME admin_crypt_config_win
+  POSITION 6 4 70 22
+  TITLE "Encrypted trees"
+  WINPROC admin_crypt_config_win_proc
+  BUTTON admin_crypt_config_add
+  BUTTON admin_crypt_config_view_keys
+  BUTTON admin_crypt_config_remove_crypt
+  BUTTON admin_crypt_config_dont_remove
+  BUTTON admin_crypt_config_histo
+  SPEC_OBJ admin_crypt_config_sel1
+}
+MENU {
+  NAME add_crypt_menu
+  ITEM { NAME add_crypt_itp1 LABEL "&Add" FUNCTION userfunc PARAM "apply_crypt" }
+  ITEM { NAME add_crypt_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen adminmainhst_win" }
+}
+ZONE { NAME add_crypt_dir_zone POSITION 18 2 40 }
+ZONE { NAME add_crypt_crypt_file_zone POSITION 18 4 40 }
+ZONE { NAME add_crypt_DES_zone POSITION 18 6 40 INVIS }
+ZONE { NAME add_crypt_FISH_zone POSITION 18 8 40 INVIS }
+BUTTON { NAME add_crypt_apply LABEL "&Add" POSITION 2 11 12 PARAM add_crypt_itp1 }
+BUTTON { NAME add_crypt_histo LABEL "Status: " POSITION 2 14 56 PARAM add_crypt_hist_item }
+SCREEN {
+  NAME add_crypt_win
+  POSITION 8 6 60 17
+  TITLE "New encrypted tree"
+  WINPROC add_crypt_win_proc
+  TEXT 0 2 2 "Directory"
+  TEXT 0 2 4 "Key file"
+  TEXT 0 2 6 "DES key"
+  TEXT 0 2 8 "Blowfish key"
+  ZONE add_crypt_dir_zone
+  ZONE add_crypt_crypt_file_zone
+  ZONE add_crypt_DES_zone
+  ZONE add_crypt_FISH_zone
+  BUTTON add_crypt_apply
+  BUTTON add_crypt_histo
+}
+MENU {
+  NAME view_keys_menu
+  ITEM { NAME view_keys_itp1 LABEL "&Change" FUNCTION userfunc PARAM "modify_crypt" }
+  ITEM { NAME view_keys_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen adminmainhst_win" }
+}
+ZONE { NAME view_keys_dir_zone POSITION 18 2 40 }
+ZONE { NAME view_keys_crypt_file_zone POSITION 18 4 40 }
+ZONE { NAME view_keys_DES_zone POSITION 18 6 40 }
+ZONE { NAME view_keys_FISH_zone POSITION 18 8 40 }
+BUTTON { NAME view_keys_apply LABEL "&Change" POSITION 2 11 12 PARAM view_keys_itp1 }
+BUTTON { NAME view_keys_histo LABEL "Status: " POSITION 2 14 56 PARAM view_keys_hist_item }
+SCREEN {
+  NAME view_keys_win
+  POSITION 8 6 60 17
+  TITLE "Keys of an encrypted tree"
+  WINPROC view_keys_win_proc
+  TEXT 0 2 2 "Directory"
+  TEXT 0 2 4 "Key file"
+  TEXT 0 2 6 "DES key"
+  TEXT 0 2 8 "Blowfish key"
+  ZONE view_keys_dir_zone
+  ZONE view_keys_crypt_file_zone
+  ZONE view_keys_DES_zone
+  ZONE view_keys_FISH_zone
+  BUTTON view_keys_apply
+  BUTTON view_keys_histo
+}
 MENU {
   NAME admin_client_info_menu
   ITEM { NAME admin_client_info_itp1 LABEL "Change" FUNCTION userfunc PARAM "change_servname" }
