@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "acx/session.h"
+#include "console/backup_restore/rst_answer.h"
 #include "console/backup_restore/runjob.h"
 #include "console/backup_restore/strst.h"
 #include "console/framework/console_msgs.h"
@@ -121,11 +122,8 @@ static bool take_entries(plist *list) {
   razlist(list);
   plist_elem *after = nullptr;
   for (plist_elem *e = Gplist->elems; e && !plist_is_end_marker(e); e = e->next) {
-    plist_elem *copy = xpielem(after, list);
-    if (!copy) return false;
-    for (plist_prop *p = e->props; p; p = p->next)
-      if (!xmodaddprop(copy, p->name, p->value ? p->value : "")) return false;
-    after = copy;
+    after = rst_copy_elem(list, after, e);
+    if (!after) return false;
   }
   return true;
 }

@@ -5,5 +5,4 @@
 
 #define OKUX_PENDING_REGISTRAR(name) \
   int name() { return -1; }
-OKUX_PENDING_REGISTRAR(dbnavsc_init)
 OKUX_PENDING_REGISTRAR(spk_init)

@@ -33,14 +33,7 @@ namespace {
 using jobscreens::Pairs;
 plist *list_of(const std::vector<Pairs> &elems) { return jobscreens::list(elems); }
 
-std::string column(plist *l, const char *name) {
-  std::string out;
-  for (plist_elem *e = l ? l->elems : nullptr; e && !plist_is_end_marker(e); e = e->next) {
-    char **v = xgetprop(e, name);
-    out += std::string(out.empty() ? "" : ",") + (v && *v ? *v : "-");
-  }
-  return out;
-}
+using jobscreens::column;
 
 // A request as its values travel: "OKUNAV_LIST v1 OKUNAV I:0 T:\":\" L{COMM_NUM=10} T:\"1\"".
 std::string wire(const tsa *t) {

@@ -80,6 +80,16 @@ inline plist *list(const std::vector<Pairs> &elems) {
   return l;
 }
 
+// The values of one property over the elements, "-" where it is missing.
+inline std::string column(plist *l, const char *name) {
+  std::string out;
+  for (plist_elem *e = l ? l->elems : nullptr; e && !plist_is_end_marker(e); e = e->next) {
+    char **v = xgetprop(e, name);
+    out += std::string(out.empty() ? "" : ",") + (v && *v ? *v : "-");
+  }
+  return out;
+}
+
 // The list-level properties as "NAME=value;" in their order.
 inline std::string props(plist *l) {
   std::string all;

@@ -4846,3 +4846,68 @@ SCREEN {
   ZONE filter_sresult
   BUTTON filter_ok
 }
+
+# ---- The backup-database navigator dbnavsc_win.
+LIST { NAME $dbnavsc_bkp_list }
+LIST {
+  NAME $dbnavsc_res_list
+  PROPERTY MAINPROP ALFA "FULLNAME"
+}
+LIST {
+  NAME dbnavsc_nav_list
+  PROPERTY COMM_NUM ALFA "11"
+  PROPERTY STARTDIR ALFA ":"
+  PROPERTY RESULT_LIST ALFA "$dbnavsc_res_list"
+  PROPERTY TITLE ALFA "Backup database"
+}
+MENU {
+  NAME dbnavsc_menu
+  ITEM { NAME dbnavsc_it1 LABEL "&History of the element" FUNCTION dbnavsc_cpt_info }
+  ITEM { NAME dbnavsc_it2 LABEL "&Search" FUNCTION dbnavsc_cpt_search }
+  ITEM { NAME dbnavsc_it3 LABEL "&Refresh" FUNCTION userfunc PARAM "refresh" }
+  ITEM { NAME dbnavsc_it4 LABEL "&Done" FUNCTION ok }
+}
+ZONE { NAME dbnavsc_zl1 TYPE LABEL POSITION 14 1 44 }
+ZONE { NAME dbnavsc_zl2 TYPE LABEL POSITION 14 4 44 }
+BUTTON { NAME dbnavsc_bt1 LABEL "F&irst" POSITION 60 1 8 }
+BUTTON { NAME dbnavsc_bt2 LABEL "To &end" POSITION 69 1 8 }
+BUTTON { NAME dbnavsc_bt3 LABEL "To &start" POSITION 60 4 8 }
+BUTTON { NAME dbnavsc_bt4 LABEL "&Last" POSITION 69 4 8 }
+ZONE { NAME dbnavsc_sl5 TYPE LABEL DEFAULT "Version of" POSITION 1 24 12 }
+ZONE { NAME dbnavsc_zl5 TYPE LABEL POSITION 14 24 40 }
+ZONE { NAME dbnavsc_zl4 TYPE LABEL POSITION 1 26 76 }
+BUTTON { NAME dbnavsc_info LABEL "&History" POSITION 60 24 17 PARAM dbnavsc_it1 }
+BUTTON { NAME dbnavsc_ok LABEL "&Done" POSITION 60 28 17 PARAM dbnavsc_it4 }
+POINT { NAME dbnavsc_sb1_p1 POSITION 1 2 }
+POINT { NAME dbnavsc_sb1_p2 POSITION 58 3 }
+POINT { NAME dbnavsc_sb2_p1 POSITION 1 5 }
+POINT { NAME dbnavsc_sb2_p2 POSITION 58 6 }
+POINT { NAME dbnavsc_p1 POSITION 1 7 }
+POINT { NAME dbnavsc_p2 POSITION 77 23 }
+NB_SPECIAL_OBJECTS 3
+SPEC_OBJ { NAME dbnavsc_sb1 TYPE SCROLLBAR DOT1 dbnavsc_sb1_p1 DOT2 dbnavsc_sb1_p2 }
+SPEC_OBJ { NAME dbnavsc_sb2 TYPE SCROLLBAR DOT1 dbnavsc_sb2_p1 DOT2 dbnavsc_sb2_p2 }
+SPEC_OBJ { NAME dbnavsc_nav1 TYPE NAVIGATOR LIST dbnavsc_nav_list DOT1 dbnavsc_p1 DOT2 dbnavsc_p2 }
+SCREEN {
+  NAME dbnavsc_win
+  POSITION 2 1 79 30
+  TITLE "Backup database"
+  WINPROC dbnavsc_win_proc
+  MENU dbnavsc_menu
+  TEXT 0 1 1 "From"
+  TEXT 0 1 4 "To"
+  ZONE dbnavsc_zl1
+  ZONE dbnavsc_zl2
+  BUTTON dbnavsc_bt1
+  BUTTON dbnavsc_bt2
+  BUTTON dbnavsc_bt3
+  BUTTON dbnavsc_bt4
+  SPEC_OBJ dbnavsc_sb1
+  SPEC_OBJ dbnavsc_sb2
+  SPEC_OBJ dbnavsc_nav1
+  ZONE dbnavsc_sl5
+  ZONE dbnavsc_zl5
+  ZONE dbnavsc_zl4
+  BUTTON dbnavsc_info
+  BUTTON dbnavsc_ok
+}
