@@ -69,11 +69,11 @@ int first_on(const char *const (&toggles)[N]) {
   return -1;
 }
 
-// Turns one of a radio family on (the family turns the others off; so does this,
-// for a family the resource files left loose).
+// Turns one of a radio family on; the family turns the others off (turning one off
+// would give the family's default the state back).
 template <size_t N>
 void turn_on(const char *const (&toggles)[N], int which) {
-  for (size_t k = 0; k < N; ++k) set_state(toggles[k], static_cast<int>(k) == which ? ON : OFF);
+  if (which >= 0 && which < static_cast<int>(N)) set_state(toggles[which], ON);
 }
 
 perper_controls read_controls() {

@@ -304,6 +304,44 @@ TEST_F(Periodics, ConfigurationZonesChecksAndFreeParametersKept) {
   }
 }
 
+TEST_F(Periodics, RecurrenceReadBackSendsNothingAChangeSendsItAndTheDatePicker) {
+  login();
+  open_levels("nightly");
+  open("perper_win");
+  ASSERT_TRUE(run_until([] { return zone("perper_sdate") == "2024/01/01"; }));
+  EXPECT_EQ(get_state("perper_bweekly"), 1);
+  EXPECT_EQ(get_state("perper_bmon"), 1);
+  EXPECT_EQ(get_state("perper_bfri"), 2);
+  EXPECT_EQ(zone("perper_hour"), "22");
+  EXPECT_TRUE(shown("perper_ok"));
+  EXPECT_FALSE(shown("perper_next"));
+  // The date picker opens on the start's month with its day chosen; another day
+  // chosen goes into the zone.
+  static char button[] = "perper_bsdate";
+  upost_msg(GM_BUTTON, button, "perper_win", 48, reinterpret_cast<intptr_t>(button));
+  ASSERT_TRUE(run_until([] { return shown("perper_calwin"); }));
+  int month = 0, year = 0;
+  cal_get_datepi("perper_cal", &month, &year);
+  EXPECT_EQ(month * 10000 + year, 12024);
+  EXPECT_NE(xgetprop(xlefind(cal_get_innerlist("perper_cal"), "1", "NAME"), "SELECT"), nullptr);
+  upost_msg(GM_CAL_SELECT, "perper_calwin", "perper_calwin", 0, 15);
+  upost_msg(GM_OK, "perper_calwin", "perper_calwin", 0, 0);
+  ASSERT_TRUE(run_until([] { return !shown("perper_calwin") && zone("perper_sdate") == "2024/01/15"; }));
+  set_zonecont("perper_sdate", "2024/01/01");
+  // The controls as read: nothing sent.
+  ok("perper_win");
+  ASSERT_TRUE(run_until([] { return !shown("perper_win"); }));
+  settle(300);
+  EXPECT_EQ(lines_with("PER_MODIFY"), 0u);
+  // Friday added: the rule goes with PER_MODIFY from the window itself.
+  open("perper_win");
+  ASSERT_TRUE(run_until([] { return zone("perper_sdate") == "2024/01/01"; }));
+  set_state("perper_bfri", 1);
+  ok("perper_win");
+  ASSERT_TRUE(wait_lines("PER_MODIFY v3", 1)) << requests();
+  EXPECT_NE(last_line("PER_MODIFY v3").find("RRULE=\"W1 MO FR *0\""), std::string::npos) << requests();
+}
+
 TEST_F(Periodics, ExceptionDatesSentOnlyWhenChanged) {
   login();
   open_levels("nightly");
