@@ -87,6 +87,27 @@ void view_keys();
 void view_keys_refresh(plist *keys);
 int modify_crypt();
 
+// ---- Machine information, WMI and WFP (admin_machine_info_win, admin_wmi_get_win, admin_wfp_get_win) ----
+int admin_machine_info();
+int wmi_get();
+int wfp_get();
+int wmi_next();
+int admin_machine_info_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest,
+                                unsigned short wparam, intptr_t lparam);
+int admin_wmi_get_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                           intptr_t lparam);
+int admin_wfp_get_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                           intptr_t lparam);
+void get_machine_info();
+void examine_machine_info(tsa *answer);
+void wmi_init();
+void wmi_all_refresh_sel(plist *classes);
+void wmi_get_info();
+void examine_wmi_info(tsa *answer);
+void show_wmi_info(int position);
+void wfp_get_info();
+void examine_wfp_info(plist *wfp);
+
 // ---- What the windows share ----
 
 // Every window of the module writes into one history.
@@ -105,6 +126,12 @@ const char *admin_current_name(const char *sellist, plist_elem **elem = nullptr)
 // handler told of answers of a pending kind). False for another message.
 bool admin_common_message(const media_screen &s, gui_object *obj, int msg, intptr_t lparam, media_request *kinds,
                           int count, media_answer_fn answered, int &handled);
+// Posts a request of the host and at most one more value (a text copied, or a list
+// the request then owns); false when it cannot be made (the list is then freed).
+bool admin_post_host(const media_screen &s, int code, media_request &kind, const char *host, const char *text,
+                     plist *list);
+// GM_ABORT, GM_GETZONES_DONE and GM_OK: the messages that close a window.
+bool admin_closing(int msg);
 // Aborts a pending request of the window (clears its marker, removes the pointer).
 void admin_abort(const media_screen &s, media_request &kind);
 
@@ -158,6 +185,14 @@ bool mark_generations(plist *hosts);
 std::string detailed_line(plist_elem *host);
 // "%s\t%5s\t%10s" at full length.
 std::string value_line(const char *name, const char *curval, const char *dflt);
+// "%s\t%5s" of a machine item or a WMI value, at full length.
+std::string machine_row(const char *name, const char *value);
+// The display rows of the elements with NAME, in the reverse order of the list;
+// null when none can be made.
+plist *machine_rows(plist *source);
+// The page shown after `index` of a kept WMI answer of argc values: 2, 3, ...,
+// argc-1, then 2 again.
+int wmi_page_after(int index, int argc);
 // The description's lines: cut at every backslash followed by "n".
 std::vector<std::string> description_lines(std::string_view description);
 

@@ -76,25 +76,6 @@ bool put_keys(plist *list, plist_elem *elem, const char *des_zone, const char *f
   return true;
 }
 
-// Posts a request of the host and one more value (a text or a list), which the
-// request then owns; false when it cannot be made (the list is then freed).
-bool post_host_and(const media_screen &s, int code, media_request &kind, const char *host, const char *text,
-                   plist *list) {
-  tsa *req = media_new_request(s, code, kind, 2);
-  if (!req) {
-    freelist(list);
-    return false;
-  }
-  if (!media_arg_text(req, 0, host) || (text && !media_arg_text(req, 1, text))) {
-    freelist(list);
-    media_discard(req);
-    return false;
-  }
-  if (list) media_arg_list(req, 1, list);
-  media_post(s, kind, req);
-  return true;
-}
-
 void crypt_answered(media_request &kind, tsa *answer, media_answer what, void *) {
   if (what != MA_DONE) return;
   if (&kind == &remove_crypt_ptsa) {
@@ -112,7 +93,6 @@ void keys_answered(media_request &kind, tsa *answer, media_answer what, void *) 
   view_keys_refresh(static_cast<plist *>(answer->argv[2]));
 }
 
-bool closing(int msg) { return msg == GM_ABORT || msg == GM_GETZONES_DONE || msg == GM_OK; }
 }  // namespace
 
 int crypt_config() {
@@ -133,13 +113,7 @@ void listall_cryptree() {
     OKU_LOG(40, ADMIN_LOG_MODULE, 30, "No current host");
     return;
   }
-  tsa *req = media_new_request(CRYPT_WIN, 20, listall_cryptree_ptsa, 1);
-  if (!req) return;
-  if (!media_arg_text(req, 0, host)) {
-    media_discard(req);
-    return;
-  }
-  media_post(CRYPT_WIN, listall_cryptree_ptsa, req);
+  if (!admin_post_host(CRYPT_WIN, 20, listall_cryptree_ptsa, host, nullptr, nullptr)) return;
   gui_razlist(TREES_LIST);
   sellist_update(TREES_SEL, nullptr);
 }
@@ -193,7 +167,7 @@ int admin_remove_crypt() {
     freelist(chosen);
     return 0;
   }
-  return post_host_and(CRYPT_WIN, 60, remove_crypt_ptsa, host.c_str(), nullptr, chosen) ? -1 : 0;
+  return admin_post_host(CRYPT_WIN, 60, remove_crypt_ptsa, host.c_str(), nullptr, chosen) ? -1 : 0;
 }
 
 int apply_crypt() {
@@ -216,7 +190,7 @@ int apply_crypt() {
     freelist(tree);
     return 0;
   }
-  return post_host_and(ADD_WIN, 60, add_crypt_ptsa, host.c_str(), nullptr, tree) ? -1 : 0;
+  return admin_post_host(ADD_WIN, 60, add_crypt_ptsa, host.c_str(), nullptr, tree) ? -1 : 0;
 }
 
 void view_keys() {
@@ -231,7 +205,7 @@ void view_keys() {
     return;
   }
   const std::string host = name;
-  post_host_and(KEYS_WIN, 20, view_keys_ptsa, host.c_str(), keyfile, nullptr);
+  admin_post_host(KEYS_WIN, 20, view_keys_ptsa, host.c_str(), keyfile, nullptr);
 }
 
 void view_keys_refresh(plist *keys) {
@@ -266,7 +240,7 @@ int modify_crypt() {
     freelist(keys);
     return 0;
   }
-  return post_host_and(KEYS_WIN, 60, modify_crypt_ptsa, host.c_str(), nullptr, keys) ? -1 : 0;
+  return admin_post_host(KEYS_WIN, 60, modify_crypt_ptsa, host.c_str(), nullptr, keys) ? -1 : 0;
 }
 
 int admin_crypt_config_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
@@ -296,7 +270,7 @@ int admin_crypt_config_win_proc(gui_object *obj, int msg, gui_object *src, gui_o
       for (media_request &k : crypt_kinds) admin_abort(s, k);
       break;
     default:
-      if (closing(msg)) {
+      if (admin_closing(msg)) {
         i_close_screen(obj);
       } else if (!admin_common_message(s, obj, msg, lparam, crypt_kinds, CRYPT_KINDS, crypt_answered, handled)) {
         handled = 0;
@@ -309,7 +283,7 @@ int add_crypt_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *de
                        intptr_t lparam) {
   const media_screen &s = ADD_WIN;
   int handled = -1;
-  if (closing(msg)) {
+  if (admin_closing(msg)) {
     admin_abort(s, add_crypt_ptsa);
     wipe_keys("add_crypt_DES_zone", "add_crypt_FISH_zone");
     i_close_screen(obj);
@@ -326,7 +300,7 @@ int view_keys_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *de
                        intptr_t lparam) {
   const media_screen &s = KEYS_WIN;
   int handled = -1;
-  if (closing(msg)) {
+  if (admin_closing(msg)) {
     for (media_request &k : key_kinds) admin_abort(s, k);
     wipe_keys("view_keys_DES_zone", "view_keys_FISH_zone");
     i_close_screen(obj);

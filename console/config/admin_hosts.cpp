@@ -103,9 +103,6 @@ int open_for_host(const char *window) {
 // ---- The next windows' names, in a minimal form until they are built ----
 
 int nobackup_config_nav() { return open_for_host("admin_nobackup_config_nav_win"); }
-int admin_machine_info() { return open_for_host("admin_machine_info_win"); }
-int wmi_get() { return open_for_host("admin_wmi_get_win"); }
-int wfp_get() { return open_for_host("admin_wfp_get_win"); }
 int listall_dir() { return open_for_host("admin_nobackup_listall_win"); }
 
 // The actions inside those windows do nothing yet.
@@ -119,7 +116,6 @@ int include_dir() { return not_yet(); }
 int exclude_dir() { return not_yet(); }
 int absolute_include_dir() { return not_yet(); }
 int absolute_exclude_dir() { return not_yet(); }
-int wmi_next() { return not_yet(); }
 
 // Their windows close on OK and abort and put their messages into the history.
 int minimal_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
@@ -166,9 +162,9 @@ constexpr proc_row PROCS[] = {
     {"view_keys_win_proc", view_keys_win_proc},
     {"admin_nobackup_config_nav_win_proc", minimal_win_proc},
     {"admin_nobackup_listall_win_proc", minimal_win_proc},
-    {"admin_machine_info_win_proc", minimal_win_proc},
-    {"admin_wmi_get_win_proc", minimal_win_proc},
-    {"admin_wfp_get_win_proc", minimal_win_proc},
+    {"admin_machine_info_win_proc", admin_machine_info_win_proc},
+    {"admin_wmi_get_win_proc", admin_wmi_get_win_proc},
+    {"admin_wfp_get_win_proc", admin_wfp_get_win_proc},
 };
 constexpr action_row ACTIONS[] = {
     {"add_client", add_client},
@@ -240,6 +236,25 @@ bool admin_common_message(const media_screen &s, gui_object *obj, int msg, intpt
       return false;
   }
 }
+
+bool admin_post_host(const media_screen &s, int code, media_request &kind, const char *host, const char *text,
+                   plist *list) {
+  tsa *req = media_new_request(s, code, kind, text || list ? 2 : 1);
+  if (!req) {
+    freelist(list);
+    return false;
+  }
+  if (!media_arg_text(req, 0, host) || (text && !media_arg_text(req, 1, text))) {
+    freelist(list);
+    media_discard(req);
+    return false;
+  }
+  if (list) media_arg_list(req, 1, list);
+  media_post(s, kind, req);
+  return true;
+}
+
+bool admin_closing(int msg) { return msg == GM_ABORT || msg == GM_GETZONES_DONE || msg == GM_OK; }
 
 void admin_abort(const media_screen &s, media_request &kind) {
   if (!kind.req.pending) return;

@@ -160,3 +160,8 @@ Reply client_plugin(const Request &req) {
   for (int i = 1; i < req.argc; ++i) out.add(req.values[i], req.types[i]);
   return relay_to_admin(req, out);
 }
+
+// Client hosts here have no WFP: the list comes from a script only.
+Reply client_wfp(const Request &req) {
+  return refused(req, 3, std::string("No WFP list on client host ") + req.text(0));
+}

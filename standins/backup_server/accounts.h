@@ -21,3 +21,4 @@ Reply client_del_nobackup(const Request &req);
 Reply client_restart(const Request &req);
 // The plug-in transactions: the values after the host's name go on as they came.
 Reply client_plugin(const Request &req);
+Reply client_wfp(const Request &req);

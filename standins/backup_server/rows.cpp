@@ -56,6 +56,10 @@ constexpr Row ROWS[] = {
     {"ADMIN_CRYPT_ADD", TRANS, 1, {"TL", nullptr}, client_plugin},
     {"ADMIN_CRYPT_MODIFY", TRANS, 1, {"TL", nullptr}, client_plugin},
     {"ADMIN_CRYPT_REMOVE", TRANS, 1, {"TL", nullptr}, client_plugin},
+    // What a host reports about itself; its WFP list only when scripted.
+    {"ADMIN_GET_MACHINE_INFO", TRANS, 1, {"T", nullptr}, client_plugin},
+    {"ADMIN_WMI_GET", TRANS, 1, {"T", "TT"}, client_plugin},
+    {"ADMIN_WFP_GET", TRANS, 1, {"T", nullptr}, client_wfp},
     // Journal and tapes.
     {"JRNL_LOAD_LOG", TRANS, 2, {"IT", nullptr}, journal_lines},
     {"JRNL_LOAD_LOG_WITH_LEVEL", TRANS, 1, {"ITI", nullptr}, journal_with_level},

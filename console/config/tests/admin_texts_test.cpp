@@ -155,4 +155,39 @@ TEST(AdminLines, GenerationsByTheWholeText) {
   EXPECT_EQ(text(nameless, "GUI_ICON"), "-");
 }
 
+TEST(AdminMachineInfo, RowsInReverseOrderValueRightAligned) {
+  EXPECT_EQ(machine_row("Archi", "x86"), "Archi\t  x86");
+  EXPECT_EQ(machine_row("System", "Linux 6.1"), "System\tLinux 6.1");
+  EXPECT_EQ(machine_row("Empty", nullptr), "Empty\t     ");
+  OwnedList items;
+  items.add({{"NAME", "third"}, {"VALUE", "3"}});
+  items.add({{"VALUE", "no name"}});
+  items.add({{"NAME", "second"}, {"VALUE", "22"}});
+  items.add({{"NAME", "first"}, {"VALUE", "111111"}});
+  plist *rows = machine_rows(items.list);
+  ASSERT_NE(rows, nullptr);
+  std::string shown;
+  for (plist_elem *e = rows->elems; e; e = e->next) shown += std::string(*xgetprop(e, "NAME")) + ";";
+  freelist(rows);
+  // OwnedList::add puts each element at the head: the source is first, second, third.
+  EXPECT_EQ(shown, "third\t    3;second\t   22;first\t111111;");
+}
+
+TEST(AdminMachineInfo, WmiPagesRunTwoToLastThenTwoAgain) {
+  struct run {
+    int argc;
+    std::vector<int> pages;
+  };
+  for (const run &r : {run{3, {2, 2, 2}}, run{4, {3, 2, 3}}, run{5, {3, 4, 2, 3}}}) {
+    int index = 2;
+    std::vector<int> seen;
+    for (size_t i = 0; i < r.pages.size(); ++i) seen.push_back(index = wmi_page_after(index, r.argc));
+    EXPECT_EQ(seen, r.pages) << r.argc;
+  }
+  // Before any answer (index 0) and from a position past the end: page 2.
+  EXPECT_EQ(wmi_page_after(0, 5), 2);
+  EXPECT_EQ(wmi_page_after(9, 5), 2);
+  EXPECT_EQ(wmi_page_after(1, 5), 2);
+}
+
 }  // namespace

@@ -609,6 +609,77 @@ TEST_F(AdminWindows, EncryptedTreesAddedViewedChangedAndRemoved) {
   EXPECT_NE(tree.read("tmp/trace.out").find("ADMIN_CRYPT_ADD"), std::string::npos);
 }
 
+TEST_F(AdminWindows, MachineInformationWmiPagesAndWfp) {
+  open_hosts();
+  select_host("host1");
+  ASSERT_EQ(admin_machine_info(), -1);
+  ASSERT_TRUE(run_until([] { return shown("admin_machine_info_win"); }));
+  // The host's own answer, relayed: its items, then "Machine Name" last; no WMI.
+  ASSERT_TRUE(wait_lines("relay OKUADMIN OKUADMIN_GET_MACHINE_INFO v1 -> 0", 1)) << requests();
+  EXPECT_NE(requests().find("OKUTRANS ADMIN_GET_MACHINE_INFO v1 T:\"host1\" -> 0"), std::string::npos);
+  ASSERT_TRUE(run_until([] { return list_numelems("admin_machine_info_info_lst") == 3; }));
+  const std::string rows = names("admin_machine_info_info_lst");
+  EXPECT_EQ(rows.rfind("Machine Name\thost1;"), rows.size() - std::strlen("Machine Name\thost1;")) << rows;
+  EXPECT_EQ(rows.find("System\tLinux"), 0u) << rows;
+  EXPECT_FALSE(shown("admin_machine_info_wmi_get"));
+  EXPECT_FALSE(shown("admin_machine_info_wfp_get"));
+
+  // A host that offers WMI shows both buttons.
+  seed("machine.lst", "\"WMI\"\t\"1\"\n" + item({{"NAME", "Cpu"}, {"VALUE", "4"}}));
+  script("ADMIN_GET_MACHINE_INFO", "last\nint 0\nmsg read\nlist machine.lst\n");
+  upost_msg(GM_REFRESH, "admin_machine_info_win", "admin_machine_info_win", 0, 0);
+  ASSERT_TRUE(run_until([] { return shown("admin_machine_info_wmi_get"); })) << requests();
+  EXPECT_TRUE(shown("admin_machine_info_wfp_get"));
+  EXPECT_EQ(names("admin_machine_info_info_lst"), "Cpu\t    4;Machine Name\thost1;");
+
+  // The class list, then a class of three result lists paged 2, 3, 4, 2.
+  seed("classes.lst", item({{"NAME", "Disk"}, {"WMIID", "w-disk"}}) + item({{"NAME", "Cpu"}, {"WMIID", "w-cpu"}}));
+  script("ADMIN_WMI_GET", "last\nint 0\nmsg classes\nlist classes.lst\n");
+  EXPECT_EQ(wmi_next(), 0);
+  ASSERT_EQ(wmi_get(), -1);
+  ASSERT_TRUE(run_until([] { return list_numelems("admin_wmi_get_sel1_lst") == 2; })) << requests();
+  EXPECT_NE(requests().find("OKUTRANS ADMIN_WMI_GET v1 T:\"host1\" -> 0"), std::string::npos);
+  EXPECT_FALSE(shown("admin_wmi_get_next"));
+  // The list announces its first class, which is asked for at once (the host has
+  // no WMI: refused).
+  ASSERT_TRUE(wait_lines("relay OKUADMIN OKUADMIN_WMI_GET v1 T:\"w-disk\" -> ", 1)) << requests();
+  settle(200);
+  for (const char *page : {"p2", "p3", "p4"}) seed(std::string(page) + ".lst", item({{"NAME", page}, {"VALUE", "v"}}));
+  script("ADMIN_WMI_GET", "last\nint 0\nmsg values\nlist p2.lst\nlist p3.lst\nlist p4.lst\n");
+  plist_elem *cpu = xlefind(get_list_struct("admin_wmi_get_sel1_lst", 0), "w-cpu", "WMIID");
+  ASSERT_NE(cpu, nullptr);
+  sellist_update("admin_wmi_get_sel1", cpu);
+  ASSERT_TRUE(run_until([] { return names("admin_wmi_get_info_lst") == "p2\t    v;"; })) << requests();
+  EXPECT_NE(requests().find("OKUTRANS ADMIN_WMI_GET v1 T:\"host1\" T:\"w-cpu\" -> 0"), std::string::npos);
+  EXPECT_TRUE(shown("admin_wmi_get_next"));
+  for (const char *page : {"p3", "p4", "p2"}) {
+    EXPECT_EQ(wmi_next(), -1);
+    EXPECT_EQ(names("admin_wmi_get_info_lst"), std::string(page) + "\t    v;");
+  }
+  // Another class while one is asked for: the running one is aborted, a new one sent.
+  plist_elem *disk = xlefind(get_list_struct("admin_wmi_get_sel1_lst", 0), "w-disk", "WMIID");
+  const size_t before = lines_with("OKUTRANS ADMIN_WMI_GET");
+  sellist_update("admin_wmi_get_sel1", cpu);
+  sellist_update("admin_wmi_get_sel1", disk);
+  ASSERT_TRUE(wait_lines("OKUTRANS ADMIN_WMI_GET v1 T:\"host1\" T:\"w-disk\"", 2)) << requests();
+  settle(300);
+  EXPECT_LE(lines_with("OKUTRANS ADMIN_WMI_GET"), before + 2);
+  upost_msg(GM_OK, "admin_wmi_get_win", "admin_wmi_get_win", 0, 0);
+
+  // The WFP list as the stand-in's script gives it; without one, the refusal only.
+  seed("wfp.lst", item({{"NAME", "wfp-one"}}));
+  script("ADMIN_WFP_GET", "last\nint 0\nmsg wfp\nlist wfp.lst\n");
+  ASSERT_EQ(wfp_get(), -1);
+  ASSERT_TRUE(run_until([] { return names("admin_wfp_get_sel1_lst") == "wfp-one;"; })) << requests();
+  upost_msg(GM_OK, "admin_wfp_get_win", "admin_wfp_get_win", 0, 0);
+
+  // Another host in the window's own list moves the host list's current host along.
+  plist_elem *far = host("far");
+  sellist_update("admin_machine_info_sel1", far);
+  ASSERT_TRUE(run_until([&] { return sellist_getcurelem("adminmain_sel1") == far; }));
+  ASSERT_TRUE(wait_lines("OKUTRANS ADMIN_GET_MACHINE_INFO v1 T:\"far\"", 1)) << requests();
+}
+
 }  // namespace
 
 namespace {

@@ -4571,6 +4571,90 @@ SCREEN {
   BUTTON view_keys_apply
   BUTTON view_keys_histo
 }
+LIST {
+  NAME admin_machine_info_info_lst
+  PROPERTY NOSORT ALFA "1"
+}
+MENU {
+  NAME admin_machine_info_menu
+  ITEM { NAME admin_machine_info_itp1 LABEL "&WMI" FUNCTION userfunc PARAM "wmi_get" }
+  ITEM { NAME admin_machine_info_itp2 LABEL "W&FP" FUNCTION userfunc PARAM "wfp_get" }
+  ITEM { NAME admin_machine_info_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen adminmainhst_win" }
+}
+BUTTON { NAME admin_machine_info_wmi_get LABEL "&WMI" POSITION 24 18 12 PARAM admin_machine_info_itp1 }
+BUTTON { NAME admin_machine_info_wfp_get LABEL "W&FP" POSITION 38 18 12 PARAM admin_machine_info_itp2 }
+BUTTON { NAME admin_machine_info_histo LABEL "Status: " POSITION 2 21 74 PARAM admin_machine_info_hist_item }
+POINT { NAME admin_machine_info_p1 POSITION 2 1 }
+POINT { NAME admin_machine_info_p2 POSITION 22 19 }
+POINT { NAME admin_machine_info_p3 POSITION 24 1 }
+POINT { NAME admin_machine_info_p4 POSITION 76 16 }
+NB_SPECIAL_OBJECTS 2
+SPEC_OBJ { NAME admin_machine_info_sel1 TYPE SELLIST LIST adminmain_sel1_lst DOT1 admin_machine_info_p1 DOT2 admin_machine_info_p2 }
+SPEC_OBJ { NAME admin_machine_info_info_sel TYPE SELLIST LIST admin_machine_info_info_lst DOT1 admin_machine_info_p3 DOT2 admin_machine_info_p4 }
+SCREEN {
+  NAME admin_machine_info_win
+  POSITION 4 3 78 24
+  TITLE "Machine information"
+  WINPROC admin_machine_info_win_proc
+  BUTTON admin_machine_info_wmi_get
+  BUTTON admin_machine_info_wfp_get
+  BUTTON admin_machine_info_histo
+  SPEC_OBJ admin_machine_info_sel1
+  SPEC_OBJ admin_machine_info_info_sel
+}
+LIST {
+  NAME admin_wmi_get_sel1_lst
+  PROPERTY NOSORT ALFA "1"
+}
+LIST {
+  NAME admin_wmi_get_info_lst
+  PROPERTY NOSORT ALFA "1"
+}
+MENU {
+  NAME admin_wmi_get_menu
+  ITEM { NAME admin_wmi_get_itp1 LABEL "&Next" FUNCTION userfunc PARAM "wmi_next" }
+  ITEM { NAME admin_wmi_get_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen adminmainhst_win" }
+}
+BUTTON { NAME admin_wmi_get_next LABEL "&Next" POSITION 30 18 12 PARAM admin_wmi_get_itp1 }
+BUTTON { NAME admin_wmi_get_histo LABEL "Status: " POSITION 2 21 74 PARAM admin_wmi_get_hist_item }
+POINT { NAME admin_wmi_get_p1 POSITION 2 1 }
+POINT { NAME admin_wmi_get_p2 POSITION 28 19 }
+POINT { NAME admin_wmi_get_p3 POSITION 30 1 }
+POINT { NAME admin_wmi_get_p4 POSITION 76 16 }
+NB_SPECIAL_OBJECTS 2
+SPEC_OBJ { NAME admin_wmi_get_sel1 TYPE SELLIST LIST admin_wmi_get_sel1_lst DOT1 admin_wmi_get_p1 DOT2 admin_wmi_get_p2 }
+SPEC_OBJ { NAME admin_wmi_get_wmi_info_sel TYPE SELLIST LIST admin_wmi_get_info_lst DOT1 admin_wmi_get_p3 DOT2 admin_wmi_get_p4 }
+SCREEN {
+  NAME admin_wmi_get_win
+  POSITION 6 4 78 24
+  TITLE "WMI"
+  WINPROC admin_wmi_get_win_proc
+  BUTTON admin_wmi_get_next
+  BUTTON admin_wmi_get_histo
+  SPEC_OBJ admin_wmi_get_sel1
+  SPEC_OBJ admin_wmi_get_wmi_info_sel
+}
+LIST {
+  NAME admin_wfp_get_sel1_lst
+  PROPERTY NOSORT ALFA "1"
+}
+MENU {
+  NAME admin_wfp_get_menu
+  ITEM { NAME admin_wfp_get_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen adminmainhst_win" }
+}
+BUTTON { NAME admin_wfp_get_histo LABEL "Status: " POSITION 2 21 74 PARAM admin_wfp_get_hist_item }
+POINT { NAME admin_wfp_get_p1 POSITION 2 1 }
+POINT { NAME admin_wfp_get_p2 POSITION 76 19 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME admin_wfp_get_sel1 TYPE SELLIST LIST admin_wfp_get_sel1_lst DOT1 admin_wfp_get_p1 DOT2 admin_wfp_get_p2 }
+SCREEN {
+  NAME admin_wfp_get_win
+  POSITION 8 5 78 24
+  TITLE "WFP"
+  WINPROC admin_wfp_get_win_proc
+  BUTTON admin_wfp_get_histo
+  SPEC_OBJ admin_wfp_get_sel1
+}
 MENU {
   NAME admin_client_info_menu
   ITEM { NAME admin_client_info_itp1 LABEL "Change" FUNCTION userfunc PARAM "change_servname" }
