@@ -695,14 +695,21 @@ int gtw(const char *name, gtw_func fn, int created_only) {
 
 // ---- menu functions and registration ----
 
+// The screen's word: a menu's userfunc passes the action's own name first.
+static const char *screen_word(const char *self, int count, char **params) {
+  if (count <= 0 || !params || !params[0]) return nullptr;
+  if (std::strcmp(params[0], self) == 0) return count > 1 ? params[1] : nullptr;
+  return params[0];
+}
+
 int myopen_screen(gui_object *, const char *, int count, char **params) {
-  if (count > 0 && params && params[0])
-    open_screen(params[0], global_rootid ? global_rootid->name : nullptr, 1);
+  if (const char *screen = screen_word("open_screen", count, params))
+    open_screen(screen, global_rootid ? global_rootid->name : nullptr, 1);
   return 0;
 }
 
 int myopen_screen_inside(gui_object *, const char *, int count, char **params) {
-  if (count > 0 && params && params[0]) open_screen(params[0], nullptr, 1);
+  if (const char *screen = screen_word("open_screen_inside", count, params)) open_screen(screen, nullptr, 1);
   return 0;
 }
 

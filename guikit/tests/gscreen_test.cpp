@@ -516,6 +516,12 @@ TEST_F(ScreenTest, MenuFunctionsOpenScreens) {
   EXPECT_EQ(out(nullptr, "item", 1, p2), 0);
   EXPECT_NE(name_to_object("outside_shell", 0), nullptr);
   EXPECT_EQ(screennumber, 2);
+  // Through a menu's userfunc the action's own name comes first.
+  screen("third", nullptr, 0, 0, 30, 30);
+  char self[] = "open_screen", name3[] = "third";
+  char *p3[] = {self, name3, nullptr};
+  EXPECT_EQ(out(nullptr, "item", 2, p3), 0);
+  EXPECT_NE(name_to_object("third_shell", 0), nullptr);
   EXPECT_STREQ(get_gui_version(), "2.1.2");
 }
 

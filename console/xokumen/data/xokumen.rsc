@@ -59,6 +59,11 @@ LIST {
 LIST {
   NAME login2_servlst
 }
+# The path of opened screens, which the toolkit keeps when a panel shows it (none
+# does here: without PATHIP it is left alone).
+LIST {
+  NAME pathlist
+}
 LIST {
   NAME server_nav_lst
   ITEM { PROPERTY NAME ALFA "Users" }
@@ -4387,13 +4392,13 @@ MENU {
   ITEM { NAME server_itjob2 LABEL "&Refresh" FUNCTION jobs_get_bkplist }
   ITEM { NAME server_itjob3 LABEL "&Abort the job" FUNCTION jobs_job_abort }
 }
-POINT { NAME jobs_p1 POSITION 1 1 }
-POINT { NAME jobs_p2 POSITION 84 14 }
+POINT { NAME jobs_p1 POSITION 1 2 }
+POINT { NAME jobs_p2 POSITION 84 15 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME jobs_sel1 TYPE SELLIST LIST jobs_sel1_lst DOT1 jobs_p1 DOT2 jobs_p2 }
 SCREEN {
   NAME jobs_win
-  POSITION 4 4 86 16
+  POSITION 4 4 86 17
   TITLE "Active jobs"
   WINPROC jobs_win_proc
   MENU jobs_menu

@@ -1,9 +1,12 @@
 // The main job's headless tour of the console: on the X server of DISPLAY it finds
 // the console's windows by their titles, types the server, the login and the
 // password through XTest, waits on the stand-in's request log for the login and the
-// role list and on the server window, and writes screenshots of the screen (PPM).
+// role list and on the server window; then, through the server window's Backup
+// menu, it starts a backup of the first savepack with a retention of 7 days,
+// follows it on the backup monitor until the job refuses its last state request,
+// and opens the active jobs screen. It writes screenshots of the screen (PPM).
 //   xokumen_tour <request log> <screenshot directory> <server> <login> <password>
-// Every wait is bounded; the exit status is 0 when the server window was reached.
+// Every wait is bounded; the exit status is 0 when every step was reached.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -12,6 +15,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -79,7 +83,7 @@ void tap(KeySym sym) {
 void type(const std::string &text) {
   for (char c : text) tap(static_cast<KeySym>(static_cast<unsigned char>(c)));
 }
-void point_into(Window w) {
+void point_into(Window w, int dx = 5, int dy = 5) {
   // Windows overlap without a window manager: the target comes on top first.
   Window top = w;
   for (;;) {
@@ -95,7 +99,7 @@ void point_into(Window w) {
   XGetWindowAttributes(dpy, w, &a);
   int x = 0, y = 0;
   Window child;
-  XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 5, 5, &x, &y, &child);
+  XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), dx, dy, &x, &y, &child);
   XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x, y, CurrentTime);
   XSync(dpy, False);
 }
@@ -165,6 +169,112 @@ void screenshot(const std::string &path) {
   XDestroyImage(img);
 }
 
+// Where the tour's own requests begin in the request log (the main job's earlier
+// steps wrote before it).
+size_t log_start = 0;
+
+// The tour's lines of the request log holding the fragment (and ending with the end
+// given).
+int count_lines(const std::string &log, const std::string &fragment, const std::string &end = "") {
+  const std::string all = read_file(log);
+  std::istringstream in(all.size() > log_start ? all.substr(log_start) : std::string());
+  int n = 0;
+  for (std::string line; std::getline(in, line);)
+    n += line.find(fragment) != std::string::npos && line.size() >= end.size() &&
+         line.compare(line.size() - end.size(), end.size(), end) == 0;
+  return n;
+}
+
+bool wait_line(const std::string &log, const std::string &fragment, int at_least = 1) {
+  if (wait_for([&] { return count_lines(log, fragment) >= at_least; })) return true;
+  std::fprintf(stderr, "xokumen_tour: no \"%s\" in %s\n", fragment.c_str(), log.c_str());
+  return false;
+}
+
+// An item of the server window's Backup menu, by its mnemonic, with the server
+// window holding the focus.
+void backup_menu_item(Window server, KeySym item) {
+  // A click on the server window's lower right corner, which no other window
+  // covers, gives it the focus (and the keys reach the console).
+  XWindowAttributes a;
+  XGetWindowAttributes(dpy, server, &a);
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(dpy, server, DefaultRootWindow(dpy), a.width - 10, a.height - 10, &x, &y, &child);
+  XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x, y, CurrentTime);
+  XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+  XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+  XSync(dpy, False);
+  key(XK_Alt_L, true);
+  tap(XK_b);
+  key(XK_Alt_L, false);
+  // The menu drawn before its item is chosen.
+  XSync(dpy, False);
+  tap(item);
+}
+
+// The start-backup screen filled and validated, the monitor followed to the job's
+// end, then the active jobs screen. 0 when all was seen.
+int backup_road(const std::string &log, const std::string &shots, Window server) {
+  log_start = read_file(log).size();
+  backup_menu_item(server, XK_s);
+  Window start = wait_window("Start a backup");
+  // The screen asked the recent backups and the three caches filled it.
+  if (!start || !wait_line(log, "BKP_LIST_SOME") || !wait_line(log, "DK_LIST_ALL")) return 1;
+  for (int i = 0; i < 20; ++i) pause_a_little();
+  // The retention zone: below the savepack zone (the first), in its column, and
+  // narrower by half.
+  const std::vector<Window> rows = children_by_row(start);
+  if (rows.empty()) return 1;
+  auto place = [](Window w, int &x, int &width) {
+    XWindowAttributes a;
+    XGetWindowAttributes(dpy, w, &a);
+    int y = 0;
+    Window child;
+    XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+    width = a.width;
+  };
+  int x0 = 0, w0 = 0;
+  place(rows.front(), x0, w0);
+  Window retention = 0;
+  for (Window w : rows) {
+    int x = 0, width = 0;
+    place(w, x, width);
+    if (!retention && std::abs(x - x0) <= 2 && width < w0 / 2) retention = w;
+  }
+  if (!retention) {
+    std::fprintf(stderr, "xokumen_tour: no retention zone\n");
+    return 1;
+  }
+  click_into(retention);
+  type("7");
+  XSync(dpy, False);
+  screenshot(shots + "/4-start-backup.ppm");
+  // Return goes from zone to zone; on the last one it validates the screen.
+  for (int i = 0; i < 12 && count_lines(log, "OKUBKP OKUBKP_EXEC v2") == 0; ++i) {
+    tap(XK_Return);
+    for (int j = 0; j < 6; ++j) pause_a_little();
+  }
+  if (!wait_line(log, "OKUBKP OKUBKP_EXEC v2")) return 1;
+  // The monitor follows the job: its state requests, once a second.
+  if (!wait_line(log, "OKUBKP_STAT")) return 1;
+  XSync(dpy, False);
+  screenshot(shots + "/5-backup-monitor.ppm");
+  // The job ends: its state request is refused, and the monitor stops asking.
+  if (!wait_for([&] { return count_lines(log, "OKUBKP_STAT", "-> 2") > 0; })) {
+    std::fprintf(stderr, "xokumen_tour: the backup did not end\n");
+    return 1;
+  }
+  XSync(dpy, False);
+  screenshot(shots + "/6-backup-ended.ppm");
+  backup_menu_item(server, XK_a);
+  Window jobs = wait_window("Active jobs");
+  if (!jobs || !wait_line(log, "BKP_LIST_ACTIVE v2 ->")) return 1;
+  XSync(dpy, False);
+  screenshot(shots + "/7-active-jobs.ppm");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -214,6 +324,7 @@ int main(int argc, char **argv) {
   // The window drawn: a round trip after the console's last request.
   XSync(dpy, False);
   screenshot(shots + "/3-server-window.ppm");
+  const int rc = backup_road(log, shots, server);
   XCloseDisplay(dpy);
-  return 0;
+  return rc;
 }
