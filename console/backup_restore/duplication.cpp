@@ -98,14 +98,6 @@ int launch_dup() {
   return -1;
 }
 
-int start_dup() {
-  if (!open_screen(MONITOR, nullptr, 1)) {
-    OKU_LOG(10, LOG_MODULE, 6, "Bad end: %s", MONITOR);
-    return 0;
-  }
-  return -1;
-}
-
 void duplication_is_started(tsa *answer) {
   if (!answer || answer->argc < 4 || answer->types[2] != DTS_ASCIIZ || answer->types[3] != DTS_INT4) return;
   unsigned id = 0;

@@ -16,8 +16,6 @@ int launch_dup();
 // An accepted start's answer: dupid ("%x") and dup_port from its third and fourth
 // values, then the monitor; nothing with fewer than four values.
 void duplication_is_started(tsa *answer);
-// Opens dup_win for the job in dupid and dup_port; -1, or 0 ("Bad end").
-int start_dup();
 // Asks message 93 and aborts the job on yes (action dup_stop); -1.
 int abort_duplication(gui_object *obj = nullptr, const char *item = nullptr, int count = 0, char **words = nullptr);
 

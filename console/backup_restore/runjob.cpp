@@ -9,6 +9,7 @@
 #include "console/framework/o3ui_screen.h"
 #include "console/framework/tsa.h"
 #include "guikit/gfunc.h"
+#include "guikit/glib.h"
 #include "guikit/gmsg.h"
 #include "guikit/gscreen.h"
 #include "runtime/log.h"
@@ -34,7 +35,9 @@ const char StatProp[2][STAT_NAMES][STAT_NAME_MAX] = {
 
 static int open_monitor(const char *screen) {
   OKU_LOG(40, LOG_MODULE, 1, "Entering");
-  if (!open_screen(screen, nullptr, 1)) {
+  // In a shell of its own, as a menu opens a screen: without a parent the monitor
+  // would open inside the first window and be cut to its size.
+  if (!open_screen(screen, global_rootid ? global_rootid->name : nullptr, 1)) {
     OKU_LOG(10, LOG_MODULE, 2, "Bad end: %s", screen);
     return 0;
   }
@@ -44,6 +47,7 @@ static int open_monitor(const char *screen) {
 
 int start_bkp(gui_object *, const char *, int, char **) { return open_monitor("bkp_bkpwin"); }
 int start_rst(gui_object *, const char *, int, char **) { return open_monitor("rst_rstwin"); }
+int start_dup(gui_object *, const char *, int, char **) { return open_monitor("dup_win"); }
 
 int runjob_init() {
   add_func("start_bkp", start_bkp);

@@ -27,6 +27,8 @@ extern const char StatProp[2][STAT_NAMES][STAT_NAME_MAX];
 // when its screen cannot be opened (logged "Bad end").
 int start_bkp(gui_object *obj = nullptr, const char *item = nullptr, int count = 0, char **words = nullptr);
 int start_rst(gui_object *obj = nullptr, const char *item = nullptr, int count = 0, char **words = nullptr);
+// The duplication monitor dup_win for dupid and dup_port.
+int start_dup(gui_object *obj = nullptr, const char *item = nullptr, int count = 0, char **words = nullptr);
 // Registers the openers by name; -1.
 int runjob_init();
 

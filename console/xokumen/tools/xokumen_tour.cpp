@@ -83,8 +83,8 @@ void tap(KeySym sym) {
 void type(const std::string &text) {
   for (char c : text) tap(static_cast<KeySym>(static_cast<unsigned char>(c)));
 }
-void point_into(Window w, int dx = 5, int dy = 5) {
-  // Windows overlap without a window manager: the target comes on top first.
+// The top-level window holding w (a child of the root).
+Window top_of(Window w) {
   Window top = w;
   for (;;) {
     Window root, parent, *children = nullptr;
@@ -94,6 +94,12 @@ void point_into(Window w, int dx = 5, int dy = 5) {
     if (parent == root) break;
     top = parent;
   }
+  return top;
+}
+
+void point_into(Window w, int dx = 5, int dy = 5) {
+  // Windows overlap without a window manager: the target comes on top first.
+  const Window top = top_of(w);
   XRaiseWindow(dpy, top);
   XWindowAttributes a;
   XGetWindowAttributes(dpy, w, &a);
@@ -193,18 +199,29 @@ bool wait_line(const std::string &log, const std::string &fragment, int at_least
 
 // An item of the server window's Backup menu, by its mnemonic, with the server
 // window holding the focus.
-void backup_menu_item(Window server, KeySym item) {
-  // A click on the server window's lower right corner, which no other window
-  // covers, gives it the focus (and the keys reach the console).
+// The top-level window holding w put below its siblings.
+void lower_top(Window w) {
+  XLowerWindow(dpy, top_of(w));
+  XSync(dpy, False);
+}
+
+// A click in the window's lower right corner (the screens leave it empty): the
+// window's screen takes the focus, and the keys that follow reach the console.
+void click_corner(Window w) {
   XWindowAttributes a;
-  XGetWindowAttributes(dpy, server, &a);
+  XGetWindowAttributes(dpy, w, &a);
   int x = 0, y = 0;
   Window child;
-  XTranslateCoordinates(dpy, server, DefaultRootWindow(dpy), a.width - 10, a.height - 10, &x, &y, &child);
+  XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), a.width - 10, a.height - 10, &x, &y, &child);
   XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x, y, CurrentTime);
   XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
   XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
   XSync(dpy, False);
+}
+
+void backup_menu_item(Window server, KeySym item) {
+  // The server window's corner is covered by no other window.
+  click_corner(server);
   key(XK_Alt_L, true);
   tap(XK_b);
   key(XK_Alt_L, false);
@@ -257,7 +274,8 @@ int backup_road(const std::string &log, const std::string &shots, Window server)
   }
   if (!wait_line(log, "OKUBKP OKUBKP_EXEC v2")) return 1;
   // The monitor follows the job: its state requests, once a second.
-  if (!wait_line(log, "OKUBKP_STAT")) return 1;
+  const Window monitor = wait_window("Backup monitor");
+  if (!monitor || !wait_line(log, "OKUBKP_STAT")) return 1;
   XSync(dpy, False);
   screenshot(shots + "/5-backup-monitor.ppm");
   // The job ends: its state request is refused, and the monitor stops asking.
@@ -267,6 +285,9 @@ int backup_road(const std::string &log, const std::string &shots, Window server)
   }
   XSync(dpy, False);
   screenshot(shots + "/6-backup-ended.ppm");
+  // The monitor covers the server window: it goes below the others (there is no
+  // window manager to do it), then the server window's Backup menu.
+  lower_top(monitor);
   backup_menu_item(server, XK_a);
   Window jobs = wait_window("Active jobs");
   if (!jobs || !wait_line(log, "BKP_LIST_ACTIVE v2 ->")) return 1;
@@ -314,8 +335,16 @@ int main(int argc, char **argv) {
     type(argv[3 + i]);
   }
   screenshot(shots + "/2-login.ppm");
-  tap(XK_Return);
-  if (!wait_for([&] { return read_file(log).find("ROLE_LIST_ALL") != std::string::npos; })) {
+  // Return on the password zone logs in. On a loaded machine the key may reach the
+  // console before the zone holds the focus: while nothing was sent it is pressed
+  // again (a few times, each after a bounded wait).
+  const size_t before = read_file(log).size();
+  auto sent_login = [&] { return read_file(log).find("USR_VALIDATE", before) != std::string::npos; };
+  for (int i = 0; i < 4 && !sent_login(); ++i) {
+    tap(XK_Return);
+    for (int j = 0; j < 100 && !sent_login(); ++j) pause_a_little();
+  }
+  if (!wait_for([&] { return read_file(log).find("ROLE_LIST_ALL", before) != std::string::npos; })) {
     std::fprintf(stderr, "xokumen_tour: no login in %s\n", log.c_str());
     return 1;
   }
