@@ -3,6 +3,7 @@
 // daemon restarted, and the host's and its plug-ins' configuration values edited.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,6 +108,25 @@ void examine_wmi_info(tsa *answer);
 void show_wmi_info(int position);
 void wfp_get_info();
 void examine_wfp_info(plist *wfp);
+
+// ---- No-backup lists (admin_nobackup_listall_win, admin_nobackup_config_nav_win) ----
+int listall_dir();
+int nobackup_config_nav();
+int admin_nobackup_listall_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest,
+                                    unsigned short wparam, intptr_t lparam);
+int admin_nobackup_config_nav_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest,
+                                       unsigned short wparam, intptr_t lparam);
+int listall_refresh(int again);
+int listall_do_refresh();
+void listall_refresh_sel(plist *dirs);
+int listall_remove();
+int exclude_dir();
+int include_dir();
+int absolute_exclude_dir();
+int absolute_include_dir();
+// The host's path of a tree item: its FULL_FILE_NAME after the first ":"; none
+// without a ":".
+std::optional<std::string> nobackup_path(std::string_view full_file_name);
 
 // ---- What the windows share ----
 

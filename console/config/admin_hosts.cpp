@@ -100,42 +100,6 @@ int open_for_host(const char *window) {
   return open_screen(window, nullptr, 1) ? -1 : 0;
 }
 
-// ---- The next windows' names, in a minimal form until they are built ----
-
-int nobackup_config_nav() { return open_for_host("admin_nobackup_config_nav_win"); }
-int listall_dir() { return open_for_host("admin_nobackup_listall_win"); }
-
-// The actions inside those windows do nothing yet.
-int not_yet() {
-  OKU_LOG(40, ADMIN_LOG_MODULE, 3, "Not available in this console");
-  return 0;
-}
-int listall_do_refresh() { return not_yet(); }
-int listall_remove() { return not_yet(); }
-int include_dir() { return not_yet(); }
-int exclude_dir() { return not_yet(); }
-int absolute_include_dir() { return not_yet(); }
-int absolute_exclude_dir() { return not_yet(); }
-
-// Their windows close on OK and abort and put their messages into the history.
-int minimal_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
-                     intptr_t lparam) {
-  const media_screen s{obj ? getname(obj) : "", ADMIN_LOG_MODULE, nullptr, ADMIN_HIST_SELLIST, ADMIN_HIST_LIST, 0};
-  int handled = -1;
-  switch (msg) {
-    case GM_ABORT:
-    case GM_OK:
-      i_close_screen(obj);
-      break;
-    case GM_INIT:
-      break;
-    default:
-      // They make no request yet: their ends and answers are others'.
-      const bool request = msg == GM_TSA_FREE || msg == GM_TSA_INFO;
-      if (request || !admin_common_message(s, obj, msg, lparam, nullptr, 0, nullptr, handled)) handled = 0;
-  }
-  return media_return(s, handled, msg, src, dest, wparam, lparam);
-}
 
 using window_proc = int (*)(gui_object *, int, gui_object *, gui_object *, unsigned short, intptr_t);
 using action = int (*)();
@@ -160,8 +124,8 @@ constexpr proc_row PROCS[] = {
     {"admin_crypt_config_win_proc", admin_crypt_config_win_proc},
     {"add_crypt_win_proc", add_crypt_win_proc},
     {"view_keys_win_proc", view_keys_win_proc},
-    {"admin_nobackup_config_nav_win_proc", minimal_win_proc},
-    {"admin_nobackup_listall_win_proc", minimal_win_proc},
+    {"admin_nobackup_config_nav_win_proc", admin_nobackup_config_nav_win_proc},
+    {"admin_nobackup_listall_win_proc", admin_nobackup_listall_win_proc},
     {"admin_machine_info_win_proc", admin_machine_info_win_proc},
     {"admin_wmi_get_win_proc", admin_wmi_get_win_proc},
     {"admin_wfp_get_win_proc", admin_wfp_get_win_proc},

@@ -190,4 +190,11 @@ TEST(AdminMachineInfo, WmiPagesRunTwoToLastThenTwoAgain) {
   EXPECT_EQ(wmi_page_after(1, 5), 2);
 }
 
+TEST(AdminNobackup, PathAfterTheFirstColon) {
+  EXPECT_EQ(nobackup_path("srv!file:/usr/local/data"), "/usr/local/data");
+  EXPECT_EQ(nobackup_path("srv!file:"), "");
+  EXPECT_EQ(nobackup_path("srv!file:/a:b"), "/a:b");
+  EXPECT_EQ(nobackup_path("srv"), std::nullopt);
+}
+
 }  // namespace

@@ -680,6 +680,57 @@ TEST_F(AdminWindows, MachineInformationWmiPagesAndWfp) {
   ASSERT_TRUE(wait_lines("OKUTRANS ADMIN_GET_MACHINE_INFO v1 T:\"far\"", 1)) << requests();
 }
 
+TEST_F(AdminWindows, NobackupListSearchedAgainWithThePulseAndEntriesRemoved) {
+  open_hosts();
+  select_host("host1");
+  ASSERT_EQ(listall_dir(), -1);
+  ASSERT_TRUE(run_until([] { return shown("admin_nobackup_listall_win"); }));
+  // Opening asks the host alone, relayed.
+  ASSERT_TRUE(wait_lines("relay OKUADMIN OKUADMIN_GET_NOBACKUP_INFO v1 -> ", 1)) << requests();
+  EXPECT_NE(requests().find("OKUTRANS ADMIN_GET_NOBACKUP_INFO v1 T:\"host1\" -> "), std::string::npos);
+  EXPECT_FALSE(shown("admin_nobackup_listall_pbar"));
+
+  // A new search sends "1" and pulses the bar until its last answer, a refused one too.
+  locked("ADMIN_GET_NOBACKUP_INFO", 1, 3);
+  EXPECT_EQ(listall_do_refresh(), -1);
+  EXPECT_TRUE(shown("admin_nobackup_listall_pbar"));
+  EXPECT_EQ(listall_do_refresh(), 0);
+  ASSERT_TRUE(wait_lines("OKUTRANS ADMIN_GET_NOBACKUP_INFO v1 T:\"host1\" T:\"1\" -> 3", 1)) << requests();
+  ASSERT_TRUE(run_until([] { return !shown("admin_nobackup_listall_pbar"); }));
+  EXPECT_EQ(lines_with("T:\"host1\" T:\"1\""), 1u);
+
+  seed("dirs.lst", item({{"NAME", "/data/b"}}) + item({{"NAME", "/data/a"}}));
+  script("ADMIN_GET_NOBACKUP_INFO", "last\nint 0\nmsg found\nlist dirs.lst\n");
+  EXPECT_EQ(listall_do_refresh(), -1);
+  ASSERT_TRUE(run_until([] { return list_numelems("adminmain_listall_lst") == 2; })) << requests();
+  ASSERT_TRUE(run_until([] { return !shown("admin_nobackup_listall_pbar"); }));
+  EXPECT_NE(requests().find("ADMIN_GET_NOBACKUP_INFO v1 T:\"host1\" T:\"1\" -> 0"), std::string::npos);
+
+  // Nothing selected: the current entry alone, without a question; the list is
+  // asked for again without "1".
+  plist_elem *a = xlefind(get_list_struct("adminmain_listall_lst", 0), "/data/a", "NAME");
+  ASSERT_NE(a, nullptr);
+  sellist_setcurelem("admin_nobackup_listall_listall_sel", a);
+  const size_t asked = lines_with("OKUTRANS ADMIN_GET_NOBACKUP_INFO v1 T:\"host1\" -> ");
+  script("ADMIN_DEL_OKU_NOBACKUP", "last\nint 0\nmsg removed\n");
+  EXPECT_EQ(listall_remove(), -1);
+  ASSERT_TRUE(wait_lines("OKUTRANS ADMIN_DEL_OKU_NOBACKUP", 1)) << requests();
+  EXPECT_EQ(last_line("OKUTRANS ADMIN_DEL_OKU_NOBACKUP"),
+            "OKUTRANS ADMIN_DEL_OKU_NOBACKUP v1 T:\"host1\" L:{|[NAME=\"/data/a\"]} -> 0");
+  ASSERT_TRUE(wait_lines("OKUTRANS ADMIN_GET_NOBACKUP_INFO v1 T:\"host1\" -> ", asked + 1)) << requests();
+  upost_msg(GM_OK, "admin_nobackup_listall_win", "admin_nobackup_listall_win", 0, 0);
+  ASSERT_TRUE(run_until([] { return !shown("admin_nobackup_listall_win"); }));
+
+  // The tree window: without a current item in the tree the actions send nothing.
+  ASSERT_EQ(nobackup_config_nav(), -1);
+  ASSERT_TRUE(run_until([] { return shown("admin_nobackup_config_nav_win"); }));
+  EXPECT_EQ(exclude_dir(), 0);
+  EXPECT_EQ(include_dir(), 0);
+  upost_msg(GM_OK, "admin_nobackup_config_nav_win", "admin_nobackup_config_nav_win", 0, 0);
+  ASSERT_TRUE(run_until([] { return !shown("admin_nobackup_config_nav_win"); }));
+  EXPECT_EQ(lines_with("OKUTRANS ADMIN_CREATE_OKU_NOBACKUP"), 0u);
+}
+
 }  // namespace
 
 namespace {

@@ -4741,6 +4741,73 @@ SCREEN {
 # the host's file tree.
 LIST {
   NAME admin_nobackup_config_nav_adminnav_list
+  PROPERTY COMM_NUM ALFA "10"
+  PROPERTY STARTDIR ALFA ":"
+}
+MENU {
+  NAME admin_nobackup_config_nav_menu
+  ITEM { NAME admin_nobackup_config_nav_itp1 LABEL "&Mark" FUNCTION userfunc PARAM "exclude_dir" }
+  ITEM { NAME admin_nobackup_config_nav_itp2 LABEL "&Unmark" FUNCTION userfunc PARAM "include_dir" }
+  ITEM { NAME admin_nobackup_config_nav_itp3 LABEL "&Exclude" FUNCTION userfunc PARAM "absolute_exclude_dir" }
+  ITEM { NAME admin_nobackup_config_nav_itp4 LABEL "&Include" FUNCTION userfunc PARAM "absolute_include_dir" }
+  ITEM { NAME admin_nobackup_config_nav_itp5 LABEL "&List" FUNCTION userfunc PARAM "listall_dir" }
+  ITEM { NAME admin_nobackup_config_nav_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen adminmainhst_win" }
+}
+BUTTON { NAME admin_nobackup_config_nav_exclude_dir LABEL "&Mark" POSITION 1 19 12 PARAM admin_nobackup_config_nav_itp1 }
+BUTTON { NAME admin_nobackup_config_nav_include_dir LABEL "&Unmark" POSITION 14 19 12 PARAM admin_nobackup_config_nav_itp2 }
+BUTTON { NAME admin_nobackup_config_nav_absolute_exclude_dir LABEL "&Exclude" POSITION 27 19 12 PARAM admin_nobackup_config_nav_itp3 }
+BUTTON { NAME admin_nobackup_config_nav_absolute_include_dir LABEL "&Include" POSITION 40 19 12 PARAM admin_nobackup_config_nav_itp4 }
+BUTTON { NAME admin_nobackup_config_nav_listall LABEL "&List" POSITION 53 19 8 PARAM admin_nobackup_config_nav_itp5 }
+BUTTON { NAME admin_nobackup_config_nav_histo LABEL "Status: " POSITION 1 21 60 PARAM admin_nobackup_config_nav_hist_item }
+POINT { NAME admin_nobackup_config_nav_p1 POSITION 1 1 }
+POINT { NAME admin_nobackup_config_nav_p2 POSITION 61 18 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME admin_nobackup_config_nav_adminnav_tree TYPE NAVIGATOR LIST admin_nobackup_config_nav_adminnav_list DOT1 admin_nobackup_config_nav_p1 DOT2 admin_nobackup_config_nav_p2 }
+SCREEN {
+  NAME admin_nobackup_config_nav_win
+  POSITION 8 2 63 23
+  TITLE "No-backup directories"
+  WINPROC admin_nobackup_config_nav_win_proc
+  SPEC_OBJ admin_nobackup_config_nav_adminnav_tree
+  BUTTON admin_nobackup_config_nav_exclude_dir
+  BUTTON admin_nobackup_config_nav_include_dir
+  BUTTON admin_nobackup_config_nav_absolute_exclude_dir
+  BUTTON admin_nobackup_config_nav_absolute_include_dir
+  BUTTON admin_nobackup_config_nav_listall
+  BUTTON admin_nobackup_config_nav_histo
+}
+LIST {
+  NAME adminmain_listall_lst
+  PROPERTY MODE ALFA "2"
+  PROPERTY KEEP_SELECT ALFA "1"
+}
+LIST { NAME admin_nobackup_listall_pbar_lst }
+MENU {
+  NAME admin_nobackup_listall_menu
+  ITEM { NAME admin_nobackup_listall_itp1 LABEL "&Search again" FUNCTION userfunc PARAM "listall_refresh" }
+  ITEM { NAME admin_nobackup_listall_itp2 LABEL "&Remove" FUNCTION userfunc PARAM "listall_remove" }
+  ITEM { NAME admin_nobackup_listall_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen adminmainhst_win" }
+}
+BUTTON { NAME admin_nobackup_listall_refresh LABEL "&Search again" POSITION 1 17 16 PARAM admin_nobackup_listall_itp1 }
+BUTTON { NAME admin_nobackup_listall_listall_remove LABEL "&Remove" POSITION 19 17 12 PARAM admin_nobackup_listall_itp2 }
+BUTTON { NAME admin_nobackup_listall_histo LABEL "Status: " POSITION 1 21 60 PARAM admin_nobackup_listall_hist_item }
+POINT { NAME admin_nobackup_listall_p1 POSITION 1 1 }
+POINT { NAME admin_nobackup_listall_p2 POSITION 61 15 }
+POINT { NAME admin_nobackup_listall_p3 POSITION 33 17 }
+POINT { NAME admin_nobackup_listall_p4 POSITION 61 18 }
+NB_SPECIAL_OBJECTS 2
+SPEC_OBJ { NAME admin_nobackup_listall_listall_sel TYPE SELLIST LIST adminmain_listall_lst DOT1 admin_nobackup_listall_p1 DOT2 admin_nobackup_listall_p2 }
+SPEC_OBJ { NAME admin_nobackup_listall_pbar TYPE PROGRESSBAR LIST admin_nobackup_listall_pbar_lst DOT1 admin_nobackup_listall_p3 DOT2 admin_nobackup_listall_p4 }
+SCREEN {
+  NAME admin_nobackup_listall_win
+  POSITION 10 4 63 23
+  TITLE "No-backup directories"
+  WINPROC admin_nobackup_listall_win_proc
+  BUTTON admin_nobackup_listall_refresh
+  BUTTON admin_nobackup_listall_listall_remove
+  BUTTON admin_nobackup_listall_histo
+  SPEC_OBJ admin_nobackup_listall_listall_sel
+  SPEC_OBJ admin_nobackup_listall_pbar
 }
 LIST {
   NAME admin_client_config_conf_lst
