@@ -89,11 +89,6 @@ struct World : benchsupport::WidgetWorld {
     drain();
     return f;
   }
-  void drain() {
-    struct timeval now;
-    gettimeofday(&now, nullptr);
-    dispatch_all_gui_msg(root, &now);
-  }
 
   double open_run(gui_editmain *f, int n) {
     razlist(f->text->list);

@@ -134,19 +134,7 @@ struct World : benchsupport::WidgetWorld {
     drain();
   }
 
-  static void dot(const char *name, int x, int y) {
-    auto *d = reinterpret_cast<gui_dot *>(alloc_object(GUI_DOT, name, sizeof(gui_dot)));
-    must(d != nullptr, "dot");
-    d->x1 = d->x2 = static_cast<int16_t>(x);
-    d->y1 = d->y2 = static_cast<int16_t>(y);
-  }
 
-  // Whatever the toolkit's queues hold, handled: events and posted messages.
-  void drain() {
-    struct timeval now;
-    gettimeofday(&now, nullptr);
-    dispatch_all_gui_msg(root, &now);
-  }
 
   double plain_run() {
     auto t0 = Clock::now();

@@ -64,14 +64,7 @@ struct World : benchsupport::WidgetWorld {
       for (const char *e : {"MAIN", "CURSOR", "XZ_BORDER", "XZ_ITEM", "XZ_SCROLL"})
         must(add_attr_entry(i++, e, "black", "white", "fixed", 0, 0) == 0, "attribute entry");
     }
-    // The icons the build lays beside the toolkit's files: <build>/product/gui/images.
-    static std::string images;
-    char exe[4096] = "";
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    must(n > 0, "program path");
-    exe[n] = '\0';
-    images = std::string(exe).substr(0, std::string(exe).rfind('/')) + "/../product/gui/images";
-    pathimage = images.data();
+    use_product_images();
     char tmpl[] = "/tmp/stree_benchXXXXXX";
     must(mkdtemp(tmpl) != nullptr, "temporary directory");
     dir = tmpl;
@@ -104,17 +97,6 @@ struct World : benchsupport::WidgetWorld {
     xlmodprop(options, "MODE", std::to_string(mode).c_str());
     must(open_stree(name, "bench", list.c_str(), result, d1.c_str(), d2.c_str(), 0, mode) == -1, "open_stree");
     return stree_by_name(name);
-  }
-  static void dot(const char *name, int x, int y) {
-    auto *d = reinterpret_cast<gui_dot *>(alloc_object(GUI_DOT, name, sizeof(gui_dot)));
-    must(d != nullptr, "dot");
-    d->x1 = d->x2 = static_cast<int16_t>(x);
-    d->y1 = d->y2 = static_cast<int16_t>(y);
-  }
-  void drain() {
-    struct timeval now;
-    gettimeofday(&now, nullptr);
-    dispatch_all_gui_msg(root, &now);
   }
 
   // The read, the layout and the first draw of the tree's directory.

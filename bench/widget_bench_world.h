@@ -8,14 +8,20 @@
 
 #include <X11/Xlib.h>
 
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <initializer_list>
+#include <string>
 
 #include "bench/bench_support.h"
 #include "guikit/g_geom.h"
 #include "guikit/gattr.h"
 #include "guikit/gcolor.h"
 #include "guikit/glib.h"
+#include "guikit/gmsg.h"
 #include "guikit/gscreen.h"
+#include "runtime/progenv.h"
 
 namespace benchsupport {
 
@@ -45,6 +51,32 @@ struct WidgetWorld {
     screen = alloc_xobject(GUI_SCREEN, "bench", sizeof(gui_screen));
     must(create_window(screen, root, 0, 0, 1000, 1000, -1, ExposureMask, nullptr) == -1, "screen");
     i_show(screen);
+  }
+
+  // A point of the screens' grid, named for a widget's corners.
+  static void dot(const char *name, int x, int y) {
+    auto *d = reinterpret_cast<gui_dot *>(alloc_object(GUI_DOT, name, sizeof(gui_dot)));
+    must(d != nullptr, "dot");
+    d->x1 = d->x2 = static_cast<int16_t>(x);
+    d->y1 = d->y2 = static_cast<int16_t>(y);
+  }
+
+  // Whatever the toolkit's queues hold, handled: events and posted messages.
+  void drain() {
+    struct timeval now;
+    gettimeofday(&now, nullptr);
+    dispatch_all_gui_msg(root, &now);
+  }
+
+  // The icons the build lays beside the toolkit's files: <build>/product/gui/images.
+  static void use_product_images() {
+    static std::string images;
+    char exe[4096] = "";
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    must(n > 0, "program path");
+    exe[n] = '\0';
+    images = std::string(exe).substr(0, std::string(exe).rfind('/')) + "/../product/gui/images";
+    pathimage = images.data();
   }
 };
 

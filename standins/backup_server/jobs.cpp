@@ -557,8 +557,27 @@ Reply job_one_active(const Request &req) {
 // ---- backups and journal ----
 
 namespace {
+// Each backup of the list gets SK_NAME, PL_NAME and DK_NAME from its objects' NAMEs
+// (a name it has, or an object the state lacks, left as it is); false when memory
+// runs out.
+static bool name_objects(plist *out) {
+  static constexpr struct {
+    const Kind *kind;
+    const char *name;
+  } NAMED[] = {{&SAVEPACKS, "SK_NAME"}, {&POOLS, "PL_NAME"}, {&DRIVE_PACKS, "DK_NAME"}};
+  for (const auto &named : NAMED) {
+    OwnedList objects = load_state(named.kind->file);
+    for (plist_elem *b = out->elems; objects && b; b = b->next) {
+      if (*value_of(b, named.name) || !*value_of(b, named.kind->id)) continue;
+      plist_elem *o = find_object(objects.get(), *named.kind, value_of(b, named.kind->id));
+      if (o && *value_of(o, "NAME") && !set_value(b, named.name, value_of(o, "NAME"))) return false;
+    }
+  }
+  return true;
+}
+
 template <typename Keep>
-Reply backups_where(const Request &req, const std::string &what, Keep keep) {
+Reply backups_where(const Request &req, const std::string &what, Keep keep, bool with_names = false) {
   OwnedList backups = load_state(BACKUPS.file);
   plist *out = newlist();
   int n = 0;
@@ -567,6 +586,10 @@ Reply backups_where(const Request &req, const std::string &what, Keep keep) {
       freelist(out);
       out = nullptr;
     }
+  if (out && with_names && !name_objects(out)) {
+    freelist(out);
+    out = nullptr;
+  }
   if (!backups || !out) {
     freelist(out);
     return state_failure(req);
@@ -584,9 +607,11 @@ Reply backups_by_tag(const Request &req) {
   return backups_where(req, "Backups tagged " + tag, [&](plist_elem *b, int) { return tag == value_of(b, "TAG"); });
 }
 
+// The latest backups, each with the names of its savepack, pool and drive pack (as
+// the server answers them) when the state holds those objects.
 Reply backups_some(const Request &req) {
   const int count = req.number(0);
-  return backups_where(req, "Latest backups", [count](plist_elem *, int n) { return n < count; });
+  return backups_where(req, "Latest backups", [count](plist_elem *, int n) { return n < count; }, true);
 }
 
 // The journal's lines (NAME and its CONT pieces, and MONTH when the line belongs to

@@ -225,11 +225,31 @@ TEST_F(JournalScreens, CompletedBackupsAndTheJournalOfOne) {
                         {"DATE", std::to_string(now)},
                         {"END_DATE", std::to_string(now)},
                         {"SK_NAME", "home"}}) +
-                      item({{"BKSID", "1f"}, {"DATE", std::to_string(before)}, {"END_DATE", std::to_string(before)}}));
+                      item({{"BKSID", "1f"},
+                            {"DATE", std::to_string(before)},
+                            {"END_DATE", std::to_string(before)},
+                            {"SKID", "1"},
+                            {"PLID", "2a"}}));
+  // The server names a backup's savepack and pool from their ids; a name the backup
+  // has stays.
+  seed("savepacks", item({{"SKID", "1"}, {"NAME", "docs"}}));
+  seed("pools", item({{"PLID", "2a"}, {"NAME", "daily"}}));
   ASSERT_EQ(bkpdone_start_refresh(), -1);
   ASSERT_TRUE(run_until([&] { return names("bkpdone_sel1_lst").size() == 2; }));
   quiet();
   EXPECT_EQ(sent("BKP_LIST_SOME"), (std::vector<std::string>{"OKUTRANS BKP_LIST_SOME v2 I:10 -> 0"}));
+  plist *rows = get_list_struct("bkpdone_sel1_lst", 0);
+  // The last three columns of a row: savepack, pool, drive pack.
+  auto names_of = [&](const char *bksid) {
+    plist_elem *e = xlefind(rows, bksid, "BKSID");
+    char **v = e ? xgetprop(e, "NAME") : nullptr;
+    const std::string row = v && *v ? *v : "";
+    size_t at = row.size();
+    for (int tabs = 0; tabs < 3 && at != std::string::npos && at > 0; ++tabs) at = row.rfind('\t', at - 1);
+    return at == std::string::npos ? row : row.substr(at + 1);
+  };
+  EXPECT_EQ(names_of("1f"), "docs\tdaily\tUnknown");
+  EXPECT_EQ(names_of("499602d2"), "home\tUnknown\tUnknown");
   // The list's NB_BACKUP replaces the number asked.
   xlmodprop(get_list_struct("bkpdone_sel1_lst", 0), "NB_BACKUP", "1");
   ASSERT_EQ(bkpdone_start_refresh(), -1);

@@ -102,7 +102,8 @@ TEST_F(Alerts, EditorFillApplyAndTheMends) {
       << names("alertmainhst_histolst");
   settle(300);
   EXPECT_EQ(lines_with("ALERT_MODIFY"), 1u);
-  upost_msg(GM_OK, "alert_modify_win", "alert_modify_win", 0, 0);
+  // This time through the window's OK button, which posts GM_VALIDATE.
+  upost_msg(GM_VALIDATE, "alert_modify_ok", "alert_modify_win", 0, 0);
   ASSERT_TRUE(wait_lines("ALERT_MODIFY", 2)) << requests();
   EXPECT_NE(last_line("ALERT_MODIFY").find("NB_TAPES=\"7\""), std::string::npos) << requests();
 

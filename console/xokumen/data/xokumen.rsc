@@ -2,6 +2,12 @@
 # caches), its windows, zones, lists and menus. The windows' procedures are the ones
 # registered under "<window>_proc".
 
+# The path of the screens opened inside the main screen: the console shows no path
+# panel (no PATHIP), the toolkit looks the list up on each opening.
+LIST {
+  NAME pathlist
+}
+
 # ---- invisible objects: never opened, they receive the console's messages ----
 SCREEN {
   NAME router_win
@@ -174,7 +180,7 @@ MENU {
   ITEM { NAME server_users LABEL "&Users" FUNCTION userfunc PARAM "open_screen user_win" }
   ITEM { NAME server_servadmin LABEL "&Server administration" FUNCTION userfunc PARAM "open_screen servadmin_win" }
   ITEM { NAME server_journal LABEL "&Journal" FUNCTION userfunc PARAM "logconsult" }
-  ITEM { NAME server_bkpdone LABEL "&Completed backups" FUNCTION userfunc PARAM "open_screen bkpdone_win" }
+  ITEM { NAME server_bkpdone LABEL "Completed &backups" FUNCTION userfunc PARAM "open_screen bkpdone_win" }
   ITEM { NAME server_verbosity LABEL "Message &verbosity" FUNCTION userfunc PARAM "open_screen jrnl_verbo_win" }
   ITEM { NAME server_alerts LABEL "A&lerts" FUNCTION userfunc PARAM "open_screen alertmain_win" }
   ITEM { NAME server_customers LABEL "&Customers" FUNCTION userfunc PARAM "open_screen customer_win" }
@@ -933,6 +939,7 @@ LIST {
   NAME bkpdone_sel1_lst
   PROPERTY MAINPROP ALFA "NAME"
   PROPERTY NB_BACKUP ALFA "10"
+  PROPERTY FORMAT_RULE ALFA "...............T......T..............T............T............"
 }
 LIST {
   NAME bkpdone_histolst
@@ -2942,6 +2949,12 @@ SCREEN {
   SPEC_OBJ alert_raised_sel1
   SPEC_OBJ alert_raised_alert
 }
+# OK applies the editor's changes (the window stays open).
+MENU {
+  NAME alert_modify_menu
+  ITEM { NAME alert_modify_ok_item LABEL "&OK" FUNCTION ok }
+}
+BUTTON { NAME alert_modify_ok LABEL "&OK" POSITION 63 16 8 PARAM alert_modify_ok_item }
 ZONE { NAME alert_modify_name_lab TYPE LABEL DEFAULT "Name" POSITION 26 2 10 }
 ZONE { NAME alert_modify_name POSITION 38 2 28 }
 ZONE { NAME alert_modify_type_lab TYPE LABEL DEFAULT "Type" POSITION 26 4 10 }
@@ -2979,6 +2992,7 @@ SCREEN {
   POSITION 4 4 74 20
   TITLE "Modify an alert"
   WINPROC alert_modify_win_proc
+  BUTTON alert_modify_ok
   ZONE alert_modify_name_lab
   ZONE alert_modify_name
   ZONE alert_modify_type_lab
