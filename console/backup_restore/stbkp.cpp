@@ -636,7 +636,8 @@ int remove_from_list(gui_object *, const char *, int, char **) {
   plist *params = get_list_struct("adv_param_sel1_lst", 0);
   plist_elem *cur = sellist_getcurelem("adv_param_sel1");
   if (!params || !cur) return 0;
-  freeelem(xrmvelem(cur, params));
+  // The removal frees the element itself and answers its neighbour, which stays listed.
+  xrmvelem(cur, params);
   sellist_update("adv_param_sel1", nullptr);
   return -1;
 }
