@@ -210,7 +210,8 @@ bool parse_date(const char *text, char *isodate, int *year, int *month, int *day
   const bool one_digit = !std::isdigit(static_cast<unsigned char>(text[6]));
   const long d = read_num(text + 5 + (one_digit ? 2 : 3));
   if (y == 0 || m < 1 || m > 99 || d < 1 || d > 99) return false;
-  std::snprintf(isodate, 12, "%.4d%.2ld%.2ld", y, m, d);
+  // Four digits made the year; the remainder only tells the compiler so.
+  std::snprintf(isodate, 12, "%.4d%.2d%.2d", y % 10000, static_cast<int>(m), static_cast<int>(d));
   if (year) *year = y;
   if (month) *month = static_cast<int>(m);
   if (day) *day = static_cast<int>(d);
