@@ -242,13 +242,6 @@ static void take_answer(tsa *answer) {
 
 // ---- the screen ----
 
-// The screen just under o3nav_win in the stack of open screens, or null.
-static const char *screen_below() {
-  for (int i = 2; i < SCREEN_STACK_SIZE && i <= screennumber; ++i)
-    if (screenlist[i] && screenlist[i]->name && std::strcmp(screenlist[i]->name, WIN) == 0)
-      return screenlist[i - 1] ? screenlist[i - 1]->name : nullptr;
-  return nullptr;
-}
 
 // The mount-point button: after "host!file" with no ":" following.
 static void title_changed() {
@@ -303,7 +296,7 @@ int o3nav_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, 
       stree_update(TREE);
       break;
     case GM_OK: {
-      const char *below = screen_below();
+      const char *below = rst_screen_below(WIN);
       if (below && std::strcmp(below, "rstredir_win") == 0) {
         char name[STREE_CALLER_BUF];
         if (stree_get_current(name_to_object(TREE_WND, 0), name)) update_redir(name);

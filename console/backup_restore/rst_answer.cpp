@@ -1,5 +1,7 @@
 #include "console/backup_restore/rst_answer.h"
 
+#include <cstring>
+
 #include "acx/session.h"
 #include "console/backup_restore/runjob.h"
 #include "console/framework/o3ui_screen.h"
@@ -9,6 +11,7 @@
 #include "console/framework/post_dsp.h"
 #include "console/framework/tsa.h"
 #include "guikit/gmsg.h"
+#include "guikit/gscreen.h"
 #include "runtime/plist.h"
 
 // Posts value i, a display message, to the screen; the posted text is the screen's.
@@ -67,4 +70,11 @@ int rst_post_request(const char *screen, int module, screen_request &slot, const
   req->types[0] = DTS_LIST;
   o3ui_post_request(screen, slot, req);
   return -1;
+}
+
+const char *rst_screen_below(const char *screen) {
+  for (int i = 2; i < SCREEN_STACK_SIZE && i <= screennumber; ++i)
+    if (screenlist[i] && screenlist[i]->name && std::strcmp(screenlist[i]->name, screen) == 0)
+      return screenlist[i - 1] ? screenlist[i - 1]->name : nullptr;
+  return nullptr;
 }

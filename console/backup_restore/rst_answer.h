@@ -29,3 +29,6 @@ plist *rst_copy_list(plist *src);
 // posted.
 int rst_post_request(const char *screen, int module, screen_request &slot, const char *trans, int version,
                      plist *list, std::int32_t level);
+// The name of the screen just under the named one in the stack of open screens,
+// or null.
+const char *rst_screen_below(const char *screen);

@@ -72,7 +72,8 @@ static constexpr struct {
     {"o3nav_init", o3nav_init},         {"per_init", per_init},
     {"pool_init", pool_init},           {"restore_init", restore_init},
     {"rstape_init", rstape_init},       {"rstdrv_init", rstdrv_init},
-    {"rstfile_init", rstfile_init},     {"security_init", security_init},
+    {"rstfile_init", rstfile_init},     {"rstfilt_init", rstfilt_init},
+    {"security_init", security_init},
     {"servadmin_init", servadmin_init}, {"server_init", server_init},
     {"spk_init", spk_init},             {"stbkp_init", stbkp_init},
     {"strst_init", strst_init},         {"tape_init", tape_init},
@@ -80,7 +81,7 @@ static constexpr struct {
     {"misc_init", misc_init},           {"customer_init", customer_init},
     {"oto_init", oto_init},
 };
-static_assert(sizeof REGISTRARS / sizeof REGISTRARS[0] == 45);
+static_assert(sizeof REGISTRARS / sizeof REGISTRARS[0] == 46);
 
 int main_init() {
   OKU_LOG(40, LOG_MODULE, 1, "Entering");

@@ -150,6 +150,7 @@ int restore_init();
 int rstape_init();
 int rstdrv_init();
 int rstfile_init();
+int rstfilt_init();
 int spk_init();
 int stbkp_init();
 int strst_init();

@@ -5081,3 +5081,65 @@ SCREEN {
   BUTTON dbnavsc_info
   BUTTON dbnavsc_ok
 }
+
+# ---- The restore search by expression rstfilt_win with its history window.
+LIST {
+  NAME rstfilt_sel1_lst
+  PROPERTY MAINPROP ALFA "FULLNAME"
+  PROPERTY NOSORT ALFA "1"
+}
+LIST { NAME rstfilhst_histolst }
+MENU {
+  NAME rstfilt_menu
+  ITEM { NAME rstfilt_search_item LABEL "&Search" FUNCTION ok }
+  ITEM { NAME rstfilt_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen rstfilhst_win" }
+}
+ZONE { NAME rstfilt_pathname POSITION 14 1 44 }
+BUTTON { NAME rstfilt_bexact TYPE CHECK_BUTTON LABEL "Is &exactly" POSITION 2 3 16 }
+BUTTON { NAME rstfilt_bcontain TYPE CHECK_BUTTON LABEL "&Contains" POSITION 2 5 16 }
+BUTTON { NAME rstfilt_bfinish TYPE CHECK_BUTTON LABEL "Ends &with" POSITION 2 7 16 }
+BUTTON { NAME rstfilt_bstart TYPE CHECK_BUTTON LABEL "S&tarts with" POSITION 2 9 16 }
+ZONE { NAME rstfilt_zexact POSITION 20 3 38 }
+ZONE { NAME rstfilt_zcontain POSITION 20 5 38 }
+ZONE { NAME rstfilt_zfinish POSITION 20 7 38 }
+ZONE { NAME rstfilt_zstart POSITION 20 9 38 }
+ZONE { NAME rstfilt_sresult TYPE LABEL POSITION 14 11 44 }
+BUTTON { NAME rstfilt_ok LABEL "&Search" POSITION 2 22 12 PARAM rstfilt_search_item }
+BUTTON { NAME rstfilt_histo LABEL "Status: " POSITION 16 22 42 PARAM rstfilt_hist_item }
+POINT { NAME rstfilt_p1 POSITION 1 13 }
+POINT { NAME rstfilt_p2 POSITION 58 21 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME rstfilt_sel1 TYPE SELLIST LIST rstfilt_sel1_lst DOT1 rstfilt_p1 DOT2 rstfilt_p2 }
+SCREEN {
+  NAME rstfilt_win
+  POSITION 6 2 60 24
+  TITLE "Search the backups"
+  WINPROC rstfilt_win_proc
+  MENU rstfilt_menu
+  TEXT 0 1 1 "Under"
+  TEXT 0 1 11 "Expression"
+  ZONE rstfilt_pathname
+  BUTTON rstfilt_bexact
+  BUTTON rstfilt_bcontain
+  BUTTON rstfilt_bfinish
+  BUTTON rstfilt_bstart
+  ZONE rstfilt_zexact
+  ZONE rstfilt_zcontain
+  ZONE rstfilt_zfinish
+  ZONE rstfilt_zstart
+  ZONE rstfilt_sresult
+  SPEC_OBJ rstfilt_sel1
+  BUTTON rstfilt_ok
+  BUTTON rstfilt_histo
+}
+POINT { NAME rstfilhst_p1 POSITION 1 1 }
+POINT { NAME rstfilhst_p2 POSITION 58 14 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME rstfilhst_histo TYPE SELLIST LIST rstfilhst_histolst DOT1 rstfilhst_p1 DOT2 rstfilhst_p2 }
+SCREEN {
+  NAME rstfilhst_win
+  POSITION 8 4 60 16
+  TITLE "Search the backups: messages"
+  WINPROC rstfilhst_win_proc
+  SPEC_OBJ rstfilhst_histo
+}
