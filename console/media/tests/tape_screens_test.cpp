@@ -47,6 +47,14 @@ class TapeScreens : public MediaScreens {
     char **v = e ? xgetprop(e, "NAME") : nullptr;
     return v && *v ? *v : "";
   }
+  // Whether a line of the history list holds the text.
+  static bool history_has(const char *list, const char *text) {
+    plist *hist = get_list_struct(list, 0);
+    for (plist_elem *e = hist ? hist->elems : nullptr; e; e = e->next)
+      if (char **v = xgetprop(e, "NAME"))
+        if (std::string(*v).find(text) != std::string::npos) return true;
+    return false;
+  }
   std::string line_of(const std::string &fragment) {
     const std::string log = requests();
     const size_t at = log.find(fragment);
@@ -208,14 +216,7 @@ TEST_F(TapeScreens, TapeInUseOnTheCartridgeIsNotOverwritten) {
   upost_msg(GM_OK, "tpwlabel_win", "tpwlabel_win", 0, 0);
   ASSERT_TRUE(requested({"DRV_READ v2 T:\"1\" -> 0", "TP_LIST_ONE v2 I:7 -> 0"})) << requests();
   ASSERT_TRUE(run_until([&] { return reported("GO_RECYCLE"); }));
-  const auto history_has = [](const char *text) {
-    plist *hist = get_list_struct("tpwlabelhst_histolst", 0);
-    for (plist_elem *e = hist ? hist->elems : nullptr; e; e = e->next)
-      if (char **v = xgetprop(e, "NAME"))
-        if (std::string(*v).find(text) != std::string::npos) return true;
-    return false;
-  };
-  ASSERT_TRUE(run_until([&] { return history_has("The label was not written"); }));
+  ASSERT_TRUE(run_until([] { return history_has("tpwlabelhst_histolst", "The label was not written"); }));
   EXPECT_EQ(count("DRV_WRITE"), 0u);
 }
 
@@ -229,14 +230,7 @@ TEST_F(TapeScreens, ShortReadAnswerAndASecondActivationWriteNothing) {
   upost_msg(GM_OK, "tpwlabel_win", "tpwlabel_win", 0, 0);
   ASSERT_TRUE(run_until([&] { return logged("DRV_READ v2 T:\"3\""); })) << requests();
   // The console loop runs on until the short answer has come back and been read.
-  const auto history_has_not_written = [] {
-    plist *hist = get_list_struct("tpwlabelhst_histolst", 0);
-    for (plist_elem *e = hist ? hist->elems : nullptr; e; e = e->next)
-      if (char **v = xgetprop(e, "NAME"))
-        if (std::string(*v).find("The label was not written") != std::string::npos) return true;
-    return false;
-  };
-  ASSERT_TRUE(run_until(history_has_not_written)) << requests();
+  ASSERT_TRUE(run_until([] { return history_has("tpwlabelhst_histolst", "The label was not written"); })) << requests();
   EXPECT_EQ(count("DRV_HASCART"), 1u);
   EXPECT_EQ(count("DRV_WRITE"), 0u);
 }
@@ -261,6 +255,42 @@ TEST_F(TapeScreens, TapesDraggedOntoALibraryOfThisServerOnly) {
   upost_msg(GM_REFRESH, "tpmain_win", "tpmain_win", 0, 0);
   ASSERT_TRUE(run_until([&] { return count("TP_LIST_BY_POOL") >= 3; })) << requests();
   EXPECT_EQ(count("DRAG_DROP_GEN"), 1u);
+}
+
+TEST_F(TapeScreens, RecycleOfTheCurrentTapeAndARefusedOne) {
+  start();
+  open_pool_tapes();
+  current_tape("tape8");
+  // Nothing selected: the current tape alone, once the question is answered yes.
+  answer_next_question(true);
+  run_action("tape_recycle");
+  ASSERT_TRUE(run_until([&] { return logged("TP_RECYCLE v2"); })) << requests();
+  EXPECT_EQ(line_of("TP_RECYCLE v2"), "TP_RECYCLE v2 L:{|[TPID=\"00000008\"]} -> 0");
+  // A refused recycling adds the module's own message to the server's.
+  locked("TP_RECYCLE", 1, 3);
+  answer_next_question(true);
+  run_action("tape_recycle");
+  ASSERT_TRUE(run_until([] { return history_has("tpmainhst_histolst", "Error recycling tapes ..."); })) << requests();
+  EXPECT_EQ(count("TP_RECYCLE v2"), 2u);
+}
+
+TEST_F(TapeScreens, OkOfTheTapeListDoesNothingWhileACreationIsHeld) {
+  faults({pair("FAULT", "HOLD") + pair("NAME", "TP_CREATE") + pair("MS", "2000")});
+  start();
+  open_pool_tapes();
+  ASSERT_TRUE(run_action("tape_create"));
+  ASSERT_TRUE(run_until([&] { return shown("tpcreate_win") && list_numelems("tpcreate_type_lst") == 2; }))
+      << requests();
+  set_zonecont("tpcreate_name", "single");
+  set_zonecont("tpcreate_type", "LTO");
+  // Both queued at once: the list's OK comes while the creation is pending (the
+  // console waits for the held answer once the request is under way).
+  upost_msg(GM_OK, "tpcreate_win", "tpcreate_win", 0, 0);
+  upost_msg(GM_OK, "tpmain_win", "tpmain_win", 0, 0);
+  ASSERT_TRUE(run_until([&] { return logged("TP_CREATE v2"); })) << requests();
+  EXPECT_TRUE(shown("tpmain_win"));
+  ASSERT_TRUE(run_until([&] { return current_name("tpmain_sel1") == "single"; })) << requests();
+  EXPECT_TRUE(shown("tpmain_win"));
 }
 
 }  // namespace
