@@ -114,8 +114,10 @@ class AdminWindows : public configtest::Screens {
     if (!client_) return;
     standintest::AsRoot root;
     for (pid_t p : {client_pid_, static_cast<pid_t>(std::atoi(client_->read("etc/okumend.pid").c_str()))}) {
-      const std::string cmdline = testsupport::read_file("/proc/" + std::to_string(p) + "/cmdline");
-      if (p <= 0 || cmdline.rfind(client_->path("bin/okumend"), 0) != 0) continue;
+      // A restarted daemon's command line is a bare "okumend start": its environment
+      // names the tree it serves.
+      const std::string env = testsupport::read_file("/proc/" + std::to_string(p) + "/environ");
+      if (p <= 0 || env.find("OKUMEN_DIR=" + client_->root() + std::string(1, '\0')) == std::string::npos) continue;
       kill(p, SIGTERM);
       if (!daemontest::wait_until([&] { return daemontest::process_ended(p); }, 10)) kill(p, SIGKILL);
     }
