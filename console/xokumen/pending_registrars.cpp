@@ -5,4 +5,3 @@
 
 #define OKUX_PENDING_REGISTRAR(name) \
   int name() { return -1; }
-OKUX_PENDING_REGISTRAR(spk_init)

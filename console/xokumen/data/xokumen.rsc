@@ -197,6 +197,7 @@ MENU {
   NAME server_backup_menu
   ITEM { NAME server_stbkp LABEL "&Start a backup" FUNCTION userfunc PARAM "open_screen stbkp_win" }
   ITEM { NAME server_periodics LABEL "&Periodic backups" FUNCTION userfunc PARAM "open_screen perall_win" }
+  ITEM { NAME server_savepacks LABEL "Sa&vepacks" FUNCTION userfunc PARAM "open_screen spk_win" }
   ITEM { NAME server_perallcal LABEL "Scheduled &runs" FUNCTION userfunc PARAM "open_screen perallcal_win" }
   ITEM { NAME server_dupstart LABEL "&Duplicate a tape" FUNCTION userfunc PARAM "open_screen dupstart_win" }
   ITEM { NAME server_jobs LABEL "&Active jobs" FUNCTION userfunc PARAM "open_screen jobs_win" }
@@ -5142,4 +5143,95 @@ SCREEN {
   TITLE "Search the backups: messages"
   WINPROC rstfilhst_win_proc
   SPEC_OBJ rstfilhst_histo
+}
+# ---- savepacks: the list, the contents of the current savepack, a new savepack ----
+LIST {
+  NAME spklist
+  PROPERTY MAINPROP ALFA "NAME"
+  PROPERTY MODE ALFA "3"
+}
+LIST {
+  NAME spk2_list
+  PROPERTY MAINPROP ALFA "NAME"
+  PROPERTY NOSORT ALFA "1"
+  PROPERTY MODE ALFA "3"
+}
+LIST {
+  NAME spkspklist
+  PROPERTY MAINPROP ALFA "NAME"
+}
+MENU {
+  NAME spk_menu
+  ITEM { NAME spkitem1 LABEL "&New savepack" FUNCTION userfunc PARAM "open_screen createspk_win" }
+  ITEM { NAME spkitem2 LABEL "&Remove savepacks" FUNCTION userfunc PARAM "spkdelet" }
+  ITEM { NAME spkitem3 LABEL "&Contents" FUNCTION userfunc PARAM "open_screen spk2_win" }
+}
+BUTTON { NAME spk_create LABEL "&New" POSITION 2 18 10 PARAM spkitem1 }
+BUTTON { NAME spk_delete LABEL "&Remove" POSITION 14 18 10 PARAM spkitem2 }
+BUTTON { NAME spk_sel2 LABEL "&Contents" POSITION 26 18 12 PARAM spkitem3 }
+POINT { NAME spk_p1 POSITION 2 2 }
+POINT { NAME spk_p2 POSITION 40 16 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME spk_sel1
+  TYPE SELLIST
+  LIST spklist
+  DOT1 spk_p1
+  DOT2 spk_p2
+}
+SCREEN {
+  NAME spk_win
+  POSITION 4 4 42 20
+  TITLE "Savepacks"
+  WINPROC spk_win_proc
+  BUTTON spk_create
+  BUTTON spk_delete
+  BUTTON spk_sel2
+  SPEC_OBJ spk_sel1
+}
+MENU {
+  NAME spk2_menu
+  ITEM { NAME spkdit1 LABEL "&New element" FUNCTION userfunc PARAM "open_screen createtree_win" }
+  ITEM { NAME spkdit3 LABEL "&Remove elements" FUNCTION userfunc PARAM "spkdetdelete" }
+}
+BUTTON { NAME spk2_create LABEL "&New" POSITION 2 18 10 PARAM spkdit1 }
+BUTTON { NAME spk2_delete LABEL "&Remove" POSITION 14 18 10 PARAM spkdit3 }
+POINT { NAME spk2_p1 POSITION 2 2 }
+POINT { NAME spk2_p2 POSITION 50 16 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME spk2_sel
+  TYPE SELLIST
+  LIST spk2_list
+  DOT1 spk2_p1
+  DOT2 spk2_p2
+}
+SCREEN {
+  NAME spk2_win
+  POSITION 8 6 52 20
+  TITLE "Savepack contents"
+  WINPROC spk2_win_proc
+  BUTTON spk2_create
+  BUTTON spk2_delete
+  SPEC_OBJ spk2_sel
+}
+ZONE { NAME createspk_zl1 POSITION 12 1 28 }
+POINT { NAME createspk_p1 POSITION 2 3 }
+POINT { NAME createspk_p2 POSITION 40 12 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME createspk_sel1
+  TYPE SELLIST
+  LIST spklist
+  DOT1 createspk_p1
+  DOT2 createspk_p2
+}
+SCREEN {
+  NAME createspk_win
+  POSITION 10 8 42 14
+  TITLE "New savepack"
+  WINPROC createspk_win_proc
+  TEXT 0 2 1 "Name"
+  ZONE createspk_zl1
+  SPEC_OBJ createspk_sel1
 }

@@ -1,0 +1,48 @@
+// The savepack screens: the list of the server's savepacks, their creation and
+// removal, and the contents of the current savepack, which every savepack window
+// edits in place and sends back whole.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct gui_object;
+struct plist;
+struct plist_elem;
+
+// The module's state: the current savepack (the last SK_LIST_ONE answer's list),
+// its current element and the names it is known by. In a namespace of its own, as
+// the periodic screens have a current record of the same name.
+namespace spk {
+extern plist *pcurrentinfo;
+extern plist_elem *cur_elem2;
+extern char curspkname[];
+extern char curtreename[];
+extern char spkname_modified[];
+extern char calling_prefix[16];
+extern bool sk_modify;
+}  // namespace spk
+
+int spk_init();
+int examine_spk(const char *prefix);
+int do_save_spk();
+int set_cur_elem2(plist_elem *display_elem);
+int spk_sellist_update(const char *sellist);
+int spk_insensitive_buttons(const char *prefix);
+int init_spkwin();
+int spkdelete();
+int spkdetdelete();
+int spkwin_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                intptr_t lparam);
+int spk2win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                 intptr_t lparam);
+int createspk_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
+                   intptr_t lparam);
+
+// The contents display list of a savepack: one element per element with FULLNAME
+// (FULLNAME, SKID of a reference, NAME shown), each pushed at the head. Null when
+// an element lacks FULLNAME or memory runs out.
+plist *spk_contents_list(plist *savepack);
+// Removes from the savepack, for each name in turn, the first remaining element of
+// that FULLNAME; the order of the others is kept.
+void spk_remove_elements(plist *savepack, const std::vector<std::string> &fullnames);
