@@ -77,8 +77,8 @@ inline void tap(KeySym sym) {
 inline void type(const std::string &text) {
   for (char c : text) tap(static_cast<KeySym>(static_cast<unsigned char>(c)));
 }
-inline void point_into(Window w) {
-  // Windows overlap without a window manager: the target comes on top first.
+// The top-level window holding w (a child of the root).
+inline Window top_of(Window w) {
   Window top = w;
   for (;;) {
     Window root, parent, *children = nullptr;
@@ -88,12 +88,14 @@ inline void point_into(Window w) {
     if (parent == root) break;
     top = parent;
   }
-  XRaiseWindow(dpy, top);
-  XWindowAttributes a;
-  XGetWindowAttributes(dpy, w, &a);
+  return top;
+}
+inline void point_into(Window w, int dx = 5, int dy = 5) {
+  // Windows overlap without a window manager: the target comes on top first.
+  XRaiseWindow(dpy, top_of(w));
   int x = 0, y = 0;
   Window child;
-  XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 5, 5, &x, &y, &child);
+  XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), dx, dy, &x, &y, &child);
   XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x, y, CurrentTime);
   XSync(dpy, False);
 }
