@@ -671,7 +671,9 @@ void stree_post_item(gui_stree *t, int msg, plist_elem *item) {
 }
 
 void stree_post_title(gui_stree *t, const char *text) {
-  std::snprintf(stree_title, sizeof stree_title, "%s", text);
+  // The title buffer bounds what is shown: a longer text is cut there.
+  if (std::snprintf(stree_title, sizeof stree_title, "%s", text ? text : "") >= static_cast<int>(sizeof stree_title))
+    stree_title[sizeof stree_title - 1] = '\0';
   gui_object *f = &stree_frame(t)->header;
   post_msg(GM_STREE_TITLE, f, f, 0, reinterpret_cast<intptr_t>(stree_title));
 }
