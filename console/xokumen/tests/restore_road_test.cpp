@@ -5,7 +5,7 @@
 // restore monitor polling, and the stand-in's drive question answered through the
 // drive choice by an activation of its first line.
 
-#include "console/xokumen/tests/console_fixture.h"
+#include "console/xokumen/tests/in_process_console.h"
 
 #include <string>
 #include <vector>
@@ -35,18 +35,13 @@
 namespace {
 using journaltest::item;
 using journaltest::lines_of;
-using consoletest::descriptors_held;
 
-class RestoreRoad : public consoletest::Console {
+class RestoreRoad : public consoletest::InProcessConsole {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(descriptors_held);
-    Console::SetUp();
+    InProcessConsole::SetUp();
     if (HasFatalFailure()) return;
-    input_ = xserver_.connect();
-    ASSERT_NE(input_, nullptr);
     standintest::AsRoot root;
-    chmod(tree.path("log").c_str(), 0777);
     seed("tapes", item({{"TPID", "1"}, {"NAME", "TAPE1"}}) + item({{"TPID", "2"}, {"NAME", "TAPE2"}}));
     seed("drives", item({{"DRVID", "3"}, {"NAME", "DRIVE3"}}) + item({{"DRVID", "4"}, {"NAME", "DRIVE4"}}));
     seed("stored", item({{"FULLNAME", "127.0.0.1:/data/a.txt"}, {"TPID", "1"}, {"BKSID", "5"}, {"BKDATE", "1700000000"}}) +
@@ -56,53 +51,6 @@ class RestoreRoad : public consoletest::Console {
                           item({{"STEP", "running"}}) + item({{"STEP", "running"}}));
   }
 
-  void TearDown() override {
-    if (input_) XCloseDisplay(input_);
-    if (started_) {
-      wpr_close_all();
-      settle();
-      close_appl();
-      signal(SIGCHLD, SIG_DFL);
-    }
-    Console::TearDown();
-  }
-
-  void start() {
-    static char a0[] = "xokumen", a1[] = "-noinitsheet";
-    static char *argv[] = {a0, a1, nullptr};
-    myenviron = environ;
-    ASSERT_EQ(xokumen_start(2, argv, environ), -1);
-    started_ = true;
-    can_display_errors = 0;
-    ASSERT_TRUE(run_until([] { return shown("login2_win"); }));
-    session_set_text(global_curhost, "127.0.0.1");
-    session_set_text(Gsession_login, "admin");
-    session_set_text(Gsession_passwd, standintest::password_value("secret").c_str());
-    session_set_text(Gsession_role, "administrator");
-    plist *roles = get_list_struct("global_role_list", 0);
-    ASSERT_NE(roles, nullptr);
-    plist_elem *role = xaddelem(roles);
-    xmodprop(role, "NAME", "administrator");
-    xmodprop(role, "ANY_SCREEN", "1");
-    xmodprop(role, "ANY_TRANSACTION", "1");
-  }
-
-  static bool shown(const char *name) {
-    gui_object *o = name_to_object(name, 0);
-    return o && (o->flags & OBJ_SHOWN) && o->display;
-  }
-  template <class Cond>
-  bool run_until(Cond cond, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    return xtest::run_loop_until(global_rootid, cond, 1000000, limit);
-  }
-  void settle() {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    run_until([&] { return std::chrono::steady_clock::now() >= end; }, std::chrono::seconds(3));
-  }
-  std::vector<std::string> sent(const std::string &trans) { return lines_of(request_lines(), trans); }
-  bool wait_sent(const std::string &trans, size_t n) {
-    return run_until([&] { return sent(trans).size() >= n; });
-  }
   static std::string column(const char *list_name, const char *prop) {
     std::string out;
     plist *l = get_list_struct(list_name, 0);
@@ -120,9 +68,6 @@ class RestoreRoad : public consoletest::Console {
     send_msg(GM_SELLIST_DONE, name_to_object(sellist, 0), name_to_object(screen, 0), 0,
              reinterpret_cast<intptr_t>(pelem_to_str(l->elems, prop, l)));
   }
-
-  Display *input_ = nullptr;
-  bool started_ = false;
 };
 
 TEST_F(RestoreRoad, APathTheTapesTheLaunchAndADriveQuestion) {
