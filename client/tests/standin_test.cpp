@@ -83,6 +83,10 @@ TEST_F(StandinFrame, NamesWithTwoShapesAcceptBoth) {
       {"OKUTRANS", "SK_REMOVE_TMP", 3, "T", "OKUTRANS SK_REMOVE_TMP v3 T:\"2a\" -> "},
       {"OKUNAV", "OKUNAV_LIST", 1, "IT", "OKUNAV OKUNAV_LIST v1 I:7 T:\"2a\" -> "},
       {"O3NAV", "OKUNAV_LIST", 1, "ITL", "O3NAV OKUNAV_LIST v1 I:7 T:\"2a\" L:{|[SKID=\"2a\"]} -> "},
+      // The console's tree: its options and "1" for directories only; its stop; the search.
+      {"OKUNAV", "OKUNAV_LIST", 1, "ITLT", "OKUNAV OKUNAV_LIST v1 I:7 T:\"2a\" L:{|[SKID=\"2a\"]} T:\"2a\" -> 0"},
+      {"OKUNAV", "OKUNAV_STOP", 1, "I", "OKUNAV OKUNAV_STOP v1 I:7 -> 0"},
+      {"OKUTRANS", "NAV_LIST_REGEXP", 2, "TTL", "OKUTRANS NAV_LIST_REGEXP v2 T:\"2a\" T:\"2a\" L:{|[SKID=\"2a\"]} -> 0"},
       {"OKUTRANS", "ADMIN_GET_NOBACKUP_INFO", 1, "T", "OKUTRANS ADMIN_GET_NOBACKUP_INFO v1 T:\"2a\" -> "},
       {"OKUTRANS", "ADMIN_GET_NOBACKUP_INFO", 1, "TT",
        "OKUTRANS ADMIN_GET_NOBACKUP_INFO v1 T:\"2a\" T:\"2a\" -> "},

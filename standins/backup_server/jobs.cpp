@@ -610,8 +610,9 @@ Reply backups_by_tag(const Request &req) {
 // The latest backups, each with the names of its savepack, pool and drive pack (as
 // the server answers them) when the state holds those objects.
 Reply backups_some(const Request &req) {
+  // 0 asks for every backup (the backup-database navigator).
   const int count = req.number(0);
-  return backups_where(req, "Latest backups", [count](plist_elem *, int n) { return n < count; }, true);
+  return backups_where(req, "Latest backups", [count](plist_elem *, int n) { return count <= 0 || n < count; }, true);
 }
 
 // The journal's lines (NAME and its CONT pieces, and MONTH when the line belongs to

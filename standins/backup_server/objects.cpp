@@ -18,6 +18,7 @@
 
 #include "runtime/plist.h"
 #include "runtime/progenv.h"
+#include "standins/backup_server/browse.h"
 #include "standins/backup_server/inventory.h"
 #include "standins/backup_server/jobs.h"
 
@@ -302,6 +303,10 @@ Reply nav_list(const Request &req) {
     }
   } else {
     ok = list_objects(objects.get(), path, out) && (out->elems || list_seeds(seeds.get(), path, out));
+    // The console's tree: what the backups stored, when nothing seeded answers.
+    const char *dirs_only = req.text(3);
+    if (ok && !out->elems)
+      ok = list_stored_tree(path, req.list(2), dirs_only && std::strcmp(dirs_only, "1") == 0, out);
   }
   if (!ok) {
     freelist(out);

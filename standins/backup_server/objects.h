@@ -9,7 +9,8 @@
 // composites' "<host><tree>") lists the objects under "<host><tree>/", and
 // "<host>:/okuc_obj/<tree>/<name>" the backups holding one of them; any other path
 // lists the seeded entries of "nav" whose PATH is that path, as does an object tree
-// before its objects.
+// before its objects; a path that neither answers lists the tree of what the backups
+// stored (browse.h).
 #pragma once
 #include <string>
 #include <vector>

@@ -9,16 +9,16 @@
 #include <string>
 
 #include "runtime/plist.h"
+#include "standins/backup_server/browse.h"
 #include "standins/backup_server/inventory.h"
 #include "standins/backup_server/objects.h"
 #include "standins/backup_server/statedir.h"
 
 namespace {
 constexpr const char *STORED = "stored";
+}  // namespace
 
-// The element's properties of a stored path as its version: what the local file
-// (the path after the host's ":") tells, else a plain file of size 0.
-bool version_of(plist_elem *v, plist_elem *stored, plist *tapes) {
+bool stored_version(plist_elem *v, plist_elem *stored, plist *tapes) {
   const std::string fullname = value_of(stored, "FULLNAME");
   const size_t colon = fullname.find(':');
   const std::string path = colon == std::string::npos ? fullname : fullname.substr(colon + 1);
@@ -45,7 +45,6 @@ bool version_of(plist_elem *v, plist_elem *stored, plist *tapes) {
   }
   return ok;
 }
-}  // namespace
 
 Reply cpt_list_one(const Request &req) {
   if (!req.list(1)) return nav_list_one(req);
@@ -57,9 +56,9 @@ Reply cpt_list_one(const Request &req) {
   bool ok = out != nullptr;
   // Newest first: each later record goes to the head.
   for (plist_elem *r = ok ? stored->elems : nullptr; ok && r; r = r->next) {
-    if (name != value_of(r, "FULLNAME")) continue;
+    if (!same_stored_name(name, value_of(r, "FULLNAME"))) continue;
     plist_elem *v = xaddelem(out);
-    ok = v && version_of(v, r, tapes.get());
+    ok = v && stored_version(v, r, tapes.get());
   }
   if (!ok) {
     freelist(out);

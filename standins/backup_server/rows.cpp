@@ -8,6 +8,7 @@
 #include "acx/session.h"
 #include "standins/backup_server/accounts.h"
 #include "standins/backup_server/alerts.h"
+#include "standins/backup_server/browse.h"
 #include "standins/backup_server/handlers.h"
 #include "standins/backup_server/inventory.h"
 #include "standins/backup_server/jobs.h"
@@ -118,7 +119,11 @@ constexpr Row ROWS[] = {
     // The drives for a restore's drive question, by the tape's id.
     {"TP_COMP_DRIVE", TRANS, 2, {"T", nullptr}, tp_comp_drive},
     // Navigation.
-    {"OKUNAV_LIST", NAV, 1, {"IT", "ITL"}, nav_list},
+    // okuc sends a kind and a path (and an index); the console's tree its navigator
+    // number, the path, its options and "1" when it shows directories only.
+    {"OKUNAV_LIST", NAV, 1, {"IT", "ITL", "ITLT"}, nav_list},
+    {"OKUNAV_STOP", NAV, 1, {"I", nullptr}, nav_stop},
+    {"NAV_LIST_REGEXP", TRANS, 2, {"TTL", nullptr}, nav_list_regexp},
     // okuc sends the name, the console the name and its list of versions.
     {"CPT_LIST_ONE", TRANS, 2, {"T", "TL"}, cpt_list_one},
     // Backups.

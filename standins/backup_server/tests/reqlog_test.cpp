@@ -85,6 +85,7 @@ TEST(StandinRows, ServicesOfTheRows) {
       {"OKURST_EXEC_VERIFY", SVC_OKURST}, {"OKURST_LIST_FILES", SVC_OKURST},
       {"OKURST_LIST_TAPE", SVC_OKURST},  {"DUP_DUPLICATE", SVC_OKUDUP},
       {"OKUNAV_LIST", SVC_OKUNAV | SVC_O3NAV}, {"OKUBKP_STAT", SVC_OKUTRANS},
+      {"OKUNAV_STOP", SVC_OKUNAV | SVC_O3NAV}, {"NAV_LIST_REGEXP", SVC_OKUTRANS},
       {"USR_VALIDATE", SVC_OKUTRANS},    {"CPT_LIST_ONE", SVC_OKUTRANS},
       {"OKUBKP_CRUISE", SVC_OKUTRANS},
   };
@@ -100,7 +101,7 @@ TEST(StandinRows, ServicesOfTheRows) {
     on_trans += row->services == SVC_OKUTRANS;
     EXPECT_EQ(find_row(row->name, row->version), row) << row->name;
   }
-  EXPECT_EQ(count - on_trans, 7);
+  EXPECT_EQ(count - on_trans, 8);
   EXPECT_EQ(service_bit("O3NAV"), static_cast<unsigned>(SVC_O3NAV));
   EXPECT_EQ(service_bit("OKUMEND"), 0u);
 }
