@@ -125,7 +125,11 @@ void calc_button_geom(gui_object *button, gui_object *screen) {
   calc_geom(b->grid_x, b->grid_y + 1, s->factors, &gx, &gy);
   int x = gx, y = gy, w = 0, h = 0;
   if (has_label(b) || (b->kind & BUTTON_FLAT)) {
-    b->font = get_attr_font(screen, b->attribute);
+    // The screen places its buttons before creating them: a button of a resource file
+    // still has no attribute then, and is measured in its kind's default one, which
+    // the creation gives it.
+    const int attr = b->attribute != -1 ? b->attribute : get_attr_num(kind_section(b), "MAIN");
+    b->font = get_attr_font(screen, attr);
     GUI_ASSERT(b->font && b->font->font);
     const int t = get_shad_attr(screen, b->shadow_in, 1);
     const int ascent = b->font->font->ascent;

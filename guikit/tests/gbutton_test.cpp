@@ -333,7 +333,9 @@ TEST_F(ButtonTest, ButtonsOfAResourceScreen) {
                                       "BUTTON { NAME one TYPE RADIO_BUTTON LABEL \"One\" POSITION 2 5 8 FAMILY f }\n"
                                       "BUTTON { NAME two TYPE RADIO_BUTTON LABEL \"Two\" POSITION 12 5 8 FAMILY f "
                                       "DEFAULT }\n"
-                                      "SCREEN { NAME rs POSITION 0 0 24 10 BUTTON ok BUTTON one BUTTON two }\n");
+                                      "BUTTON { NAME chk TYPE CHECK_BUTTON LABEL \"Check\" POSITION 2 7 0 }\n"
+                                      "SCREEN { NAME rs POSITION 0 0 24 10 BUTTON ok BUTTON one BUTTON two "
+                                      "BUTTON chk }\n");
   ASSERT_EQ(read_rsc_file(path.c_str(), 0), -1);
   gui_object *ok = name_to_object("ok", 0), *one = name_to_object("one", 0), *two = name_to_object("two", 0);
   ASSERT_TRUE(ok && one && two);
@@ -356,6 +358,14 @@ TEST_F(ButtonTest, ButtonsOfAResourceScreen) {
                f->ascent + t}));
   EXPECT_EQ(V({one->orig_x, one->width, as_button(one)->alignment}), V({18, 8 * 9, 2}))
       << "a grid width, a radio left-aligned";
+  // Placed before it has an attribute: measured in its kind's default one, the
+  // attribute its creation gives it, without a failed assertion on the way.
+  gui_object *chk = name_to_object("chk", 0);
+  ASSERT_NE(chk, nullptr);
+  EXPECT_EQ(as_button(chk)->attribute, attr("CHECK_BUTTON", "MAIN"));
+  EXPECT_EQ(V({chk->width, chk->height}),
+            V({text_width(as_button(chk)->font, "Check", 5) + 2 * t + 2, f->ascent + f->descent + 2 * t}));
+  EXPECT_EQ(logged().find("Assertion failed"), std::string::npos) << logged();
   EXPECT_TRUE(on(two));
   ASSERT_TRUE(click_until(one, GM_STATE_MODIFIED, 1));
   EXPECT_TRUE(on(one));

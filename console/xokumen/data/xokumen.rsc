@@ -722,24 +722,28 @@ MENU {
 BUTTON {
   NAME jrnl_info
   TYPE CHECK_BUTTON
+  IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb
   LABEL "&Information"
   POSITION 2 3 18
 }
 BUTTON {
   NAME jrnl_warning
   TYPE CHECK_BUTTON
+  IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb
   LABEL "&Warnings"
   POSITION 22 3 18
 }
 BUTTON {
   NAME jrnl_error
   TYPE CHECK_BUTTON
+  IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb
   LABEL "&Errors"
   POSITION 42 3 18
 }
 BUTTON {
   NAME jrnl_high_level
   TYPE RADIO_BUTTON
+  IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb
   LABEL "&High"
   FAMILY jrnl_levels
   DEFAULT
@@ -748,6 +752,7 @@ BUTTON {
 BUTTON {
   NAME jrnl_med_level
   TYPE RADIO_BUTTON
+  IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb
   LABEL "Me&dium"
   FAMILY jrnl_levels
   POSITION 18 5 14
@@ -755,6 +760,7 @@ BUTTON {
 BUTTON {
   NAME jrnl_low_level
   TYPE RADIO_BUTTON
+  IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb
   LABEL "&Low"
   FAMILY jrnl_levels
   POSITION 34 5 14
@@ -998,24 +1004,28 @@ ZONE {
 BUTTON {
   NAME bkpjrnl_info
   TYPE CHECK_BUTTON
+  IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb
   LABEL "&Information"
   POSITION 2 4 18
 }
 BUTTON {
   NAME bkpjrnl_warning
   TYPE CHECK_BUTTON
+  IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb
   LABEL "&Warnings"
   POSITION 22 4 18
 }
 BUTTON {
   NAME bkpjrnl_error
   TYPE CHECK_BUTTON
+  IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb
   LABEL "&Errors"
   POSITION 42 4 18
 }
 BUTTON {
   NAME bkpjrnl_high_level
   TYPE RADIO_BUTTON
+  IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb
   LABEL "&High"
   FAMILY bkpjrnl_levels
   DEFAULT
@@ -1024,6 +1034,7 @@ BUTTON {
 BUTTON {
   NAME bkpjrnl_med_level
   TYPE RADIO_BUTTON
+  IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb
   LABEL "Me&dium"
   FAMILY bkpjrnl_levels
   POSITION 18 6 14
@@ -1031,6 +1042,7 @@ BUTTON {
 BUTTON {
   NAME bkpjrnl_low_level
   TYPE RADIO_BUTTON
+  IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb
   LABEL "&Low"
   FAMILY bkpjrnl_levels
   POSITION 34 6 14
@@ -1314,10 +1326,10 @@ ZONE { NAME drvexamine_loads_lab TYPE LABEL POSITION 26 15 13 }
 ZONE { NAME drvexamine_content_lab TYPE LABEL POSITION 26 16 13 }
 ZONE { NAME drvexamine_location_lab TYPE LABEL POSITION 26 17 13 }
 ZONE { NAME drvexamine_slot_lab TYPE LABEL POSITION 26 18 13 }
-BUTTON { NAME drvexamine_auth_read TYPE CHECK_BUTTON LABEL "Read" POSITION 26 20 10 }
-BUTTON { NAME drvexamine_auth_write TYPE CHECK_BUTTON LABEL "Write" POSITION 37 20 10 }
-BUTTON { NAME drvexamine_auth_clean TYPE CHECK_BUTTON LABEL "Clean" POSITION 48 20 10 }
-BUTTON { NAME drvexamine_auth_delete TYPE CHECK_BUTTON LABEL "Delete" POSITION 59 20 11 }
+BUTTON { NAME drvexamine_auth_read TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Read" POSITION 26 20 10 }
+BUTTON { NAME drvexamine_auth_write TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Write" POSITION 37 20 10 }
+BUTTON { NAME drvexamine_auth_clean TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Clean" POSITION 48 20 10 }
+BUTTON { NAME drvexamine_auth_delete TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Delete" POSITION 59 20 11 }
 MENU {
   NAME drvexamine_menu
   ITEM { NAME drvexamine_item1 LABEL "&Refresh" FUNCTION userfunc PARAM "refresh" }
@@ -1548,9 +1560,9 @@ MENU {
   ITEM { NAME libsltopt_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen libsltopthst_win" }
 }
 ZONE { NAME libsltopt_spinstatus TYPE SPIN POSITION 2 15 14 PARAM "libsltopt_status_lst:NAME" }
-BUTTON { NAME libsltopt_select TYPE CHECK_BUTTON LABEL "Select &all" POSITION 18 15 14 }
-BUTTON { NAME libsltopt_avtape TYPE RADIO_BUTTON LABEL "A&vailable" FAMILY libsltopt_tapes POSITION 2 17 14 }
-BUTTON { NAME libsltopt_alltape TYPE RADIO_BUTTON LABEL "All &tapes" FAMILY libsltopt_tapes POSITION 18 17 14 }
+BUTTON { NAME libsltopt_select TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Select &all" POSITION 18 15 14 }
+BUTTON { NAME libsltopt_avtape TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "A&vailable" FAMILY libsltopt_tapes POSITION 2 17 14 }
+BUTTON { NAME libsltopt_alltape TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "All &tapes" FAMILY libsltopt_tapes POSITION 18 17 14 }
 BUTTON { NAME libsltopt_bset LABEL "&Set" POSITION 2 19 8 PARAM libsltopt_item6 }
 BUTTON { NAME libsltopt_bunset LABEL "&Unset" POSITION 12 19 8 PARAM libsltopt_item7 }
 BUTTON { NAME libsltopt_write_label LABEL "&Write labels" POSITION 22 19 14 PARAM libsltopt_item8 }
@@ -1596,10 +1608,10 @@ SCREEN {
 LIST {
   NAME libsltlst_slt_lst
 }
-BUTTON { NAME libsltlst_standard TYPE CHECK_BUTTON LABEL "Hide &standard" POSITION 2 20 18 }
-BUTTON { NAME libsltlst_reserved TYPE CHECK_BUTTON LABEL "Hide &reserved" POSITION 22 20 18 }
-BUTTON { NAME libsltlst_cleaning TYPE CHECK_BUTTON LABEL "Hide &cleaning" POSITION 42 20 18 }
-BUTTON { NAME libsltlst_notape TYPE CHECK_BUTTON LABEL "Hide &empty" POSITION 62 20 14 }
+BUTTON { NAME libsltlst_standard TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Hide &standard" POSITION 2 20 18 }
+BUTTON { NAME libsltlst_reserved TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Hide &reserved" POSITION 22 20 18 }
+BUTTON { NAME libsltlst_cleaning TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Hide &cleaning" POSITION 42 20 18 }
+BUTTON { NAME libsltlst_notape TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Hide &empty" POSITION 62 20 14 }
 POINT { NAME libsltlst_p1 POSITION 2 2 }
 POINT { NAME libsltlst_p2 POSITION 24 18 }
 POINT { NAME libsltlst_p3 POSITION 26 2 }
@@ -2286,7 +2298,7 @@ LIST {
   ITEM { PROPERTY NAME ALFA "Journal" PROPERTY GUI_MENUITEM ALFA "tpmain_item6" }
   ITEM { PROPERTY NAME ALFA "Statistics" PROPERTY GUI_MENUITEM ALFA "tpmain_item7" }
 }
-BUTTON { NAME tpmain_select TYPE CHECK_BUTTON LABEL "Select all" POSITION 2 20 14 }
+BUTTON { NAME tpmain_select TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Select all" POSITION 2 20 14 }
 BUTTON { NAME tpmain_create LABEL "&New" POSITION 18 20 10 PARAM tpmain_itemg3 }
 BUTTON { NAME tpmain_delete LABEL "&Remove" POSITION 30 20 10 PARAM tpmain_itemg4 }
 BUTTON { NAME tpmain_histo LABEL "Status: " POSITION 2 22 56 PARAM tpmain_hist_item }
@@ -2384,8 +2396,8 @@ ZONE { NAME tpcreate_max_nb_use POSITION 44 12 8 }
 ZONE { NAME tpcreate_lab101 TYPE LABEL DEFAULT "Uses" POSITION 26 14 17 }
 ZONE { NAME tpcreate_cur_nb_use POSITION 44 14 8 }
 ZONE { NAME tpcreate_comment POSITION 44 16 24 }
-BUTTON { NAME tpcreate_tape_backup TYPE RADIO_BUTTON LABEL "&Backup tape" FAMILY tpcreate_kind DEFAULT POSITION 26 18 18 }
-BUTTON { NAME tpcreate_tape_clean TYPE RADIO_BUTTON LABEL "C&leaning tape" FAMILY tpcreate_kind POSITION 46 18 18 }
+BUTTON { NAME tpcreate_tape_backup TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Backup tape" FAMILY tpcreate_kind DEFAULT POSITION 26 18 18 }
+BUTTON { NAME tpcreate_tape_clean TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "C&leaning tape" FAMILY tpcreate_kind POSITION 46 18 18 }
 BUTTON { NAME tpcreate_refresh LABEL "Re&fresh" POSITION 2 20 10 }
 BUTTON { NAME tpcreate_create LABEL "&New" POSITION 14 20 10 PARAM tpmain_itemg3 }
 BUTTON { NAME tpcreate_delete LABEL "&Remove" POSITION 26 20 10 PARAM tpmain_itemg4 }
@@ -2433,40 +2445,40 @@ SCREEN {
   BUTTON tpcreate_create
   BUTTON tpcreate_delete
 }
-BUTTON { NAME tpmodify_mod_auth TYPE CHECK_BUTTON LABEL "Uses allowed" POSITION 26 2 18 }
-BUTTON { NAME tpmodify_auth_read TYPE CHECK_BUTTON LABEL "Read" POSITION 26 3 9 }
-BUTTON { NAME tpmodify_auth_write TYPE CHECK_BUTTON LABEL "Write" POSITION 36 3 9 }
-BUTTON { NAME tpmodify_auth_recycle TYPE CHECK_BUTTON LABEL "Recycle" POSITION 46 3 10 }
-BUTTON { NAME tpmodify_auth_delete TYPE CHECK_BUTTON LABEL "Delete" POSITION 57 3 9 }
-BUTTON { NAME tpmodify_auth_clean TYPE CHECK_BUTTON LABEL "Clean" POSITION 67 3 9 }
-BUTTON { NAME tpmodify_mod_redest TYPE CHECK_BUTTON LABEL "Recycle into" POSITION 26 5 18 }
+BUTTON { NAME tpmodify_mod_auth TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Uses allowed" POSITION 26 2 18 }
+BUTTON { NAME tpmodify_auth_read TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Read" POSITION 26 3 9 }
+BUTTON { NAME tpmodify_auth_write TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Write" POSITION 36 3 9 }
+BUTTON { NAME tpmodify_auth_recycle TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Recycle" POSITION 46 3 10 }
+BUTTON { NAME tpmodify_auth_delete TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Delete" POSITION 57 3 9 }
+BUTTON { NAME tpmodify_auth_clean TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Clean" POSITION 67 3 9 }
+BUTTON { NAME tpmodify_mod_redest TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Recycle into" POSITION 26 5 18 }
 ZONE {
   NAME tpmodify_recycle_dest
   TYPE XZINLIST
   POSITION 46 5 20
   PARAM "tpmain_recy_dest_lst:UNAME:NAME"
 }
-BUTTON { NAME tpmodify_mod_remode TYPE CHECK_BUTTON LABEL "Recycle mode" POSITION 26 7 18 }
+BUTTON { NAME tpmodify_mod_remode TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Recycle mode" POSITION 26 7 18 }
 ZONE {
   NAME tpmodify_recycle_mode
   TYPE XZINLIST
   POSITION 46 7 20
   PARAM "tpmain_recy_mode_lst:UNAME:NAME"
 }
-BUTTON { NAME tpmodify_mod_access TYPE CHECK_BUTTON LABEL "Access" POSITION 26 9 18 }
+BUTTON { NAME tpmodify_mod_access TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Access" POSITION 26 9 18 }
 ZONE { NAME tpmodify_access POSITION 46 9 20 }
-BUTTON { NAME tpmodify_mod_pool TYPE CHECK_BUTTON LABEL "Pool" POSITION 26 11 18 }
+BUTTON { NAME tpmodify_mod_pool TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Pool" POSITION 26 11 18 }
 ZONE {
   NAME tpmodify_pool
   TYPE XZINLIST
   POSITION 46 11 20
   PARAM "tpmain_pool_lst:NAME:PLID"
 }
-BUTTON { NAME tpmodify_mod_cur_nb_use TYPE CHECK_BUTTON LABEL "Uses" POSITION 26 13 18 }
+BUTTON { NAME tpmodify_mod_cur_nb_use TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Uses" POSITION 26 13 18 }
 ZONE { NAME tpmodify_cur_nb_use POSITION 46 13 8 }
-BUTTON { NAME tpmodify_mod_max_nb_use TYPE CHECK_BUTTON LABEL "Maximum uses" POSITION 26 15 18 }
+BUTTON { NAME tpmodify_mod_max_nb_use TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Maximum uses" POSITION 26 15 18 }
 ZONE { NAME tpmodify_max_nb_use POSITION 46 15 8 }
-BUTTON { NAME tpmodify_mod_comment TYPE CHECK_BUTTON LABEL "Comment" POSITION 26 17 18 }
+BUTTON { NAME tpmodify_mod_comment TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Comment" POSITION 26 17 18 }
 ZONE { NAME tpmodify_comment POSITION 46 17 28 }
 BUTTON { NAME tpmodify_refresh LABEL "Re&fresh" POSITION 2 20 10 }
 BUTTON { NAME tpmodify_create LABEL "&New" POSITION 14 20 10 PARAM tpmain_itemg3 }
@@ -2661,11 +2673,11 @@ ZONE { NAME tpadvopt_recycle_mode POSITION 44 7 24 }
 ZONE { NAME tpadvopt_slib TYPE LABEL DEFAULT "Library" POSITION 26 8 17 }
 ZONE { NAME tpadvopt_zlib POSITION 44 8 24 }
 ZONE { NAME tpadvopt_creation POSITION 44 9 24 }
-BUTTON { NAME tpadvopt_auth_read TYPE CHECK_BUTTON LABEL "Read" POSITION 26 11 9 }
-BUTTON { NAME tpadvopt_auth_write TYPE CHECK_BUTTON LABEL "Write" POSITION 36 11 9 }
-BUTTON { NAME tpadvopt_auth_recycle TYPE CHECK_BUTTON LABEL "Recycle" POSITION 46 11 10 }
-BUTTON { NAME tpadvopt_auth_delete TYPE CHECK_BUTTON LABEL "Delete" POSITION 57 11 9 }
-BUTTON { NAME tpadvopt_auth_clean TYPE CHECK_BUTTON LABEL "Clean" POSITION 26 12 9 }
+BUTTON { NAME tpadvopt_auth_read TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Read" POSITION 26 11 9 }
+BUTTON { NAME tpadvopt_auth_write TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Write" POSITION 36 11 9 }
+BUTTON { NAME tpadvopt_auth_recycle TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Recycle" POSITION 46 11 10 }
+BUTTON { NAME tpadvopt_auth_delete TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Delete" POSITION 57 11 9 }
+BUTTON { NAME tpadvopt_auth_clean TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Clean" POSITION 26 12 9 }
 BUTTON { NAME tpadvopt_create LABEL "&New" POSITION 2 20 10 PARAM tpmain_itemg3 }
 BUTTON { NAME tpadvopt_delete LABEL "&Remove" POSITION 14 20 10 PARAM tpmain_itemg4 }
 POINT { NAME tpadvopt_p1 POSITION 2 2 }
@@ -2960,8 +2972,8 @@ ZONE { NAME alert_modify_name_lab TYPE LABEL DEFAULT "Name" POSITION 26 2 10 }
 ZONE { NAME alert_modify_name POSITION 38 2 28 }
 ZONE { NAME alert_modify_type_lab TYPE LABEL DEFAULT "Type" POSITION 26 4 10 }
 ZONE { NAME alert_modify_type POSITION 38 4 10 }
-BUTTON { NAME alert_modify_enabled TYPE CHECK_BUTTON LABEL "&Enabled" POSITION 26 6 20 }
-BUTTON { NAME alert_modify_sendemail TYPE CHECK_BUTTON LABEL "&Send an e-mail to" POSITION 26 8 22 }
+BUTTON { NAME alert_modify_enabled TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Enabled" POSITION 26 6 20 }
+BUTTON { NAME alert_modify_sendemail TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Send an e-mail to" POSITION 26 8 22 }
 ZONE { NAME alert_modify_emailaddr POSITION 50 8 20 }
 ZONE { NAME alert_modify_and TYPE LABEL DEFAULT "and notify" POSITION 26 10 22 }
 ZONE { NAME alert_modify_zuser TYPE XZINLIST POSITION 50 10 20 }
@@ -3153,17 +3165,17 @@ SCREEN {
   BUTTON strst_opt
   BUTTON strst_ok
 }
-BUTTON { NAME rstopt_btime TYPE CHECK_BUTTON LABEL "Restore the &times" POSITION 2 1 30 }
-BUTTON { NAME rstopt_bperm TYPE CHECK_BUTTON LABEL "Restore the &permissions" POSITION 2 3 30 }
-BUTTON { NAME rstopt_buser1 TYPE CHECK_BUTTON LABEL "Owners by &name" POSITION 2 5 30 }
-BUTTON { NAME rstopt_buser2 TYPE CHECK_BUTTON LABEL "Owners by n&umber" POSITION 34 5 30 }
-BUTTON { NAME rstopt_bchktime TYPE CHECK_BUTTON LABEL "&Keep newer files" POSITION 2 7 30 }
-BUTTON { NAME rstopt_bexist TYPE CHECK_BUTTON LABEL "Replace &existing files" POSITION 34 7 30 }
-BUTTON { NAME rstopt_bposixacl TYPE CHECK_BUTTON LABEL "POSIX &ACL" POSITION 2 9 30 }
-BUTTON { NAME rstopt_btype1 TYPE CHECK_BUTTON LABEL "&Restore" POSITION 2 11 30 }
-BUTTON { NAME rstopt_btype2 TYPE CHECK_BUTTON LABEL "&Verify" POSITION 34 11 30 }
-BUTTON { NAME rstopt_bveriflvl1 TYPE CHECK_BUTTON LABEL "First &level" POSITION 34 13 14 }
-BUTTON { NAME rstopt_bveriflvl2 TYPE CHECK_BUTTON LABEL "&Second level" POSITION 50 13 14 }
+BUTTON { NAME rstopt_btime TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Restore the &times" POSITION 2 1 30 }
+BUTTON { NAME rstopt_bperm TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Restore the &permissions" POSITION 2 3 30 }
+BUTTON { NAME rstopt_buser1 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Owners by &name" POSITION 2 5 30 }
+BUTTON { NAME rstopt_buser2 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Owners by n&umber" POSITION 34 5 30 }
+BUTTON { NAME rstopt_bchktime TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Keep newer files" POSITION 2 7 30 }
+BUTTON { NAME rstopt_bexist TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Replace &existing files" POSITION 34 7 30 }
+BUTTON { NAME rstopt_bposixacl TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "POSIX &ACL" POSITION 2 9 30 }
+BUTTON { NAME rstopt_btype1 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Restore" POSITION 2 11 30 }
+BUTTON { NAME rstopt_btype2 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Verify" POSITION 34 11 30 }
+BUTTON { NAME rstopt_bveriflvl1 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "First &level" POSITION 34 13 14 }
+BUTTON { NAME rstopt_bveriflvl2 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Second level" POSITION 50 13 14 }
 SCREEN {
   NAME rstopt_win
   POSITION 8 6 66 16
@@ -3899,15 +3911,15 @@ SCREEN {
 # General information of a periodic.
 ZONE { NAME perinfo_zowner TYPE XZINLIST POSITION 14 1 24 PARAM "perone_usrlist:NAME:NAME" }
 ZONE { NAME perinfo_nblevel TYPE LABEL POSITION 42 1 20 }
-BUTTON { NAME perinfo_bstatus TYPE CHECK_BUTTON LABEL "&Active" POSITION 2 3 18 }
-BUTTON { NAME perinfo_bemail TYPE CHECK_BUTTON LABEL "&E-mail report" POSITION 22 3 20 }
+BUTTON { NAME perinfo_bstatus TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Active" POSITION 2 3 18 }
+BUTTON { NAME perinfo_bemail TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&E-mail report" POSITION 22 3 20 }
 ZONE { NAME perinfo_verbosity TYPE LABEL DEFAULT "Report" POSITION 2 5 10 }
-BUTTON { NAME perinfo_mail_low TYPE RADIO_BUTTON LABEL "&Short" FAMILY perinfo_verbo POSITION 14 5 12 }
-BUTTON { NAME perinfo_mail_high TYPE RADIO_BUTTON LABEL "&Detailed" FAMILY perinfo_verbo POSITION 28 5 12 }
+BUTTON { NAME perinfo_mail_low TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Short" FAMILY perinfo_verbo POSITION 14 5 12 }
+BUTTON { NAME perinfo_mail_high TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Detailed" FAMILY perinfo_verbo POSITION 28 5 12 }
 ZONE { NAME perinfo_send TYPE LABEL DEFAULT "Sent" POSITION 2 7 10 }
-BUTTON { NAME perinfo_always TYPE RADIO_BUTTON LABEL "Al&ways" FAMILY perinfo_sendfam POSITION 14 7 12 }
-BUTTON { NAME perinfo_partnok TYPE RADIO_BUTTON LABEL "&Partial failure" FAMILY perinfo_sendfam POSITION 28 7 18 }
-BUTTON { NAME perinfo_nok TYPE RADIO_BUTTON LABEL "&Failure" FAMILY perinfo_sendfam POSITION 48 7 12 }
+BUTTON { NAME perinfo_always TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "Al&ways" FAMILY perinfo_sendfam POSITION 14 7 12 }
+BUTTON { NAME perinfo_partnok TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Partial failure" FAMILY perinfo_sendfam POSITION 28 7 18 }
+BUTTON { NAME perinfo_nok TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Failure" FAMILY perinfo_sendfam POSITION 48 7 12 }
 BUTTON { NAME perinfo_refresh LABEL "Re&fresh" POSITION 2 20 10 }
 BUTTON { NAME perinfo_create LABEL "&New" POSITION 14 20 10 }
 BUTTON { NAME perinfo_delete LABEL "&Remove" POSITION 26 20 10 }
@@ -4027,7 +4039,7 @@ ZONE { NAME peradv_cruise POSITION 18 7 8 }
 BUTTON { NAME peradv_bsys LABEL "..." POSITION 56 1 5 }
 BUTTON { NAME peradv_bbefore LABEL "..." POSITION 56 3 5 }
 BUTTON { NAME peradv_bafter LABEL "..." POSITION 56 5 5 }
-BUTTON { NAME peradv_bexec TYPE CHECK_BUTTON LABEL "Run the command after a &failed backup too" POSITION 2 9 46 }
+BUTTON { NAME peradv_bexec TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Run the command after a &failed backup too" POSITION 2 9 46 }
 BUTTON { NAME peradv_refresh LABEL "Re&fresh" POSITION 2 20 10 }
 POINT { NAME peradv_p1 POSITION 2 11 }
 POINT { NAME peradv_p2 POSITION 36 18 }
@@ -4099,34 +4111,34 @@ SCREEN {
 }
 
 # When a level runs.
-BUTTON { NAME perper_bdaily TYPE RADIO_BUTTON LABEL "&Daily" FAMILY perper_freq DEFAULT POSITION 2 1 12 }
-BUTTON { NAME perper_bweekly TYPE RADIO_BUTTON LABEL "&Weekly" FAMILY perper_freq POSITION 16 1 12 }
-BUTTON { NAME perper_bmonthly TYPE RADIO_BUTTON LABEL "&Monthly" FAMILY perper_freq POSITION 30 1 12 }
-BUTTON { NAME perper_byearly TYPE RADIO_BUTTON LABEL "&Yearly" FAMILY perper_freq POSITION 44 1 12 }
+BUTTON { NAME perper_bdaily TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Daily" FAMILY perper_freq DEFAULT POSITION 2 1 12 }
+BUTTON { NAME perper_bweekly TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Weekly" FAMILY perper_freq POSITION 16 1 12 }
+BUTTON { NAME perper_bmonthly TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Monthly" FAMILY perper_freq POSITION 30 1 12 }
+BUTTON { NAME perper_byearly TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Yearly" FAMILY perper_freq POSITION 44 1 12 }
 ZONE { NAME perper_interval POSITION 14 3 6 }
-BUTTON { NAME perper_bmon TYPE CHECK_BUTTON LABEL "Mo &1" POSITION 2 5 7 }
-BUTTON { NAME perper_btue TYPE CHECK_BUTTON LABEL "Tu &2" POSITION 10 5 7 }
-BUTTON { NAME perper_bwed TYPE CHECK_BUTTON LABEL "We &3" POSITION 18 5 7 }
-BUTTON { NAME perper_bthu TYPE CHECK_BUTTON LABEL "Th &4" POSITION 26 5 7 }
-BUTTON { NAME perper_bfri TYPE CHECK_BUTTON LABEL "Fr &5" POSITION 34 5 7 }
-BUTTON { NAME perper_bsat TYPE CHECK_BUTTON LABEL "Sa &6" POSITION 42 5 7 }
-BUTTON { NAME perper_bsun TYPE CHECK_BUTTON LABEL "Su &7" POSITION 50 5 7 }
-BUTTON { NAME perper_bbyday TYPE RADIO_BUTTON LABEL "On day" FAMILY perper_monthly DEFAULT POSITION 2 5 14 }
+BUTTON { NAME perper_bmon TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Mo &1" POSITION 2 5 7 }
+BUTTON { NAME perper_btue TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Tu &2" POSITION 10 5 7 }
+BUTTON { NAME perper_bwed TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "We &3" POSITION 18 5 7 }
+BUTTON { NAME perper_bthu TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Th &4" POSITION 26 5 7 }
+BUTTON { NAME perper_bfri TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Fr &5" POSITION 34 5 7 }
+BUTTON { NAME perper_bsat TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Sa &6" POSITION 42 5 7 }
+BUTTON { NAME perper_bsun TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Su &7" POSITION 50 5 7 }
+BUTTON { NAME perper_bbyday TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "On day" FAMILY perper_monthly DEFAULT POSITION 2 5 14 }
 ZONE { NAME perper_mday POSITION 18 5 4 }
 ZONE { NAME perper_byday_lab TYPE LABEL DEFAULT "of the month" POSITION 24 5 14 }
-BUTTON { NAME perper_bbydayn TYPE RADIO_BUTTON LABEL "On day" FAMILY perper_monthly POSITION 2 7 14 }
+BUTTON { NAME perper_bbydayn TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "On day" FAMILY perper_monthly POSITION 2 7 14 }
 ZONE { NAME perper_mdayn POSITION 18 7 4 }
 ZONE { NAME perper_bydayn_lab TYPE LABEL DEFAULT "from the month's end" POSITION 24 7 22 }
-BUTTON { NAME perper_bbypos TYPE RADIO_BUTTON LABEL "On the" FAMILY perper_monthly POSITION 2 9 14 }
+BUTTON { NAME perper_bbypos TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "On the" FAMILY perper_monthly POSITION 2 9 14 }
 ZONE { NAME perper_nwday TYPE SPIN POSITION 18 9 6 PARAM "perper_nwdaylist:NAME:NAME" }
 ZONE { NAME perper_wday TYPE SPIN POSITION 26 9 14 PARAM "perper_wdaylist:NAME:UNAME" }
-BUTTON { NAME perper_bybyday TYPE RADIO_BUTTON LABEL "On day" FAMILY perper_yearly DEFAULT POSITION 2 5 14 }
+BUTTON { NAME perper_bybyday TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "On day" FAMILY perper_yearly DEFAULT POSITION 2 5 14 }
 ZONE { NAME perper_yday POSITION 18 5 5 }
 ZONE { NAME perper_ybyday_lab TYPE LABEL DEFAULT "of the year" POSITION 25 5 14 }
-BUTTON { NAME perper_bybydayn TYPE RADIO_BUTTON LABEL "On day" FAMILY perper_yearly POSITION 2 7 14 }
+BUTTON { NAME perper_bybydayn TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "On day" FAMILY perper_yearly POSITION 2 7 14 }
 ZONE { NAME perper_ydayn POSITION 18 7 5 }
 ZONE { NAME perper_ybydayn_lab TYPE LABEL DEFAULT "from the year's end" POSITION 25 7 22 }
-BUTTON { NAME perper_bybymonth TYPE RADIO_BUTTON LABEL "On" FAMILY perper_yearly POSITION 2 9 14 }
+BUTTON { NAME perper_bybymonth TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "On" FAMILY perper_yearly POSITION 2 9 14 }
 ZONE { NAME perper_ymonth TYPE SPIN POSITION 18 9 14 PARAM "perper_ymonthlist:NAME:UNAME" }
 ZONE { NAME perper_ymday TYPE SPIN POSITION 34 9 6 PARAM "perper_ymdaylist:NAME:NAME" }
 ZONE { NAME perper_ydate_lab TYPE LABEL DEFAULT "(month, day)" POSITION 42 9 14 }
@@ -4134,11 +4146,11 @@ ZONE { NAME perper_hour TYPE SPIN POSITION 14 11 6 }
 ZONE { NAME perper_min TYPE SPIN POSITION 22 11 6 }
 ZONE { NAME perper_sdate POSITION 14 13 12 }
 BUTTON { NAME perper_bsdate LABEL "..." POSITION 28 13 5 }
-BUTTON { NAME perper_bnoend TYPE RADIO_BUTTON LABEL "&No end" FAMILY perper_end DEFAULT POSITION 2 15 14 }
-BUTTON { NAME perper_bendon TYPE RADIO_BUTTON LABEL "&End on" FAMILY perper_end POSITION 2 17 14 }
+BUTTON { NAME perper_bnoend TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&No end" FAMILY perper_end DEFAULT POSITION 2 15 14 }
+BUTTON { NAME perper_bendon TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&End on" FAMILY perper_end POSITION 2 17 14 }
 ZONE { NAME perper_until POSITION 18 17 12 }
 BUTTON { NAME perper_buntil LABEL "..." POSITION 32 17 5 }
-BUTTON { NAME perper_bendafter TYPE RADIO_BUTTON LABEL "End &after" FAMILY perper_end POSITION 2 19 14 }
+BUTTON { NAME perper_bendafter TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "End &after" FAMILY perper_end POSITION 2 19 14 }
 ZONE { NAME perper_count POSITION 18 19 6 }
 BUTTON { NAME perper_back LABEL "&Back" POSITION 2 22 10 }
 # Next and OK validate the window (the toolkit's "ok": GM_OK once its zones are valid).
@@ -4291,6 +4303,7 @@ ZONE { NAME dupstart_dst_drive TYPE XZINLIST POSITION 20 5 30 PARAM "dupstart_dr
 BUTTON {
   NAME dupstart_use_lib
   TYPE CHECK_BUTTON
+  IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb
   LABEL "&Destination tape from a library"
   POSITION 1 7 40
 }
@@ -4300,6 +4313,7 @@ ZONE { NAME dupstart_slot POSITION 20 11 8 }
 BUTTON {
   NAME dupstart_force
   TYPE CHECK_BUTTON
+  IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb
   LABEL "&Force the duplication"
   POSITION 1 13 40
 }
@@ -4451,7 +4465,7 @@ MENU {
 }
 BUTTON { NAME adminmain_new_client LABEL "&New client" POSITION 2 19 14 PARAM adminmain_itp1 }
 BUTTON { NAME adminmain_remove_client LABEL "&Remove client" POSITION 18 19 16 PARAM adminmain_itp2 }
-BUTTON { NAME adminmain_detail TYPE CHECK_BUTTON LABEL "&Details" POSITION 50 19 14 }
+BUTTON { NAME adminmain_detail TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Details" POSITION 50 19 14 }
 BUTTON { NAME adminmain_histo LABEL "Status: " POSITION 2 22 62 PARAM adminmain_hist_item }
 POINT { NAME adminmain_p1 POSITION 2 3 }
 POINT { NAME adminmain_p2 POSITION 64 17 }
@@ -4519,7 +4533,7 @@ MENU {
 BUTTON { NAME admin_crypt_config_add LABEL "&Add" POSITION 2 16 12 PARAM admin_crypt_config_itp1 }
 BUTTON { NAME admin_crypt_config_view_keys LABEL "&Keys" POSITION 16 16 12 PARAM admin_crypt_config_itp2 }
 BUTTON { NAME admin_crypt_config_remove_crypt LABEL "&Remove" POSITION 30 16 12 PARAM admin_crypt_config_itp3 }
-BUTTON { NAME admin_crypt_config_dont_remove TYPE CHECK_BUTTON LABEL "Keep the &key files" POSITION 44 16 24 }
+BUTTON { NAME admin_crypt_config_dont_remove TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Keep the &key files" POSITION 44 16 24 }
 BUTTON { NAME admin_crypt_config_histo LABEL "Status: " POSITION 2 19 66 PARAM admin_crypt_config_hist_item }
 POINT { NAME admin_crypt_config_p1 POSITION 2 1 }
 POINT { NAME admin_crypt_config_p2 POSITION 68 14 }
@@ -4845,8 +4859,8 @@ MENU {
 ZONE { NAME admin_client_config_value TYPE XZINLIST POSITION 24 21 24 PARAM "admin_client_config_value_lst:NAME" }
 ZONE { NAME admin_client_config_value_spin TYPE SPIN POSITION 24 21 12 }
 ZONE { NAME admin_client_config_string POSITION 24 21 40 }
-BUTTON { NAME admin_client_config_bool_true TYPE RADIO_BUTTON LABEL "&Yes" POSITION 24 21 10 }
-BUTTON { NAME admin_client_config_bool_false TYPE RADIO_BUTTON LABEL "N&o" POSITION 36 21 10 }
+BUTTON { NAME admin_client_config_bool_true TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Yes" POSITION 24 21 10 }
+BUTTON { NAME admin_client_config_bool_false TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "N&o" POSITION 36 21 10 }
 BUTTON { NAME admin_client_config_apply LABEL "&Apply" POSITION 24 24 12 PARAM admin_client_config_itp1 }
 BUTTON { NAME admin_client_config_reset LABEL "&Default" POSITION 38 24 12 PARAM admin_client_config_itp2 }
 BUTTON { NAME admin_client_config_histo LABEL "Status: " POSITION 2 27 78 PARAM admin_client_config_hist_item }
@@ -4905,8 +4919,8 @@ ZONE { NAME admin_plugin_config_value TYPE XZINLIST POSITION 24 21 24 PARAM "adm
 ZONE { NAME admin_plugin_config_value_spin TYPE SPIN POSITION 24 21 12 }
 ZONE { NAME admin_plugin_config_string POSITION 24 21 40 }
 ZONE { NAME admin_plugin_config_passwd POSITION 24 21 40 INVIS }
-BUTTON { NAME admin_plugin_config_bool_true TYPE RADIO_BUTTON LABEL "&Yes" POSITION 24 21 10 }
-BUTTON { NAME admin_plugin_config_bool_false TYPE RADIO_BUTTON LABEL "N&o" POSITION 36 21 10 }
+BUTTON { NAME admin_plugin_config_bool_true TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Yes" POSITION 24 21 10 }
+BUTTON { NAME admin_plugin_config_bool_false TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "N&o" POSITION 36 21 10 }
 BUTTON { NAME admin_plugin_config_apply LABEL "&Apply" POSITION 24 24 12 PARAM admin_plugin_config_itp1 }
 BUTTON { NAME admin_plugin_config_reset LABEL "&Default" POSITION 38 24 12 PARAM admin_plugin_config_itp2 }
 BUTTON { NAME admin_plugin_config_check LABEL "&Check" POSITION 52 24 12 PARAM admin_plugin_config_itp3 }
@@ -4956,7 +4970,7 @@ MENU {
   ITEM { NAME o3nav_ok_item LABEL "&Choose" FUNCTION ok }
   ITEM { NAME o3nav_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen o3navhst_win" }
 }
-BUTTON { NAME o3nav_show_mount_points TYPE CHECK_BUTTON LABEL "Show &mount points" POSITION 1 19 24 }
+BUTTON { NAME o3nav_show_mount_points TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Show &mount points" POSITION 1 19 24 }
 BUTTON { NAME o3nav_ok LABEL "&Choose" POSITION 44 19 14 PARAM o3nav_ok_item }
 BUTTON { NAME o3nav_histo LABEL "Status: " POSITION 1 21 58 PARAM o3nav_hist_item }
 POINT { NAME o3nav_p1 POSITION 1 1 }
@@ -4985,10 +4999,10 @@ SCREEN {
   WINPROC o3navhst_win_proc
   SPEC_OBJ o3navhst_histo
 }
-BUTTON { NAME filter_bexact TYPE CHECK_BUTTON LABEL "Is &exactly" POSITION 2 1 16 }
-BUTTON { NAME filter_bcontain TYPE CHECK_BUTTON LABEL "&Contains" POSITION 2 3 16 }
-BUTTON { NAME filter_bfinish TYPE CHECK_BUTTON LABEL "Ends &with" POSITION 2 5 16 }
-BUTTON { NAME filter_bstart TYPE CHECK_BUTTON LABEL "&Starts with" POSITION 2 7 16 }
+BUTTON { NAME filter_bexact TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Is &exactly" POSITION 2 1 16 }
+BUTTON { NAME filter_bcontain TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Contains" POSITION 2 3 16 }
+BUTTON { NAME filter_bfinish TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Ends &with" POSITION 2 5 16 }
+BUTTON { NAME filter_bstart TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Starts with" POSITION 2 7 16 }
 ZONE { NAME filter_zexact POSITION 20 1 36 }
 ZONE { NAME filter_zcontain POSITION 20 3 36 }
 ZONE { NAME filter_zfinish POSITION 20 5 36 }
@@ -5096,10 +5110,10 @@ MENU {
   ITEM { NAME rstfilt_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen rstfilhst_win" }
 }
 ZONE { NAME rstfilt_pathname POSITION 14 1 44 }
-BUTTON { NAME rstfilt_bexact TYPE CHECK_BUTTON LABEL "Is &exactly" POSITION 2 3 16 }
-BUTTON { NAME rstfilt_bcontain TYPE CHECK_BUTTON LABEL "&Contains" POSITION 2 5 16 }
-BUTTON { NAME rstfilt_bfinish TYPE CHECK_BUTTON LABEL "Ends &with" POSITION 2 7 16 }
-BUTTON { NAME rstfilt_bstart TYPE CHECK_BUTTON LABEL "S&tarts with" POSITION 2 9 16 }
+BUTTON { NAME rstfilt_bexact TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Is &exactly" POSITION 2 3 16 }
+BUTTON { NAME rstfilt_bcontain TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Contains" POSITION 2 5 16 }
+BUTTON { NAME rstfilt_bfinish TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Ends &with" POSITION 2 7 16 }
+BUTTON { NAME rstfilt_bstart TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "S&tarts with" POSITION 2 9 16 }
 ZONE { NAME rstfilt_zexact POSITION 20 3 38 }
 ZONE { NAME rstfilt_zcontain POSITION 20 5 38 }
 ZONE { NAME rstfilt_zfinish POSITION 20 7 38 }
