@@ -65,6 +65,9 @@ plist *pcurrentinfo = nullptr;
 std::string drv_name;  // kept whole: a long name is sent and reselected as it is
 bool in_creation = false;
 int examine_status = 0;
+// The list window opened unseen for a detected device's creation: the drive window
+// opens beside it, and the list shows once that window is left.
+bool list_unseen = false;
 
 constexpr int READ_TIMER = 1;
 
@@ -292,7 +295,15 @@ void creation_state() {
 
 int bef_drv_create() {
   in_creation = true;
-  return open_screen(EXAM_WIN.window, nullptr, 1) ? -1 : 0;
+  // Opened in the unseen list, the drive window would stay unseen with it.
+  const std::string home = list_unseen ? media_home_screen(LIST_WIN.window) : "";
+  return open_screen(EXAM_WIN.window, home.empty() ? nullptr : home.c_str(), 1) ? -1 : 0;
+}
+
+void show_unseen_list() {
+  if (!list_unseen) return;
+  list_unseen = false;
+  if (gui_object *list = name_to_object(LIST_WIN.window, 0)) i_show(list);
 }
 
 int bef_drv_examine() {
@@ -421,7 +432,10 @@ int drvmain_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest
       media_right("DRV_CREATE", {"drvmain_item1", "drvmain_create"});
       media_right("DRV_REMOVE", {"drvmain_item2", "drvmain_delete"});
       media_menu_right("drvmain_selmenu_lst", "drvmain_item3", gui_validate_transaction("DRV_READ", 0) != 0);
-      if (oto_to_creation) dont_show_now(obj);
+      if (oto_to_creation) {
+        dont_show_now(obj);
+        list_unseen = true;
+      }
       break;
     case GM_AFTER_INIT:
       focus_in_screen(obj);
@@ -544,6 +558,7 @@ int drvexamine_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *d
       break;
     case GM_CLOSE:
       in_creation = false;
+      show_unseen_list();
       break;
     case GM_TSA_INFO:
       media_take_answer(EXAM_WIN, 20, reinterpret_cast<tsa *>(lparam), exam_kinds, EXAM_KINDS, exam_answer, nullptr);

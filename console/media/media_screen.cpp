@@ -17,6 +17,7 @@
 #include "guikit/gmsg.h"
 #include "guikit/gnameops.h"
 #include "guikit/gpointer.h"
+#include "guikit/gscreen.h"
 #include "guikit/gzone.h"
 #include "guiwidgets/gsellist.h"
 #include "runtime/log.h"
@@ -205,6 +206,12 @@ void media_show_dsp(const media_screen &s, char *text) {
 void media_panel_line(char kind, const char *text) {
   std::string line = std::string(". . ") + kind + " . " + (text ? text : "");
   o3ui_addhist(nullptr, nullptr, nullptr, line.c_str());
+}
+
+std::string media_home_screen(const char *window) {
+  gui_object *w = name_to_object(window, 0);
+  gui_object *home = w && w->parent ? parent_screen(w->parent) : nullptr;
+  return home && getname(home) ? getname(home) : "";
 }
 
 void media_drag_content_free(char *content) {

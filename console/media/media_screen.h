@@ -99,6 +99,9 @@ void media_panel_line(char kind, const char *text);
 // Gives back the drag content that GM_DND_INITIATE carries (a block of the X
 // library, read by the selection list) once the drop was handled; null is fine.
 void media_drag_content_free(char *content);
+// The name of the screen that holds a window (empty when none): where a window
+// opened unseen has the windows it opens put, so that they are seen.
+std::string media_home_screen(const char *window);
 // The catalogue's message formatted at full length (an empty text when the
 // catalogue lacks it); arguments are never formats.
 std::string media_msg(int code, ...);

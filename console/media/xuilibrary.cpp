@@ -108,11 +108,7 @@ void copy_str(char *to, const char *from, size_t size) {
 // Screens open inside their parent screen's window: while the list window is
 // unseen, the creation window opens in the list window's own parent, and the list
 // window is shown when the creation window closes.
-std::string lib_creation_parent() {
-  gui_object *list = name_to_object(LIBMAIN.window, 0);
-  gui_object *home = list_unseen && list && list->parent ? parent_screen(list->parent) : nullptr;
-  return home && getname(home) ? getname(home) : "";
-}
+std::string lib_creation_parent() { return list_unseen ? media_home_screen(LIBMAIN.window) : ""; }
 
 void lib_show_list_window() {
   if (!list_unseen) return;

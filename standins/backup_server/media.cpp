@@ -198,6 +198,13 @@ plist_elem *request_drive(const Request &req, plist *drives) {
 }
 
 bool has_cartridge(plist_elem *drive) { return xgetprop(drive, "LOADED") && *value_of(drive, "LOADED"); }
+
+// What a drive's own requests (cartridge test, label read and write, unload) find in
+// it: a drive of a file type writes into files on the server's disk, so its medium
+// is always there.
+bool holds_medium(plist_elem *drive) {
+  return std::strncmp(value_of(drive, "DRV_TYPE"), "FILE", 4) == 0 || has_cartridge(drive);
+}
 }  // namespace
 
 Reply drv_hascart(const Request &req) {
@@ -205,7 +212,7 @@ Reply drv_hascart(const Request &req) {
   if (!drives) return state_failure(req);
   plist_elem *drive = request_drive(req, drives.get());
   if (!drive) return refused(req, UNKNOWN_DRIVE, "Drive not found");
-  if (!has_cartridge(drive)) return refused(req, NO_CARTRIDGE, "No cartridge in the drive");
+  if (!holds_medium(drive)) return refused(req, NO_CARTRIDGE, "No cartridge in the drive");
   return done(req, "Cartridge in the drive");
 }
 
@@ -215,7 +222,7 @@ Reply drv_read(const Request &req) {
   if (!drives || !tapes) return state_failure(req);
   plist_elem *drive = request_drive(req, drives.get());
   if (!drive) return refused(req, UNKNOWN_DRIVE, "Drive not found");
-  if (!has_cartridge(drive)) return refused(req, NO_CARTRIDGE, "No cartridge in the drive");
+  if (!holds_medium(drive)) return refused(req, NO_CARTRIDGE, "No cartridge in the drive");
   std::uint32_t id = 0;
   read_hex(value_of(drive, "LOADED"), id);
   plist_elem *tape = id ? find_object(tapes.get(), TAPES, value_of(drive, "LOADED")) : nullptr;
@@ -232,7 +239,7 @@ Reply drv_write(const Request &req) {
   if (!drives || !tapes) return state_failure(req);
   plist_elem *drive = request_drive(req, drives.get());
   if (!drive) return refused(req, UNKNOWN_DRIVE, "Drive not found");
-  if (!has_cartridge(drive)) return refused(req, NO_CARTRIDGE, "No cartridge in the drive");
+  if (!holds_medium(drive)) return refused(req, NO_CARTRIDGE, "No cartridge in the drive");
   plist_elem *tape = find_object(tapes.get(), TAPES, req.text(1));
   if (!tape) return not_found(req, "Tape");
   if (!set_value(drive, "LOADED", value_of(tape, "TPID")) || !set_value(tape, "ST_CONTENT", "TPSTC_NEW") ||
@@ -246,7 +253,7 @@ Reply drv_unload(const Request &req) {
   if (!drives) return state_failure(req);
   plist_elem *drive = request_drive(req, drives.get());
   if (!drive) return refused(req, UNKNOWN_DRIVE, "Drive not found");
-  if (!has_cartridge(drive)) return refused(req, NO_CARTRIDGE, "No cartridge in the drive");
+  if (!holds_medium(drive)) return refused(req, NO_CARTRIDGE, "No cartridge in the drive");
   xremprop(drive, "LOADED");
   if (!save_state(DRIVES.file, drives.get())) return state_failure(req);
   return done(req, "Drive unloaded");

@@ -2,6 +2,7 @@
 // as a clone against the stand-in behind a real daemon on 127.0.0.1: the requests
 // they send (read back from the stand-in's request log), what they show, and the
 // conventions' paths (a held request, a scripted answer, a refused creation).
+#include "console/media/drive.h"
 #include "console/media/tests/media_fixture.h"
 
 namespace {
@@ -117,6 +118,10 @@ TEST_F(MediaScreens, RefusedCreationFocusesTheNameAndStillCloses) {
 }
 
 TEST_F(MediaScreens, ReadAsksForTheCartridgeThenReadsWithProgress) {
+  // A drive of a file type has its medium whatever it was given.
+  seed("drives", item({{"DRVID", "1"}, {"NAME", "d1"}, {"DRV_TYPE", "DLT"}, {"LOADED", "00000007"}}) +
+                     item({{"DRVID", "2"}, {"NAME", "d2"}, {"DRV_TYPE", "DLT"}}) +
+                     item({{"DRVID", "3"}, {"NAME", "f3"}, {"DRV_TYPE", "FILE"}}));
   start();
   open("drvmain_win");
   ASSERT_TRUE(run_until([&] { return element("drvmain_sel1_lst", "d1") != nullptr; }));
@@ -128,6 +133,10 @@ TEST_F(MediaScreens, ReadAsksForTheCartridgeThenReadsWithProgress) {
   ASSERT_TRUE(run_action("drive_read"));
   ASSERT_TRUE(run_until([&] { return logged("DRV_HASCART v2 T:\"2\" I:1 -> 3"); })) << requests();
   EXPECT_EQ(count("DRV_READ"), 1u);
+  sellist_update("drvmain_sel1", element("drvmain_sel1_lst", "f3"));
+  // Tried again while the console still holds the former request.
+  ASSERT_TRUE(run_until([&] { return run_action("drive_read"); }));
+  ASSERT_TRUE(requested({"DRV_HASCART v2 T:\"3\" I:1 -> 0", "DRV_READ v2 T:\"3\" I:1 -> 0"})) << requests();
 }
 
 TEST_F(MediaScreens, PackWithoutNbDrivesThenAChangedPriorityIsSavedFirst) {
@@ -265,6 +274,61 @@ TEST_F(MediaScreens, ReadingDriveTimerRunsUntilTheReadAnswers) {
   gui_object *list = name_to_object("drvmain_win", 0);
   EXPECT_TRUE(timer_armed(list, 1));
   ASSERT_TRUE(run_until([&] { return !timer_armed(list, 1); }));
+}
+
+}  // namespace
+
+namespace {
+
+// The main job's tour program against the same stand-in: a file drive created and
+// read, a pack holding it, the tape types, with a screenshot of each window.
+TEST_F(MediaScreens, TheToursProgramCreatesAFileDriveReadsItAndPacksIt) {
+  // The log directory is the one every process of the test may write.
+  const std::string shots = tree.path("log");
+  EXPECT_EQ(run_tour(MEDIA_TOUR_BIN, {shots, tree.path("standin/requests.log"), "127.0.0.1", "admin", "secret",
+                                      std::to_string(port)}),
+            0)
+      << requests();
+  // The road in its order (the tour has ended: the log is whole).
+  const std::string log = requests();
+  size_t at = 0;
+  for (const char *step : {"DRV_LIST_TYPE v2 -> 0", "DRV_CREATE v2 L:{NAME=\"demo-file\" DRV_TYPE=\"FILE\"",
+                           "DRV_HASCART v2 T:\"3\" I:1 -> 0", "DRV_READ v2 T:\"3\" I:1 -> 0",
+                           "DK_CREATE v2 L:{NAME=\"demo-pack\"", "[DRVID=\"3\" PRIORITY=\"1\"]} -> 0",
+                           "TP_LIST_TYPE v2 -> 0"}) {
+    at = log.find(step, at);
+    ASSERT_NE(at, std::string::npos) << step << "\n" << log;
+  }
+  EXPECT_EQ(log.find("REWIND_DEV"), std::string::npos) << log;
+  for (const char *shot : {"/media-1-drives.ppm", "/media-2-drive-creation.ppm", "/media-3-drive-read.ppm",
+                           "/media-4-drive-pack.ppm", "/media-5-tape-types.ppm"})
+    EXPECT_TRUE(std::filesystem::exists(shots + shot)) << shot;
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the window a screen draws in is on the screen (its ancestors mapped too).
+bool viewable(const char *screen) {
+  gui_object *o = name_to_object(screen, 0);
+  while (o && !o->window) o = o->parent;
+  XWindowAttributes a;
+  return o && (o->flags & OBJ_SHOWN) && XGetWindowAttributes(o->display, o->window, &a) && a.map_state == IsViewable;
+}
+
+// A creation asked by the device detection: the list window opens unseen, the drive
+// window is seen all the same, and the list shows once the drive window is left.
+TEST_F(MediaScreens, CreationFromTheDetectionIsSeenAndTheListAfterIt) {
+  start();
+  oto_to_creation = 1;
+  ASSERT_EQ(open_screen("drvmain_win", "server_win", 1), -1);
+  ASSERT_TRUE(run_until([&] { return shown("drvexamine_win") && zone("drvexamine_drvtype") == "DLT"; })) << requests();
+  EXPECT_EQ(oto_to_creation, 0);
+  EXPECT_TRUE(viewable("drvexamine_win"));
+  EXPECT_FALSE(viewable("drvmain_win"));
+  upost_msg(GM_ABORT, "drvexamine_win", "drvexamine_win", 0, 0);
+  ASSERT_TRUE(run_until([&] { return !shown("drvexamine_win") && viewable("drvmain_win"); }));
 }
 
 }  // namespace

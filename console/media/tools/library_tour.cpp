@@ -99,11 +99,6 @@ int main(int argc, char **argv, char **envp) {
     std::fprintf(stderr, "usage: library_tour <screenshot directory> <server> <login> <password> <port> <tape>\n");
     return 2;
   }
-  tour::name = "library_tour";
-  tour::shots = argv[1];
-  if (!tour::start_console(argv[2], argv[3], argv[4], std::atoi(argv[5]), envp)) return 1;
-  const bool done = library_steps(argv[6]);
-  std::fflush(stdout);
-  // The console's own end, which closes its connections.
-  _exit(done ? 0 : 1);
+  if (!tour::begin("library_tour", argv[1], argv + 2, envp)) return 1;
+  tour::end(library_steps(argv[6]));
 }

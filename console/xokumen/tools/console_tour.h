@@ -164,4 +164,19 @@ inline bool start_console(const char *server, const char *login, const char *pas
   });
 }
 
+// A tour's start: its name and screenshot directory, then the console as a clone of
+// the session that the words server, login, password and port name.
+inline bool begin(const char *tour_name, const char *shot_dir, char *const *words, char **envp) {
+  name = tour_name;
+  shots = shot_dir;
+  return start_console(words[0], words[1], words[2], std::atoi(words[3]), envp);
+}
+
+// A tour's end: its output out, then the console's own end, which closes its
+// connections; status 0 when the steps were seen through.
+[[noreturn]] inline void end(bool done) {
+  std::fflush(stdout);
+  _exit(done ? 0 : 1);
+}
+
 }  // namespace tour
