@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "console/config/savepack_elements.h"
 #include "console/framework/console_msgs.h"
 #include "console/framework/o3ui_lists.h"
 #include "console/framework/o3ui_screen.h"
@@ -274,6 +275,7 @@ static void spk_refresh_sel2(plist *savepack) {
     }
   }
   // The other savepack windows fill themselves again from their own modules.
+  if (std::strcmp(calling_prefix, "spktree_") == 0) init_spktreewin();
   spkname_modified[0] = '\0';
 }
 
@@ -290,7 +292,7 @@ static void on_answer(media_request &kind, tsa *answer, media_answer what, void 
   }
 }
 
-static void show_message(int code, const char *key, const char *param = nullptr) {
+void spk_show_message(int code, const char *key, const char *param) {
   const std::string text = param ? media_msg(code, param) : media_msg(code);
   if (!text.empty()) okux_xspace(text.c_str(), key);
 }
@@ -298,7 +300,7 @@ static void show_message(int code, const char *key, const char *param = nullptr)
 int spkdelete() {
   if (requests[REMOVE].req.pending) return -1;
   if (!curspkname[0] || !sellist_getcurelem("spk_sel1")) {
-    show_message(68, "SPK_NO_REMOVE");
+    spk_show_message(68, "SPK_NO_REMOVE");
     return -1;
   }
   // The selection marks live in the list as the selection list shows it.
@@ -314,11 +316,11 @@ int spkdelete() {
 
 int spkdetdelete() {
   if (!cur_elem2) {
-    show_message(81, "SPK_NO_ELEM");
+    spk_show_message(81, "SPK_NO_ELEM");
     return -1;
   }
   if (!curspkname[0] || !sellist_getcurelem("spk_sel1")) {
-    show_message(79, "SPK_NO_SPK");
+    spk_show_message(79, "SPK_NO_SPK");
     return -1;
   }
   plist *shown = sellist_getlist("spk2_sel");
@@ -330,6 +332,10 @@ int spkdetdelete() {
     if (xgetprop(e, "SELECT"))
       if (const char *full = elem_text(e, "FULLNAME")) names.emplace_back(full);
   spk_remove_elements(pcurrentinfo, names);
+  return spk_save_change();
+}
+
+int spk_save_change() {
   keep(spkname_modified, curspkname);
   return do_save_spk();
 }
@@ -515,7 +521,7 @@ static void spkcreat() {
   if (!name || !*name || !o3_valid_zone_content(name)) return;
   plist *known = get_list_struct("spklist", 0);
   if (known && xlefind(known, name, "NAME")) {
-    show_message(222, "SPK_EXIST", name);
+    spk_show_message(222, "SPK_EXIST", name);
     return;
   }
   plist *list = newlist();
@@ -568,6 +574,10 @@ int spk_init() {
   add_func("spkdelet", spkdelete);
   add_func("spk_win_proc", spkwin_proc);
   add_func("createspk_win_proc", createspk_proc);
+  add_func("spktree_win_proc", spktree_proc);
   add_func("spk2_win_proc", spk2win_proc);
+  add_func("createtree_win_proc", createtree_proc);
+  add_func("spktreeopt_win_proc", spktreeopt_proc);
+  add_func("spktreeadvopt_win_proc", spktreeadvopt_proc);
   return -1;
 }

@@ -30,6 +30,12 @@ int set_cur_elem2(plist_elem *display_elem);
 int spk_sellist_update(const char *sellist);
 int spk_insensitive_buttons(const char *prefix);
 int init_spkwin();
+// The edit cycle of every savepack window, once it changed the current savepack in
+// place: the savepack marked as modified and saved. -1.
+int spk_save_change();
+// A console message shown on the information panel's error line (nothing when the
+// catalogue lacks it).
+void spk_show_message(int code, const char *key, const char *param = nullptr);
 int spkdelete();
 int spkdetdelete();
 int spkwin_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,

@@ -5,19 +5,11 @@
 // savepacks and of elements, and the reload after a save that ends while a load is
 // pending (mend).
 #include "console/config/savepacks.h"
-#include "console/config/tests/screens_fixture.h"
-#include "console/media/media_screen.h"
-#include "guikit/gask_dial.h"
-#include "guikit/tests/gui_later.h"
+#include "console/config/tests/savepack_fixture.h"
 
 namespace {
 using namespace spk;
-
-std::string item(std::initializer_list<std::pair<const char *, const char *>> pairs) {
-  std::string s = "ITEM\t{\n";
-  for (const auto &[n, v] : pairs) s += std::string("\t\"") + n + "\"\t\"" + v + "\"\n";
-  return s + "}\n\n";
-}
+using configtest::item;
 
 plist *savepack_of(std::initializer_list<std::initializer_list<std::pair<const char *, const char *>>> elems) {
   plist *l = newlist();
@@ -82,47 +74,7 @@ TEST(SavepackLists, RemovalTakesTheFirstRemainingOfEachName) {
   }
 }
 
-class Savepacks : public configtest::Screens {
- protected:
-  void SetUp() override {
-    Screens::SetUp();
-    if (HasFatalFailure()) return;
-    seed("savepacks", item({{"SKID", "1"}, {"NAME", "demo-spk"}, {"s_cpres", "LZ1_COMPRESS"}, {"X_SERVER_ONLY", "kept"}}) +
-                          item({{"SKID", "2"}, {"NAME", "other-spk"}}));
-    seed("savepacks.1", item({{"FULLNAME", "127.0.0.1:/data"}}) + item({{"FULLNAME", "other-spk"}, {"SKID", "2"}}) +
-                            item({{"FULLNAME", "127.0.0.1:/etc"}, {"FAMILY", "3"}}));
-    seed("counters", item({{"NAME", "savepacks"}, {"LAST", "2"}}));
-  }
-
-  void open_list() {
-    open("spk_win");
-    ASSERT_TRUE(run_until([] { return names("spklist").find("other-spk") != std::string::npos; })) << requests();
-  }
-  // The savepack of that name made current and loaded.
-  void choose(const char *name) {
-    plist_elem *e = xlefind(get_list_struct("spklist", 0), name, "NAME");
-    ASSERT_NE(e, nullptr) << name;
-    if (sellist_getcurelem("spk_sel1") != e) {
-      const size_t before = lines_with("SK_LIST_ONE");
-      sellist_setcurelem("spk_sel1", e);
-      ASSERT_TRUE(wait_lines("SK_LIST_ONE", before + 1)) << requests();
-    }
-    ASSERT_TRUE(run_until([&] { return pcurrentinfo && std::string(curspkname) == name && !spkname_modified[0]; }));
-    settle(200);
-  }
-  // The next confirmation answered yes; the question and its key are kept.
-  void answer_yes(std::string &asked) {
-    guitest::later(0, [&] {
-      gui_askok_dial *d = as_askok_dial(name_to_object("askok_window", 0));
-      if (!d || !(d->header.flags & OBJ_SHOWN) || !d->yes_button || !d->yes_button->window) return false;
-      asked = d->help_token ? d->help_token : "";
-      XSync(global_rootid->display, False);
-      xtest::move_into(input_, d->yes_button->window, d->yes_button->width / 2, d->yes_button->height / 2);
-      xtest::click(input_, 1);
-      return true;
-    });
-  }
-};
+using Savepacks = configtest::SavepackScreens;
 
 TEST_F(Savepacks, WholeObjectCycleAndClose) {
   login();
@@ -140,6 +92,7 @@ TEST_F(Savepacks, WholeObjectCycleAndClose) {
   ASSERT_NE(etc, nullptr);
   xmodprop(etc, "COMMENT", "configs");
   std::snprintf(spkname_modified, 1024, "%s", curspkname);
+  plist *saved = pcurrentinfo;
   ASSERT_EQ(do_save_spk(), -1);
   ASSERT_TRUE(wait_lines("SK_MODIFY", 1)) << requests();
   const std::string sent = last_line("SK_MODIFY");
@@ -148,7 +101,10 @@ TEST_F(Savepacks, WholeObjectCycleAndClose) {
                            "FULLNAME=\"127.0.0.1:/data\"", "SKID=\"2\""})
     EXPECT_NE(sent.find(part), std::string::npos) << part << " in " << sent;
   ASSERT_TRUE(wait_lines("SK_LIST_ONE", 2)) << requests();
-  ASSERT_TRUE(run_until([] { return !spkname_modified[0]; }));
+  // The reload answered and its request ended, so that the next load is not refused
+  // as pending.
+  ASSERT_TRUE(run_until([&] { return !spkname_modified[0] && pcurrentinfo != saved; }));
+  settle(200);
   EXPECT_NE(tree.read("standin/savepacks.1").find("configs"), std::string::npos);
 
   // Closing with an unsaved change loads the savepack again and stays open; the

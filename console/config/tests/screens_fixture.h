@@ -92,10 +92,11 @@ class Screens : public consoletest::Console {
   bool run_until(Cond cond, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     return xtest::run_loop_until(global_rootid, cond, 1000000, limit);
   }
-  // Runs the loop a little while, for what must not happen.
+  // Runs the loop a little while, for what must not happen. The loop's time bound
+  // is the while itself, so that an idle loop wakes at its end.
   void settle(int ms = 500) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    run_until([&] { return std::chrono::steady_clock::now() >= end; }, std::chrono::seconds(5));
+    run_until([&] { return std::chrono::steady_clock::now() >= end; }, std::chrono::milliseconds(ms));
   }
   void open(const char *screen) {
     ASSERT_EQ(open_screen(screen, nullptr, 1), -1) << screen;

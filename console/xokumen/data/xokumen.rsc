@@ -5207,11 +5207,17 @@ MENU {
   NAME spk2_menu
   ITEM { NAME spkdit1 LABEL "&New element" FUNCTION userfunc PARAM "open_screen createtree_win" }
   ITEM { NAME spkdit3 LABEL "&Remove elements" FUNCTION userfunc PARAM "spkdetdelete" }
+  ITEM { NAME spkdit4 LABEL "&Options" FUNCTION userfunc PARAM "open_screen spktreeopt_win" }
+  ITEM { NAME spkdit5 LABEL "&Advanced options" FUNCTION userfunc PARAM "open_screen spktreeadvopt_win" }
+  ITEM { NAME spkdit6 LABEL "&Trees" FUNCTION userfunc PARAM "open_screen spktree_win" }
 }
 BUTTON { NAME spk2_create LABEL "&New" POSITION 2 18 10 PARAM spkdit1 }
 BUTTON { NAME spk2_delete LABEL "&Remove" POSITION 14 18 10 PARAM spkdit3 }
+BUTTON { NAME spk2_sel2 LABEL "&Options" POSITION 26 18 10 PARAM spkdit4 }
+BUTTON { NAME spk2_advopt LABEL "&Advanced" POSITION 38 18 10 PARAM spkdit5 }
+BUTTON { NAME spk2_trees LABEL "&Trees" POSITION 50 18 10 PARAM spkdit6 }
 POINT { NAME spk2_p1 POSITION 2 2 }
-POINT { NAME spk2_p2 POSITION 50 16 }
+POINT { NAME spk2_p2 POSITION 60 16 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ {
   NAME spk2_sel
@@ -5222,11 +5228,14 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME spk2_win
-  POSITION 8 6 52 20
+  POSITION 8 6 62 20
   TITLE "Savepack contents"
   WINPROC spk2_win_proc
   BUTTON spk2_create
   BUTTON spk2_delete
+  BUTTON spk2_sel2
+  BUTTON spk2_advopt
+  BUTTON spk2_trees
   SPEC_OBJ spk2_sel
 }
 ZONE { NAME createspk_zl1 POSITION 12 1 28 }
@@ -5248,4 +5257,290 @@ SCREEN {
   TEXT 0 2 1 "Name"
   ZONE createspk_zl1
   SPEC_OBJ createspk_sel1
+}
+# ---- savepack elements: a new element, an element's options and advanced options,
+# the trees of a savepack; the element windows' choices, "DEFAULT" for a property the
+# element leaves to its savepack ----
+LIST {
+  NAME createtree_type_list
+  PROPERTY NOSORT ALFA "1"
+  ITEM { PROPERTY NAME ALFA "TREE" }
+  ITEM { PROPERTY NAME ALFA "OBJECT" }
+  ITEM { PROPERTY NAME ALFA "RAW" }
+  ITEM { PROPERTY NAME ALFA "SAVEPACK" }
+}
+LIST {
+  NAME spktreeopt_type_list
+  PROPERTY NOSORT ALFA "1"
+  ITEM { PROPERTY NAME ALFA "TREE" }
+  ITEM { PROPERTY NAME ALFA "OBJECT" }
+  ITEM { PROPERTY NAME ALFA "RAW" }
+}
+LIST {
+  NAME spkelem_comp_list
+  PROPERTY NOSORT ALFA "1"
+  ITEM { PROPERTY NAME ALFA "DEFAULT" }
+  ITEM { PROPERTY NAME ALFA "ANY_COMPRESS" }
+  ITEM { PROPERTY NAME ALFA "LZ1_COMPRESS" }
+  ITEM { PROPERTY NAME ALFA "LZ3_3_COMPRESS" }
+  ITEM { PROPERTY NAME ALFA "NO_COMPRESS" }
+}
+LIST {
+  NAME spkelem_cryp_list
+  PROPERTY NOSORT ALFA "1"
+  ITEM { PROPERTY NAME ALFA "DEFAULT" }
+  ITEM { PROPERTY NAME ALFA "ANY_CRYPT" }
+  ITEM { PROPERTY NAME ALFA "DES_CRYPT" }
+  ITEM { PROPERTY NAME ALFA "FISH_CRYPT" }
+  ITEM { PROPERTY NAME ALFA "NO_CRYPT" }
+}
+LIST {
+  NAME spkelem_retry_list
+  PROPERTY NOSORT ALFA "1"
+  ITEM { PROPERTY NAME ALFA "DEFAULT" }
+  ITEM { PROPERTY NAME ALFA "0" }
+  ITEM { PROPERTY NAME ALFA "1" }
+  ITEM { PROPERTY NAME ALFA "2" }
+  ITEM { PROPERTY NAME ALFA "3" }
+  ITEM { PROPERTY NAME ALFA "4" }
+  ITEM { PROPERTY NAME ALFA "5" }
+  ITEM { PROPERTY NAME ALFA "6" }
+  ITEM { PROPERTY NAME ALFA "7" }
+  ITEM { PROPERTY NAME ALFA "8" }
+  ITEM { PROPERTY NAME ALFA "9" }
+  ITEM { PROPERTY NAME ALFA "10" }
+}
+LIST {
+  NAME spkelem_bool_list
+  PROPERTY NOSORT ALFA "1"
+  ITEM { PROPERTY NAME ALFA "DEFAULT" }
+  ITEM { PROPERTY NAME ALFA "0" }
+  ITEM { PROPERTY NAME ALFA "1" }
+}
+LIST {
+  NAME spkelem_fs_list
+  PROPERTY NOSORT ALFA "1"
+  ITEM { PROPERTY NAME ALFA "DEFAULT" }
+  ITEM { PROPERTY NAME ALFA "NORMAL_FS" }
+  ITEM { PROPERTY NAME ALFA "ALL_FS" }
+  ITEM { PROPERTY NAME ALFA "ALL_EXCEPT_NFS" }
+}
+LIST {
+  NAME spktree_list
+  PROPERTY MAINPROP ALFA "NAME"
+  PROPERTY NOSORT ALFA "1"
+}
+ZONE { NAME createtree_xztype TYPE XZINLIST POSITION 18 1 20 PARAM "createtree_type_list:NAME:NAME" }
+ZONE { NAME createtree_labname TYPE LABEL DEFAULT "Path" POSITION 2 3 14 }
+ZONE { NAME createtree_zname POSITION 18 3 30 }
+BUTTON { NAME createtree_bfile LABEL "..." POSITION 50 3 5 }
+ZONE { NAME createtree_labspk TYPE LABEL DEFAULT "Savepack" POSITION 2 3 14 }
+ZONE { NAME createtree_xzspk TYPE XZINLIST POSITION 18 3 30 PARAM "spkspklist:NAME:NAME" }
+ZONE { NAME createtree_sl_bobj TYPE LABEL DEFAULT "Backup command" POSITION 2 5 14 }
+ZONE { NAME createtree_zl_bobj POSITION 18 5 37 }
+ZONE { NAME createtree_sl_robj TYPE LABEL DEFAULT "Restore command" POSITION 2 7 14 }
+ZONE { NAME createtree_zl_robj POSITION 18 7 37 }
+MENU {
+  NAME createtree_menu
+  ITEM { NAME createtree_ok_item LABEL "&OK" FUNCTION ok }
+}
+BUTTON { NAME createtree_ok LABEL "&OK" POSITION 45 18 10 PARAM createtree_ok_item }
+POINT { NAME createtree_p1 POSITION 2 9 }
+POINT { NAME createtree_p2 POSITION 55 16 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME createtree_sel
+  TYPE SELLIST
+  LIST spk2_list
+  DOT1 createtree_p1
+  DOT2 createtree_p2
+}
+SCREEN {
+  NAME createtree_win
+  POSITION 10 8 58 21
+  TITLE "Create tree"
+  WINPROC createtree_win_proc
+  TEXT 0 2 1 "Kind"
+  ZONE createtree_xztype
+  ZONE createtree_labname
+  ZONE createtree_zname
+  BUTTON createtree_bfile
+  ZONE createtree_labspk
+  ZONE createtree_xzspk
+  ZONE createtree_sl_bobj
+  ZONE createtree_zl_bobj
+  ZONE createtree_sl_robj
+  ZONE createtree_zl_robj
+  BUTTON createtree_ok
+  SPEC_OBJ createtree_sel
+}
+ZONE { NAME spktreeopt_xztype TYPE XZINLIST POSITION 18 1 20 PARAM "spktreeopt_type_list:NAME:NAME" }
+ZONE { NAME spktreeopt_slname TYPE LABEL DEFAULT "Path" POSITION 2 3 14 }
+ZONE { NAME spktreeopt_zname POSITION 18 3 38 }
+BUTTON { NAME spktreeopt_bfile LABEL "..." POSITION 58 3 5 }
+ZONE { NAME spktreeopt_zl1 POSITION 18 5 45 }
+ZONE { NAME spktreeopt_zl5 POSITION 18 7 8 }
+ZONE { NAME spktreeopt_zlpriority POSITION 38 7 8 }
+ZONE { NAME spktreeopt_zlchain POSITION 55 7 8 }
+ZONE { NAME spktreeopt_zl2 POSITION 18 9 34 }
+BUTTON { NAME spktreeopt_cb1 TYPE CHECK_BUTTON LABEL "R&un" POSITION 54 9 9 }
+ZONE { NAME spktreeopt_zl4 POSITION 18 11 34 }
+BUTTON { NAME spktreeopt_cb2 TYPE CHECK_BUTTON LABEL "Ru&n" POSITION 54 11 9 }
+ZONE { NAME spktreeopt_slcomp TYPE LABEL DEFAULT "Compression" POSITION 2 13 14 }
+ZONE { NAME spktreeopt_xzcomp TYPE XZINLIST POSITION 18 13 18 PARAM "spkelem_comp_list:NAME:NAME" }
+ZONE { NAME spktreeopt_slcryp TYPE LABEL DEFAULT "Encryption" POSITION 38 13 10 }
+ZONE { NAME spktreeopt_xzcryp TYPE XZINLIST POSITION 49 13 14 PARAM "spkelem_cryp_list:NAME:NAME" }
+ZONE { NAME spktreeopt_sl_bobj TYPE LABEL DEFAULT "Backup command" POSITION 2 15 14 }
+ZONE { NAME spktreeopt_zl_bobj POSITION 18 15 45 }
+ZONE { NAME spktreeopt_sl_robj TYPE LABEL DEFAULT "Restore command" POSITION 2 17 14 }
+ZONE { NAME spktreeopt_zl_robj POSITION 18 17 45 }
+MENU {
+  NAME spktreeopt_menu
+  ITEM { NAME spktreeopt_ok_item LABEL "&OK" FUNCTION ok }
+}
+BUTTON { NAME spktreeopt_ok LABEL "&OK" POSITION 53 20 10 PARAM spktreeopt_ok_item }
+POINT { NAME spktreeopt_p1 POSITION 66 1 }
+POINT { NAME spktreeopt_p2 POSITION 92 18 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME spktreeopt_sel
+  TYPE SELLIST
+  LIST spk2_list
+  DOT1 spktreeopt_p1
+  DOT2 spktreeopt_p2
+}
+SCREEN {
+  NAME spktreeopt_win
+  POSITION 4 4 94 23
+  TITLE "Element options"
+  WINPROC spktreeopt_win_proc
+  TEXT 0 2 1 "Kind"
+  TEXT 0 2 5 "Comment"
+  TEXT 0 2 7 "Family"
+  TEXT 0 28 7 "Priority"
+  TEXT 0 48 7 "Chain"
+  TEXT 0 2 9 "Command before"
+  TEXT 0 2 11 "Command after"
+  ZONE spktreeopt_xztype
+  ZONE spktreeopt_slname
+  ZONE spktreeopt_zname
+  BUTTON spktreeopt_bfile
+  ZONE spktreeopt_zl1
+  ZONE spktreeopt_zl5
+  ZONE spktreeopt_zlpriority
+  ZONE spktreeopt_zlchain
+  ZONE spktreeopt_zl2
+  BUTTON spktreeopt_cb1
+  ZONE spktreeopt_zl4
+  BUTTON spktreeopt_cb2
+  ZONE spktreeopt_slcomp
+  ZONE spktreeopt_xzcomp
+  ZONE spktreeopt_slcryp
+  ZONE spktreeopt_xzcryp
+  ZONE spktreeopt_sl_bobj
+  ZONE spktreeopt_zl_bobj
+  ZONE spktreeopt_sl_robj
+  ZONE spktreeopt_zl_robj
+  BUTTON spktreeopt_ok
+  SPEC_OBJ spktreeopt_sel
+}
+ZONE { NAME spktreeadvopt_slretry TYPE LABEL DEFAULT "Retries" POSITION 2 1 16 }
+ZONE { NAME spktreeadvopt_xzretry TYPE XZINLIST POSITION 20 1 12 PARAM "spkelem_retry_list:NAME:NAME" }
+ZONE { NAME spktreeadvopt_slsymb TYPE LABEL DEFAULT "Symbolic links" POSITION 2 3 16 }
+ZONE { NAME spktreeadvopt_xzsymb TYPE XZINLIST POSITION 20 3 12 PARAM "spkelem_bool_list:NAME:NAME" }
+ZONE { NAME spktreeadvopt_slfolfs TYPE LABEL DEFAULT "Other file systems" POSITION 34 3 18 }
+ZONE { NAME spktreeadvopt_xzfolfs TYPE XZINLIST POSITION 53 3 12 PARAM "spkelem_bool_list:NAME:NAME" }
+ZONE { NAME spktreeadvopt_slfs TYPE LABEL DEFAULT "File systems" POSITION 2 5 16 }
+ZONE { NAME spktreeadvopt_xzfs TYPE XZINLIST POSITION 20 5 20 PARAM "spkelem_fs_list:NAME:NAME" }
+ZONE { NAME spktreeadvopt_slatime TYPE LABEL DEFAULT "Access time" POSITION 2 7 16 }
+ZONE { NAME spktreeadvopt_xzatime TYPE XZINLIST POSITION 20 7 12 PARAM "spkelem_bool_list:NAME:NAME" }
+ZONE { NAME spktreeadvopt_slposixacl TYPE LABEL DEFAULT "POSIX ACL" POSITION 34 7 18 }
+ZONE { NAME spktreeadvopt_xzposixacl TYPE XZINLIST POSITION 53 7 12 PARAM "spkelem_bool_list:NAME:NAME" }
+BUTTON { NAME spktreeadvopt_okudr_check TYPE CHECK_BUTTON LABEL "Needed for a disaster &recovery" POSITION 2 9 40 }
+ZONE { NAME spktreeadvopt_sl_find TYPE LABEL DEFAULT "Filter" POSITION 2 11 16 }
+ZONE { NAME spktreeadvopt_zl_find POSITION 20 11 45 }
+ZONE { NAME spktreeadvopt_sl_irex TYPE LABEL DEFAULT "Include" POSITION 2 13 16 }
+ZONE { NAME spktreeadvopt_zl_irex POSITION 20 13 38 }
+BUTTON { NAME spktreeadvopt_bincl LABEL "..." POSITION 60 13 5 }
+ZONE { NAME spktreeadvopt_sl_erex TYPE LABEL DEFAULT "Exclude" POSITION 2 15 16 }
+ZONE { NAME spktreeadvopt_zl_erex POSITION 20 15 38 }
+BUTTON { NAME spktreeadvopt_bexcl LABEL "..." POSITION 60 15 5 }
+ZONE { NAME spktreeadvopt_spkwarn TYPE LABEL DEFAULT "A savepack reference has the options of its own savepack" POSITION 2 17 63 }
+MENU {
+  NAME spktreeadvopt_menu
+  ITEM { NAME spktreeadvopt_ok_item LABEL "&OK" FUNCTION ok }
+}
+BUTTON { NAME spktreeadvopt_ok LABEL "&OK" POSITION 55 20 10 PARAM spktreeadvopt_ok_item }
+POINT { NAME spktreeadvopt_p1 POSITION 68 1 }
+POINT { NAME spktreeadvopt_p2 POSITION 94 18 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME spktreeadvopt_sel
+  TYPE SELLIST
+  LIST spk2_list
+  DOT1 spktreeadvopt_p1
+  DOT2 spktreeadvopt_p2
+}
+SCREEN {
+  NAME spktreeadvopt_win
+  POSITION 4 4 96 23
+  TITLE "Element advanced options"
+  WINPROC spktreeadvopt_win_proc
+  ZONE spktreeadvopt_slretry
+  ZONE spktreeadvopt_xzretry
+  ZONE spktreeadvopt_slsymb
+  ZONE spktreeadvopt_xzsymb
+  ZONE spktreeadvopt_slfolfs
+  ZONE spktreeadvopt_xzfolfs
+  ZONE spktreeadvopt_slfs
+  ZONE spktreeadvopt_xzfs
+  ZONE spktreeadvopt_slatime
+  ZONE spktreeadvopt_xzatime
+  ZONE spktreeadvopt_slposixacl
+  ZONE spktreeadvopt_xzposixacl
+  BUTTON spktreeadvopt_okudr_check
+  ZONE spktreeadvopt_sl_find
+  ZONE spktreeadvopt_zl_find
+  ZONE spktreeadvopt_sl_irex
+  ZONE spktreeadvopt_zl_irex
+  BUTTON spktreeadvopt_bincl
+  ZONE spktreeadvopt_sl_erex
+  ZONE spktreeadvopt_zl_erex
+  BUTTON spktreeadvopt_bexcl
+  ZONE spktreeadvopt_spkwarn
+  BUTTON spktreeadvopt_ok
+  SPEC_OBJ spktreeadvopt_sel
+}
+MENU {
+  NAME spktree_menu
+  ITEM { NAME spktree_ok_item LABEL "&OK" FUNCTION ok }
+}
+BUTTON { NAME spktree_ok LABEL "&OK" POSITION 60 18 10 PARAM spktree_ok_item }
+POINT { NAME spktree_p1 POSITION 2 2 }
+POINT { NAME spktree_p2 POSITION 26 16 }
+POINT { NAME spktree_p3 POSITION 28 2 }
+POINT { NAME spktree_p4 POSITION 70 16 }
+NB_SPECIAL_OBJECTS 2
+SPEC_OBJ {
+  NAME spktree_sel1
+  TYPE SELLIST
+  LIST spklist
+  DOT1 spktree_p1
+  DOT2 spktree_p2
+}
+SPEC_OBJ {
+  NAME spktree_sel2
+  TYPE SELLIST
+  LIST spktree_list
+  DOT1 spktree_p3
+  DOT2 spktree_p4
+}
+SCREEN {
+  NAME spktree_win
+  POSITION 6 6 72 21
+  TITLE "Trees of a savepack"
+  WINPROC spktree_win_proc
+  BUTTON spktree_ok
+  SPEC_OBJ spktree_sel1
+  SPEC_OBJ spktree_sel2
 }
