@@ -17,6 +17,7 @@
 #include "guikit/gask_dial.h"
 #include "guikit/gevent.h"
 #include "guikit/gfunc.h"
+#include "guikit/glabel.h"
 #include "guikit/tests/gui_later.h"
 #include "guikit/glib.h"
 #include "guikit/glist.h"
@@ -171,13 +172,19 @@ class MediaScreens : public consoletest::Console {
   }
   // The answer to the next question dialog, given through XTest from the loop that
   // waits for it: the yes or the no button.
+  // A newer call replaces an answer still waiting; the question's text is kept.
   void answer_next_question(bool yes) {
     answered_ = false;
-    guitest::later(0, [this, yes] {
+    question_.clear();
+    const int arm = ++question_arms_;
+    guitest::later(0, [this, yes, arm] {
+      if (arm != question_arms_) return true;
       gui_askok_dial *d = as_askok_dial(name_to_object("askok_window", 0));
       if (!d || !(d->header.flags & OBJ_SHOWN)) return false;
       gui_object *b = yes ? d->yes_button : d->no_button;
       if (!b || !b->window) return false;
+      const char *text = d->message ? i_get_labelcont(d->message) : nullptr;
+      question_ = text ? text : "";
       XSync(global_rootid->display, False);
       xtest::move_into(input_, b->window, b->width / 2, b->height / 2);
       xtest::click(input_, 1);
@@ -186,6 +193,8 @@ class MediaScreens : public consoletest::Console {
     });
   }
   bool answered_ = false;
+  std::string question_;
+  int question_arms_ = 0;
   // Drags from the line of a selection list shown at index onto a window of the test's
   // own connection that publishes a drop target, as another console would.
   void drag_onto_target(const char *sellist, int line, const std::string &target) {

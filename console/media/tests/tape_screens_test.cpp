@@ -1,10 +1,12 @@
 // The pool and tape screens in the console under Xvfb, logged in as a clone against
 // the stand-in behind a real daemon on 127.0.0.1: every window opens with its
-// objects, the pool rules, tape creation and modification, the label sequence with
-// its mends, and drags onto a library another console announces.
+// objects, the pool rules, tape creation and modification, deletion through the
+// delete window, the label sequence with its questions and mends, the statistics of
+// selected tapes, and drags onto a library another console announces.
 #include "console/media/tape.h"
 
 #include "console/media/tests/media_fixture.h"
+#include "guikit/gbutton.h"
 
 namespace {
 using consoletest::reports;
@@ -55,6 +57,7 @@ class TapeScreens : public MediaScreens {
         if (std::string(*v).find(text) != std::string::npos) return true;
     return false;
   }
+  bool pressing_ = false, asked_on_press_ = false;
   std::string line_of(const std::string &fragment) {
     const std::string log = requests();
     const size_t at = log.find(fragment);
@@ -291,6 +294,152 @@ TEST_F(TapeScreens, OkOfTheTapeListDoesNothingWhileACreationIsHeld) {
   EXPECT_TRUE(shown("tpmain_win"));
   ASSERT_TRUE(run_until([&] { return current_name("tpmain_sel1") == "single"; })) << requests();
   EXPECT_TRUE(shown("tpmain_win"));
+}
+
+// The delete window acts on its button's release only: the press asks nothing and
+// sends nothing; the release asks, removes the current tape, and the pool's tapes
+// are asked for again.
+TEST_F(TapeScreens, DeleteWindowRemovesOnTheReleaseAndAsksForThePoolAgain) {
+  start();
+  open_pool_tapes();
+  current_tape("tape9");
+  // Opened as a menu's open_screen opens it: a top-level window of its own.
+  ASSERT_TRUE(open_screen("tpdelete_win", global_rootid->name, 1));
+  ASSERT_TRUE(run_until([&] { return shown("tpdelete_win"); }));
+  gui_object *ok = name_to_object("tpdelete_ok", 0);
+  ASSERT_TRUE(ok && ok->window);
+  ASSERT_TRUE(run_until([&] {
+    XWindowAttributes a;
+    return XGetWindowAttributes(input_, ok->window, &a) && a.map_state == IsViewable;
+  }));
+  // Brought to the front as a window manager would (the server window lies above).
+  for (gui_object *w = ok; w; w = w->parent)
+    if (w->window) XRaiseWindow(global_rootid->display, w->window);
+  XSync(global_rootid->display, False);
+  // A question asked on the press is seen and refused by message (the held button
+  // keeps the pointer from the dialog).
+  pressing_ = true;
+  guitest::later(0, [this] {
+    gui_object *d = name_to_object("askok_window", 0);
+    if (!pressing_ || !d || !(d->flags & OBJ_SHOWN)) return !pressing_;
+    asked_on_press_ = true;
+    upost_msg(GM_ABORT, "askok_window", "askok_window", 0, 0);
+    return true;
+  });
+  xtest::move_into(input_, ok->window, ok->width / 2, ok->height / 2);
+  xtest::button(input_, 1, true);
+  ASSERT_TRUE(run_until([&] { return (as_button(ok)->state & BUTTON_ON) || asked_on_press_; }));
+  bool drained = false;
+  guitest::later(50, [&drained] { return drained = true; });
+  ASSERT_TRUE(run_until([&] { return drained; }));
+  pressing_ = false;
+  EXPECT_FALSE(asked_on_press_);
+  EXPECT_EQ(count("TP_REMOVE"), 0u);
+
+  answer_next_question(true);
+  xtest::button(input_, 1, false);
+  ASSERT_TRUE(requested({"TP_REMOVE v2 L:{|[TPID=\"00000009\"]} -> 0", "TP_LIST_BY_POOL v2 I:0 T:\"10\" -> 0"}))
+      << requests();
+  EXPECT_EQ(question_, "Remove the selected tapes?");
+  ASSERT_TRUE(run_until([&] { return list_numelems("tpmain_sel1_lst") == 2; })) << requests();
+  EXPECT_EQ(element("tpmain_sel1_lst", "tape9"), nullptr);
+  EXPECT_EQ(count("TP_REMOVE"), 1u);
+}
+
+// Another window's tape-cache refresh while a pool is chosen: the tape list shows
+// every tape of the server, not the pool's.
+TEST_F(TapeScreens, TapeCacheNoticeWhileAPoolIsChosenShowsAllTapes) {
+  start();
+  open_pool_tapes();
+  upost_msg(GM_INVALIDATE_CACHE, "plmain_win", "buffer_tape", 0, 0);
+  ASSERT_TRUE(run_until([&] { return list_numelems("tpmain_sel1_lst") == 4; })) << requests();
+  EXPECT_NE(element("tpmain_sel1_lst", "other"), nullptr);
+}
+
+// A tape the server does not know on the cartridge (its TP_LIST_ONE refused):
+// message 10 is asked; no writes nothing and says so, yes writes the label.
+TEST_F(TapeScreens, UnknownTapeOnTheCartridgeIsOverwrittenOnlyAfterYes) {
+  locked("TP_LIST_ONE", 2);
+  start();
+  OPEN_LABEL_WINDOW();
+  sellist_update("tpwlabel_seldrive", element("tpwlabel_seldrive_lst", "d1"));
+  answer_next_question(false);
+  upost_msg(GM_OK, "tpwlabel_win", "tpwlabel_win", 0, 0);
+  ASSERT_TRUE(requested({"DRV_HASCART v2 T:\"1\" -> 0", "DRV_READ v2 T:\"1\" -> 0", "TP_LIST_ONE v2 I:7 -> 1"}))
+      << requests();
+  ASSERT_TRUE(run_until([&] { return answered_; }));
+  EXPECT_EQ(question_, "The cartridge holds another label: overwrite it?");
+  ASSERT_TRUE(run_until([] { return history_has("tpwlabelhst_histolst", "The label was not written"); }));
+  EXPECT_EQ(count("DRV_WRITE"), 0u);
+
+  answer_next_question(true);
+  upost_msg(GM_OK, "tpwlabel_win", "tpwlabel_win", 0, 0);
+  ASSERT_TRUE(requested({"TP_LIST_ONE v2 I:7 -> 1", "TP_LIST_ONE v2 I:7 -> 1",
+                         "DRV_WRITE v2 T:\"1\" T:\"00000008\" I:1 -> 0"}))
+      << requests();
+  EXPECT_EQ(question_, "The cartridge holds another label: overwrite it?");
+  EXPECT_EQ(count("DRV_WRITE"), 1u);
+}
+
+// Closing while the label is being written asks message 17; no keeps the window and
+// the writing, which ends normally; closed afterwards, the window asks nothing.
+TEST_F(TapeScreens, ClosingWhileTheLabelIsWrittenAsksAndNoKeepsTheWindow) {
+  faults({pair("FAULT", "HOLD") + pair("NAME", "DRV_WRITE") + pair("MS", "3000")});
+  start();
+  OPEN_LABEL_WINDOW();
+  sellist_update("tpwlabel_seldrive", element("tpwlabel_seldrive_lst", "d3"));
+  upost_msg(GM_OK, "tpwlabel_win", "tpwlabel_win", 0, 0);
+  ASSERT_TRUE(run_until([&] { return logged("DRV_WRITE v2 T:\"3\" T:\"00000008\" I:1 -> 0"); })) << requests();
+  answer_next_question(false);
+  upost_msg(GM_ABORT, "tpwlabel_win", "tpwlabel_win", 0, 0);
+  ASSERT_TRUE(run_until([&] { return answered_; }));
+  EXPECT_EQ(question_, "The label is being written: abort the writing?");
+  EXPECT_TRUE(shown("tpwlabel_win"));
+  // The write's answer still comes; closing afterwards asks nothing.
+  ASSERT_TRUE(run_until([] { return history_has("tpwlabelhst_histolst", "Label tape8 written"); })) << requests();
+  answer_next_question(false);
+  upost_msg(GM_ABORT, "tpwlabel_win", "tpwlabel_win", 0, 0);
+  ASSERT_TRUE(run_until([&] { return !shown("tpwlabel_win"); }));
+  EXPECT_FALSE(answered_) << question_;
+  EXPECT_EQ(count("DRV_WRITE"), 1u);
+}
+
+// The statistics of the selected tapes, two backup tapes and a cleaning tape, in the
+// window's fifteen zones; the space family's missing counters leave theirs empty.
+TEST_F(TapeScreens, StatisticsOfTheSelectedTapesFillTheWindow) {
+  seed("tapes", item({{"TPID", "00000007"}, {"NAME", "tape7"}, {"PLID", "10"}, {"ST_CONTENT", "TPSTC_FULL"},
+                      {"ST_DENY", "16"}, {"USED", "300"}}) +
+                    item({{"TPID", "00000008"}, {"NAME", "tape8"}, {"PLID", "10"}, {"ST_CONTENT", "TPSTC_NEW"},
+                          {"ST_DENY", "16"}, {"USED", "20"}}) +
+                    item({{"TPID", "00000009"}, {"NAME", "tape9"}, {"PLID", "10"}}) +
+                    item({{"TPID", "0000000b"}, {"NAME", "clean1"}, {"PLID", "10"}, {"ST_DENY", "15"},
+                          {"NB_USE", "2"}, {"MAX_NB_USE", "10"}}));
+  start();
+  open_pool_tapes("demo", 4);
+  for (const char *t : {"tape7", "tape8", "clean1"}) xmodprop(element("tpmain_sel1_lst", t), "SELECT", "1");
+  current_tape("tape7");
+  ASSERT_TRUE(run_action("tape_statistics"));
+  ASSERT_TRUE(run_until([&] { return shown("tpstat_win") && zone("tpstat_bt_total") == "2"; })) << requests();
+  EXPECT_EQ(line_of("TP_STATISTICS v2"),
+            "TP_STATISTICS v2 L:{|[TPID=\"00000008\"] [TPID=\"00000007\"] [TPID=\"0000000b\"]} -> 0");
+  const struct {
+    const char *zone, *text;
+  } zones[] = {
+      {"tpstat_bt_total", "2"},    {"tpstat_bt_free", "1"},      {"tpstat_bt_inuse", "0"},
+      {"tpstat_bt_full", "1"},     {"tpstat_bt_wornout", "0"},   {"tpstat_ct_total", "1"},
+      {"tpstat_ct_free", "0"},     {"tpstat_ct_inuse", "1"},     {"tpstat_ct_wornout", "0"},
+      {"tpstat_ms_total", ""},     {"tpstat_ms_available", ""},  {"tpstat_ms_used", "320"},
+      {"tpstat_cc_total", "10"},   {"tpstat_cc_available", "8"}, {"tpstat_cc_used", "2"},
+  };
+  for (const auto &z : zones) EXPECT_EQ(zone(z.zone), z.text) << z.zone;
+  // OK closes the window once no statistics are pending (the opening may ask twice:
+  // at its first move in the list and after its initialisation); closing gives the
+  // selection up.
+  ASSERT_TRUE(run_until([&] {
+    if (shown("tpstat_win")) upost_msg(GM_OK, "tpstat_win", "tpstat_win", 0, 0);
+    return !shown("tpstat_win");
+  }));
+  EXPECT_EQ(xefirstelm(get_list_struct("tpmain_sel1_lst", 0), "SELECT"), nullptr);
 }
 
 }  // namespace

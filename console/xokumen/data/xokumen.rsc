@@ -2063,7 +2063,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME plmain_win
-  POSITION 4 3 60 25
+  POSITION 4 3 64 27
   TITLE "Pools"
   WINPROC plmain_win_proc
   SPEC_OBJ plmain_sel1
@@ -2090,7 +2090,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME plcreate_win
-  POSITION 6 4 68 23
+  POSITION 6 4 74 26
   TITLE "New pool"
   WINPROC plcreate_win_proc
   SPEC_OBJ plcreate_sel1
@@ -2120,7 +2120,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME pldelete_win
-  POSITION 6 4 52 23
+  POSITION 6 4 56 26
   TITLE "Remove pool"
   WINPROC pldelete_win_proc
   SPEC_OBJ pldelete_sel1
@@ -2152,7 +2152,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME plstat_win
-  POSITION 6 4 64 25
+  POSITION 6 4 70 28
   TITLE "Pool statistics"
   WINPROC plstat_win_proc
   SPEC_OBJ plstat_sel1
@@ -2202,7 +2202,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME plview_win
-  POSITION 5 4 70 25
+  POSITION 5 4 75 28
   TITLE "Tapes of a pool"
   WINPROC plview_win_proc
   SPEC_OBJ plview_sel1
@@ -2223,7 +2223,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME plmainhst_win
-  POSITION 8 8 60 16
+  POSITION 8 8 68 24
   TITLE "Pools: messages"
   WINPROC plmainhst_win_proc
   SPEC_OBJ plmainhst_histo
@@ -2323,7 +2323,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME tpmain_win
-  POSITION 4 3 60 25
+  POSITION 4 3 64 27
   TITLE "Tapes"
   WINPROC tpmain_win_proc
   SPEC_OBJ tpmain_sel1
@@ -2345,7 +2345,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME tpmainhst_win
-  POSITION 8 8 60 16
+  POSITION 8 8 68 24
   TITLE "Tapes: messages"
   WINPROC tpmainhst_win_proc
   SPEC_OBJ tpmainhst_histo
@@ -2364,7 +2364,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME tpdelete_win
-  POSITION 6 4 44 23
+  POSITION 6 4 48 26
   TITLE "Remove tapes"
   WINPROC tpdelete_win_proc
   SPEC_OBJ tpdelete_sel1
@@ -2413,7 +2413,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME tpcreate_win
-  POSITION 5 3 70 23
+  POSITION 5 3 75 25
   TITLE "New tape"
   WINPROC tpcreate_win_proc
   SPEC_OBJ tpcreate_sel1
@@ -2495,7 +2495,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME tpmodify_win
-  POSITION 2 3 78 23
+  POSITION 2 3 80 25
   TITLE "Modify tapes"
   WINPROC tpmodify_win_proc
   SPEC_OBJ tpmodify_sel1
@@ -2564,7 +2564,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME tpwlabel_win
-  POSITION 5 3 64 25
+  POSITION 5 3 69 27
   TITLE "Write a label"
   WINPROC tpwlabel_win_proc
   SPEC_OBJ tpwlabel_sel1
@@ -2587,7 +2587,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME tpwlabelhst_win
-  POSITION 8 8 60 16
+  POSITION 8 8 68 24
   TITLE "Label writing: messages"
   WINPROC tpwlabelhst_win_proc
   SPEC_OBJ tpwlabelhst_histo
@@ -2627,7 +2627,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME tpexamine_win
-  POSITION 5 3 70 23
+  POSITION 5 3 75 25
   TITLE "Tape"
   WINPROC tpexamine_win_proc
   SPEC_OBJ tpexamine_sel1
@@ -2692,7 +2692,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME tpadvopt_win
-  POSITION 5 3 70 23
+  POSITION 5 3 75 25
   TITLE "Tape"
   WINPROC tpadvopt_win_proc
   SPEC_OBJ tpadvopt_sel1
@@ -2749,7 +2749,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME tpstat_win
-  POSITION 5 2 66 25
+  POSITION 5 2 69 26
   TITLE "Tape statistics"
   WINPROC tpstat_win_proc
   SPEC_OBJ tpstat_sel1
