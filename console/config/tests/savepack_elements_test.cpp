@@ -9,6 +9,8 @@
 
 #include "console/config/savepacks.h"
 #include "console/config/tests/savepack_fixture.h"
+#include "guikit/gbutton.h"
+#include "guikit/gmenu.h"
 #include "guikit/gzone.h"
 
 namespace {
@@ -200,6 +202,14 @@ class SavepackElements : public configtest::SavepackScreens {
   }
   // OK as the button gives it: every shown zone checked first.
   void ok(const char *window) { upost_msg(GM_VALIDATE, window, window, 0, 0); }
+  // What a button of a screen does when it is released: its item's function. (The
+  // screens open inside the server window, which is smaller than they are under
+  // test, so a pointer cannot reach every button.)
+  void press(const char *button) {
+    gui_button *b = as_button(name_to_object(button, 0));
+    ASSERT_TRUE(b && b->param) << button;
+    ASSERT_EQ(execute_item(&b->header, b->param), -1) << button;
+  }
   // The first element of the last savepack sent.
   std::string sent_element(size_t k = 0) {
     const std::string line = last_line("SK_MODIFY");
@@ -314,8 +324,15 @@ TEST_F(SavepackElements, NewTreeAndReference) {
   ok("createtree_win");
   ASSERT_TRUE(run_until([this] { return logged("The path /srv is not valid") == 1; })) << console_log();
   EXPECT_TRUE(shown("createtree_win"));
+  // No path at all: message 80, nothing added.
+  set_zonecont("createtree_zname", "");
+  upost_msg(GM_OK, "createtree_win", "createtree_win", 0, 0);
+  ASSERT_TRUE(run_until([this] { return logged("The path is not valid") == 1; })) << console_log();
+  ASSERT_TRUE(run_until([] { return !shown("createtree_win"); }));
+  EXPECT_EQ(lines_with("SK_MODIFY"), 0u);
+  open("createtree_win");
   set_zonecont("createtree_zname", "127.0.0.1:\\srv//new");
-  ok("createtree_win");
+  press("createtree_ok");
   ASSERT_TRUE(wait_lines("SK_MODIFY", 1)) << requests();
   EXPECT_FALSE(shown("createtree_win"));
   EXPECT_EQ(sent_element(), "[FULLNAME=\"127.0.0.1:/srv/new\"]");
@@ -393,7 +410,8 @@ TEST_F(SavepackElements, AdvancedOptionsOfATreeAndOfAReference) {
 
 TEST_F(SavepackElements, TreesViewOfAnotherSavepack) {
   contents();
-  open("spktree_win");
+  press("spk2_trees");
+  ASSERT_TRUE(run_until([] { return shown("spktree_win"); }));
   // Opening the view loads its savepack again.
   ASSERT_TRUE(wait_lines("SK_LIST_ONE", 2)) << requests();
   ASSERT_TRUE(run_until([] { return names("spktree_list") == names("spk2_list"); }));
