@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "console/config/savepack_elements.h"
+#include "console/config/savepack_nav.h"
 #include "console/framework/console_msgs.h"
 #include "console/framework/o3ui_lists.h"
 #include "console/framework/o3ui_screen.h"
@@ -573,11 +574,13 @@ int spk_init() {
   add_func("spkdetdelete", spkdetdelete);
   add_func("spkdelet", spkdelete);
   add_func("spk_win_proc", spkwin_proc);
+  add_func("spknav_proc", spknav_proc);
   add_func("createspk_win_proc", createspk_proc);
   add_func("spktree_win_proc", spktree_proc);
   add_func("spk2_win_proc", spk2win_proc);
   add_func("createtree_win_proc", createtree_proc);
   add_func("spktreeopt_win_proc", spktreeopt_proc);
   add_func("spktreeadvopt_win_proc", spktreeadvopt_proc);
+  add_func("spkfile_win_proc", spkfile_proc);
   return -1;
 }

@@ -5210,12 +5210,14 @@ MENU {
   ITEM { NAME spkdit4 LABEL "&Options" FUNCTION userfunc PARAM "open_screen spktreeopt_win" }
   ITEM { NAME spkdit5 LABEL "&Advanced options" FUNCTION userfunc PARAM "open_screen spktreeadvopt_win" }
   ITEM { NAME spkdit6 LABEL "&Trees" FUNCTION userfunc PARAM "open_screen spktree_win" }
+  ITEM { NAME spkdit7 LABEL "&Browse trees" FUNCTION userfunc PARAM "open_screen spknav" }
 }
 BUTTON { NAME spk2_create LABEL "&New" POSITION 2 18 10 PARAM spkdit1 }
 BUTTON { NAME spk2_delete LABEL "&Remove" POSITION 14 18 10 PARAM spkdit3 }
 BUTTON { NAME spk2_sel2 LABEL "&Options" POSITION 26 18 10 PARAM spkdit4 }
 BUTTON { NAME spk2_advopt LABEL "&Advanced" POSITION 38 18 10 PARAM spkdit5 }
 BUTTON { NAME spk2_trees LABEL "&Trees" POSITION 50 18 10 PARAM spkdit6 }
+BUTTON { NAME spk2_nav LABEL "&Browse" POSITION 62 18 10 PARAM spkdit7 }
 POINT { NAME spk2_p1 POSITION 2 2 }
 POINT { NAME spk2_p2 POSITION 60 16 }
 NB_SPECIAL_OBJECTS 1
@@ -5228,7 +5230,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME spk2_win
-  POSITION 8 6 62 20
+  POSITION 8 6 74 20
   TITLE "Savepack contents"
   WINPROC spk2_win_proc
   BUTTON spk2_create
@@ -5236,6 +5238,7 @@ SCREEN {
   BUTTON spk2_sel2
   BUTTON spk2_advopt
   BUTTON spk2_trees
+  BUTTON spk2_nav
   SPEC_OBJ spk2_sel
 }
 ZONE { NAME createspk_zl1 POSITION 12 1 28 }
@@ -5543,4 +5546,57 @@ SCREEN {
   BUTTON spktree_ok
   SPEC_OBJ spktree_sel1
   SPEC_OBJ spktree_sel2
+}
+# ---- savepacks: the tree navigator spknav and the file chooser spkfile_win ----
+LIST {
+  NAME spknav_list
+  PROPERTY COMM_NUM ALFA "10"
+  PROPERTY MODE ALFA "3"
+  PROPERTY SELECTALL ALFA "1"
+  PROPERTY RESULT_LIST ALFA "spknav_res_list"
+  PROPERTY STARTDIR ALFA ":"
+}
+LIST { NAME spknav_res_list }
+MENU {
+  NAME spknav_menu
+  ITEM { NAME spknav_refresh_item LABEL "&Refresh" FUNCTION userfunc PARAM "refresh" }
+  ITEM { NAME spknav_ok_item LABEL "&Keep these trees" FUNCTION ok }
+  ITEM { NAME spknav_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen o3navhst_win" }
+}
+BUTTON { NAME show_mount_points TYPE CHECK_BUTTON LABEL "Show &mount points" POSITION 1 19 24 }
+BUTTON { NAME spknav_ok LABEL "&Keep" POSITION 44 19 14 PARAM spknav_ok_item }
+BUTTON { NAME spknav_histo LABEL "Status: " POSITION 1 21 58 PARAM spknav_hist_item }
+POINT { NAME spknav_p1 POSITION 1 1 }
+POINT { NAME spknav_p2 POSITION 58 18 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME spknav_tree TYPE NAVIGATOR LIST spknav_list DOT1 spknav_p1 DOT2 spknav_p2 }
+SCREEN {
+  NAME spknav
+  POSITION 8 2 60 23
+  TITLE "Trees of the savepack"
+  WINPROC spknav_proc
+  MENU spknav_menu
+  SPEC_OBJ spknav_tree
+  BUTTON show_mount_points
+  BUTTON spknav_ok
+  BUTTON spknav_histo
+}
+LIST {
+  NAME spkfile_list
+  PROPERTY COMM_NUM ALFA "10"
+  PROPERTY MODE ALFA "2"
+  PROPERTY STARTDIR ALFA ":"
+}
+BUTTON { NAME spkfile_show_mount_points TYPE CHECK_BUTTON LABEL "Show &mount points" POSITION 1 21 24 }
+POINT { NAME spkfile_p1 POSITION 1 1 }
+POINT { NAME spkfile_p2 POSITION 58 20 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME spkfile_tree TYPE NAVIGATOR LIST spkfile_list DOT1 spkfile_p1 DOT2 spkfile_p2 }
+SCREEN {
+  NAME spkfile_win
+  POSITION 10 4 60 23
+  TITLE "Choose a path"
+  WINPROC spkfile_win_proc
+  SPEC_OBJ spkfile_tree
+  BUTTON spkfile_show_mount_points
 }
