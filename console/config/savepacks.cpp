@@ -12,6 +12,7 @@
 
 #include "console/config/savepack_elements.h"
 #include "console/config/savepack_nav.h"
+#include "console/config/savepack_options.h"
 #include "console/framework/console_msgs.h"
 #include "console/framework/o3ui_lists.h"
 #include "console/framework/o3ui_screen.h"
@@ -256,7 +257,13 @@ static void set_tree(bool any) {
   set_sens("spk2_sel2", any);
 }
 
-static void spk_refresh_sel2(plist *savepack) {
+// The windows that load a savepack through their own list and show it.
+static constexpr struct {
+  const char *prefix;
+  int (*refill)();
+} REFILLS[] = {{"spkopt_", spkopt_init}, {"spkadvopt_", spkadvopt_init}, {"spktree_", init_spktreewin}};
+
+void spk_refresh_sel2(plist *savepack) {
   freelist(pcurrentinfo);
   pcurrentinfo = savepack;
   cur_elem2 = nullptr;
@@ -275,8 +282,9 @@ static void spk_refresh_sel2(plist *savepack) {
       sellist_update("spk2_sel", again);
     }
   }
-  // The other savepack windows fill themselves again from their own modules.
-  if (std::strcmp(calling_prefix, "spktree_") == 0) init_spktreewin();
+  // The window that asked for the load fills itself again.
+  for (const auto &[prefix, refill] : REFILLS)
+    if (std::strcmp(calling_prefix, prefix) == 0) refill();
   spkname_modified[0] = '\0';
 }
 
@@ -576,6 +584,8 @@ int spk_init() {
   add_func("spk_win_proc", spkwin_proc);
   add_func("spknav_proc", spknav_proc);
   add_func("createspk_win_proc", createspk_proc);
+  add_func("spkopt_win_proc", spkopt_proc);
+  add_func("spkadvopt_win_proc", spkadvopt_proc);
   add_func("spktree_win_proc", spktree_proc);
   add_func("spk2_win_proc", spk2win_proc);
   add_func("createtree_win_proc", createtree_proc);

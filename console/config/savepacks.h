@@ -45,6 +45,10 @@ int spk2win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, un
 int createspk_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
                    intptr_t lparam);
 
+// The SK_LIST_ONE success work: the list (now the module's) becomes the current
+// savepack, shown in "spk2_list" with the current element chosen again, and the
+// window that asked for it fills itself again.
+void spk_refresh_sel2(plist *savepack);
 // The contents display list of a savepack: one element per element with FULLNAME
 // (FULLNAME, SKID of a reference, NAME shown), each pushed at the head. Null when
 // an element lacks FULLNAME or memory runs out.

@@ -5195,7 +5195,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME spk_win
-  POSITION 4 4 42 20
+  POSITION 4 4 42 23
   TITLE "Savepacks"
   WINPROC spk_win_proc
   BUTTON spk_create
@@ -5230,7 +5230,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME spk2_win
-  POSITION 8 6 74 20
+  POSITION 8 6 74 23
   TITLE "Savepack contents"
   WINPROC spk2_win_proc
   BUTTON spk2_create
@@ -5599,4 +5599,139 @@ SCREEN {
   WINPROC spkfile_win_proc
   SPEC_OBJ spkfile_tree
   BUTTON spkfile_show_mount_points
+}
+# ---- savepacks: the options and the advanced options of the current savepack ----
+# Value words of the savepack options (the element windows' lists offer "DEFAULT"
+# besides); the retries share the element windows' list, where "DEFAULT" leaves
+# the property out at both levels.
+LIST {
+  NAME spk_complist
+  PROPERTY NOSORT ALFA "1"
+  ITEM { PROPERTY NAME ALFA "ANY_COMPRESS" }
+  ITEM { PROPERTY NAME ALFA "LZ1_COMPRESS" }
+  ITEM { PROPERTY NAME ALFA "LZ3_3_COMPRESS" }
+  ITEM { PROPERTY NAME ALFA "NO_COMPRESS" }
+}
+LIST {
+  NAME spk_cryplist
+  PROPERTY NOSORT ALFA "1"
+  ITEM { PROPERTY NAME ALFA "ANY_CRYPT" }
+  ITEM { PROPERTY NAME ALFA "DES_CRYPT" }
+  ITEM { PROPERTY NAME ALFA "FISH_CRYPT" }
+  ITEM { PROPERTY NAME ALFA "NO_CRYPT" }
+}
+# Links, other file systems, access time and ACL: shown as words, stored "1" or "0".
+LIST {
+  NAME spk_onofflist
+  PROPERTY NOSORT ALFA "1"
+  ITEM { PROPERTY LABEL ALFA "No" PROPERTY NAME ALFA "0" }
+  ITEM { PROPERTY LABEL ALFA "Yes" PROPERTY NAME ALFA "1" }
+}
+LIST {
+  NAME spk_fslist
+  PROPERTY NOSORT ALFA "1"
+  ITEM { PROPERTY NAME ALFA "NORMAL_FS" }
+  ITEM { PROPERTY NAME ALFA "ALL_FS" }
+  ITEM { PROPERTY NAME ALFA "ALL_EXCEPT_NFS" }
+}
+ZONE { NAME spkopt_zl2 POSITION 42 1 30 }
+BUTTON { NAME spkopt_cb1 TYPE CHECK_BUTTON LABEL "Run the command &before" POSITION 26 3 32 }
+ZONE { NAME spkopt_zl3 POSITION 42 5 30 }
+BUTTON { NAME spkopt_cb2 TYPE CHECK_BUTTON LABEL "Run the command &after" POSITION 26 7 32 }
+ZONE { NAME spkopt_xzcomp TYPE XZINLIST POSITION 42 9 24 PARAM "spk_complist:NAME" }
+ZONE { NAME spkopt_xzcryp TYPE XZINLIST POSITION 42 11 24 PARAM "spk_cryplist:NAME" }
+ZONE { NAME spkopt_zl1 POSITION 42 13 30 }
+MENU {
+  NAME spkopt_menu
+  ITEM { NAME spkopt_ok_item LABEL "&OK" FUNCTION ok }
+  ITEM { NAME spkopt_adv_item LABEL "A&dvanced" FUNCTION userfunc PARAM "open_screen spkadvopt_win" }
+}
+BUTTON { NAME spkopt_ok LABEL "&OK" POSITION 26 16 10 PARAM spkopt_ok_item }
+BUTTON { NAME spkopt_adv LABEL "A&dvanced" POSITION 38 16 12 PARAM spkopt_adv_item }
+POINT { NAME spkopt_p1 POSITION 2 1 }
+POINT { NAME spkopt_p2 POSITION 24 16 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME spkopt_sel1
+  TYPE SELLIST
+  LIST spklist
+  DOT1 spkopt_p1
+  DOT2 spkopt_p2
+}
+SCREEN {
+  NAME spkopt_win
+  POSITION 6 4 74 21
+  TITLE "Savepack options"
+  WINPROC spkopt_win_proc
+  MENU spkopt_menu
+  TEXT 0 26 1 "Command before"
+  TEXT 0 26 5 "Command after"
+  TEXT 0 26 9 "Compression"
+  TEXT 0 26 11 "Encryption"
+  TEXT 0 26 13 "Comment"
+  ZONE spkopt_zl2
+  BUTTON spkopt_cb1
+  ZONE spkopt_zl3
+  BUTTON spkopt_cb2
+  ZONE spkopt_xzcomp
+  ZONE spkopt_xzcryp
+  ZONE spkopt_zl1
+  BUTTON spkopt_ok
+  BUTTON spkopt_adv
+  SPEC_OBJ spkopt_sel1
+}
+ZONE { NAME spkadvopt_xzretry TYPE XZINLIST POSITION 48 1 12 PARAM "spkelem_retry_list:NAME" }
+ZONE { NAME spkadvopt_xzsymb TYPE XZINLIST POSITION 48 3 12 PARAM "spk_onofflist:LABEL:NAME" }
+ZONE { NAME spkadvopt_xzfolfs TYPE XZINLIST POSITION 48 5 12 PARAM "spk_onofflist:LABEL:NAME" }
+ZONE { NAME spkadvopt_xzfs TYPE XZINLIST POSITION 48 7 20 PARAM "spk_fslist:NAME" }
+ZONE { NAME spkadvopt_xzatime TYPE XZINLIST POSITION 48 9 12 PARAM "spk_onofflist:LABEL:NAME" }
+ZONE { NAME spkadvopt_xzposixacl TYPE XZINLIST POSITION 48 11 12 PARAM "spk_onofflist:LABEL:NAME" }
+ZONE { NAME spkadvopt_zlfind POSITION 48 13 26 }
+ZONE { NAME spkadvopt_zlireg POSITION 48 15 20 }
+ZONE { NAME spkadvopt_zlereg POSITION 48 17 20 }
+BUTTON { NAME spkadvopt_bincl LABEL "..." POSITION 70 15 5 }
+BUTTON { NAME spkadvopt_bexcl LABEL "..." POSITION 70 17 5 }
+MENU {
+  NAME spkadvopt_menu
+  ITEM { NAME spkadvopt_ok_item LABEL "&OK" FUNCTION ok }
+}
+BUTTON { NAME spkadvopt_ok LABEL "&OK" POSITION 26 20 10 PARAM spkadvopt_ok_item }
+POINT { NAME spkadvopt_p1 POSITION 2 1 }
+POINT { NAME spkadvopt_p2 POSITION 24 20 }
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ {
+  NAME spkadvopt_sel1
+  TYPE SELLIST
+  LIST spklist
+  DOT1 spkadvopt_p1
+  DOT2 spkadvopt_p2
+}
+SCREEN {
+  NAME spkadvopt_win
+  POSITION 8 4 78 25
+  TITLE "Savepack advanced options"
+  WINPROC spkadvopt_win_proc
+  MENU spkadvopt_menu
+  TEXT 0 26 1 "Retries"
+  TEXT 0 26 3 "Follow symbolic links"
+  TEXT 0 26 5 "Other file systems"
+  TEXT 0 26 7 "File systems"
+  TEXT 0 26 9 "Keep access times"
+  TEXT 0 26 11 "POSIX ACL"
+  TEXT 0 26 13 "Filter"
+  TEXT 0 26 15 "Include"
+  TEXT 0 26 17 "Exclude"
+  ZONE spkadvopt_xzretry
+  ZONE spkadvopt_xzsymb
+  ZONE spkadvopt_xzfolfs
+  ZONE spkadvopt_xzfs
+  ZONE spkadvopt_xzatime
+  ZONE spkadvopt_xzposixacl
+  ZONE spkadvopt_zlfind
+  ZONE spkadvopt_zlireg
+  ZONE spkadvopt_zlereg
+  BUTTON spkadvopt_bincl
+  BUTTON spkadvopt_bexcl
+  BUTTON spkadvopt_ok
+  SPEC_OBJ spkadvopt_sel1
 }

@@ -1,0 +1,168 @@
+// The savepack contents against o3ui_copy_list of the same savepack in the same run:
+// a savepack of 10,000 elements loaded from the stand-in backup server under a real
+// okumend (SK_LIST_ONE), its answer turned into the contents list "spk2_list" with
+// the current element chosen again (goal: at most 2 times the copy), and 5,000 of its
+// elements removed by name (goal: at most 2 times the copy); both also at 1,000
+// elements, to show that they grow linearly.
+// The world's header first: it brings gtest before Xlib, whose X.h defines None.
+#include "bench/widget_bench_world.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "acx/argvec.h"
+#include "acx/client.h"
+#include "bench/bench_support.h"
+#include "bench/standin_server.h"
+#include "bench/table_row.h"
+#include "console/config/savepacks.h"
+#include "console/framework/o3ui_lists.h"
+#include "guikit/glib.h"
+#include "guikit/glist.h"
+#include "guiwidgets/gsellist.h"
+#include "runtime/plist.h"
+
+namespace {
+using benchsupport::must;
+using Clock = std::chrono::steady_clock;
+
+constexpr int BIG = 10000, SMALL = 1000, ROUNDS = 5;
+
+std::string fullname(int i) {
+  char name[64];
+  std::snprintf(name, sizeof name, "127.0.0.1:/data/dir%05d", i);
+  return name;
+}
+
+// Trees with a comment and a family, every hundredth a reference.
+std::string savepack_items(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += "ITEM\t{\n\t\"FULLNAME\"\t\"" + fullname(i) + "\"\n";
+    if (i % 100 == 99)
+      text += "\t\"SKID\"\t\"3\"\n";
+    else
+      text += "\t\"COMMENT\"\t\"tree " + std::to_string(i) + "\"\n\t\"FAMILY\"\t\"" + std::to_string(i % 7) + "\"\n";
+    text += "}\n\n";
+  }
+  return text;
+}
+
+std::string savepack_entry(const char *skid, const char *name) {
+  return std::string("ITEM\t{\n\t\"SKID\"\t\"") + skid + "\"\n\t\"NAME\"\t\"" + name +
+         "\"\n\t\"s_cpres\"\t\"LZ1_COMPRESS\"\n}\n\n";
+}
+
+// The savepack of that SKID as the stand-in answers SK_LIST_ONE.
+plist *fetch(const char *skid, int count) {
+  pacx *c = acx_connect("admin", standintest::password_value("secret").c_str(), 1, "127.0.0.1", "OKUTRANS", "EN");
+  must(c != nullptr, "a session with the stand-in");
+  std::string id = skid;
+  void *values[] = {id.data()};
+  int types[] = {DTS_ASCIIZ};
+  must(acx_rexec(c, "SK_LIST_ONE", acx_newid(), 2) == -1 && acx_snd(c, 1, values, types, -1, 1) == -1,
+       "SK_LIST_ONE sent");
+  int argc = 0, last = 0;
+  void **got = nullptr;
+  int *got_types = nullptr;
+  must(acx_rcv(c, &argc, &got, &got_types, &last, 1) == -1 && last && argc == 3 && got_types[2] == DTS_LIST,
+       "the savepack");
+  auto *spk = static_cast<plist *>(got[2]);
+  got[2] = nullptr;
+  dts_free(argc, got, got_types, 1);
+  acx_close(c);
+  must(xnbrnodes(spk) == count, "the savepack's elements");
+  return spk;
+}
+
+plist *copy_of(plist *src) {
+  plist *copy = newlist();
+  must(copy && o3ui_copy_list(src, copy) == -1, "o3ui_copy_list");
+  return copy;
+}
+
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+struct Figures {
+  double copy = 1e9, shown = 1e9, removed = 1e9;
+};
+
+// Best of the rounds for one savepack: the copy, the answer shown, half removed.
+Figures measure(plist *answer, int count) {
+  Figures f;
+  // Every second element, as an operator's selection of half of them.
+  std::vector<std::string> half;
+  for (int i = 0; i < count; i += 2) half.push_back(fullname(i));
+  const std::string current = fullname(count / 2 + 1);
+  for (int r = 0; r < ROUNDS; ++r) {
+    auto t0 = Clock::now();
+    plist *copy = copy_of(answer);
+    f.copy = std::min(f.copy, seconds_since(t0));
+
+    // The previous savepack and its display go first, outside the figure.
+    freelist(spk::pcurrentinfo);
+    spk::pcurrentinfo = nullptr;
+    gui_razlist("spk2_list");
+    std::snprintf(spk::curtreename, 1024, "%s", current.c_str());
+    std::snprintf(spk::calling_prefix, sizeof spk::calling_prefix, "spk_");
+    t0 = Clock::now();
+    spk_refresh_sel2(copy);
+    f.shown = std::min(f.shown, seconds_since(t0));
+    plist_elem *cur = sellist_getcurelem("spk2_sel");
+    must(list_numelems("spk2_list") == count && cur && current == *xgetprop(cur, "FULLNAME"),
+         "the contents shown with the current element");
+
+    t0 = Clock::now();
+    spk_remove_elements(spk::pcurrentinfo, half);
+    f.removed = std::min(f.removed, seconds_since(t0));
+    must(xnbrnodes(spk::pcurrentinfo) == count - static_cast<int>(half.size()), "half of the elements removed");
+  }
+  return f;
+}
+
+pid_t daemon_pid = -1;
+}  // namespace
+
+int main() {
+  testsupport::ProductTree tree;
+  const std::string pref = benchsupport::start_backup_server(
+      tree, {"OKUTRANS"},
+      {{"savepacks", savepack_entry("1", "big") + savepack_entry("2", "small") + savepack_entry("3", "other")},
+       {"savepacks.1", savepack_items(BIG)},
+       {"savepacks.2", savepack_items(SMALL)}},
+      daemon_pid);
+  must(!pref.empty(), "starting the daemon");
+  plist *big = fetch("1", BIG);
+  plist *small = fetch("2", SMALL);
+
+  benchsupport::WidgetWorld world("SELLIST", {"MAIN", "BORDER", "SCROLL", "ACTIVE"});
+  plist *shown = create_list("spk2_list");
+  must(shown && xlmodprop(shown, "NOSORT", "1") && xlmodprop(shown, "MAINPROP", "NAME"), "the contents list");
+  benchsupport::WidgetWorld::dot("spk2_d1", 0, 0);
+  benchsupport::WidgetWorld::dot("spk2_d2", 31, 42);
+  must(open_sellist("spk2_sel", "bench", "spk2_list", "spk2_d1", "spk2_d2", 1) == -1, "open_sellist");
+
+  const Figures s = measure(small, SMALL);
+  const Figures b = measure(big, BIG);
+  std::printf("1,000 elements: shown %.5f s, 500 removed %.5f s, o3ui_copy_list %.5f s\n", s.shown, s.removed, s.copy);
+  std::printf("10,000 elements: shown %.5f s, 5,000 removed %.5f s, o3ui_copy_list %.5f s\n", b.shown, b.removed,
+              b.copy);
+  std::printf("growth from 1,000 to 10,000 elements: shown x%.1f, removal x%.1f, copy x%.1f (linear: about x10)\n",
+              b.shown / s.shown, b.removed / s.removed, b.copy / s.copy);
+  std::printf("10,000 elements shown: ratio %.2f, 5,000 removed: ratio %.2f (goal at most 2)\n", b.shown / b.copy,
+              b.removed / b.copy);
+  benchsupport::table_row("SK_LIST_ONE of 10,000 elements into spk2_list, vs o3ui_copy_list", b.shown * 1000,
+                          b.copy * 1000, "ms", b.shown / b.copy, "<= 2");
+  benchsupport::table_row("5,000 of 10,000 elements removed, vs o3ui_copy_list", b.removed * 1000, b.copy * 1000, "ms",
+                          b.removed / b.copy, "<= 2");
+  freelist(big);
+  freelist(small);
+  kill(daemon_pid, SIGTERM);
+  daemontest::wait_exit(daemon_pid, 10);
+  return 0;
+}
