@@ -3,6 +3,7 @@
 // whole, then loaded again.
 #include "console/config/savepacks.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -126,19 +127,38 @@ plist *spk_contents_list(plist *savepack) {
 
 void spk_remove_elements(plist *savepack, const std::vector<std::string> &fullnames) {
   if (!savepack || fullnames.empty()) return;
-  // Each name's elements in list order, indexed once, so that the removal stays
-  // linear in the size of the savepack.
-  std::unordered_map<std::string_view, std::vector<plist_elem *>> by_name;
-  std::unordered_map<std::string_view, size_t> next;
+  // Each name's elements chained in list order, indexed once (one entry per name:
+  // its first element not yet taken and its last), so that the removal stays
+  // linear in the size of the savepack. The keys live in the elements, which go
+  // only once every name is looked up.
+  constexpr size_t NONE = static_cast<size_t>(-1);
+  struct Chain {
+    size_t first, last;
+  };
+  std::vector<plist_elem *> elems;
+  std::vector<size_t> next_same;
+  std::unordered_map<std::string_view, Chain> by_name;
+  const size_t count = static_cast<size_t>(std::max(0, xnbrnodes(savepack)));
+  elems.reserve(count);
+  next_same.reserve(count);
+  by_name.reserve(count);
   each_elem(savepack, [&](plist_elem *e) {
-    if (const char *full = elem_text(e, "FULLNAME")) by_name[full].push_back(e);
+    const char *full = elem_text(e, "FULLNAME");
+    if (!full) return;
+    const size_t k = elems.size();
+    elems.push_back(e);
+    next_same.push_back(NONE);
+    auto [at, fresh] = by_name.try_emplace(full, Chain{k, k});
+    if (fresh) return;
+    next_same[at->second.last] = k;
+    at->second.last = k;
   });
   std::vector<plist_elem *> doomed;
   for (const std::string &name : fullnames) {
     auto found = by_name.find(name);
-    if (found == by_name.end()) continue;
-    size_t &k = next[found->first];
-    if (k < found->second.size()) doomed.push_back(found->second[k++]);
+    if (found == by_name.end() || found->second.first == NONE) continue;
+    doomed.push_back(elems[found->second.first]);
+    found->second.first = next_same[found->second.first];
   }
   for (plist_elem *e : doomed) {
     if (e == cur_elem2) cur_elem2 = nullptr;

@@ -5,6 +5,10 @@
 // savepacks and of elements, and the reload after a save that ends while a load is
 // pending (mend).
 #include "console/config/savepacks.h"
+
+#include <algorithm>
+#include <vector>
+
 #include "console/config/tests/savepack_fixture.h"
 
 namespace {
@@ -151,6 +155,14 @@ TEST_F(Savepacks, CreationAndRemoval) {
            list_text(pcurrentinfo, "NAME") && !std::strcmp(list_text(pcurrentinfo, "NAME"), "new-spk");
   })) << requests();
   EXPECT_EQ(last_line("SK_LIST_ONE"), "OKUTRANS SK_LIST_ONE v2 T:\"3\" -> 0");
+  // The list was asked for again after the creation.
+  const std::vector<std::string> lines = request_lines();
+  const auto created = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string &l) { return l.find("SK_CREATE") != std::string::npos; });
+  EXPECT_NE(std::find_if(created, lines.end(),
+                         [](const std::string &l) { return l.find("SK_LIST_ALL") != std::string::npos; }),
+            lines.end())
+      << requests();
 
   // Removing with nothing selected sends the current savepack alone.
   std::string asked;
