@@ -30,6 +30,8 @@ bool same_place(const NavPlace &a, const NavPlace &b) {
   return a.level == b.level && a.host == b.host && a.plugin == b.plugin && a.volume == b.volume && a.path == b.path;
 }
 
+std::string child_name(const NavPlace &dir, const std::string &name);
+
 // One entry of a listing, in the order first met.
 struct Entry {
   std::string name, isdir, real_name;
@@ -48,13 +50,16 @@ class Entries {
   void for_each(F f) const {
     for (const Entry &e : entries_) f(e);
   }
-  bool write(plist *out, bool dirs_only, plist *tapes) const {
+  bool write(plist *out, const NavPlace &dir, bool dirs_only, plist *tapes) const {
     plist_elem *last = xlastelm(out);
     for (const Entry &e : entries_) {
       if (dirs_only && e.isdir == "NON") continue;
       if (!(last = xpielem(last, out))) return false;
       if (e.version && !stored_version(last, e.version, tapes)) return false;
-      if (!set_value(last, "NOM", e.name) || !set_value(last, "ISDIR", e.isdir)) return false;
+      if (!set_value(last, "NOM", e.name) || !set_value(last, "ISDIR", e.isdir) ||
+          !set_value(last, "FULLNAME", e.isdir == "v" ? dir.host + "!" + dir.plugin + ":" + e.name + "/"
+                                                         : child_name(dir, e.real_name.empty() ? e.name : e.real_name)))
+        return false;
       if (!e.real_name.empty() && !set_value(last, "REAL_NAME", e.real_name)) return false;
     }
     return true;
@@ -64,6 +69,17 @@ class Entries {
   std::vector<Entry> entries_;
   std::map<std::string, size_t> index_;
 };
+
+// The name of an entry of the place as the tree joins it.
+std::string child_name(const NavPlace &dir, const std::string &name) {
+  switch (dir.level) {
+    case NavPlace::HOSTS: return name;
+    case NavPlace::PLUGINS: return dir.host + "!" + name;
+    case NavPlace::DIRECTORY: break;
+  }
+  const std::string here = nav_place_name(dir);
+  return here + (here.back() == '/' ? "" : "/") + name;
+}
 
 bool is_local_directory(const std::string &path) {
   struct stat st {};
@@ -156,6 +172,24 @@ bool parse_nav_place(const std::string &text, NavPlace &place) {
   return true;
 }
 
+std::string nav_place_name(const NavPlace &place) {
+  switch (place.level) {
+    case NavPlace::HOSTS: return ":";
+    case NavPlace::PLUGINS: return place.host;
+    case NavPlace::DIRECTORY: break;
+  }
+  const std::string head = place.host + "!" + place.plugin + ":" + place.volume;
+  if (place.volume.empty()) return head + place.path;
+  return head + (place.path == "/" ? "/" : place.path);
+}
+
+bool stored_within(const std::string &name, const std::string &dir) {
+  NavPlace s, d;
+  return parse_nav_place(name, s) && parse_nav_place(dir, d) && s.level == NavPlace::DIRECTORY &&
+         d.level == NavPlace::DIRECTORY && s.host == d.host && s.plugin == d.plugin && s.volume == d.volume &&
+         (d.path == "/" || s.path == d.path || s.path.starts_with(d.path + "/"));
+}
+
 bool same_stored_name(const std::string &a, const std::string &b) {
   if (a == b) return true;
   NavPlace pa, pb;
@@ -210,7 +244,7 @@ bool list_stored_tree(const std::string &path, plist *props, bool dirs_only, pli
       break;
     }
   }
-  return entries.write(out, dirs_only, tapes.get());
+  return entries.write(out, place, dirs_only, tapes.get());
 }
 
 Reply nav_stop(const Request &req) { return done(req, "Navigation " + std::to_string(req.number(0)) + " stopped"); }
@@ -232,13 +266,14 @@ Reply nav_list_regexp(const Request &req) {
     const std::string name = value_of(r, "FULLNAME");
     NavPlace s;
     if (!parse_nav_place(name, s) || s.level != NavPlace::DIRECTORY) continue;
-    const bool below = from.level == NavPlace::HOSTS || (s.host == from.host && (from.level == NavPlace::PLUGINS ||
-        (s.plugin == from.plugin && s.volume == from.volume &&
-         (from.path == "/" || s.path == from.path || s.path.starts_with(from.path + "/")))));
+    const bool below = from.level == NavPlace::HOSTS || (from.level == NavPlace::PLUGINS && s.host == from.host) ||
+                       stored_within(name, start);
     if (!below) continue;
     const std::string last = s.path.substr(s.path.find_last_of('/') + 1);
     if (!xregxec(pattern, s.path.c_str()) && !xregxec(pattern, last.c_str())) continue;
-    if (newest.insert_or_assign(name, r).second) order.push_back(name);
+    // Found under the name the tree gives it, so that the console adds it once.
+    const std::string as_tree = nav_place_name(s);
+    if (newest.insert_or_assign(as_tree, r).second) order.push_back(as_tree);
   }
   xmfree(pattern);
   bool ok = out != nullptr;

@@ -19,6 +19,12 @@ struct NavPlace {
 };
 // False for a text that names no directory of a host (an object's name without ":").
 bool parse_nav_place(const std::string &text, NavPlace &place);
+// The name as the console's tree writes it: "host!plug-in:[volume]/path" (":" for
+// the hosts, the host alone for its plug-ins).
+std::string nav_place_name(const NavPlace &place);
+// True when the stored name lies at or below the directory (both directory places
+// of the same host, plug-in and volume).
+bool stored_within(const std::string &name, const std::string &dir);
 // Two names of the same stored path: equal texts, or the same directory place
 // ("srv:/a" and "srv!file:/a").
 bool same_stored_name(const std::string &a, const std::string &b);
@@ -27,7 +33,8 @@ bool same_stored_name(const std::string &a, const std::string &b);
 // (FULLNAME, BKSID, BKDATE, TPID) and "navgen" (PATH, ENTRIES: a directory of that
 // many generated entries). props are the list-level properties the console sent
 // (SHOWMOUNTPOINTS "1": a plug-in's top as its mount points, NOM "/name" with
-// REAL_NAME); dirs_only drops the entries that are no directories. Appends to out;
+// REAL_NAME); dirs_only drops the entries that are no directories. Every entry has
+// its FULLNAME as the tree writes it (nav_place_name). Appends to out;
 // false when the state cannot be read or memory runs out. The state lock is held.
 bool list_stored_tree(const std::string &path, plist *props, bool dirs_only, plist *out);
 
@@ -35,6 +42,7 @@ bool list_stored_tree(const std::string &path, plist *props, bool dirs_only, pli
 Reply nav_stop(const Request &req);
 // NAV_LIST_REGEXP (expression, start path, the restore list): every stored name
 // under the start path whose path or last component the expression matches, once,
-// with the version of its newest record (FULLNAME, BKDATE, BKSID and the listing
-// properties); status 3 for an expression that does not compile.
+// with the version of its newest record (FULLNAME as the tree writes it, BKDATE,
+// BKSID and the listing properties); status 3 for an expression that does not
+// compile.
 Reply nav_list_regexp(const Request &req);

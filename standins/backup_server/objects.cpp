@@ -355,8 +355,9 @@ std::vector<plist_elem *> stored_under(plist *stored, plist *query) {
     const std::string name = value_of(r, "FULLNAME");
     for (plist_elem *q = query->elems; q; q = q->next) {
       const std::string path = value_of(q, "FULLNAME");
-      // ":" stands for every path.
-      if (!path.empty() && (path == ":" || name == path || under(name, path.back() == '/' ? path.substr(0, path.size() - 1) : path))) {
+      // ":" stands for every path; "host:/a" and "host!file:/a" name the same path.
+      if (!path.empty() && (path == ":" || name == path || under(name, path.back() == '/' ? path.substr(0, path.size() - 1) : path) ||
+                            stored_within(name, path))) {
         found.push_back(r);
         break;
       }

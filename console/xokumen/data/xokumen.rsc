@@ -3137,6 +3137,7 @@ MENU {
   ITEM { NAME strst_opt_item LABEL "&Options" FUNCTION strst_option }
   ITEM { NAME strst_redir_item LABEL "Re&direction" FUNCTION userfunc PARAM "open_screen rstredir_win" }
   ITEM { NAME strst_search_item LABEL "&Search" FUNCTION strst_search }
+  ITEM { NAME strst_browse_item LABEL "&Browse the backups" FUNCTION userfunc PARAM "start_dbnavsc restore" }
   ITEM { NAME strst_ok_item LABEL "&Tapes needed" FUNCTION ok }
 }
 BUTTON { NAME strst_add LABEL "&Add" POSITION 1 20 12 PARAM strst_add_item }
@@ -5043,6 +5044,7 @@ LIST {
   PROPERTY COMM_NUM ALFA "11"
   PROPERTY STARTDIR ALFA ":"
   PROPERTY RESULT_LIST ALFA "$dbnavsc_res_list"
+  PROPERTY SELECTALL ALFA "1"
   PROPERTY TITLE ALFA "Backup database"
 }
 MENU {

@@ -86,6 +86,16 @@ class InProcessConsole : public Console {
     run_until([&] { return std::chrono::steady_clock::now() >= end; }, std::chrono::seconds(3));
   }
   std::vector<std::string> sent(const std::string &trans) { return journaltest::lines_of(request_lines(), trans); }
+  // A property of a GUI list's elements, joined by commas ("-" for an element without it).
+  static std::string list_column(const char *list_name, const char *prop) {
+    std::string out;
+    plist *l = get_list_struct(list_name, 0);
+    for (plist_elem *e = l ? l->elems : nullptr; e && !plist_is_end_marker(e); e = e->next) {
+      char **v = xgetprop(e, prop);
+      out += std::string(out.empty() ? "" : ",") + (v && *v ? *v : "-");
+    }
+    return out;
+  }
   bool wait_sent(const std::string &trans, size_t n) {
     return run_until([&] { return sent(trans).size() >= n; });
   }

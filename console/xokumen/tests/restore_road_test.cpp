@@ -51,15 +51,6 @@ class RestoreRoad : public consoletest::InProcessConsole {
                           item({{"STEP", "running"}}) + item({{"STEP", "running"}}));
   }
 
-  static std::string column(const char *list_name, const char *prop) {
-    std::string out;
-    plist *l = get_list_struct(list_name, 0);
-    for (plist_elem *e = l ? l->elems : nullptr; e && !plist_is_end_marker(e); e = e->next) {
-      char **v = xgetprop(e, prop);
-      out += std::string(out.empty() ? "" : ",") + (v && *v ? *v : "-");
-    }
-    return out;
-  }
   // The selection list's activation of its first line (a double click), as the list
   // sends it: the element as its text.
   static void activate_first_line(const char *sellist, const char *list_name, const char *screen, const char *prop) {
@@ -85,15 +76,15 @@ TEST_F(RestoreRoad, APathTheTapesTheLaunchAndADriveQuestion) {
   });
   ASSERT_EQ(strst_creat(), -1);
   EXPECT_EQ(prompts, 1);
-  EXPECT_EQ(column("$strst_list", "FULLNAME"), "127.0.0.1:/data/a.txt");
+  EXPECT_EQ(list_column("$strst_list", "FULLNAME"), "127.0.0.1:/data/a.txt");
 
   // OK: the tapes asked, all selected.
   send_msg(GM_OK, nullptr, name_to_object("strst_win", 0), 0, 0);
   ASSERT_TRUE(run_until([] { return shown("rstape_win"); }));
   ASSERT_TRUE(wait_sent("OKURST_LIST_TAPE", 1));
   EXPECT_EQ(sent("OKURST_LIST_TAPE")[0].rfind("OKURST OKURST_LIST_TAPE v1 L:", 0), 0u) << sent("OKURST_LIST_TAPE")[0];
-  ASSERT_TRUE(run_until([] { return column("rstape_sel1_lst", "TPID") == "1,2"; })) << column("rstape_sel1_lst", "TPID");
-  EXPECT_EQ(column("rstape_sel1_lst", "SELECT"), "1,1");
+  ASSERT_TRUE(run_until([] { return list_column("rstape_sel1_lst", "TPID") == "1,2"; })) << list_column("rstape_sel1_lst", "TPID");
+  EXPECT_EQ(list_column("rstape_sel1_lst", "SELECT"), "1,1");
 
   // TAPE2 deselected: the refresh sends it in front of the path and keeps it.
   plist *tapes = get_list_struct("rstape_sel1_lst", 0);
@@ -104,16 +95,16 @@ TEST_F(RestoreRoad, APathTheTapesTheLaunchAndADriveQuestion) {
   ASSERT_NE(second.find("TPID=\"2\""), std::string::npos) << second;
   EXPECT_LT(second.find("TPID=\"2\""), second.find("FULLNAME=\"127.0.0.1:/data/a.txt\"")) << second;
   // The stand-in leaves the deselected tape out; the screen keeps it, deselected, first.
-  ASSERT_TRUE(run_until([] { return column("rstape_sel1_lst", "TPID") == "2,1"; }))
-      << column("rstape_sel1_lst", "TPID") << " " << column("rstape_sel1_lst", "SELECT");
-  EXPECT_EQ(column("rstape_sel1_lst", "SELECT"), "-,1");
+  ASSERT_TRUE(run_until([] { return list_column("rstape_sel1_lst", "TPID") == "2,1"; }))
+      << list_column("rstape_sel1_lst", "TPID") << " " << list_column("rstape_sel1_lst", "SELECT");
+  EXPECT_EQ(list_column("rstape_sel1_lst", "SELECT"), "-,1");
 
   // A double click on a tape: the files to read in their view.
   settle();
   activate_first_line("rstape_sel1", "rstape_sel1_lst", "rstape_win", "TPID");
   ASSERT_TRUE(wait_sent("OKURST_LIST_FILES", 1));
-  ASSERT_TRUE(run_until([] { return shown("rstfile_win") && column("rstfile_ed1_lst", "NAME") == "127.0.0.1:/data/a.txt"; }))
-      << column("rstfile_ed1_lst", "NAME");
+  ASSERT_TRUE(run_until([] { return shown("rstfile_win") && list_column("rstfile_ed1_lst", "NAME") == "127.0.0.1:/data/a.txt"; }))
+      << list_column("rstfile_ed1_lst", "NAME");
   close_screen("rstfile_win");
 
   // The launch: version 2 on OKURST with the deselected tape in front.
@@ -131,7 +122,7 @@ TEST_F(RestoreRoad, APathTheTapesTheLaunchAndADriveQuestion) {
 
   // The drive choice: its drives for tape 1, a double click on the first.
   guitest::later(0, [] {
-    if (!shown("rstdrv_win") || column("rstdrv_sel1_lst", "DRVID") != "3,4") return false;
+    if (!shown("rstdrv_win") || list_column("rstdrv_sel1_lst", "DRVID") != "3,4") return false;
     activate_first_line("rstdrv_sel1", "rstdrv_sel1_lst", "rstdrv_win", "DRVID");
     return true;
   });

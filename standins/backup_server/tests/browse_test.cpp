@@ -131,6 +131,22 @@ TEST_F(StandinBrowse, TheTreeOfTheStoredPaths) {
   EXPECT_STREQ(value_of(file, "BKSID"), "4");
   EXPECT_STREQ(value_of(file, "BKDATE"), "400");
   EXPECT_STREQ(value_of(file, "LABEL"), "MON01");
+  // Every entry has its full name as the tree joins it.
+  const struct {
+    const char *path, *mount_points, *first;
+  } names[] = {
+      {":", nullptr, "localhost"},
+      {"127.0.0.1", nullptr, "127.0.0.1!file"},
+      {"127.0.0.1:", nullptr, "127.0.0.1!file:/data"},
+      {"127.0.0.1!file", "1", "127.0.0.1!file:/data"},
+      {"127.0.0.1!file:/data/", nullptr, "127.0.0.1!file:/data/a.b"},
+      {"srv!file", nullptr, "srv!file:vol1/"},
+      {"srv!file:vol1/", nullptr, "srv!file:vol1/x"},
+  };
+  for (const auto &n : names) {
+    listing(n.path, n.mount_points);
+    EXPECT_STREQ(value_of(last_->elems, "FULLNAME"), n.first) << n.path;
+  }
 }
 
 TEST_F(StandinBrowse, SeededEntriesAnswerFirstAndAGeneratedDirectoryIsMadeAtEachListing) {
@@ -153,12 +169,13 @@ TEST_F(StandinBrowse, SearchByExpressionUnderTheStartPath) {
     int status;
     const char *found;
   } cases[] = {
-      // The last name or the path matches; each name once, under the start path only.
+      // The last name or the path matches; each name once, under the start path only,
+      // named as the tree names it.
       {"^a\\.b$", "127.0.0.1!file:/data", 0, "127.0.0.1!file:/data/a.b@400;"},
-      {"(^a\\.b$)|(log$)", "127.0.0.1!file:/data", 0, "127.0.0.1!file:/data/a.b@400;127.0.0.1:/data/logs/x.log@100;"},
+      {"(^a\\.b$)|(log$)", "127.0.0.1!file:/data", 0, "127.0.0.1!file:/data/a.b@400;127.0.0.1!file:/data/logs/x.log@100;"},
       {"^/etc", "127.0.0.1!file:", 0, "127.0.0.1!file:/etc/hosts@200;"},
       {"^/etc", "127.0.0.1!file:/data", 0, ""},
-      {"s", ":", 0, "127.0.0.1:/data/logs/x.log@100;127.0.0.1!file:/etc/hosts@200;127.0.0.1!db:/base@200;"},
+      {"s", ":", 0, "127.0.0.1!file:/data/logs/x.log@100;127.0.0.1!file:/etc/hosts@200;127.0.0.1!db:/base@200;"},
       {"^base$", "127.0.0.1", 0, "127.0.0.1!db:/base@200;"},
       {"/[^/]*x[^/]*$", "srv!file:vol1", 0, "srv!file:vol1/x@200;"},
       {"(", "127.0.0.1!file:", 3, ""},
@@ -180,7 +197,7 @@ TEST_F(StandinBrowse, SearchByExpressionUnderTheStartPath) {
   }
 }
 
-TEST_F(StandinBrowse, VersionsOfANameWrittenEitherWayAndEveryBackup) {
+TEST_F(StandinBrowse, VersionsAndTapesOfANameWrittenEitherWayAndEveryBackup) {
   plist *versions = newlist();
   plist *out = nullptr;
   ASSERT_EQ(run(cpt_list_one, {const_cast<char *>("127.0.0.1!file:/data/logs/x.log"), versions},
@@ -190,6 +207,14 @@ TEST_F(StandinBrowse, VersionsOfANameWrittenEitherWayAndEveryBackup) {
   EXPECT_STREQ(value_of(out->elems, "NOM"), "x.log");
   freelist(out);
   freelist(versions);
+  // The tapes of a path written as the tree writes it, stored the other way.
+  plist *query = newlist();
+  xmodprop(xaddelem(query), "FULLNAME", "127.0.0.1!file:/data/logs");
+  ASSERT_EQ(run(rst_list_tape, {query}, {DTS_LIST}, &out), 0);
+  ASSERT_EQ(xnbrnodes(out), 1);
+  EXPECT_STREQ(value_of(out->elems, "LABEL"), "MON01");
+  freelist(out);
+  freelist(query);
   EXPECT_TRUE(same_stored_name("srv:/home", "srv!file:/home/"));
   EXPECT_FALSE(same_stored_name("srv!db:/home", "srv!file:/home"));
   EXPECT_FALSE(same_stored_name("srv", "srv!file"));
