@@ -19,6 +19,7 @@
 #include "runtime/plist.h"
 #include "runtime/progenv.h"
 #include "standins/backup_server/browse.h"
+#include "standins/backup_server/hostfiles.h"
 #include "standins/backup_server/inventory.h"
 #include "standins/backup_server/jobs.h"
 
@@ -307,6 +308,12 @@ Reply nav_list(const Request &req) {
     const char *dirs_only = req.text(3);
     if (ok && !out->elems)
       ok = list_stored_tree(path, req.list(2), dirs_only && std::strcmp(dirs_only, "1") == 0, out);
+  }
+  // Nothing stored there: a client host the stand-in relays to on this machine
+  // answers its live directories.
+  if (Reply live; ok && !out->elems && relayed_host_files(req, live)) {
+    freelist(out);
+    return live;
   }
   if (!ok) {
     freelist(out);

@@ -8,10 +8,16 @@
 #include <filesystem>
 #include <memory>
 
-#include "console/config/admin.h"
+// The fixture first: it brings gtest before Xlib, whose X.h defines None.
 #include "console/config/tests/screens_fixture.h"
+
+#include "console/backup_restore/o3nav.h"
+#include "console/config/admin.h"
 #include "guikit/gask_dial.h"
 #include "guikit/tests/gui_later.h"
+#include "guikit/gbutton.h"
+#include "guikit/gmenu.h"
+#include "guiwidgets/gstree.h"
 
 namespace {
 
@@ -179,6 +185,21 @@ class AdminWindows : public configtest::Screens {
     sellist_update(sellist, e);
     ASSERT_TRUE(run_until([&] { return sellist_getcurelem(sellist) == e; }));
     settle(200);
+  }
+
+  // A button's action as its release runs it: the menu item the resource file gives
+  // it, whose function is the registered action.
+  static void press(const char *button) {
+    gui_object *b = name_to_object(button, 0);
+    gui_button *bb = b ? as_button(b) : nullptr;
+    ASSERT_TRUE(bb && bb->param) << button;
+    ASSERT_TRUE(is_sensitive(b)) << button;
+    ASSERT_EQ(execute_item(b, bb->param), -1) << button;
+  }
+  // The type code the no-backup tree shows for an entry of its current directory.
+  static std::string tree_type(const char *entry) {
+    plist *l = stree_get_list("admin_nobackup_config_nav_adminnav_tree");
+    return prop(l ? xlefind(l, entry, "NOM") : nullptr, "ISDIR");
   }
 
   std::unique_ptr<testsupport::ProductTree> client_;
@@ -722,15 +743,122 @@ TEST_F(AdminWindows, NobackupListSearchedAgainWithThePulseAndEntriesRemoved) {
   ASSERT_TRUE(wait_lines("OKUTRANS ADMIN_GET_NOBACKUP_INFO v1 T:\"host1\" -> ", asked + 1)) << requests();
   upost_msg(GM_OK, "admin_nobackup_listall_win", "admin_nobackup_listall_win", 0, 0);
   ASSERT_TRUE(run_until([] { return !shown("admin_nobackup_listall_win"); }));
+}
 
-  // The tree window: without a current item in the tree the actions send nothing.
+// The host's file tree as the stand-in lists it for the relayed host (its directories
+// under the test's tree): marking and unmarking a directory puts the marker file into
+// it and takes it out, an absolute exclusion goes into the host's exclusion list and
+// out again, each success re-reads the directory, whose listing shows the new state.
+TEST_F(AdminWindows, NobackupTreeMarksAndExcludesTheHostsDirectories) {
+  const std::string files = tree.path("files");
+  {
+    standintest::AsRoot root;
+    std::filesystem::create_directories(files + "/keep");
+    std::filesystem::create_directories(files + "/other");
+    tree.write("files/plain.txt", "x");
+    tree.write("okumend/okufs/okufs_exclude.lst", "");
+  }
+  open_hosts();
+  select_host("host1");
   ASSERT_EQ(nobackup_config_nav(), -1);
   ASSERT_TRUE(run_until([] { return shown("admin_nobackup_config_nav_win"); }));
-  EXPECT_EQ(exclude_dir(), 0);
-  EXPECT_EQ(include_dir(), 0);
+  // The tree starts at the host's file plug-in, whose one volume is "/"; the
+  // navigator's messages come to this window meanwhile.
+  ASSERT_TRUE(wait_lines("OKUNAV_LIST v1 I:0 T:\"host1!file:\"", 1)) << requests();
+  EXPECT_STREQ(msg_win, "admin_nobackup_config_nav_win");
+  ASSERT_TRUE(run_until([] { return tree_type("/") == "v"; })) << requests();
+  const std::string dir = "host1!file:" + files;
+  ASSERT_EQ(stree_go_select_one("admin_nobackup_config_nav_adminnav_tree", dir.c_str(), "keep"), -1) << requests();
+  EXPECT_EQ(tree_type("keep"), "d");
+  EXPECT_EQ(tree_type("plain.txt"), "NON");
+  // The directory's listing asked the host for its exclusions.
+  EXPECT_NE(requests().find("relay OKUADMIN OKUADMIN_GET_ABSEXCL_INFO v1 -> 0"), std::string::npos) << requests();
+
+  // Marked through its button: the path as a text, relayed; the marker is in the
+  // directory and the directory, read again, shows it.
+  const size_t listed = lines_with("T:\"" + dir + "\"");
+  press("admin_nobackup_config_nav_exclude_dir");
+  ASSERT_TRUE(wait_lines("OKUTRANS ADMIN_CREATE_OKU_NOBACKUP", 1)) << requests();
+  EXPECT_EQ(last_line("OKUTRANS ADMIN_CREATE_OKU_NOBACKUP"),
+            "OKUTRANS ADMIN_CREATE_OKU_NOBACKUP v1 T:\"host1\" T:\"" + files + "/keep\" -> 0");
+  EXPECT_EQ(last_line("relay OKUADMIN OKUADMIN_CREATE_OKU_NOBACKUP"),
+            "relay OKUADMIN OKUADMIN_CREATE_OKU_NOBACKUP v1 T:\"" + files + "/keep\" -> 0");
+  EXPECT_TRUE(std::filesystem::exists(files + "/keep/.OKU_NOBACKUP"));
+  ASSERT_TRUE(wait_lines("T:\"" + dir + "\"", listed + 1)) << requests();
+  ASSERT_TRUE(run_until([] { return tree_type("keep") == "n"; })) << requests();
+
+  // Unmarked: a LIST of one NAME; the marker is gone.
+  ASSERT_EQ(stree_go_select_one("admin_nobackup_config_nav_adminnav_tree", dir.c_str(), "keep"), -1);
+  press("admin_nobackup_config_nav_include_dir");
+  ASSERT_TRUE(wait_lines("OKUTRANS ADMIN_DEL_OKU_NOBACKUP", 1)) << requests();
+  EXPECT_EQ(last_line("OKUTRANS ADMIN_DEL_OKU_NOBACKUP"),
+            "OKUTRANS ADMIN_DEL_OKU_NOBACKUP v1 T:\"host1\" L:{|[NAME=\"" + files + "/keep\"]} -> 0");
+  EXPECT_FALSE(std::filesystem::exists(files + "/keep/.OKU_NOBACKUP"));
+  ASSERT_TRUE(run_until([] { return tree_type("keep") == "d"; })) << requests();
+
+  // Excluded outright and taken back: the host's exclusion list holds the path, no
+  // file goes into the directory.
+  ASSERT_EQ(stree_go_select_one("admin_nobackup_config_nav_adminnav_tree", dir.c_str(), "other"), -1);
+  press("admin_nobackup_config_nav_absolute_exclude_dir");
+  ASSERT_TRUE(wait_lines("OKUTRANS ADMIN_CREATE_ABSOLUTE_EXCLUSION", 1)) << requests();
+  EXPECT_EQ(last_line("OKUTRANS ADMIN_CREATE_ABSOLUTE_EXCLUSION"),
+            "OKUTRANS ADMIN_CREATE_ABSOLUTE_EXCLUSION v1 T:\"host1\" T:\"" + files + "/other\" -> 0");
+  EXPECT_NE(tree.read("okumend/okufs/okufs_exclude.lst").find("\"" + files + "/other\""), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_empty(files + "/other"));
+  ASSERT_TRUE(run_until([] { return tree_type("other") == "m"; })) << requests();
+  ASSERT_EQ(stree_go_select_one("admin_nobackup_config_nav_adminnav_tree", dir.c_str(), "other"), -1);
+  press("admin_nobackup_config_nav_absolute_include_dir");
+  ASSERT_TRUE(wait_lines("OKUTRANS ADMIN_REMOVE_ABSOLUTE_EXCLUSION", 1)) << requests();
+  EXPECT_EQ(last_line("OKUTRANS ADMIN_REMOVE_ABSOLUTE_EXCLUSION"),
+            "OKUTRANS ADMIN_REMOVE_ABSOLUTE_EXCLUSION v1 T:\"host1\" L:{|[NAME=\"" + files + "/other\"]} -> 0");
+  EXPECT_EQ(tree.read("okumend/okufs/okufs_exclude.lst").find(files + "/other"), std::string::npos);
+  ASSERT_TRUE(run_until([] { return tree_type("other") == "d"; })) << requests();
+
+  // A refused change leaves the tree as it is: no new listing, no marker.
+  ASSERT_EQ(stree_go_select_one("admin_nobackup_config_nav_adminnav_tree", dir.c_str(), "keep"), -1);
+  const size_t before = lines_with("OKUNAV_LIST");
+  locked("ADMIN_CREATE_OKU_NOBACKUP", 1, 3);
+  press("admin_nobackup_config_nav_exclude_dir");
+  ASSERT_TRUE(wait_lines("OKUTRANS ADMIN_CREATE_OKU_NOBACKUP v1 T:\"host1\" T:\"" + files + "/keep\" -> 3", 1))
+      << requests();
+  settle(300);
+  EXPECT_EQ(lines_with("OKUNAV_LIST"), before) << requests();
+  EXPECT_FALSE(std::filesystem::exists(files + "/keep/.OKU_NOBACKUP"));
+
+  // Closed: the navigator's messages go back to its own window.
   upost_msg(GM_OK, "admin_nobackup_config_nav_win", "admin_nobackup_config_nav_win", 0, 0);
   ASSERT_TRUE(run_until([] { return !shown("admin_nobackup_config_nav_win"); }));
-  EXPECT_EQ(lines_with("OKUTRANS ADMIN_CREATE_OKU_NOBACKUP"), 0u);
+  EXPECT_STREQ(msg_win, "o3nav_win");
+}
+
+// A role without the right of ADMIN_DEL_OKU_NOBACKUP: moving in the no-backup list
+// never makes its remove button sensitive, and the tree's two include buttons stay
+// insensitive; the marker's creation is still offered.
+TEST_F(AdminWindows, NobackupRemovalNeedsItsRight) {
+  seed("roles", "ITEM\t{\n\t\"NAME\"\t\"administrator\"\n\t\"ANY_SCREEN\"\t\"1\"\n\t\"ANY_TRANSACTION\"\t\"1\"\n"
+                "\t\"ADMIN_DEL_OKU_NOBACKUP\"\t\"0\"\n}\n\n");
+  seed("dirs.lst", item({{"NAME", "/data/b"}}) + item({{"NAME", "/data/a"}}));
+  script("ADMIN_GET_NOBACKUP_INFO", "last\nint 0\nmsg found\nlist dirs.lst\n");
+  open_hosts();
+  select_host("host1");
+  ASSERT_EQ(listall_dir(), -1);
+  ASSERT_TRUE(run_until([] { return list_numelems("adminmain_listall_lst") == 2; })) << requests();
+  EXPECT_FALSE(is_sensitive(name_to_object("admin_nobackup_listall_listall_remove", 0)));
+  plist *dirs = get_list_struct("adminmain_listall_lst", 0);
+  for (const char *d : {"/data/a", "/data/b"}) {
+    sellist_setcurelem("admin_nobackup_listall_listall_sel", xlefind(dirs, d, "NAME"));
+    settle(100);
+    EXPECT_FALSE(is_sensitive(name_to_object("admin_nobackup_listall_listall_remove", 0))) << d;
+  }
+  upost_msg(GM_OK, "admin_nobackup_listall_win", "admin_nobackup_listall_win", 0, 0);
+  ASSERT_TRUE(run_until([] { return !shown("admin_nobackup_listall_win"); }));
+
+  ASSERT_EQ(nobackup_config_nav(), -1);
+  ASSERT_TRUE(run_until([] { return shown("admin_nobackup_config_nav_win"); }));
+  for (const char *b : {"admin_nobackup_config_nav_include_dir", "admin_nobackup_config_nav_absolute_include_dir"})
+    EXPECT_FALSE(is_sensitive(name_to_object(b, 0))) << b;
+  for (const char *b : {"admin_nobackup_config_nav_exclude_dir", "admin_nobackup_config_nav_absolute_exclude_dir"})
+    EXPECT_TRUE(is_sensitive(name_to_object(b, 0))) << b;
 }
 
 }  // namespace
