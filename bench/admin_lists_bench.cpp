@@ -4,7 +4,11 @@
 // selection list (admin_refresh_sel), and its detailed list built
 // (build_detailed_list); a value list of 2,000 values filled from an answer and its
 // first value's description and editor shown (examine_client_config). Goal: each at
-// most 2 times the copy.
+// most 2 times the copy. A no-backup answer of 20,000 paths shown
+// (listall_refresh_sel: the copy and set_listcont) against o3ui_copy_list of it: goal
+// at most 1.5 times. A kept WMI answer of 20 result lists of 1,000 pairs, paged
+// through once (wmi_next): each page at most 2 times building one 1,000-element
+// list. Both answers come from the stand-in.
 // The world's header first: it brings gtest before Xlib, whose X.h defines None.
 #include "bench/widget_bench_world.h"
 
@@ -14,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "acx/argvec.h"
 #include "acx/client.h"
@@ -38,6 +43,7 @@ using benchsupport::must;
 using Clock = std::chrono::steady_clock;
 
 constexpr int HOSTS = 5000, VALUES = 2000, ROUNDS = 5;
+constexpr int DIRS = 20000, PAGES = 20, PAIRS = 1000;
 const char *const GENERATIONS[] = {"AFTER_V5_0", "BEFORE_V5", "V5_0", "other"};
 
 std::string host_items() {
@@ -51,26 +57,79 @@ std::string host_items() {
   return text;
 }
 
-// The host list as the stand-in answers it.
-plist *fetch_hosts() {
+// The last answer of one request to the stand-in, its values owned by the caller.
+struct Answer {
+  int argc = 0;
+  void **values = nullptr;
+  int *types = nullptr;
+  ~Answer() { dts_free(argc, values, types, 1); }
+  // The list at position i, taken out of the answer.
+  plist *take(int i) {
+    must(i < argc && types[i] == DTS_LIST, "a list in the answer");
+    auto *l = static_cast<plist *>(values[i]);
+    values[i] = nullptr;
+    types[i] = DTS_NOT_AN_ARG;
+    return l;
+  }
+};
+
+void ask(const char *trans, int version, std::initializer_list<const char *> texts, Answer &answer) {
   pacx *c = acx_connect("admin", standintest::password_value("secret").c_str(), 1, "127.0.0.1", "OKUTRANS", "EN");
   must(c != nullptr, "a session with the stand-in");
-  char one[] = "1";
-  void *values[] = {one};
-  int types[] = {DTS_ASCIIZ};
-  must(acx_rexec(c, "ADMIN_GET_HOSTLIST", acx_newid(), 2) == -1 && acx_snd(c, 1, values, types, -1, 1) == -1,
-       "ADMIN_GET_HOSTLIST sent");
-  int argc = 0, last = 0;
-  void **got = nullptr;
-  int *got_types = nullptr;
-  must(acx_rcv(c, &argc, &got, &got_types, &last, 1) == -1 && last && argc == 3 && got_types[2] == DTS_LIST,
-       "the host list");
-  auto *hosts = static_cast<plist *>(got[2]);
-  got[2] = nullptr;
-  dts_free(argc, got, got_types, 1);
+  std::vector<std::string> copies(texts.begin(), texts.end());
+  std::vector<void *> values;
+  std::vector<int> types;
+  for (std::string &t : copies) {
+    values.push_back(t.data());
+    types.push_back(DTS_ASCIIZ);
+  }
+  must(acx_rexec(c, trans, acx_newid(), version) == -1 &&
+           acx_snd(c, static_cast<int>(values.size()), values.data(), types.data(), -1, 1) == -1,
+       trans);
+  int last = 0;
+  must(acx_rcv(c, &answer.argc, &answer.values, &answer.types, &last, 1) == -1 && last, trans);
   acx_close(c);
+}
+
+// The host list as the stand-in answers it.
+plist *fetch_hosts() {
+  Answer a;
+  ask("ADMIN_GET_HOSTLIST", 2, {"1"}, a);
+  must(a.argc == 3, "the host list");
+  plist *hosts = a.take(2);
   must(xnbrnodes(hosts) == HOSTS, "5,000 hosts");
   return hosts;
+}
+
+std::string items(int count, const std::string &prefix, bool with_value) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += "ITEM\t{\n\t\"NAME\"\t\"" + prefix + std::to_string(i) + "\"\n";
+    if (with_value) text += "\t\"VALUE\"\t\"" + std::to_string(i * 7) + "\"\n";
+    text += "}\n\n";
+  }
+  return text;
+}
+
+// The stand-in's state for the two scripted answers: the no-backup list of 20,000
+// directories and the WMI values of 20 result lists.
+std::vector<std::pair<std::string, std::string>> scripted_state() {
+  std::vector<std::pair<std::string, std::string>> state;
+  state.emplace_back("dirs.lst", items(DIRS, "/export/home/user/projects/", false));
+  std::string wmi = "last\nint 0\nmsg values\n";
+  for (int p = 0; p < PAGES; ++p) {
+    const std::string file = "page" + std::to_string(p) + ".lst";
+    state.emplace_back(file, items(PAIRS, "Property" + std::to_string(p) + "_", true));
+    wmi += "list " + file + "\n";
+  }
+  state.emplace_back("ADMIN_WMI_GET.ans", wmi);
+  state.emplace_back("ADMIN_GET_NOBACKUP_INFO.ans", "last\nint 0\nmsg found\nlist dirs.lst\n");
+  std::string faults;
+  for (const char *t : {"ADMIN_GET_NOBACKUP_INFO", "ADMIN_WMI_GET"})
+    faults += std::string("ITEM\t{\n\t\"FAULT\"\t\"SCRIPT\"\n\t\"NAME\"\t\"") + t + "\"\n\t\"FILE\"\t\"" + t +
+              ".ans\"\n}\n\n";
+  state.emplace_back("faults", faults);
+  return state;
 }
 
 plist *value_answer_list() {
@@ -94,6 +153,44 @@ double copy_seconds(plist *src) {
   must(o3ui_copy_list(src, copy) == -1, "o3ui_copy_list");
   const double s = std::chrono::duration<double>(Clock::now() - t0).count();
   freelist(copy);
+  return s;
+}
+
+// A successful last answer as the router hands it over: status 0, a display message
+// and copies of the lists.
+tsa *answer_of(const std::vector<plist *> &lists) {
+  tsa *answer = tsa_alloc(nullptr, static_cast<int>(lists.size()) + 2);
+  auto *status = static_cast<std::int32_t *>(oku_malloc(sizeof(std::int32_t)));
+  must(answer && status, "an answer");
+  *status = 0;
+  answer->argv[0] = status;
+  answer->types[0] = DTS_INT4;
+  answer->argv[1] = merge_str("dsp", nullptr);
+  answer->types[1] = DTS_DSP_MESSAGE;
+  for (size_t i = 0; i < lists.size(); ++i) {
+    plist *l = newlist();
+    must(l && o3ui_copy_list(lists[i], l) == -1, "a copy of a list");
+    answer->argv[i + 2] = l;
+    answer->types[i + 2] = DTS_LIST;
+  }
+  answer->last = 1;
+  return answer;
+}
+
+// The baseline of a page: a new list of one element per pair of the source, each
+// with copies of its NAME and VALUE.
+double build_seconds(plist *pairs) {
+  auto t0 = Clock::now();
+  plist *l = newlist();
+  for (plist_elem *e = pairs->elems; e; e = e->next) {
+    plist_elem *n = xaddelem(l);
+    char **name = xgetprop(e, "NAME");
+    char **value = xgetprop(e, "VALUE");
+    must(n && xmodprop(n, "NAME", name ? *name : "") && xmodprop(n, "VALUE", value ? *value : ""), "a pair");
+  }
+  const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+  must(xnbrnodes(l) == PAIRS, "the built list");
+  freelist(l);
   return s;
 }
 
@@ -121,15 +218,28 @@ pid_t daemon_pid = -1;
 
 int main() {
   testsupport::ProductTree tree;
-  const std::string pref = benchsupport::start_backup_server(tree, {"OKUTRANS"}, {{"hosts", host_items()}}, daemon_pid);
+  auto state = scripted_state();
+  state.emplace_back("hosts", host_items());
+  const std::string pref = benchsupport::start_backup_server(tree, {"OKUTRANS"}, state, daemon_pid);
   must(!pref.empty(), "starting the daemon");
   plist *hosts = fetch_hosts();
+  Answer nobackup, wmi;
+  ask("ADMIN_GET_NOBACKUP_INFO", 1, {"host0", "1"}, nobackup);
+  must(nobackup.argc == 3, "the no-backup answer");
+  plist *dirs = nobackup.take(2);
+  must(xnbrnodes(dirs) == DIRS, "20,000 directories");
+  ask("ADMIN_WMI_GET", 1, {"host0", "w-class"}, wmi);
+  must(wmi.argc == PAGES + 2, "the WMI answer of 20 result lists");
+  std::vector<plist *> pages;
+  for (int p = 0; p < PAGES; ++p) pages.push_back(wmi.take(p + 2));
 
   benchsupport::WidgetWorld world("SELLIST", {"MAIN", "BORDER", "SCROLL", "ACTIVE"});
   alloc_xobject(GUI_SLEEP, "adminmain_selmenu", sizeof(gui_object));
   sellist("adminmain_sel1", "adminmain_sel1_lst");
   sellist("admin_client_config_client_conf_sel", "admin_client_config_conf_lst");
   must(create_list("admin_client_config_desc_ed_lst") != nullptr, "the description list");
+  sellist("admin_nobackup_listall_listall_sel", "adminmain_listall_lst");
+  sellist("admin_wmi_get_wmi_info_sel", "admin_wmi_get_info_lst");
 
   double shown = 1e9, detailed = 1e9, filled = 1e9, copy_hosts = 1e9, copy_values = 1e9;
   plist *values = value_answer_list();
@@ -146,24 +256,36 @@ int main() {
     freelist(lines);
 
     copy_values = std::min(copy_values, copy_seconds(values));
-    tsa *answer = tsa_alloc(nullptr, 3);
-    auto *status = static_cast<std::int32_t *>(oku_malloc(sizeof(std::int32_t)));
-    *status = 0;
-    plist *list = newlist();
-    o3ui_copy_list(values, list);
-    answer->argv[0] = status;
-    answer->types[0] = DTS_INT4;
-    answer->argv[1] = merge_str("dsp", nullptr);
-    answer->types[1] = DTS_DSP_MESSAGE;
-    answer->argv[2] = list;
-    answer->types[2] = DTS_LIST;
-    answer->last = 1;
+    tsa *answer = answer_of({values});
     t0 = Clock::now();
     examine_client_config(answer);
     filled = std::min(filled, std::chrono::duration<double>(Clock::now() - t0).count());
     must(list_numelems("admin_client_config_conf_lst") == VALUES, "the value list");
     tsa_free(answer);
   }
+  double dirs_shown = 1e9, copy_dirs = 1e9, built = 1e9;
+  std::vector<double> page(PAGES, 1e9);
+  for (int r = 0; r < ROUNDS; ++r) {
+    copy_dirs = std::min(copy_dirs, copy_seconds(dirs));
+    auto t0 = Clock::now();
+    listall_refresh_sel(dirs);
+    dirs_shown = std::min(dirs_shown, std::chrono::duration<double>(Clock::now() - t0).count());
+    must(list_numelems("adminmain_listall_lst") == DIRS, "the shown no-backup list");
+
+    built = std::min(built, build_seconds(pages[0]));
+    tsa *answer = answer_of(pages);
+    examine_wmi_info(answer);
+    tsa_free(answer);
+    must(list_numelems("admin_wmi_get_info_lst") == PAIRS, "the first page");
+    // Once round: pages 3 to 21, then 2 again.
+    for (int p = 1; p <= PAGES; ++p) {
+      t0 = Clock::now();
+      must(wmi_next() == -1, "wmi_next");
+      page[p % PAGES] = std::min(page[p % PAGES], std::chrono::duration<double>(Clock::now() - t0).count());
+      must(list_numelems("admin_wmi_get_info_lst") == PAIRS, "a page");
+    }
+  }
+  const double slowest = *std::max_element(page.begin(), page.end());
   std::printf("5,000 hosts marked and shown %.4f s, detailed list %.4f s, o3ui_copy_list %.4f s: ratios %.2f and %.2f "
               "(goal at most 2)\n",
               shown, detailed, copy_hosts, shown / copy_hosts, detailed / copy_hosts);
@@ -175,6 +297,17 @@ int main() {
                           detailed / copy_hosts, "<= 2");
   benchsupport::table_row("2,000 values filled with the first editor, vs o3ui_copy_list", filled * 1000,
                           copy_values * 1000, "ms", filled / copy_values, "<= 2");
+  std::printf("20,000 no-backup paths shown %.4f s, o3ui_copy_list %.4f s: ratio %.2f (goal at most 1.5)\n", dirs_shown,
+              copy_dirs, dirs_shown / copy_dirs);
+  std::printf("WMI pages of 1,000 pairs: slowest %.5f s, building one 1,000-element list %.5f s: ratio %.2f "
+              "(goal at most 2)\n",
+              slowest, built, slowest / built);
+  benchsupport::table_row("20,000 no-backup paths shown, vs o3ui_copy_list", dirs_shown * 1000, copy_dirs * 1000, "ms",
+                          dirs_shown / copy_dirs, "<= 1.5");
+  benchsupport::table_row("slowest WMI page of 1,000 pairs, vs building a 1,000-element list", slowest * 1e6,
+                          built * 1e6, "us", slowest / built, "<= 2");
+  for (plist *p : pages) freelist(p);
+  freelist(dirs);
   freelist(values);
   freelist(hosts);
   kill(daemon_pid, SIGTERM);
