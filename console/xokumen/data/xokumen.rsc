@@ -5197,7 +5197,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME spk_win
-  POSITION 4 4 42 23
+  POSITION 4 4 48 26
   TITLE "Savepacks"
   WINPROC spk_win_proc
   BUTTON spk_create
@@ -5232,7 +5232,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME spk2_win
-  POSITION 8 6 74 23
+  POSITION 8 6 82 28
   TITLE "Savepack contents"
   WINPROC spk2_win_proc
   BUTTON spk2_create
@@ -5256,7 +5256,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME createspk_win
-  POSITION 10 8 42 14
+  POSITION 10 8 56 23
   TITLE "New savepack"
   WINPROC createspk_win_proc
   TEXT 0 2 1 "Name"
@@ -5362,7 +5362,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME createtree_win
-  POSITION 10 8 58 21
+  POSITION 10 8 70 29
   TITLE "Create tree"
   WINPROC createtree_win_proc
   TEXT 0 2 1 "Kind"
@@ -5416,7 +5416,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME spktreeopt_win
-  POSITION 4 4 94 23
+  POSITION 4 4 100 27
   TITLE "Element options"
   WINPROC spktreeopt_win_proc
   TEXT 0 2 1 "Kind"
@@ -5488,7 +5488,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME spktreeadvopt_win
-  POSITION 4 4 96 23
+  POSITION 4 4 102 27
   TITLE "Element advanced options"
   WINPROC spktreeadvopt_win_proc
   ZONE spktreeadvopt_slretry
@@ -5542,7 +5542,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME spktree_win
-  POSITION 6 6 72 21
+  POSITION 6 6 80 28
   TITLE "Trees of a savepack"
   WINPROC spktree_win_proc
   BUTTON spktree_ok
