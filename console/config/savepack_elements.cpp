@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/backup_restore/filter.h"
+#include "console/config/savepack_nav.h"
 #include "console/config/savepacks.h"
 #include "console/framework/console_msgs.h"
 #include "console/framework/o3ui_screen.h"
@@ -250,9 +251,6 @@ static void fill_row(const option_row &row, plist_elem *e) {
 
 static void empty_row(const option_row &row) { set_zonecont(row.zone, ""); }
 
-// The browse buttons: the console has no file chooser for these zones yet.
-static void browse(const char *zone) { OKU_LOG(40, LOG_MODULE, 0, "No file chooser for %s", zone); }
-
 static const char *button_of(unsigned short wparam, intptr_t lparam) {
   return (wparam & 32) ? reinterpret_cast<const char *>(lparam) : nullptr;
 }
@@ -406,7 +404,7 @@ static int init_createtree_win() {
 
 static int createtree_own(int msg, gui_object *src, unsigned short wparam, intptr_t lparam) {
   if (msg == GM_BUTTON && named(button_of(wparam, lparam), "createtree_bfile"))
-    browse("createtree_zname");
+    choose_1file("createtree_zname");
   else if (msg == GM_XZINLIST_MODIFIED && media_from(src, "createtree_xztype"))
     createtree_kind_changed();
   else if (msg == GM_ZONE_VERIFY && media_from(src, "createtree_zname"))
@@ -495,7 +493,7 @@ static void verify_treeopt_zone(const char *zone) {
 
 static int spktreeopt_own(int msg, gui_object *src, unsigned short wparam, intptr_t lparam) {
   if (msg == GM_BUTTON && named(button_of(wparam, lparam), "spktreeopt_bfile")) {
-    browse("spktreeopt_zname");
+    choose_1file("spktreeopt_zname");
   } else if (msg == GM_XZINLIST_MODIFIED && media_from(src, "spktreeopt_xztype")) {
     const char *kind = get_zonecont("spktreeopt_xztype");
     show_object_rows(treeopt_rows, std::size(treeopt_rows), !kind || std::strcmp(kind, "OBJECT") == 0);

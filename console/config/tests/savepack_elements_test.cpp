@@ -7,6 +7,8 @@
 
 #include <map>
 
+#include "console/config/savepack_nav.h"
+
 #include "console/config/savepacks.h"
 #include "console/config/tests/savepack_fixture.h"
 #include "guikit/gbutton.h"
@@ -211,6 +213,13 @@ class SavepackElements : public configtest::SavepackScreens {
     ASSERT_TRUE(b && b->param) << button;
     ASSERT_EQ(execute_item(&b->header, b->param), -1) << button;
   }
+  // A button without item pressed and released: its window hears of it.
+  void push(const char *button) {
+    gui_object *b = name_to_object(button, 0);
+    ASSERT_NE(b, nullptr) << button;
+    button_press(b);
+    button_release(b, 1);
+  }
   // The first element of the last savepack sent.
   std::string sent_element(size_t k = 0) {
     const std::string line = last_line("SK_MODIFY");
@@ -340,6 +349,20 @@ TEST_F(SavepackElements, NewTreeAndReference) {
   ASSERT_TRUE(run_until([this] { return current_shown() == "127.0.0.1:/srv/new"; })) << names("spk2_list");
   EXPECT_EQ(names("spk2_list"), "127.0.0.1:/etc;Savepack: other-spk;127.0.0.1:/data;127.0.0.1:/srv/new;");
   EXPECT_STREQ(elem_text(cur_elem2, "FULLNAME"), "127.0.0.1:/srv/new");
+
+  // The browse button opens the file chooser on the path's parent, for that zone.
+  open("createtree_win");
+  set_zonecont("createtree_zname", "127.0.0.1!file:/srv/data");
+  push("createtree_bfile");
+  ASSERT_TRUE(run_until([] { return shown("spkfile_win"); }));
+  EXPECT_EQ(recipient, "createtree_zname");
+  EXPECT_STREQ(list_text(get_list_struct("spkfile_list", 0), "STARTDIR"), "127.0.0.1!file:/srv");
+  EXPECT_STREQ(list_text(get_list_struct("spkfile_list", 0), "STARTFILE"), "data");
+  upost_msg(GM_OK, "spkfile_win", "spkfile_win", 0, 0);
+  ASSERT_TRUE(run_until([] { return !shown("spkfile_win"); }));
+  EXPECT_EQ(zone("createtree_zname"), "127.0.0.1!file:/srv/data");
+  upost_msg(GM_ABORT, "createtree_win", "createtree_win", 0, 0);
+  ASSERT_TRUE(run_until([] { return !shown("createtree_win"); }));
 
   // A reference: the kind shows the savepack choice in place of the path; the
   // chosen savepack's SKID is carried.
