@@ -13,7 +13,6 @@
 #include "console/config/tests/savepack_fixture.h"
 #include "guikit/gbutton.h"
 #include "guikit/gmenu.h"
-#include "guikit/gscreen.h"
 #include "guikit/gzone.h"
 
 namespace {
@@ -457,22 +456,6 @@ TEST_F(SavepackElements, TreesViewOfAnotherSavepack) {
 }  // namespace
 
 namespace {
-// Objects whose window does not lie wholly inside their screen's window, as
-// "name x,y wxh in WxH;".
-std::string cut_off(const char *screen) {
-  gui_object *s = name_to_object(screen, 0);
-  if (!s) return "no screen";
-  std::string out;
-  for (gui_object *c = screen_first_child(s); c; c = c->next_sibling) {
-    if (!c->window || !(c->flags & OBJ_SHOWN)) continue;
-    if (c->x < 0 || c->y < 0 || c->x + c->width > s->width || c->y + c->height > s->height)
-      out += std::string(c->name) + " " + std::to_string(c->x) + "," + std::to_string(c->y) + " " +
-             std::to_string(c->width) + "x" + std::to_string(c->height) + " in " + std::to_string(s->width) + "x" +
-             std::to_string(s->height) + ";";
-  }
-  return out;
-}
-
 TEST_F(SavepackElements, WindowsHoldTheirObjects) {
   contents();
   for (const char *w : {"spk_win", "spk2_win"}) EXPECT_EQ(cut_off(w), "") << w;

@@ -153,6 +153,23 @@ class Screens : public consoletest::Console {
     for (char c : text) xtest::tap(input_, static_cast<KeySym>(static_cast<unsigned char>(c)));
   }
 
+  // The screen's shown objects whose window does not lie wholly inside the screen's
+  // window, as "name x,y wxh in WxH;" (a screen's position gives its right and bottom
+  // edges, not its size).
+  static std::string cut_off(const char *screen) {
+    gui_object *s = name_to_object(screen, 0);
+    if (!s) return "no screen";
+    std::string out;
+    for (gui_object *c = screen_first_child(s); c; c = c->next_sibling) {
+      if (!c->window || !(c->flags & OBJ_SHOWN)) continue;
+      if (c->x < 0 || c->y < 0 || c->x + c->width > s->width || c->y + c->height > s->height)
+        out += std::string(c->name) + " " + std::to_string(c->x) + "," + std::to_string(c->y) + " " +
+               std::to_string(c->width) + "x" + std::to_string(c->height) + " in " + std::to_string(s->width) +
+               "x" + std::to_string(s->height) + ";";
+    }
+    return out;
+  }
+
   Display *input_ = nullptr;
   bool started_ = false;
 };
