@@ -2,7 +2,8 @@
 // shown (the retries excepted) and the run flags of the commands;
 // then against the stand-in, both windows saving the whole savepack, the command
 // rule refusing OK, moving to another savepack from the window's own list, the
-// windows without the right to modify, and which window a change of the list closes.
+// windows without the right to modify or without a savepack, the filter wizard,
+// and which window a change of the list closes.
 #include "console/config/savepack_options.h"
 
 #include <map>
@@ -172,7 +173,7 @@ TEST_F(SavepackOptions, CommandRuleRefusesOkAndAbortSendsNothing) {
   EXPECT_EQ(list_text(pcurrentinfo, "CMD_BEFORE"), nullptr);
 }
 
-TEST_F(SavepackOptions, AdvancedDefaultsStoredAndOkAnsweredAfterClosing) {
+TEST_F(SavepackOptions, AdvancedDefaultsStoredWizardAndOkAnsweredAfterClosing) {
   open_options();
   open("spkadvopt_win");
   ASSERT_TRUE(wait_lines("SK_LIST_ONE", 3)) << requests();
@@ -183,13 +184,23 @@ TEST_F(SavepackOptions, AdvancedDefaultsStoredAndOkAnsweredAfterClosing) {
   EXPECT_EQ(zone("spkadvopt_xzfolfs"), "1");
   EXPECT_EQ(std::string(as_zone(name_to_object("spkadvopt_xzfolfs", 0))->text), "Yes");
   set_zonecont("spkadvopt_zlireg", "*.c");
+  // The exclude button's wizard writes its expression into the exclude zone.
+  send_msg(GM_BUTTON, name_to_object("spkadvopt_bexcl", 0), name_to_object("spkadvopt_win", 0), BUTTON_UP,
+           reinterpret_cast<intptr_t>("spkadvopt_bexcl"));
+  ASSERT_TRUE(run_until([] { return shown("filter_win"); }));
+  set_zonecont("filter_zcontain", "core");
+  set_state("filter_bcontain", 1);
+  send_msg(GM_OK, nullptr, name_to_object("filter_win", 0), 0, 0);
+  ASSERT_TRUE(run_until([] { return !shown("filter_win"); }));
+  EXPECT_EQ(zone("spkadvopt_zlereg"), "/[^/]*core[^/]*$");
   gui_object *win = name_to_object("spkadvopt_win", 0);
   EXPECT_EQ(spkadvopt_proc(win, GM_OK, win, win, 0, 0), 0);
   EXPECT_FALSE(shown("spkadvopt_win"));
   ASSERT_TRUE(wait_lines("SK_MODIFY", 1)) << requests();
   EXPECT_EQ(last_line("SK_MODIFY"),
             "OKUTRANS SK_MODIFY v2 L:{SKID=\"1\" NAME=\"demo-spk\" s_cpres=\"LZ1_COMPRESS\" X_SERVER_ONLY=\"kept\" "
-            "s_folln=\"0\" FOLLOWFS=\"1\" s_allowedfs=\"NORMAL_FS\" u_ratim=\"0\" u_posixacl=\"0\" s_rexi=\"*.c\"|"
+            "s_folln=\"0\" FOLLOWFS=\"1\" s_allowedfs=\"NORMAL_FS\" u_ratim=\"0\" u_posixacl=\"0\" s_rexi=\"*.c\" "
+            "s_rexe=\"/[^/]*core[^/]*$\"|"
             "[FULLNAME=\"127.0.0.1:/data\"] [SKID=\"2\" FULLNAME=\"other-spk\"] "
             "[FAMILY=\"3\" FULLNAME=\"127.0.0.1:/etc\"]} -> 0");
 
@@ -236,4 +247,18 @@ TEST_F(SavepackOptions, WithoutTheRightNothingIsSent) {
   EXPECT_EQ(spkname_modified[0], '\0');
 }
 
+TEST_F(SavepackOptions, WithoutACurrentSavepackTheWindowsCloseAtOnce) {
+  // Opened before any savepack was loaded.
+  login();
+  ASSERT_EQ(pcurrentinfo, nullptr);
+  for (const char *w : {"spkopt_win", "spkadvopt_win"}) {
+    ASSERT_EQ(open_screen(w, nullptr, 1), -1) << w;
+    ASSERT_TRUE(run_until([w] {
+      gui_object *o = name_to_object(w, 0);
+      return o && !(o->flags & OBJ_SHOWN);
+    })) << w;
+  }
+  settle(200);
+  EXPECT_EQ(lines_with("SK_LIST_ONE"), 0u);
+}
 }  // namespace
