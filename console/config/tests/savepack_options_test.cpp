@@ -135,6 +135,7 @@ class SavepackOptions : public configtest::SavepackScreens {
 
 TEST_F(SavepackOptions, ChangedAndOkSendsTheWholeSavepack) {
   open_options();
+  EXPECT_EQ(cut_off("spkopt_win"), "");
   EXPECT_EQ(zone("spkopt_xzcryp"), "NO_CRYPT");
   EXPECT_EQ(get_state("spkopt_cb1"), 2);
   set_zonecont("spkopt_zl2", "127.0.0.1:/bin/pre");
@@ -179,6 +180,7 @@ TEST_F(SavepackOptions, AdvancedDefaultsStoredWizardAndOkAnsweredAfterClosing) {
   ASSERT_TRUE(wait_lines("SK_LIST_ONE", 3)) << requests();
   ASSERT_TRUE(run_until([] { return !std::strcmp(calling_prefix, "spkadvopt_"); }));
   settle(200);
+  EXPECT_EQ(cut_off("spkadvopt_win"), "");
   EXPECT_EQ(zone("spkadvopt_xzretry"), "DEFAULT");
   // Shown as words, given back as the stored values.
   EXPECT_EQ(zone("spkadvopt_xzfolfs"), "1");

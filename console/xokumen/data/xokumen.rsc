@@ -5662,7 +5662,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME spkopt_win
-  POSITION 6 4 74 21
+  POSITION 6 4 82 24
   TITLE "Savepack options"
   WINPROC spkopt_win_proc
   MENU spkopt_menu
@@ -5710,7 +5710,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME spkadvopt_win
-  POSITION 8 4 78 25
+  POSITION 8 4 86 28
   TITLE "Savepack advanced options"
   WINPROC spkadvopt_win_proc
   MENU spkadvopt_menu
