@@ -177,12 +177,14 @@ int main(int argc, char **argv) {
     type(argv[3 + i]);
   }
   screenshot(shots + "/2-login.ppm");
-  // Return on the password zone logs in. On a loaded machine the key may reach the
-  // console before the zone holds the focus: while nothing was sent it is pressed
-  // again (a few times, each after a bounded wait).
+  // Return on the password zone logs in. The console may still be finishing the
+  // opening of the login window when the typing is done (its focus then goes back to
+  // the first zone, or to the server list): while nothing was sent, the password zone
+  // is clicked again and Return pressed again (a few times, each after a bounded wait).
   const size_t before = read_file(log).size();
   auto sent_login = [&] { return read_file(log).find("USR_VALIDATE", before) != std::string::npos; };
   for (int i = 0; i < 4 && !sent_login(); ++i) {
+    if (i > 0) click_into(zones[2]);
     tap(XK_Return);
     for (int j = 0; j < 100 && !sent_login(); ++j) pause_a_little();
   }
