@@ -182,6 +182,7 @@ TEST_F(SavepackNavigator, ShowsTheTreesKeepsAThirdThenDropsThemAll) {
   login();
   load("demo-spk");
   open_navigator_at_root();
+  EXPECT_EQ(cut_off("spknav"), "");
   EXPECT_EQ(selected(), "data;etc;");
   EXPECT_EQ(dump(get_list_struct("spknav_res_list", 0)),
             "FULLNAME=127.0.0.1!file:/data,;FAMILY=3,FULLNAME=127.0.0.1!file:/etc,;");
@@ -264,6 +265,7 @@ TEST_F(SavepackNavigator, ChooserWritesTheChosenPathIntoItsZone) {
   set_zonecont("createspk_zl1", "127.0.0.1!file:/etc");
   ASSERT_EQ(choose_1file("createspk_zl1"), -1);
   ASSERT_TRUE(run_until([] { return shown("spkfile_win"); }));
+  EXPECT_EQ(cut_off("spkfile_win"), "");
   plist *options = get_list_struct("spkfile_list", 0);
   EXPECT_STREQ(list_text(options, "STARTDIR"), ROOT);
   EXPECT_STREQ(list_text(options, "STARTFILE"), "etc");

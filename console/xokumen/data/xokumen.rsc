@@ -5574,7 +5574,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME spknav_tree TYPE NAVIGATOR LIST spknav_list DOT1 spknav_p1 DOT2 spknav_p2 }
 SCREEN {
   NAME spknav
-  POSITION 8 2 60 23
+  POSITION 8 2 70 26
   TITLE "Trees of the savepack"
   WINPROC spknav_proc
   MENU spknav_menu
@@ -5596,7 +5596,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME spkfile_tree TYPE NAVIGATOR LIST spkfile_list DOT1 spkfile_p1 DOT2 spkfile_p2 }
 SCREEN {
   NAME spkfile_win
-  POSITION 10 4 60 23
+  POSITION 10 4 72 28
   TITLE "Choose a path"
   WINPROC spkfile_win_proc
   SPEC_OBJ spkfile_tree
