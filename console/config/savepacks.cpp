@@ -69,6 +69,12 @@ static media_request requests[KINDS] = {{{"SK_MODIFY", 2, nullptr}, nullptr},
 // A save that succeeded while a load was pending: that load's answer may predate
 // the save, so the savepack is loaded once more when it ends.
 static bool reload_after_load = false;
+// A change made while a save was pending (change_waiting), and that save's success
+// (resend_after_save): the load that the success asks for would drop the change, so
+// the savepack, which holds both changes, is sent again once that save ends, and
+// that save's success loads it.
+static bool change_waiting = false;
+static bool resend_after_save = false;
 
 // Names longer than the module's texts are cut at their size.
 static void keep(char *dst, const char *src) {
@@ -212,7 +218,10 @@ int do_save_spk() {
     spkname_modified[0] = '\0';
     return -1;
   }
-  if (requests[SAVE].req.pending) return -1;
+  if (requests[SAVE].req.pending) {
+    change_waiting = true;
+    return -1;
+  }
   plist *copy = newlist();
   if (!copy || (pcurrentinfo && !o3ui_copy_list(pcurrentinfo, copy))) {
     freelist(copy);
@@ -313,6 +322,10 @@ static void on_answer(media_request &kind, tsa *answer, media_answer what, void 
   if (&kind == &requests[LIST_ONE]) {
     spk_refresh_sel2(media_take_list(answer, 2));
   } else if (&kind == &requests[SAVE]) {
+    if (change_waiting) {
+      resend_after_save = true;
+      return;
+    }
     spkname_modified[0] = '\0';
     if (requests[LIST_ONE].req.pending) reload_after_load = true;
     examine_spk("spk_");
@@ -377,6 +390,16 @@ static int spk_answers(int msg, intptr_t lparam) {
   if (which == &requests[LIST_ONE] && reload_after_load) {
     reload_after_load = false;
     examine_spk("spk_");
+  }
+  if (which == &requests[SAVE]) {
+    // A refused save keeps its change marked: the next OK sends it, with the
+    // waiting one.
+    change_waiting = false;
+    if (resend_after_save) {
+      resend_after_save = false;
+      keep(spkname_modified, curspkname);
+      do_save_spk();
+    }
   }
   return r;
 }

@@ -263,4 +263,32 @@ TEST_F(SavepackOptions, WithoutACurrentSavepackTheWindowsCloseAtOnce) {
   settle(200);
   EXPECT_EQ(lines_with("SK_LIST_ONE"), 0u);
 }
+// Two windows' changes in quick succession: the second, made while the first save
+// runs, is sent once that save ends (loading the savepack after the first save alone
+// would drop it).
+TEST_F(SavepackOptions, AChangeMadeWhileASaveRunsIsSentAfterIt) {
+  open_options();
+  faults({pair("FAULT", "HOLD") + pair("NAME", "SK_MODIFY") + pair("MS", "3000")});
+  set_zonecont("spkopt_zl1", "first");
+  ok("spkopt_win");
+  ASSERT_TRUE(wait_lines("SK_MODIFY", 1)) << requests();
+  open("spkadvopt_win");
+  ASSERT_TRUE(wait_lines("SK_LIST_ONE", 3)) << requests();
+  ASSERT_TRUE(run_until([] { return zone("spkadvopt_xzretry") == "DEFAULT" && list_text(pcurrentinfo, "COMMENT"); }));
+  set_zonecont("spkadvopt_xzretry", "4");
+  ok("spkadvopt_win");
+  ASSERT_TRUE(run_until([] { return !shown("spkadvopt_win"); }));
+  EXPECT_EQ(lines_with("SK_MODIFY"), 1u);
+  ASSERT_TRUE(wait_lines("SK_MODIFY", 2)) << requests();
+  const std::string second = last_line("SK_MODIFY");
+  EXPECT_NE(second.find("COMMENT=\"first\""), std::string::npos) << second;
+  EXPECT_NE(second.find("MAX_RETRY=\"4\""), std::string::npos) << second;
+  ASSERT_TRUE(wait_lines("SK_LIST_ONE", 4)) << requests();
+  ASSERT_TRUE(run_until([] { return !spkname_modified[0] && list_text(pcurrentinfo, "MAX_RETRY"); }));
+  EXPECT_STREQ(list_text(pcurrentinfo, "COMMENT"), "first");
+  settle(300);
+  EXPECT_EQ(lines_with("SK_MODIFY"), 2u);
+  EXPECT_EQ(lines_with("SK_LIST_ONE"), 4u);
+}
+
 }  // namespace
