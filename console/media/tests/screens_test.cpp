@@ -273,6 +273,11 @@ TEST_F(MediaScreens, ReadingDriveTimerRunsUntilTheReadAnswers) {
   // read is held, and ends with its answer.
   gui_object *list = name_to_object("drvmain_win", 0);
   EXPECT_TRUE(timer_armed(list, 1));
+  // The line reaches the first window's message area, as its newest line.
+  ASSERT_TRUE(run_until([] {
+    const char *newest = ip_get_text("login3_msgip", 3);
+    return newest && std::string(newest) == "Reading drive...";
+  }));
   ASSERT_TRUE(run_until([&] { return !timer_armed(list, 1); }));
 }
 

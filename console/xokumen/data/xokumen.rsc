@@ -101,13 +101,33 @@ ZONE {
   TYPE LABEL
   POSITION 2 4 46
 }
+# Its message area: the console's error, warning and information lines scroll
+# through it, each led by its kind's image.
+LIST {
+  NAME login3_msgip_lst
+  PROPERTY MAINPROP ALFA "NAME"
+  PROPERTY IP_LINE1 ALFA "ip_err.rgb"
+  PROPERTY IP_LINE2 ALFA "ip_warn.rgb"
+  PROPERTY IP_LINE3 ALFA "ip_info.rgb"
+}
+POINT {
+  NAME login3_p1
+  POSITION 1 6
+}
+POINT {
+  NAME login3_p2
+  POSITION 49 11
+}
+NB_SPECIAL_OBJECTS 1
+SPEC_OBJ { NAME login3_msgip TYPE INFOPANEL LIST login3_msgip_lst DOT1 login3_p1 DOT2 login3_p2 }
 SCREEN {
   NAME login3_win
-  POSITION 2 2 50 9
+  POSITION 2 2 50 12
   TITLE "Okumen"
   WINPROC login3_win_proc
   TEXT 0 2 2 "The backup network's console"
   ZONE login3_server
+  SPEC_OBJ login3_msgip
 }
 
 # ---- the server choice ----
