@@ -182,9 +182,14 @@ class Console : public standintest::Standin {
 
   std::string console_output() { return testsupport::read_file(out_path_); }
   // The console's log (its lines at the levels the settings ask for).
+  // Both files of the log: a full one goes on in the other.
   std::string console_log() {
-    std::string log = testsupport::read_file(tree.path("home/.xokumen/log/xokumen.lg1"));
-    return log.empty() ? testsupport::read_file(tree.path("log/xokumen.lg1")) : log;
+    const auto both = [&](const std::string &dir) {
+      return testsupport::read_file(tree.path(dir + "/xokumen.lg1")) +
+             testsupport::read_file(tree.path(dir + "/xokumen.lg2"));
+    };
+    std::string log = both("home/.xokumen/log");
+    return log.empty() ? both("log") : log;
   }
 
   xtest::XServer xserver_;
