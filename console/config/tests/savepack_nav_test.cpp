@@ -1,18 +1,17 @@
 // The savepack navigator and file chooser: where the chooser starts, where the
 // mount-point toggle shows and how a confirmed selection becomes the savepack's
 // trees, without X; then against the stand-in, the navigator showing the trees as
-// its selection, keeping a third one, dropping all of them, routing the remote
-// listing's messages, and the chooser writing the chosen path into its zone.
+// its selection, keeping a third one, dropping all of them, closed after the tree's
+// question without a change, routing the remote listing's messages, and the chooser
+// writing the chosen path into its zone.
 // The fixture first: it brings the test framework in before the X headers.
-#include "console/config/tests/screens_fixture.h"
+#include "console/config/tests/savepack_fixture.h"
 // clang-format off
 #include "console/config/savepack_nav.h"
 #include "console/backup_restore/o3nav.h"
-#include "console/config/savepacks.h"
 // clang-format on
-#include "console/media/media_screen.h"
-#include "guikit/gbutton.h"
 #include "guikit/anchor.h"
+#include "guikit/gbutton.h"
 #include "guiwidgets/gstree.h"
 
 namespace {
@@ -101,24 +100,20 @@ TEST(SavepackNavigatorLists, TreesCopiedWholeAndReplacedAheadOfTheReferences) {
   for (plist *l : {spk, result, chosen, none}) freelist(l);
 }
 
-std::string item(props pairs) {
-  std::string s = "ITEM\t{\n";
-  for (const auto &[n, v] : pairs) s += std::string("\t\"") + n + "\"\t\"" + v + "\"\n";
-  return s + "}\n\n";
-}
+using configtest::item;
 
-class SavepackNavigator : public configtest::Screens {
+// The savepack's trees named as the navigator names them, and the stand-in's remote
+// listing seeded: the host, its "file" plug-in, three directories at its root.
+class SavepackNavigator : public configtest::SavepackScreens {
  protected:
   // The directory of the host's files, as the tree names it.
   static constexpr const char *ROOT = "127.0.0.1!file";
 
   void SetUp() override {
-    Screens::SetUp();
+    SavepackScreens::SetUp();
     if (HasFatalFailure()) return;
-    seed("savepacks", item({{"SKID", "1"}, {"NAME", "demo-spk"}}) + item({{"SKID", "2"}, {"NAME", "other-spk"}}));
     seed("savepacks.1", item({{"FULLNAME", "127.0.0.1!file:/data"}}) + item({{"FULLNAME", "other-spk"}, {"SKID", "2"}}) +
                             item({{"FULLNAME", "127.0.0.1!file:/etc"}, {"FAMILY", "3"}}));
-    seed("counters", item({{"NAME", "savepacks"}, {"LAST", "2"}}));
     std::string nav = item({{"PATH", ":"}, {"NOM", "127.0.0.1"}, {"ISDIR", "h"}}) +
                       item({{"PATH", "127.0.0.1"}, {"NOM", "file"}, {"ISDIR", "p"}}) +
                       item({{"PATH", "127.0.0.1!file:/home"}, {"NOM", "user"}, {"ISDIR", "OUI"}});
@@ -126,15 +121,9 @@ class SavepackNavigator : public configtest::Screens {
     seed("nav", nav);
   }
 
-  // The savepack of that name loaded through the list window.
   void load(const char *name) {
-    open("spk_win");
-    ASSERT_TRUE(run_until([] { return names("spklist").find("other-spk") != std::string::npos; })) << requests();
-    plist_elem *e = xlefind(get_list_struct("spklist", 0), name, "NAME");
-    ASSERT_NE(e, nullptr);
-    if (sellist_getcurelem("spk_sel1") != e) sellist_setcurelem("spk_sel1", e);
-    ASSERT_TRUE(run_until([&] { return pcurrentinfo && std::string(curspkname) == name && !spkname_modified[0]; }))
-        << requests();
+    open_list();
+    choose(name);
   }
 
   static gui_stree *nav() { return stree_by_name("spknav_tree"); }
@@ -196,10 +185,11 @@ TEST_F(SavepackNavigator, ShowsTheTreesKeepsAThirdThenDropsThemAll) {
   confirm(0);
   EXPECT_EQ(savepack(), "127.0.0.1!file:/data;127.0.0.1!file:/etc;127.0.0.1!file:/home;other-spk(ref);");
   EXPECT_EQ(lines_with("SK_MODIFY"), 1u);
-  // The whole savepack: the trees that stayed with their own properties, the new one
-  // as the tree gave it, then the reference.
+  // The whole savepack: its own properties, the trees that stayed with theirs, the new
+  // one as the tree gave it, then the reference.
   EXPECT_EQ(last_line("SK_MODIFY"),
-            "OKUTRANS SK_MODIFY v2 L:{SKID=\"1\" NAME=\"demo-spk\"|[FULLNAME=\"127.0.0.1!file:/data\"] "
+            "OKUTRANS SK_MODIFY v2 L:{SKID=\"1\" NAME=\"demo-spk\" s_cpres=\"LZ1_COMPRESS\" X_SERVER_ONLY=\"kept\"|"
+            "[FULLNAME=\"127.0.0.1!file:/data\"] "
             "[FAMILY=\"3\" FULLNAME=\"127.0.0.1!file:/etc\"] [FULLNAME=\"127.0.0.1!file:/home\" ISDIR=\"OUI\" "
             "NOM=\"home\"] [SKID=\"2\" FULLNAME=\"other-spk\"]} -> 0");
 
@@ -237,6 +227,26 @@ TEST_F(SavepackNavigator, ListingMessagesGoToItsHistoryWhileOpen) {
   ASSERT_TRUE(run_until([] { return status("o3nav_histo").find("Contents of 127.0.0.1!file:/home") != std::string::npos; }))
       << status("o3nav_histo");
   EXPECT_EQ(status("spknav_histo").find("127.0.0.1!file:/home"), std::string::npos);
+}
+
+TEST_F(SavepackNavigator, AbortedAfterTheTreesQuestionChangesNothing) {
+  login();
+  load("demo-spk");
+  open_navigator_at_root();
+  point_at("spknav_tree_wnd");
+  type("h");
+  xtest::tap(input_, XK_space);
+  ASSERT_TRUE(run_until([] { return selected() == "data;etc;home;"; })) << selected();
+  // Escape on the window: the multi-selection tree asks first, then the window closes.
+  std::string asked;
+  answer_yes(asked);
+  upost_msg(GM_ABORT, "spknav", "spknav", 0, 0);
+  ASSERT_TRUE(run_until([] { return !shown("spknav"); }));
+  EXPECT_EQ(asked, "ABORT_SELECT");
+  EXPECT_STREQ(msg_win, "o3nav_win");
+  settle(300);
+  EXPECT_EQ(lines_with("SK_MODIFY"), 0u);
+  EXPECT_EQ(savepack(), "127.0.0.1!file:/data;other-spk(ref);127.0.0.1!file:/etc;");
 }
 
 TEST_F(SavepackNavigator, ConfirmedWithoutALoadedSavepackChangesNothing) {
