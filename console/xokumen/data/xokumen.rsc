@@ -87,6 +87,7 @@ LIST {
 }
 LIST {
   NAME servadmin_sel1_lst
+  PROPERTY FORMAT_RULE ALFA "..................................T.............................T..............T..................."
 }
 LIST {
   NAME servadminhst_histolst
@@ -122,7 +123,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME login3_msgip TYPE INFOPANEL LIST login3_msgip_lst DOT1 login3_p1 DOT2 login3_p2 }
 SCREEN {
   NAME login3_win
-  POSITION 2 2 50 12
+  POSITION 2 2 51 12
   TITLE "Okumen"
   WINPROC login3_win_proc
   TEXT 0 2 2 "The backup network's console"
@@ -174,7 +175,7 @@ ZONE {
 }
 SCREEN {
   NAME login_win
-  POSITION 10 8 40 24
+  POSITION 10 8 49 24
   TITLE "Login"
   WINPROC login_win_proc
   TEXT 0 2 2 "Server"
@@ -258,7 +259,7 @@ POINT {
 }
 SCREEN {
   NAME server_win
-  POSITION 4 4 48 30
+  POSITION 4 4 51 30
   TITLE "Backup server"
   WINPROC server_win_proc
   MENU server_menubar
@@ -364,7 +365,7 @@ LIST {
 }
 SCREEN {
   NAME user_win
-  POSITION 4 4 62 40
+  POSITION 4 4 65 40
   TITLE "Users"
   WINPROC user_win_proc
   TOOLBAR user_local_lst
@@ -415,7 +416,7 @@ ZONE {
 }
 SCREEN {
   NAME pass_win
-  POSITION 12 10 42 24
+  POSITION 12 10 53 24
   TITLE "Password"
   WINPROC pass_win_proc
   TEXT 0 2 2 "Login"
@@ -456,7 +457,7 @@ MENU {
 }
 SCREEN {
   NAME servadmin_win
-  POSITION 4 4 70 40
+  POSITION 4 4 73 40
   TITLE "Server administration"
   WINPROC servadmin_win_proc
   TEXT 0 2 1 "Host, address, daemon port, version"
@@ -499,7 +500,7 @@ ZONE {
 }
 SCREEN {
   NAME about_win
-  POSITION 8 6 48 24
+  POSITION 8 6 55 24
   TITLE "About"
   WINPROC about_win_proc
   ZONE about_interface_vers
@@ -673,7 +674,7 @@ POINT { NAME flow_p1 POSITION 34 1 }
 POINT { NAME flow_p2 POSITION 58 10 }
 SCREEN {
   NAME flow_win
-  POSITION 10 10 60 14
+  POSITION 10 10 69 23
   TITLE "Flow"
   WINPROC flow_win_proc
   TEXT 0 1 1 "Drive"
@@ -831,7 +832,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME jrnl_list_sel1 TYPE SELLIST LIST jrnl_list_sel1_lst DOT1 jrnl_list_p1 DOT2 jrnl_list_p2 }
 SCREEN {
   NAME jrnl_list_win
-  POSITION 20 6 30 18
+  POSITION 20 6 49 24
   TITLE "Months kept"
   WINPROC jrnl_list_win_proc
   TEXT 0 2 2 "Month (Return: show it)"
@@ -847,6 +848,7 @@ LIST {
 }
 LIST {
   NAME jrnl_verbo_msg_lst
+  PROPERTY FORMAT_RULE ALFA "...........................................................T..............T........................"
   PROPERTY MAINPROP ALFA "NAME"
 }
 LIST {
@@ -892,7 +894,7 @@ SPEC_OBJ { NAME jrnl_verbo_sel1 TYPE SELLIST LIST jrnl_verbo_sel1_lst DOT1 jrnl_
 SPEC_OBJ { NAME jrnl_verbo_msg_sel TYPE SELLIST LIST jrnl_verbo_msg_lst DOT1 jrnl_verbo_p3 DOT2 jrnl_verbo_p4 }
 SCREEN {
   NAME jrnl_verbo_win
-  POSITION 2 2 78 31
+  POSITION 2 2 79 32
   TITLE "Message verbosity"
   WINPROC jrnl_verbo_win_proc
   TEXT 0 2 25 "Level"
@@ -913,7 +915,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME jrnl_verbohst_histo TYPE SELLIST LIST jrnl_verbohst_histolst DOT1 jrnl_verbohst_p1 DOT2 jrnl_verbohst_p2 }
 SCREEN {
   NAME jrnl_verbohst_win
-  POSITION 10 10 60 16
+  POSITION 10 10 69 26
   TITLE "Message verbosity: history"
   WINPROC jrnl_verbohst_win_proc
   POINT jrnl_verbohst_p1
@@ -951,7 +953,7 @@ BUTTON {
 }
 SCREEN {
   NAME change_verbo_win
-  POSITION 6 8 70 10
+  POSITION 6 8 75 17
   TITLE "Verbosity of a message"
   WINPROC change_verbo_win_proc
   TEXT 0 2 7 "Level"
@@ -1003,7 +1005,7 @@ SPEC_OBJ { NAME bkpdone_sel1 TYPE SELLIST LIST bkpdone_sel1_lst DOT1 bkpdone_p1 
 SPEC_OBJ { NAME bkpdone_histo TYPE SELLIST LIST bkpdone_histolst DOT1 bkpdone_p3 DOT2 bkpdone_p4 }
 SCREEN {
   NAME bkpdone_win
-  POSITION 3 3 72 26
+  POSITION 3 3 74 29
   TITLE "Completed backups"
   WINPROC bkpdone_win_proc
   TEXT 0 2 2 "Start, end, savepack, pool, drive pack (Return: journal)"
@@ -1079,7 +1081,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME bkpjrnl_sel1 TYPE SELLIST LIST bkpjrnl_sel1_lst DOT1 bkpjrnl_p1 DOT2 bkpjrnl_p2 }
 SCREEN {
   NAME bkpjrnl_win
-  POSITION 1 4 80 32
+  POSITION 1 4 80 35
   TITLE "Journal of a backup"
   WINPROC bkpjrnl_win_proc
   ZONE bkpjrnl_comment
@@ -1132,7 +1134,10 @@ LIST {
   ITEM { PROPERTY NAME ALFA "Yes" PROPERTY UNAME ALFA "1" }
 }
 LIST { NAME stbkphst_histolst }
-LIST { NAME adv_param_sel1_lst }
+LIST {
+  NAME adv_param_sel1_lst
+  PROPERTY FORMAT_RULE ALFA "............................................T......................................................"
+}
 ZONE { NAME stbkp_bkpz1 TYPE XZINLIST POSITION 16 1 30 PARAM "stbkp_spklist:NAME:SKID" }
 ZONE { NAME stbkp_bkpz2 TYPE XZINLIST POSITION 16 3 30 PARAM "stbkp_poolist:NAME:PLID" }
 ZONE { NAME stbkp_bkpz3 TYPE XZINLIST POSITION 16 5 30 PARAM "stbkp_dpklist:NAME:DKID" }
@@ -1167,7 +1172,7 @@ MENU {
 }
 SCREEN {
   NAME stbkp_win
-  POSITION 4 4 86 28
+  POSITION 4 4 90 32
   TITLE "Start a backup"
   WINPROC stbkp_win_proc
   MENU stbkp_menu
@@ -1237,7 +1242,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME adv_param_sel1 TYPE SELLIST LIST adv_param_sel1_lst DOT1 adv_param_p1 DOT2 adv_param_p2 }
 SCREEN {
   NAME adv_param_win
-  POSITION 10 10 62 16
+  POSITION 10 10 71 26
   TITLE "Advanced parameters"
   WINPROC adv_param_win_proc
   MENU adv_param_menu
@@ -1481,7 +1486,7 @@ SPEC_OBJ { NAME libmain_sel1 TYPE SELLIST LIST lib_lst DOT1 libmain_p1 DOT2 libm
 SPEC_OBJ { NAME libmain_sel2 TYPE SELLIST LIST libmain_sel2_lst DOT1 libmain_p3 DOT2 libmain_p4 }
 SCREEN {
   NAME libmain_win
-  POSITION 4 3 60 25
+  POSITION 4 3 63 27
   TITLE "Tape libraries"
   WINPROC libmain_win_proc
   SPEC_OBJ libmain_sel1
@@ -1528,7 +1533,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME libshow_sel1 TYPE SELLIST LIST lib_lst DOT1 libshow_p1 DOT2 libshow_p2 }
 SCREEN {
   NAME libshow_win
-  POSITION 6 4 72 23
+  POSITION 6 4 77 26
   TITLE "Library options"
   WINPROC libshow_win_proc
   SPEC_OBJ libshow_sel1
@@ -1554,6 +1559,7 @@ SCREEN {
 }
 LIST {
   NAME libsltopt_slt_lst
+  PROPERTY FORMAT_RULE ALFA "..............T..................................T................................................."
   PROPERTY MODE ALFA "3"
 }
 LIST {
@@ -1599,7 +1605,7 @@ SPEC_OBJ { NAME libsltopt_tpsel TYPE SELLIST LIST libsltopt_tp_lst DOT1 libsltop
 SPEC_OBJ { NAME libsltopt_pbar TYPE PROGRESSBAR LIST libsltopt_pbar_lst DOT1 libsltopt_p5 DOT2 libsltopt_p6 }
 SCREEN {
   NAME libsltopt_win
-  POSITION 1 1 46 25
+  POSITION 1 1 46 26
   TITLE "Slots"
   WINPROC libsltopt_win_proc
   SPEC_OBJ libsltopt_sltsel
@@ -1627,6 +1633,7 @@ SCREEN {
 }
 LIST {
   NAME libsltlst_slt_lst
+  PROPERTY FORMAT_RULE ALFA "...........T.............................T.............................T..........................."
 }
 BUTTON { NAME libsltlst_standard TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Hide &standard" POSITION 2 20 18 }
 BUTTON { NAME libsltlst_reserved TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Hide &reserved" POSITION 22 20 18 }
@@ -1641,7 +1648,7 @@ SPEC_OBJ { NAME libsltlst_sel1 TYPE SELLIST LIST lib_lst DOT1 libsltlst_p1 DOT2 
 SPEC_OBJ { NAME libsltlst_sel2 TYPE SELLIST LIST libsltlst_slt_lst DOT1 libsltlst_p3 DOT2 libsltlst_p4 }
 SCREEN {
   NAME libsltlst_win
-  POSITION 2 3 78 23
+  POSITION 2 3 79 25
   TITLE "Inventory"
   WINPROC libsltlst_win_proc
   SPEC_OBJ libsltlst_sel1
@@ -1653,12 +1660,15 @@ SCREEN {
 }
 LIST {
   NAME libsltio_slt_lst
+  PROPERTY FORMAT_RULE ALFA "..............T............................................T......................................."
 }
 LIST {
   NAME libsltio_io_lst
+  PROPERTY FORMAT_RULE ALFA "..............T............................................T......................................."
 }
 LIST {
   NAME libsltio_drv_lst
+  PROPERTY FORMAT_RULE ALFA ".......................................T..................................T........................"
 }
 LIST {
   NAME libsltiohst_histolst
@@ -1688,7 +1698,7 @@ SPEC_OBJ { NAME libsltio_iosel TYPE SELLIST LIST libsltio_io_lst DOT1 libsltio_p
 SPEC_OBJ { NAME libsltio_drvsel TYPE SELLIST LIST libsltio_drv_lst DOT1 libsltio_p5 DOT2 libsltio_p6 }
 SCREEN {
   NAME libsltio_win
-  POSITION 1 3 80 23
+  POSITION 1 3 80 26
   TITLE "Transfers"
   WINPROC libsltio_win_proc
   SPEC_OBJ libsltio_sltsel
@@ -1740,7 +1750,7 @@ SPEC_OBJ { NAME libdrvopt_sel1 TYPE SELLIST LIST libdrvopt_sel1_lst DOT1 libdrvo
 SPEC_OBJ { NAME libdrvopt_sel2 TYPE SELLIST LIST libdrvopt_comp_lst DOT1 libdrvopt_p3 DOT2 libdrvopt_p4 }
 SCREEN {
   NAME libdrvopt_win
-  POSITION 3 3 74 23
+  POSITION 3 3 76 26
   TITLE "Drive bays"
   WINPROC libdrvopt_win_proc
   SPEC_OBJ libdrvopt_sel1
@@ -1785,7 +1795,7 @@ SPEC_OBJ { NAME libdrvlst_sel1 TYPE SELLIST LIST lib_lst DOT1 libdrvlst_p1 DOT2 
 SPEC_OBJ { NAME libdrvlst_sel2 TYPE SELLIST LIST libdrvlst_drv_lst DOT1 libdrvlst_p3 DOT2 libdrvlst_p4 }
 SCREEN {
   NAME libdrvlst_win
-  POSITION 3 4 74 23
+  POSITION 3 4 76 27
   TITLE "Drive bay list"
   WINPROC libdrvlst_win_proc
   SPEC_OBJ libdrvlst_sel1
@@ -1810,9 +1820,11 @@ SCREEN {
 # ---- device auto-detection ----
 LIST {
   NAME oto_sel1_lst
+  PROPERTY FORMAT_RULE ALFA "..................................T..............T.............................T..................."
 }
 LIST {
   NAME oto_sel2_lst
+  PROPERTY FORMAT_RULE ALFA "........................T...................T..............T...................T..................."
 }
 LIST {
   NAME oto2_sel1_lst
@@ -1836,7 +1848,7 @@ SPEC_OBJ { NAME oto_sel1 TYPE SELLIST LIST oto_sel1_lst DOT1 oto_p1 DOT2 oto_p2 
 SPEC_OBJ { NAME oto_sel2 TYPE SELLIST LIST oto_sel2_lst DOT1 oto_p3 DOT2 oto_p4 }
 SCREEN {
   NAME oto_win
-  POSITION 2 2 78 24
+  POSITION 2 2 79 26
   TITLE "Device detection"
   WINPROC oto_win_proc
   SPEC_OBJ oto_sel1
@@ -1862,7 +1874,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME oto2_sel1 TYPE SELLIST LIST oto2_sel1_lst DOT1 oto2_p1 DOT2 oto2_p2 }
 SCREEN {
   NAME oto2_win
-  POSITION 6 5 48 20
+  POSITION 6 5 53 25
   TITLE "Detected device"
   WINPROC oto2_win_proc
   SPEC_OBJ oto2_sel1
@@ -2825,6 +2837,7 @@ LIST {
 }
 LIST {
   NAME alert_list_alert_lst
+  PROPERTY FORMAT_RULE ALFA ".................................................T........................T........................"
   PROPERTY NOSORT ALFA "1"
 }
 LIST {
@@ -2832,6 +2845,7 @@ LIST {
 }
 LIST {
   NAME alert_raised_alert_lst
+  PROPERTY FORMAT_RULE ALFA ".................................................T........................T........................"
   PROPERTY NOSORT ALFA "1"
 }
 LIST {
@@ -2896,7 +2910,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME alertmain_win
-  POSITION 6 4 50 22
+  POSITION 6 4 55 25
   TITLE "Alerts"
   WINPROC alertmain_win_proc
   TEXT 0 2 1 "Categories"
@@ -3022,7 +3036,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME alert_modify_win
-  POSITION 4 4 74 20
+  POSITION 4 4 76 22
   TITLE "Modify an alert"
   WINPROC alert_modify_win_proc
   BUTTON alert_modify_ok
@@ -3098,7 +3112,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME customer_win
-  POSITION 4 4 68 29
+  POSITION 4 4 69 29
   TITLE "Customers"
   WINPROC customer_win_proc
   TEXT 0 26 2 "Name"
@@ -3171,7 +3185,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME strst_sel1 TYPE SELLIST LIST $strst_list DOT1 strst_p1 DOT2 strst_p2 }
 SCREEN {
   NAME strst_win
-  POSITION 4 4 72 22
+  POSITION 4 4 72 26
   TITLE "Start a restore"
   WINPROC strst_win_proc
   MENU strst_menu
@@ -3199,7 +3213,7 @@ BUTTON { NAME rstopt_bveriflvl1 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rg
 BUTTON { NAME rstopt_bveriflvl2 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Second level" POSITION 50 13 14 }
 SCREEN {
   NAME rstopt_win
-  POSITION 8 6 66 16
+  POSITION 8 6 73 21
   TITLE "Restore options"
   WINPROC rstopt_win_proc
   BUTTON rstopt_btime
@@ -3223,7 +3237,7 @@ MENU {
 }
 SCREEN {
   NAME rstredir_win
-  POSITION 8 6 66 6
+  POSITION 8 6 73 11
   TITLE "Redirection"
   WINPROC rstredir_win_proc
   MENU rstredir_menu
@@ -3264,7 +3278,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME rstape_sel1 TYPE SELLIST LIST rstape_sel1_lst DOT1 rstape_p1 DOT2 rstape_p2 }
 SCREEN {
   NAME rstape_win
-  POSITION 6 6 60 20
+  POSITION 6 6 66 26
   TITLE "Tapes to restore from"
   WINPROC rstape_win_proc
   MENU rstape_menu
@@ -3375,7 +3389,7 @@ SPEC_OBJ { NAME rst_csb TYPE SCROLLBAR DOT1 rst_csb_p1 DOT2 rst_csb_p2 }
 SPEC_OBJ { NAME rst_fsb TYPE SCROLLBAR DOT1 rst_fsb_p1 DOT2 rst_fsb_p2 }
 SCREEN {
   NAME rst_rstwin
-  POSITION 2 2 90 36
+  POSITION 2 2 91 36
   TITLE "Restore"
   WINPROC rst_rstwin_proc
   MENU rst_toolbar
@@ -3455,7 +3469,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME rstdrv_sel1 TYPE SELLIST LIST rstdrv_sel1_lst DOT1 rstdrv_p1 DOT2 rstdrv_p2 }
 SCREEN {
   NAME rstdrv_win
-  POSITION 10 8 48 18
+  POSITION 10 8 58 26
   TITLE "Drives"
   WINPROC rstdrv_win_proc
   MENU rstdrv_menu
@@ -3513,7 +3527,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME cpt_sel1 TYPE SELLIST LIST cpt_cptlst DOT1 cpt_p1 DOT2 cpt_p2 }
 SCREEN {
   NAME cpt_cptwin
-  POSITION 4 2 84 28
+  POSITION 4 2 86 29
   TITLE "History"
   WINPROC cpt_cptwin_proc
   SPEC_OBJ cpt_sel1
@@ -3592,7 +3606,10 @@ LIST {
   ITEM { PROPERTY NAME ALFA "Months" PROPERTY UNAME ALFA "M" }
   ITEM { PROPERTY NAME ALFA "Years" PROPERTY UNAME ALFA "Y" }
 }
-LIST { NAME peradv_param_sel1_lst }
+LIST {
+  NAME peradv_param_sel1_lst
+  PROPERTY FORMAT_RULE ALFA "............................................T......................................................"
+}
 LIST { NAME perfile_list }
 LIST {
   NAME perper_exc_slist_lst
@@ -3897,7 +3914,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME perall_sel1 TYPE SELLIST LIST per_list DOT1 perall_p1 DOT2 perall_p2 }
 SCREEN {
   NAME perall_win
-  POSITION 4 4 50 21
+  POSITION 4 4 50 24
   TITLE "Periodic backups"
   WINPROC perall_win_proc
   MENU perall_menu
@@ -3918,7 +3935,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME percreate_sel1 TYPE SELLIST LIST per_list DOT1 percreate_p1 DOT2 percreate_p2 }
 SCREEN {
   NAME percreate_win
-  POSITION 6 6 46 19
+  POSITION 6 6 49 24
   TITLE "New periodic backup"
   WINPROC percreate_win_proc
   TEXT 0 2 1 "Name"
@@ -3950,7 +3967,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME perinfo_sel1 TYPE SELLIST LIST per_list DOT1 perinfo_p1 DOT2 perinfo_p2 }
 SCREEN {
   NAME perinfo_win
-  POSITION 6 6 64 23
+  POSITION 6 6 69 28
   TITLE "Periodic backup"
   WINPROC perinfo_win_proc
   TEXT 0 2 1 "Owner"
@@ -3991,7 +4008,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME perone_sel1 TYPE SELLIST LIST perone_sel1_lst DOT1 perone_p1 DOT2 perone_p2 }
 SCREEN {
   NAME perone_win
-  POSITION 8 8 38 15
+  POSITION 8 8 45 22
   TITLE "Levels"
   WINPROC perone_win_proc
   MENU perone_menu
@@ -4026,7 +4043,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME perconf_sel1 TYPE SELLIST LIST perone_sel1_lst DOT1 perconf_p1 DOT2 perconf_p2 }
 SCREEN {
   NAME perconf_win
-  POSITION 6 6 68 21
+  POSITION 6 6 68 26
   TITLE "Level configuration"
   WINPROC perconf_win_proc
   TEXT 0 2 1 "Savepack"
@@ -4068,7 +4085,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME peradv_sel1 TYPE SELLIST LIST perone_sel1_lst DOT1 peradv_p1 DOT2 peradv_p2 }
 SCREEN {
   NAME peradv_win
-  POSITION 6 6 64 23
+  POSITION 6 6 68 28
   TITLE "Advanced settings"
   WINPROC peradv_win_proc
   TEXT 0 2 1 "System command"
@@ -4105,7 +4122,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME peradv_param_sel1 TYPE SELLIST LIST peradv_param_sel1_lst DOT1 peradv_param_p1 DOT2 peradv_param_p2 }
 SCREEN {
   NAME peradv_param_win
-  POSITION 8 8 62 17
+  POSITION 8 8 69 24
   TITLE "Free parameters"
   WINPROC peradv_param_win_proc
   TEXT 0 1 1 "Name"
@@ -4189,7 +4206,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME perper_sel1 TYPE SELLIST LIST perone_sel1_lst DOT1 perper_p1 DOT2 perper_p2 }
 SCREEN {
   NAME perper_win
-  POSITION 4 4 80 25
+  POSITION 4 4 80 28
   TITLE "Recurrence"
   WINPROC perper_win_proc
   TEXT 0 2 3 "Every"
@@ -4272,7 +4289,7 @@ SPEC_OBJ { NAME perper_exc TYPE CALENDAR LIST perper_exc_lst DOT1 perper_exc_p1 
 SPEC_OBJ { NAME perper_exc_slist TYPE SELLIST LIST perper_exc_slist_lst DOT1 perper_exc_slist_p1 DOT2 perper_exc_slist_p2 }
 SCREEN {
   NAME perper_excwin
-  POSITION 8 4 60 23
+  POSITION 8 4 61 26
   TITLE "Exception dates"
   WINPROC perper_excwin_proc
   MENU perper_exc_menu
@@ -4292,7 +4309,7 @@ SPEC_OBJ { NAME perallcal_cal TYPE CALENDAR LIST perallcal_cal_lst DOT1 perallca
 SPEC_OBJ { NAME perallcal_sel_day TYPE SELLIST LIST perallcal_bkp_list DOT1 perallcal_day_p1 DOT2 perallcal_day_p2 }
 SCREEN {
   NAME perallcal_win
-  POSITION 4 4 72 23
+  POSITION 4 4 75 23
   TITLE "Scheduled runs"
   WINPROC perallcal_win_proc
   ZONE perallcal_day
@@ -4306,7 +4323,7 @@ LIST { NAME bkpspk_spklist }
 ZONE { NAME bkpspk_spkz TYPE XZINLIST POSITION 12 1 30 PARAM "bkpspk_spklist:NAME:SKID" }
 SCREEN {
   NAME bkpspk_win
-  POSITION 12 12 46 5
+  POSITION 12 12 55 15
   TITLE "Add a savepack to the backup"
   WINPROC bkpspk_win_proc
   TEXT 0 1 1 "Savepack"
@@ -4345,7 +4362,7 @@ MENU {
 BUTTON { NAME dupstart_histo LABEL "Status: " POSITION 1 16 54 PARAM dupstart_hist_item }
 SCREEN {
   NAME dupstart_win
-  POSITION 4 4 56 19
+  POSITION 4 4 60 22
   TITLE "Duplicate a tape"
   WINPROC dupstart_win_proc
   MENU dupstart_menu
@@ -4402,7 +4419,7 @@ SPEC_OBJ { NAME dup_mx TYPE METRIX LIST dup_mx_lst DOT1 dup_mx_p1 DOT2 dup_mx_p2
 SPEC_OBJ { NAME dup_pbar TYPE PROGRESSBAR LIST dup_pbar_lst DOT1 dup_pbar_p1 DOT2 dup_pbar_p2 }
 SCREEN {
   NAME dup_win
-  POSITION 2 2 66 19
+  POSITION 2 2 68 20
   TITLE "Duplication monitor"
   WINPROC dup_win_proc
   MENU dup_menu
@@ -4433,6 +4450,7 @@ SCREEN {
 # ---- The active jobs screen jobs_win.
 LIST {
   NAME jobs_sel1_lst
+  PROPERTY FORMAT_RULE ALFA "..............T........................T...................T..............T........................"
   PROPERTY MAINPROP ALFA "NAME"
   PROPERTY NOSORT ALFA "1"
 }
@@ -4462,6 +4480,7 @@ LIST {
 }
 LIST {
   NAME adminmain_sel2_lst
+  PROPERTY FORMAT_RULE ALFA "..................................T.............................T..............T..................."
   PROPERTY NOSORT ALFA "1"
 }
 LIST {
@@ -4497,7 +4516,7 @@ SPEC_OBJ { NAME adminmain_sel1 TYPE SELLIST LIST adminmain_sel1_lst DOT1 adminma
 SPEC_OBJ { NAME adminmain_sel2 TYPE SELLIST LIST adminmain_sel2_lst DOT1 adminmain_p1 DOT2 adminmain_p2 }
 SCREEN {
   NAME adminmain_win
-  POSITION 4 3 66 25
+  POSITION 4 3 69 27
   TITLE "Client hosts"
   WINPROC adminmain_win_proc
   MENU adminmain_selmenu
@@ -4528,7 +4547,7 @@ BUTTON { NAME add_client_add LABEL "&Add" POSITION 2 7 12 PARAM add_client_itp1 
 BUTTON { NAME add_client_histo LABEL "Status: " POSITION 2 10 44 PARAM add_client_hist_item }
 SCREEN {
   NAME add_client_win
-  POSITION 10 6 48 13
+  POSITION 10 6 57 18
   TITLE "New client host"
   WINPROC add_client_win_proc
   TEXT 0 2 2 "Client host"
@@ -4755,7 +4774,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME admin_client_info_sel1 TYPE SELLIST LIST adminmain_sel1_lst DOT1 admin_client_info_p1 DOT2 admin_client_info_p2 }
 SCREEN {
   NAME admin_client_info_win
-  POSITION 4 3 78 26
+  POSITION 4 3 81 28
   TITLE "Client settings"
   WINPROC admin_client_info_win_proc
   ZONE admin_client_info_machine_lab
@@ -4861,6 +4880,7 @@ SCREEN {
 }
 LIST {
   NAME admin_client_config_conf_lst
+  PROPERTY FORMAT_RULE ALFA ".................................................T........................T........................"
   PROPERTY NOSORT ALFA "1"
 }
 LIST {
@@ -4897,7 +4917,7 @@ SPEC_OBJ { NAME admin_client_config_client_conf_sel TYPE SELLIST LIST admin_clie
 SPEC_OBJ { NAME admin_client_config_desc_ed TYPE EDITOR CLIST admin_client_config_desc_ed_lst DOT1 admin_client_config_p5 DOT2 admin_client_config_p6 }
 SCREEN {
   NAME admin_client_config_win
-  POSITION 2 2 82 30
+  POSITION 2 2 83 31
   TITLE "Client configuration"
   WINPROC admin_client_config_win_proc
   ZONE admin_client_config_value
@@ -4918,6 +4938,7 @@ LIST {
 }
 LIST {
   NAME admin_plugin_config_conf_lst
+  PROPERTY FORMAT_RULE ALFA ".................................................T........................T........................"
   PROPERTY NOSORT ALFA "1"
 }
 LIST {
@@ -4958,7 +4979,7 @@ SPEC_OBJ { NAME admin_plugin_config_plugin_conf_sel TYPE SELLIST LIST admin_plug
 SPEC_OBJ { NAME admin_plugin_config_desc_ed TYPE EDITOR CLIST admin_plugin_config_desc_ed_lst DOT1 admin_plugin_config_p5 DOT2 admin_plugin_config_p6 }
 SCREEN {
   NAME admin_plugin_config_win
-  POSITION 2 2 82 30
+  POSITION 2 2 83 31
   TITLE "Plug-in configuration"
   WINPROC admin_plugin_config_win_proc
   ZONE admin_plugin_config_plugversion
