@@ -728,15 +728,17 @@ int rcv_list(pacx *acx, int index, const char *chunk, int len, int blocking) {
     acx->values[index] = list;
     acx->types[index] = DTS_LIST;
     acx->dts_state = DTS_READ_LIST;
+    acx->rcv_list_tail = nullptr;
   } else {
     list = static_cast<plist *>(acx->values[index]);
-    cur = xlastelm(list);
+    cur = acx->rcv_list_tail;
     if (!next_chunk(acx, NR_LIST_NEXT, &p, &end)) return 0;
   }
   for (;;) {
     int r = list_entries(acx, list, &cur, p, end);
     if (r != -2) return r;
     acx->dts_state = DTS_READ_LIST;
+    acx->rcv_list_tail = cur;
     if (blocking == ACX_BREAK) {
       OKU_LOG(60, ARGV_MODULE, 350, "Incomplete LIST");
       return -2;

@@ -93,6 +93,9 @@ struct pacx {
   void **values;           // null when no vector is under way
   int *types;
   int dts_state;           // 0 or a DTS_INCOMPLETE ... DTS_WAIT state
+  // The last element of the list under way when its reading stopped between two
+  // chunks: the next chunk appends after it without walking the list again.
+  ::plist_elem *rcv_list_tail;
   int bin_received;        // bytes of the current binary value received so far
   // Binary options.
   void *bin_buf;           // caller's buffer for binary values, or null

@@ -34,7 +34,9 @@ std::string child_name(const NavPlace &dir, const std::string &name);
 
 // One entry of a listing, in the order first met.
 struct Entry {
-  std::string name, isdir, real_name;
+  std::string name;
+  std::string_view isdir;  // one of the ISDIR literals
+  std::string real_name;
   plist_elem *version = nullptr;  // the newest stored record of a leaf
 };
 
@@ -56,7 +58,7 @@ class Entries {
       if (dirs_only && e.isdir == "NON") continue;
       if (!(last = xpielem(last, out))) return false;
       if (e.version && !stored_version(last, e.version, tapes)) return false;
-      if (!set_value(last, "NOM", e.name) || !set_value(last, "ISDIR", e.isdir) ||
+      if (!set_value(last, "NOM", e.name) || !set_value(last, "ISDIR", std::string(e.isdir)) ||
           !set_value(last, "FULLNAME", e.isdir == "v" ? dir.host + "!" + dir.plugin + ":" + e.name + "/"
                                                          : child_name(dir, e.real_name.empty() ? e.name : e.real_name)))
         return false;
