@@ -867,11 +867,21 @@ namespace {
 
 // The main job's tour program against the same stand-in: the client hosts, the
 // settings of "host1" relayed to its okuadmin, its daemon's log level changed and
-// read back, its configuration values; with its screenshots.
+// read back, its configuration values; then, in a directory of the test's tree, an
+// encrypted tree with two keys and its keys viewed, a directory marked as not to be
+// backed up, and the machine information; with its screenshots.
 TEST_F(AdminWindows, TheToursProgramChangesTheLogLevel) {
   // The log directory is the one every process of the test may write.
   const std::string shots = tree.path("log");
-  EXPECT_EQ(run_tour(ADMIN_TOUR_BIN, {shots, "127.0.0.1", "admin", "secret", std::to_string(port), "host1", "30"}), 0)
+  const std::string files = tree.path("files");
+  {
+    standintest::AsRoot root;
+    std::filesystem::create_directories(files + "/secret");
+    std::filesystem::create_directories(files + "/scratch");
+  }
+  EXPECT_EQ(run_tour(ADMIN_TOUR_BIN,
+                     {shots, "127.0.0.1", "admin", "secret", std::to_string(port), "host1", "30", files}),
+            0)
       << requests();
   const std::string log = requests();
   for (const char *fragment :
@@ -879,11 +889,34 @@ TEST_F(AdminWindows, TheToursProgramChangesTheLogLevel) {
         "relay OKUADMIN OKUADMIN_GET_CLIENT_INFO v1 -> 0\n",
         "OKUTRANS ADMIN_SET_CLIENT_INFO v1 T:\"host1\" L:{OKUMENDLOGLEVEL=\"30\"|} -> 0\n",
         "relay OKUADMIN OKUADMIN_SET_CLIENT_INFO v1 L:{OKUMENDLOGLEVEL=\"30\"|} -> 0\n",
-        "OKUTRANS ADMIN_GET_CLIENT_CONFIG v1 T:\"host1\" -> 0\n", "relay OKUADMIN OKUADMIN_GET_CLIENT_CONFIG v1 -> 0\n"})
+        "OKUTRANS ADMIN_GET_CLIENT_CONFIG v1 T:\"host1\" -> 0\n", "relay OKUADMIN OKUADMIN_GET_CLIENT_CONFIG v1 -> 0\n",
+        "OKUTRANS ADMIN_GET_MACHINE_INFO v1 T:\"host1\" -> 0\n", "relay OKUADMIN OKUADMIN_GET_MACHINE_INFO v1 -> 0\n"})
     EXPECT_NE(log.find(fragment), std::string::npos) << fragment << "\n" << log;
   EXPECT_NE(tree.read("etc/okumend.cfg").find("OKUMENDLOGLEVEL\t\"30\""), std::string::npos);
+  // The tree's two keys masked in both lines; its keys asked for by the key file.
+  const std::string key = "CRYPTFILENAME=\"" + files + "/secret.key\"";
+  for (const char *trans : {"OKUTRANS ADMIN_CRYPT_ADD v1 T:\"host1\" L:{|[", "relay OKUADMIN OKUADMIN_CRYPT_ADD v1 L:{|["}) {
+    const std::string line = last_line(trans);
+    EXPECT_NE(line.find("DES=*** "), std::string::npos) << line;
+    EXPECT_NE(line.find("FISH=***"), std::string::npos) << line;
+    EXPECT_NE(line.find(key), std::string::npos) << line;
+    EXPECT_EQ(line.find("demo-"), std::string::npos) << line;
+    EXPECT_EQ(line.substr(line.size() - 5), " -> 0") << line;
+  }
+  const std::string keys = "T:\"" + files + "/secret.key\" -> 0\n", marked = "T:\"" + files + "/scratch\" -> 0\n";
+  for (const std::string &line :
+       {"OKUTRANS ADMIN_CRYPT_VIEW_KEYS v1 T:\"host1\" " + keys, "relay OKUADMIN OKUADMIN_CRYPT_VIEW_KEYS v1 " + keys,
+        "OKUTRANS ADMIN_CREATE_OKU_NOBACKUP v1 T:\"host1\" " + marked,
+        "relay OKUADMIN OKUADMIN_CREATE_OKU_NOBACKUP v1 " + marked})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  {
+    standintest::AsRoot root;
+    EXPECT_TRUE(std::filesystem::exists(files + "/scratch/.OKU_NOBACKUP"));
+    EXPECT_EQ(testsupport::read_file(files + "/secret.key"), "\nDES\t\"demo-DES-key\"\nFISH\t\"demo-Blowfish-key\"");
+  }
   for (const char *shot : {"/6-client-hosts.ppm", "/7-client-settings.ppm", "/8-client-settings-changed.ppm",
-                           "/9-client-configuration.ppm"})
+                           "/9-client-configuration.ppm", "/10-encrypted-tree-added.ppm", "/11-encrypted-trees.ppm",
+                           "/12-encrypted-tree-keys.ppm", "/13-no-backup-marked.ppm", "/14-machine-information.ppm"})
     EXPECT_TRUE(std::filesystem::exists(shots + shot)) << shot;
 }
 
