@@ -207,9 +207,11 @@ class AdminWindows : public configtest::Screens {
   pid_t client_pid_ = -1;
 };
 
-// The standard output (the router's trace) into a file while it lives.
+// The standard output (the router's trace) into a file while it lives. The test's
+// own failure reports go to the standard output too: when the test failed meanwhile,
+// the file's lines that are no trace are written to the standard error at the end.
 struct TraceFile {
-  explicit TraceFile(const std::string &path) {
+  explicit TraceFile(const std::string &path) : path(path) {
     std::fflush(stdout);
     saved = dup(1);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -220,7 +222,18 @@ struct TraceFile {
     std::fflush(stdout);
     dup2(saved, 1);
     close(saved);
+    if (!::testing::Test::HasFailure()) return;
+    const std::string text = testsupport::read_file(path);
+    for (size_t at = 0, nl; at < text.size(); at = nl + 1) {
+      nl = text.find('\n', at);
+      if (nl == std::string::npos) nl = text.size();
+      const std::string line = text.substr(at, nl - at);
+      if (line.find("Failure") != std::string::npos || line.rfind("../", 0) == 0 || line.rfind("  ", 0) == 0 ||
+          line.rfind("Value of", 0) == 0 || line.rfind("Expected", 0) == 0 || line.rfind("Which is", 0) == 0)
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
   }
+  std::string path;
   int saved;
 };
 
@@ -467,7 +480,19 @@ TEST_F(AdminWindows, PluginsAndAPasswordKeptOutOfTheLogs) {
                                                   {"DESCRIPTION", "Level"}, {"TYPE_DESC", "1..5"},
                                                   {"CONF_FILE", "etc/x.cfg"}}));
   script("ADMIN_GET_PLUGIN_CONFIG", "last\nint 0\nmsg checked\nlist check.lst\n");
-  upost_msg(GM_REFRESH, "admin_plugin_config_win", "admin_plugin_config_win", 0, 0);
+  // The stand-in logs a request before it answers: the read that the change started
+  // may still be running, and a refresh meanwhile only rings. Refreshed until a read
+  // goes out.
+  const size_t reads = lines_with("OKUTRANS ADMIN_GET_PLUGIN_CONFIG");
+  auto next_refresh = std::chrono::steady_clock::now();
+  ASSERT_TRUE(run_until([&] {
+    if (lines_with("OKUTRANS ADMIN_GET_PLUGIN_CONFIG") > reads) return true;
+    if (std::chrono::steady_clock::now() >= next_refresh) {
+      upost_msg(GM_REFRESH, "admin_plugin_config_win", "admin_plugin_config_win", 0, 0);
+      next_refresh = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    }
+    return false;
+  })) << requests();
   ASSERT_TRUE(run_until([] { return shown("admin_plugin_config_check"); })) << requests();
   // The check goes to the host's okuadmin, which asks the plug-in's server (there is
   // none here: refused), and a second one is refused while it runs.
