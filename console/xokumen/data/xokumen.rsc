@@ -5429,9 +5429,9 @@ ZONE { NAME spktreeopt_zl5 POSITION 18 7 8 }
 ZONE { NAME spktreeopt_zlpriority POSITION 38 7 8 }
 ZONE { NAME spktreeopt_zlchain POSITION 55 7 8 }
 ZONE { NAME spktreeopt_zl2 POSITION 18 9 34 }
-BUTTON { NAME spktreeopt_cb1 TYPE CHECK_BUTTON LABEL "R&un" POSITION 54 9 9 }
+BUTTON { NAME spktreeopt_cb1 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "R&un" POSITION 54 9 9 }
 ZONE { NAME spktreeopt_zl4 POSITION 18 11 34 }
-BUTTON { NAME spktreeopt_cb2 TYPE CHECK_BUTTON LABEL "Ru&n" POSITION 54 11 9 }
+BUTTON { NAME spktreeopt_cb2 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Ru&n" POSITION 54 11 9 }
 ZONE { NAME spktreeopt_slcomp TYPE LABEL DEFAULT "Compression" POSITION 2 13 14 }
 ZONE { NAME spktreeopt_xzcomp TYPE XZINLIST POSITION 18 13 18 PARAM "spkelem_comp_list:NAME:NAME" }
 ZONE { NAME spktreeopt_slcryp TYPE LABEL DEFAULT "Encryption" POSITION 38 13 10 }
@@ -5502,7 +5502,7 @@ ZONE { NAME spktreeadvopt_slatime TYPE LABEL DEFAULT "Access time" POSITION 2 7 
 ZONE { NAME spktreeadvopt_xzatime TYPE XZINLIST POSITION 20 7 12 PARAM "spkelem_bool_list:NAME:NAME" }
 ZONE { NAME spktreeadvopt_slposixacl TYPE LABEL DEFAULT "POSIX ACL" POSITION 34 7 18 }
 ZONE { NAME spktreeadvopt_xzposixacl TYPE XZINLIST POSITION 53 7 12 PARAM "spkelem_bool_list:NAME:NAME" }
-BUTTON { NAME spktreeadvopt_okudr_check TYPE CHECK_BUTTON LABEL "Needed for a disaster &recovery" POSITION 2 9 40 }
+BUTTON { NAME spktreeadvopt_okudr_check TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Needed for a disaster &recovery" POSITION 2 9 40 }
 ZONE { NAME spktreeadvopt_sl_find TYPE LABEL DEFAULT "Filter" POSITION 2 11 16 }
 ZONE { NAME spktreeadvopt_zl_find POSITION 20 11 45 }
 ZONE { NAME spktreeadvopt_sl_irex TYPE LABEL DEFAULT "Include" POSITION 2 13 16 }
@@ -5606,7 +5606,7 @@ MENU {
   ITEM { NAME spknav_ok_item LABEL "&Keep these trees" FUNCTION ok }
   ITEM { NAME spknav_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen o3navhst_win" }
 }
-BUTTON { NAME show_mount_points TYPE CHECK_BUTTON LABEL "Show &mount points" POSITION 1 19 24 }
+BUTTON { NAME show_mount_points TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Show &mount points" POSITION 1 19 24 }
 BUTTON { NAME spknav_ok LABEL "&Keep" POSITION 44 19 14 PARAM spknav_ok_item }
 BUTTON { NAME spknav_histo LABEL "Status: " POSITION 1 21 58 PARAM spknav_hist_item }
 POINT { NAME spknav_p1 POSITION 1 1 }
@@ -5630,7 +5630,7 @@ LIST {
   PROPERTY MODE ALFA "2"
   PROPERTY STARTDIR ALFA ":"
 }
-BUTTON { NAME spkfile_show_mount_points TYPE CHECK_BUTTON LABEL "Show &mount points" POSITION 1 21 24 }
+BUTTON { NAME spkfile_show_mount_points TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Show &mount points" POSITION 1 21 24 }
 POINT { NAME spkfile_p1 POSITION 1 1 }
 POINT { NAME spkfile_p2 POSITION 58 20 }
 NB_SPECIAL_OBJECTS 1
@@ -5678,9 +5678,9 @@ LIST {
   ITEM { PROPERTY NAME ALFA "ALL_EXCEPT_NFS" }
 }
 ZONE { NAME spkopt_zl2 POSITION 42 1 30 }
-BUTTON { NAME spkopt_cb1 TYPE CHECK_BUTTON LABEL "Run the command &before" POSITION 26 3 32 }
+BUTTON { NAME spkopt_cb1 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Run the command &before" POSITION 26 3 32 }
 ZONE { NAME spkopt_zl3 POSITION 42 5 30 }
-BUTTON { NAME spkopt_cb2 TYPE CHECK_BUTTON LABEL "Run the command &after" POSITION 26 7 32 }
+BUTTON { NAME spkopt_cb2 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Run the command &after" POSITION 26 7 32 }
 ZONE { NAME spkopt_xzcomp TYPE XZINLIST POSITION 42 9 24 PARAM "spk_complist:NAME" }
 ZONE { NAME spkopt_xzcryp TYPE XZINLIST POSITION 42 11 24 PARAM "spk_cryplist:NAME" }
 ZONE { NAME spkopt_zl1 POSITION 42 13 30 }
