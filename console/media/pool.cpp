@@ -265,27 +265,6 @@ void stat_examine_info(plist *stats) {
   pl_stat_values(stats, put_zone);
 }
 
-void plview_refresh(plist *tapes) {
-  const char *name = elem_text(sellist_getcurelem("plview_sel1"), "NAME");
-  if (!name) return;
-  const std::string title = media_msg(150, name);
-  if (title.empty()) return;
-  set_screen_title(VIEW_WIN.window, title.c_str());
-  if (!tapes) {
-    gui_razlist("plview_sel2_lst");
-  } else {
-    plist *copy = newlist();
-    const std::string thread000 = media_msg(151);
-    if (!copy || !copy_list(tapes, copy) || !pl_set_disp_names(copy, thread000.empty() ? nullptr : thread000.c_str())) {
-      freelist(copy);
-      return;
-    }
-    gui_razlist("plview_sel2_lst");
-    set_listcont("plview_sel2_lst", copy);
-  }
-  sellist_update("plview_sel2", nullptr);
-}
-
 // ---- Answers ----
 
 void create_answer(media_request &kind, tsa *, media_answer what, void *) {
@@ -351,6 +330,27 @@ void pool_moved(const char *window, const char *sellist, intptr_t lparam) {
 }
 
 }  // namespace
+
+void plview_refresh(plist *tapes) {
+  const char *name = elem_text(sellist_getcurelem("plview_sel1"), "NAME");
+  if (!name) return;
+  const std::string title = media_msg(150, name);
+  if (title.empty()) return;
+  set_screen_title(VIEW_WIN.window, title.c_str());
+  if (!tapes) {
+    gui_razlist("plview_sel2_lst");
+  } else {
+    plist *copy = newlist();
+    const std::string thread000 = media_msg(151);
+    if (!copy || !copy_list(tapes, copy) || !pl_set_disp_names(copy, thread000.empty() ? nullptr : thread000.c_str())) {
+      freelist(copy);
+      return;
+    }
+    gui_razlist("plview_sel2_lst");
+    set_listcont("plview_sel2_lst", copy);
+  }
+  sellist_update("plview_sel2", nullptr);
+}
 
 bool pl_set_disp_names(plist *tapes, const char *thread000) {
   for (plist_elem *e = tapes ? tapes->elems : nullptr; e; e = e->next) {

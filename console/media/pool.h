@@ -26,6 +26,10 @@ int plmainhst_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *de
 // Makes the element the current line of the pool list and remembers its name.
 void plmain_setcurelem(plist_elem *elem);
 
+// Shows a pool's tapes in its tape window "plview_win" (the pool current in
+// "plview_sel1"): the title message 150 with its name, a copy of the list with a
+// DISP_NAME on every tape; null empties the window's list.
+void plview_refresh(plist *tapes);
 // Sets DISP_NAME "%s\t%s\t%s" (name, thread, number) on every tape of the list,
 // "?????" for a missing field and thread000 for the thread "000". False, with the
 // list partly marked, when a tape has a thread and thread000 is null.

@@ -160,6 +160,22 @@ struct selected_action {
   int code;
 };
 
+// The action's request over the identifiers of the list's selected tapes.
+tsa *selected_request(plist *list, const selected_action &a) {
+  plist *ids = mk_select_list(list, "TPID", nullptr, nullptr);
+  if (!ids) return nullptr;
+  tsa *req = media_new_request(MAIN_WIN, a.code, a.kind, 1);
+  if (!req) {
+    freelist(ids);
+    return nullptr;
+  }
+  media_arg_list(req, 0, ids);
+  return req;
+}
+
+const selected_action RECYCLING{kinds[RECYCLE], 4, "RECYCLE_TAPES", 40};
+const selected_action DELETION{kinds[REMOVE], 5, "REMOVE_TAPES", 50};
+
 int act_on_selected(const selected_action &a) {
   if (a.kind.req.pending) {
     media_bell(MAIN_WIN, a.kind.busy);
@@ -170,20 +186,14 @@ int act_on_selected(const selected_action &a) {
   if (!firstelem_select(tp_main_sellist)) select_curelem(tp_main_sellist);
   const std::string question = media_msg(a.question);
   if (question.empty() || !gui_askok(question.c_str(), a.help)) return 0;
-  plist *ids = mk_select_list(list, "TPID", nullptr, nullptr);
-  if (!ids) return 0;
-  tsa *req = media_new_request(MAIN_WIN, a.code, a.kind, 1);
-  if (!req) {
-    freelist(ids);
-    return 0;
-  }
-  media_arg_list(req, 0, ids);
+  tsa *req = selected_request(list, a);
+  if (!req) return 0;
   media_post(MAIN_WIN, a.kind, req);
   return -1;
 }
 
-int tp_recycle() { return act_on_selected({kinds[RECYCLE], 4, "RECYCLE_TAPES", 40}); }
-int tp_delete() { return act_on_selected({kinds[REMOVE], 5, "REMOVE_TAPES", 50}); }
+int tp_recycle() { return act_on_selected(RECYCLING); }
+int tp_delete() { return act_on_selected(DELETION); }
 
 int tp_history() {
   const char *name = elem_text(sellist_getcurelem(tp_main_sellist), "NAME");
@@ -260,6 +270,8 @@ struct pending_question {
 };
 
 }  // namespace
+
+tsa *tp_recycle_request(plist *list) { return selected_request(list, RECYCLING); }
 
 void tp_remember(const char *name, bool several) {
   tp_name = std::string(name ? name : "").substr(0, NAME_MAX_LEN);

@@ -32,6 +32,9 @@ int tpdelete_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *des
 // Sends the selected tapes of the GUI list (those with a TPID) to the drop target
 // described by target, from the window; the request, or null.
 tsa *tape_dnd(const char *list, char *target, const char *window);
+// The TP_RECYCLE request over the TPIDs of the list's selected tapes, made as the
+// recycle action makes it but not posted; null when it cannot be made.
+tsa *tp_recycle_request(plist *list);
 // Copies a cache's list into "tpmain_pool_lst" / "tpmain_lib_lst"; a null list
 // changes nothing and gives 0.
 int tp_reset_pool_lst(plist *list);

@@ -1,0 +1,142 @@
+// The tape screens on a server of 10,000 tapes, against o3ui_copy_list of the same
+// list in the same run: the console in this process under its own Xvfb, logged in
+// to the stand-in under a real okumend, the tapes of one pool shown once. Timed: the
+// tape cache's notice (GM_MASTER_HAS_CHANGED of kind 9) shown in the tape list and
+// the remembered tape made current again, by its name and by prefix after a range
+// (goal at most 1.5 times the copy); the recycling request of all 10,000 tapes
+// selected, their TPID list and the request made (at most 1.5 times); the pool's tape
+// window filled with a DISP_NAME for every tape (at most 2 times).
+#include "console/media/tests/media_fixture.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "bench/bench_support.h"
+#include "bench/table_row.h"
+#include "console/framework/o3ui_lists.h"
+#include "console/framework/tsa.h"
+#include "console/media/media_screen.h"
+#include "console/media/pool.h"
+#include "console/media/tape.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int TAPES = 10000;
+
+double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+class TapeListRun : public mediatest::MediaScreens {
+ protected:
+  const long rounds = benchsupport::env_number("BENCH_TAPE_ROUNDS", 5);
+
+  void SetUp() override {
+    MediaScreens::SetUp();
+    if (HasFatalFailure()) return;
+    seed("pools", item({{"PLID", "1"}, {"NAME", "scratch"}, {"OWNER", "admin"}}) +
+                      item({{"PLID", "10"}, {"NAME", "bench"}, {"OWNER", "admin"}}));
+    // Tapes of a few ranges: every tenth of thread "000", the scratch thread's.
+    std::string tapes;
+    char id[16], name[16], num[8];
+    for (int i = 0; i < TAPES; ++i) {
+      std::snprintf(id, sizeof id, "%08x", i + 1);
+      std::snprintf(name, sizeof name, "tp%05d", i);
+      std::snprintf(num, sizeof num, "%d", i % 100);
+      tapes += item({{"TPID", id}, {"NAME", name}, {"PLID", "10"}, {"ST_CONTENT", "TPSTC_FULL"}, {"ST_DENY", "16"},
+                     {"TP_TYPE", "LTO"}, {"THREAD", i % 10 ? "th1" : "000"}, {"NUM", num}});
+    }
+    seed("tapes", tapes);
+  }
+
+  static const char *current_name() { return elem_text(sellist_getcurelem("tpmain_sel1"), "NAME"); }
+
+  // The tape cache's notice as the window procedure takes it.
+  static double notice(plist *tapes) {
+    gui_object *window = name_to_object("tpmain_win", 0);
+    auto t0 = Clock::now();
+    send_msg(GM_MASTER_HAS_CHANGED, name_to_object("buffer_tape", 0), window, 9, reinterpret_cast<intptr_t>(tapes));
+    return since(t0);
+  }
+
+  void TestBody() override {
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    open("plmain_win");
+    ASSERT_TRUE(run_until([&] { return element("plmain_sel1_lst", "bench") != nullptr; })) << requests();
+    sellist_update("plmain_sel1", element("plmain_sel1_lst", "bench"));
+    ASSERT_TRUE(run_action("pool_manage_tapes"));
+    ASSERT_TRUE(run_until([] { return list_numelems("tpmain_sel1_lst") == TAPES; }, std::chrono::seconds(60)))
+        << requests();
+    ASSERT_TRUE(run_action("pool_view_tapes"));
+    ASSERT_TRUE(run_until([] { return list_numelems("plview_sel2_lst") == TAPES; }, std::chrono::seconds(60)))
+        << requests();
+    // The list the server answered, as a cache would hold it.
+    plist *tapes = newlist();
+    ASSERT_TRUE(o3ui_copy_list(get_list_struct("tpmain_sel1_lst", 0), tapes));
+
+    double copy = 1e9, by_name = 1e9, by_prefix = 1e9, recycle = 1e9, view = 1e9;
+    for (long r = 0; r < rounds; ++r) {
+      auto t0 = Clock::now();
+      plist *c = newlist();
+      ASSERT_TRUE(o3ui_copy_list(tapes, c));
+      copy = std::min(copy, since(t0));
+      freelist(c);
+
+      tp_remember("tp07500", false);
+      by_name = std::min(by_name, notice(tapes));
+      ASSERT_STREQ(current_name(), "tp07500");
+      // After a range created from the base "tp075": its first tape.
+      tp_remember("tp075", true);
+      by_prefix = std::min(by_prefix, notice(tapes));
+      ASSERT_STREQ(current_name(), "tp07500");
+      ASSERT_EQ(list_numelems("tpmain_sel1_lst"), TAPES);
+      run_until([] { return true; });
+
+      select_all("tpmain_sel1");
+      t0 = Clock::now();
+      tsa *request = tp_recycle_request(get_list_struct("tpmain_sel1_lst", 0));
+      recycle = std::min(recycle, since(t0));
+      ASSERT_NE(request, nullptr);
+      ASSERT_EQ(xnbrnodes(static_cast<plist *>(request->argv[0])), TAPES);
+      media_discard(request);
+
+      t0 = Clock::now();
+      plview_refresh(tapes);
+      view = std::min(view, since(t0));
+      plist *shown = get_list_struct("plview_sel2_lst", 0);
+      ASSERT_EQ(list_numelems("plview_sel2_lst"), TAPES);
+      ASSERT_NE(xlefind(shown, "tp00000\tScratch\t0", "DISP_NAME"), nullptr);
+      ASSERT_NE(xlefind(shown, "tp09999\tth1\t99", "DISP_NAME"), nullptr);
+      run_until([] { return true; });
+    }
+    freelist(tapes);
+
+    std::printf("10,000 tapes, o3ui_copy_list %.4f s; the tape cache's notice shown, reselected by name %.4f s "
+                "(ratio %.2f), by prefix %.4f s (ratio %.2f), goal at most 1.5\n",
+                copy, by_name, by_name / copy, by_prefix, by_prefix / copy);
+    std::printf("recycling request of all 10,000 selected %.4f s (ratio %.2f, goal at most 1.5); the pool's tape window "
+                "with DISP_NAME %.4f s (ratio %.2f, goal at most 2)\n",
+                recycle, recycle / copy, view, view / copy);
+    benchsupport::table_row("10,000 tapes: cache notice shown, reselected by name, vs o3ui_copy_list", by_name * 1000,
+                            copy * 1000, "ms", by_name / copy, "<= 1.5");
+    benchsupport::table_row("10,000 tapes: cache notice shown, reselected by prefix, vs o3ui_copy_list",
+                            by_prefix * 1000, copy * 1000, "ms", by_prefix / copy, "<= 1.5");
+    benchsupport::table_row("10,000 selected tapes: recycling request, vs o3ui_copy_list", recycle * 1000, copy * 1000,
+                            "ms", recycle / copy, "<= 1.5");
+    benchsupport::table_row("10,000 tapes: pool's tape window with DISP_NAME, vs o3ui_copy_list", view * 1000,
+                            copy * 1000, "ms", view / copy, "<= 2");
+  }
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  setenv("DONT_TRAP_CORE", "1", 1);
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::RegisterTest("TapeList", "TenThousandTapes", nullptr, nullptr, __FILE__, __LINE__,
+                          []() -> ::testing::Test * { return new TapeListRun; });
+  return RUN_ALL_TESTS();
+}
