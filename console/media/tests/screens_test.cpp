@@ -286,7 +286,9 @@ TEST_F(MediaScreens, ReadingDriveTimerRunsUntilTheReadAnswers) {
 namespace {
 
 // The main job's tour program against the same stand-in: a file drive created and
-// read, a pack holding it, the tape types, with a screenshot of each window.
+// read, a pack holding it, the tape types; then a pool created, a range of three
+// tapes in it, the first one's label written on the file drive, examined, the three
+// counted; a screenshot of each window.
 TEST_F(MediaScreens, TheToursProgramCreatesAFileDriveReadsItAndPacksIt) {
   // The log directory is the one every process of the test may write.
   const std::string shots = tree.path("log");
@@ -300,13 +302,18 @@ TEST_F(MediaScreens, TheToursProgramCreatesAFileDriveReadsItAndPacksIt) {
   for (const char *step : {"DRV_LIST_TYPE v2 -> 0", "DRV_CREATE v2 L:{NAME=\"demo-file\" DRV_TYPE=\"FILE\"",
                            "DRV_HASCART v2 T:\"3\" I:1 -> 0", "DRV_READ v2 T:\"3\" I:1 -> 0",
                            "DK_CREATE v2 L:{NAME=\"demo-pack\"", "[DRVID=\"3\" PRIORITY=\"1\"]} -> 0",
-                           "TP_LIST_TYPE v2 -> 0"}) {
+                           "TP_LIST_TYPE v2 -> 0", "PL_CREATE v2 L:{NAME=\"demo-pool\"", "TP_LIST_BY_POOL v2 I:0 T:\"",
+                           "TP_CREATE v2 L:{NAME=\"demo\"", "} I:1 I:3 -> 0", "TP_COMP_DRIVE v2 T:\"",
+                           "DRV_HASCART v2 T:\"3\" -> 0", "DRV_READ v2 T:\"3\" -> 0", "DRV_WRITE v2 T:\"3\" T:\"",
+                           "TP_LIST_ONE v2 T:\"", "TP_STATISTICS v2 L:{|[TPID="}) {
     at = log.find(step, at);
     ASSERT_NE(at, std::string::npos) << step << "\n" << log;
   }
   EXPECT_EQ(log.find("REWIND_DEV"), std::string::npos) << log;
   for (const char *shot : {"/media-1-drives.ppm", "/media-2-drive-creation.ppm", "/media-3-drive-read.ppm",
-                           "/media-4-drive-pack.ppm", "/media-5-tape-types.ppm"})
+                           "/media-4-drive-pack.ppm", "/media-5-tape-types.ppm", "/media-6-pool-creation.ppm",
+                           "/media-7-pools.ppm", "/media-8-tape-range.ppm", "/media-9-pool-tapes.ppm",
+                           "/media-10-tape-label.ppm", "/media-11-tape-examined.ppm", "/media-12-tape-statistics.ppm"})
     EXPECT_TRUE(std::filesystem::exists(shots + shot)) << shot;
 }
 
