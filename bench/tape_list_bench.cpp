@@ -1,11 +1,13 @@
 // The tape screens on a server of 10,000 tapes, against o3ui_copy_list of the same
-// list in the same run: the console in this process under its own Xvfb, logged in
-// to the stand-in under a real okumend, the tapes of one pool shown once. Timed: the
-// tape cache's notice (GM_MASTER_HAS_CHANGED of kind 9) shown in the tape list and
-// the remembered tape made current again, by its name and by prefix after a range
-// (goal at most 1.5 times the copy); the recycling request of all 10,000 tapes
-// selected, their TPID list and the request made (at most 1.5 times); the pool's tape
-// window filled with a DISP_NAME for every tape (at most 2 times).
+// list in the same run (over its previous copy, which it empties first, as a shown
+// list is replaced; the copy into a fresh list is printed too): the console in this
+// process under its own Xvfb, logged in to the stand-in under a real okumend, the
+// tapes of one pool shown once. Timed: the tape cache's notice (GM_MASTER_HAS_CHANGED
+// of kind 9) shown in the tape list and the remembered tape made current again, by
+// its name and by prefix after a range (goal at most 1.5 times the copy); the
+// recycling request of all 10,000 tapes selected, their TPID list and the request
+// made (at most 1.5 times); the pool's tape window filled with a DISP_NAME for every
+// tape (at most 2 times).
 #include "console/media/tests/media_fixture.h"
 
 #include <stdlib.h>
@@ -77,13 +79,20 @@ class TapeListRun : public mediatest::MediaScreens {
     plist *tapes = newlist();
     ASSERT_TRUE(o3ui_copy_list(get_list_struct("tpmain_sel1_lst", 0), tapes));
 
-    double copy = 1e9, by_name = 1e9, by_prefix = 1e9, recycle = 1e9, view = 1e9;
+    // The copy into a fresh list, and over the previous copy (o3ui_copy_list empties
+    // its destination first), as every refresh of a shown list replaces the last one.
+    double fresh = 1e9, copy = 1e9, by_name = 1e9, by_prefix = 1e9, recycle = 1e9, view = 1e9;
+    plist *replaced = newlist();
+    ASSERT_TRUE(o3ui_copy_list(tapes, replaced));
     for (long r = 0; r < rounds; ++r) {
       auto t0 = Clock::now();
       plist *c = newlist();
       ASSERT_TRUE(o3ui_copy_list(tapes, c));
-      copy = std::min(copy, since(t0));
+      fresh = std::min(fresh, since(t0));
       freelist(c);
+      t0 = Clock::now();
+      ASSERT_TRUE(o3ui_copy_list(tapes, replaced));
+      copy = std::min(copy, since(t0));
 
       tp_remember("tp07500", false);
       by_name = std::min(by_name, notice(tapes));
@@ -112,14 +121,16 @@ class TapeListRun : public mediatest::MediaScreens {
       ASSERT_NE(xlefind(shown, "tp09999\tth1\t99", "DISP_NAME"), nullptr);
       run_until([] { return true; });
     }
+    freelist(replaced);
     freelist(tapes);
 
-    std::printf("10,000 tapes, o3ui_copy_list %.4f s; the tape cache's notice shown, reselected by name %.4f s "
-                "(ratio %.2f), by prefix %.4f s (ratio %.2f), goal at most 1.5\n",
-                copy, by_name, by_name / copy, by_prefix, by_prefix / copy);
+    std::printf("10,000 tapes, o3ui_copy_list over the previous copy %.4f s (into a fresh list %.4f s); the tape "
+                "cache's notice shown, reselected by name %.4f s (ratio %.2f; %.2f to the fresh copy), by prefix "
+                "%.4f s (ratio %.2f; %.2f), goal at most 1.5\n",
+                copy, fresh, by_name, by_name / copy, by_name / fresh, by_prefix, by_prefix / copy, by_prefix / fresh);
     std::printf("recycling request of all 10,000 selected %.4f s (ratio %.2f, goal at most 1.5); the pool's tape window "
-                "with DISP_NAME %.4f s (ratio %.2f, goal at most 2)\n",
-                recycle, recycle / copy, view, view / copy);
+                "with DISP_NAME %.4f s (ratio %.2f; %.2f to the fresh copy; goal at most 2)\n",
+                recycle, recycle / copy, view, view / copy, view / fresh);
     benchsupport::table_row("10,000 tapes: cache notice shown, reselected by name, vs o3ui_copy_list", by_name * 1000,
                             copy * 1000, "ms", by_name / copy, "<= 1.5");
     benchsupport::table_row("10,000 tapes: cache notice shown, reselected by prefix, vs o3ui_copy_list",

@@ -667,19 +667,25 @@ int xlsort(plist *list, int (*cmp)(const void *, const void *)) {
       list, cmp, [](plist_elem *s) { return s; }, [](plist_elem *&s, plist_elem *e, int) { s = e; });
 }
 
+static const char *valueof(plist_elem *e, const char *name) {
+  char **v = xgetprop(e, name);
+  return v ? *v : nullptr;
+}
+
 int xlpsnsort(plist *list, int (*cmp)(const void *, const void *)) {
+  // The sort key looked up once per element, not twice per comparison.
   return sortlist<plist_psn>(
       list, cmp, [](const plist_psn &s) { return s.elem; },
       [](plist_psn &s, plist_elem *e, int i) {
         s.elem = e;
         s.pos = i;
+        s.keyed = psortname != nullptr;
+        s.key = s.keyed ? valueof(e, psortname) : nullptr;
       });
 }
 
-static const char *valueof(plist_elem *e, const char *name) {
-  char **v = xgetprop(e, name);
-  return v ? *v : nullptr;
-}
+// The psortname value of a pair: kept by xlpsnsort, else looked up.
+static const char *sortkey(const plist_psn *p) { return p->keyed ? p->key : valueof(p->elem, psortname); }
 
 static int upper(unsigned char c) { return std::toupper(c); }
 
@@ -723,8 +729,8 @@ static int psncmp(const void *a, const void *b, int (*order)(const char *, const
                   int sign) {
   const auto *x = static_cast<const plist_psn *>(a);
   const auto *y = static_cast<const plist_psn *>(b);
-  const char *vx = valueof(x->elem, psortname);
-  const char *vy = valueof(y->elem, psortname);
+  const char *vx = sortkey(x);
+  const char *vy = sortkey(y);
   if (!vx && !vy) return sign * ((x->pos > y->pos) - (x->pos < y->pos));
   if (!vx) return missing * sign;
   if (!vy) return -missing * sign;
@@ -785,8 +791,8 @@ static int32_t decimal(const char *s) {
 int pnumzurp(const void *a, const void *b) {
   const auto *x = static_cast<const plist_psn *>(a);
   const auto *y = static_cast<const plist_psn *>(b);
-  const char *vx = valueof(x->elem, psortname);
-  const char *vy = valueof(y->elem, psortname);
+  const char *vx = sortkey(x);
+  const char *vy = sortkey(y);
   if (vx && vy) {
     int32_t nx = decimal(vx), ny = decimal(vy);
     if (nx != ny) return nx < ny ? -1 : 1;

@@ -36,10 +36,14 @@ inline bool plist_is_end_marker(const plist_elem *e) {
 }
 
 // Pair handed to the comparators of xlpsnsort: the element and its position
-// in the list before the sort (from 0).
+// in the list before the sort (from 0). xlpsnsort also keeps the value of the
+// property psortname (keyed set, null when the element lacks it), which the psn
+// comparators read instead of looking it up at every comparison.
 struct plist_psn {
   plist_elem *elem;
   int pos;
+  const char *key = nullptr;
+  bool keyed = false;
 };
 
 // Record allocator hooks: when set, element and property records come from
