@@ -91,6 +91,8 @@ int rstfilt_merge(plist *target, plist *found) {
   return added;
 }
 
+bool rstfilt_search_pending() { return search_ptsa.pending != nullptr; }
+
 // ---- the screen ----
 
 static std::string show_regexp() {

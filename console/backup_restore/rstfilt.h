@@ -18,6 +18,8 @@ std::string rstfilt_start_path(const std::string &path);
 // Copies of the found elements whose FULLNAME the target lacks, at its head in the
 // order found, each with DISP_BKDATE and DISP_LS; the number added.
 int rstfilt_merge(plist *target, plist *found);
+// True while a search holds the paths to restore lent to the server.
+bool rstfilt_search_pending();
 
 int rstfilt_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
                      std::intptr_t lparam);

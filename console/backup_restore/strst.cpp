@@ -6,6 +6,7 @@
 
 #include "acx/session.h"
 #include "console/backup_restore/rst_answer.h"
+#include "console/backup_restore/rstfilt.h"
 #include "console/backup_restore/rstape.h"
 #include "console/backup_restore/runjob.h"
 #include "console/framework/console_msgs.h"
@@ -311,6 +312,8 @@ int strst_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, 
       break;
     case GM_OK:
     case GM_GETZONES_DONE: {
+      // A search holds the paths lent to the server: nothing until it has ended.
+      if (rstfilt_search_pending()) break;
       plist *paths = get_list_struct(PATHS, 0);
       if (!paths || !paths->elems) {
         show_message(53, "RST_NO_ELEM");

@@ -3,6 +3,10 @@
 // standard input), gives a path to the start-restore screen, shows the tapes it
 // needs, launches the restore, answers the drive question through the drive choice
 // and follows the restore monitor until the job ends; screenshots go to a directory.
+// A path as the navigator names it ("host!plug-in:/a/b") is not typed: the tour
+// opens the backup-database navigator from the start-restore screen, browses the
+// stored backups down to it, selects it, takes its newest version in the element
+// history and hands it to the restore with Done.
 // Every wait is bounded; the exit status is 0 when the job ended after the answer.
 // Usage: restore_tour <screenshot directory> <server> <login> <password> <port> <path>
 #include <chrono>
@@ -11,6 +15,8 @@
 #include <cstring>
 #include <string>
 
+#include "console/backup_restore/dbnavsc.h"
+#include "console/backup_restore/o3nav.h"
 #include "console/backup_restore/rstape.h"
 #include "console/backup_restore/rstwin.h"
 #include "console/backup_restore/runjob.h"
@@ -19,6 +25,7 @@
 #include "console/xokumen/tools/console_tour.h"
 #include "console/xokumen/xokumen.h"
 #include "guiwidgets/gsellist.h"
+#include "guiwidgets/gstree.h"
 #include "runtime/progenv.h"
 
 namespace {
@@ -64,10 +71,94 @@ bool history_has(const char *text) {
   return false;
 }
 
+// The navigator's tree, once its read has ended at the directory.
+bool tree_at(const std::string &dir) {
+  gui_stree *t = stree_by_name("dbnavsc_nav1");
+  return t && !nav_running && dir == t->cur_dir;
+}
+
+// Makes the item of that name current, as the operator's moves do; entered when asked.
+bool go_to_item(const std::string &item, const std::string &dir_after) {
+  gui_stree *t = stree_by_name("dbnavsc_nav1");
+  plist_elem *e = t ? xlefind(t->list, item.c_str(), "NOM") : nullptr;
+  if (!e) {
+    std::fprintf(stderr, "%s: no %s in the backup database\n", tour::name.c_str(), item.c_str());
+    return false;
+  }
+  stree_go_to_item(t, e);
+  if (dir_after.empty()) return true;
+  stree_validate(t, nullptr, 2);
+  return until(dir_after.c_str(), [&] { return tree_at(dir_after); });
+}
+
+// The backup-database navigator from the start-restore screen, down to the path
+// ("host!plug-in:/a/b"), the path selected and its newest version handed over.
+bool browse_to_path() {
+  const size_t bang = path.find('!'), colon = path.find(':');
+  if (bang == std::string::npos || colon == std::string::npos || colon < bang || path.size() < colon + 2 ||
+      path[colon + 1] != '/')
+    return false;
+  // The start-restore screen's message 1030 opens the navigator in restore mode.
+  upost_msg(GM_OLDLIST_FREE, "strst_win", "strst_win", 0, 0);
+  if (!until("the backup-database navigator", [] {
+        const char *first = get_zonecont("dbnavsc_zl1");
+        return shown("dbnavsc_win") && nb_bkp > 0 && first && *first && std::strcmp(first, " ") != 0 && tree_at(":");
+      }))
+    return false;
+  std::string dir = path.substr(0, bang);
+  if (!go_to_item(dir, dir)) return false;
+  dir = path.substr(0, colon);
+  if (!go_to_item(path.substr(bang + 1, colon - bang - 1), dir)) return false;
+  dir += ":";
+  for (size_t at = colon + 2; at <= path.size();) {
+    const size_t slash = std::min(path.find('/', at), path.size());
+    const std::string name = path.substr(at, slash - at);
+    const bool last = slash == path.size();
+    dir += "/" + name;
+    if (!go_to_item(name, last ? "" : dir)) return false;
+    at = slash + 1;
+  }
+  if (!until("the version shown", [] { return shown("dbnavsc_zl4"); })) return false;
+  screenshot("dbnavsc_win", "08-backup-database.ppm");
+  gui_stree *t = stree_by_name("dbnavsc_nav1");
+  stree_validate(t, nullptr, 1);
+  if (!until("the path selected", [] { return find("$dbnavsc_res_list", path.c_str(), "FULLNAME") != nullptr; }))
+    return false;
+  // The element history: its newest version, the backup made last.
+  if (!action("dbnavsc_cpt_info") || !until("the element history", [] {
+        plist *versions = get_list_struct("cpt_cptlst", 0);
+        return shown("cpt_cptwin") && versions && versions->elems;
+      }))
+    return false;
+  plist *versions = get_list_struct("cpt_cptlst", 0);
+  const std::string bksid = *xgetprop(versions->elems, "BKSID");
+  sellist_update("cpt_sel1", versions->elems);
+  const auto shown_at = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  until(nullptr, [&] { return std::chrono::steady_clock::now() >= shown_at; }, 2);
+  screenshot("cpt_cptwin", "09-element-history.ppm");
+  upost_msg(GM_OK, "cpt_cptwin", "cpt_cptwin", 0, 0);
+  if (!until("the version chosen", [&] {
+        plist_elem *chosen = find("$dbnavsc_res_list", path.c_str(), "FULLNAME");
+        char **id = chosen ? xgetprop(chosen, "BKSID") : nullptr;
+        return !shown("cpt_cptwin") && id && *id && bksid == *id;
+      }))
+    return false;
+  std::printf("%s: %s, version of backup %s, handed to the restore\n", tour::name.c_str(), path.c_str(),
+              bksid.c_str());
+  upost_msg(GM_OK, "dbnavsc_win", "dbnavsc_win", 0, 0);
+  return until("the path handed over", [] {
+    return !shown("dbnavsc_win") && find("$strst_list", path.c_str(), "FULLNAME") != nullptr;
+  });
+}
+
 bool restore_tour() {
   if (!action("start_strst") || !until("the start-restore screen", [] { return shown("strst_win"); })) return false;
-  answer_prompts();
-  if (!action("strst_creat")) return false;
+  if (path.find('!') != std::string::npos) {
+    if (!browse_to_path()) return false;
+  } else {
+    answer_prompts();
+    if (!action("strst_creat")) return false;
+  }
   screenshot("strst_win", "10-restore-paths.ppm");
   upost_msg(GM_OK, "strst_win", "strst_win", 0, 0);
   if (!until("the tapes needed", [] {

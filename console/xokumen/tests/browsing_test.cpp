@@ -16,6 +16,7 @@
 
 #include "console/backup_restore/dbnavsc.h"
 #include "console/backup_restore/o3nav.h"
+#include "console/backup_restore/rstfilt.h"
 #include "console/backup_restore/strst.h"
 #include "console/backup_restore/tests/journal_seed.h"
 #include "console/framework/console_msgs.h"
@@ -267,8 +268,12 @@ TEST_F(Browsing, TheSearchAddsWhatItFindsToTheRestoreOnce) {
   ASSERT_TRUE(wait_sent("NAV_LIST_REGEXP", 1));
   ASSERT_TRUE(run_until([] { return list_column("rstfilhst_histolst", "NOM") != "" || xnbrnodes(get_list_struct("rstfilhst_histolst", 0)) > 0; }));
   EXPECT_EQ(list_column("$strst_list", "FULLNAME"), "127.0.0.1!file:/data/a.txt");
-  // The search itself: the host path with "!file", the paths to restore lent.
+  // The search itself: the host path with "!file", the paths to restore lent. While
+  // it is pending the start-restore screen's OK does nothing.
   send_msg(GM_OK, nullptr, search, 0, 0);
+  EXPECT_TRUE(rstfilt_search_pending());
+  send_msg(GM_OK, nullptr, name_to_object("strst_win", 0), 0, 0);
+  EXPECT_NE(name_to_object("strst_win", 0), nullptr);
   ASSERT_TRUE(wait_sent("NAV_LIST_REGEXP", 2));
   const std::string line = sent("NAV_LIST_REGEXP")[1];
   EXPECT_EQ(line.rfind("OKUTRANS NAV_LIST_REGEXP v2 T:\"", 0), 0u) << line;
@@ -284,6 +289,11 @@ TEST_F(Browsing, TheSearchAddsWhatItFindsToTheRestoreOnce) {
   ASSERT_NE(added, nullptr) << list_column("$strst_list", "FULLNAME");
   EXPECT_NE(xgetprop(added, "DISP_BKDATE"), nullptr);
   EXPECT_NE(xgetprop(added, "DISP_LS"), nullptr);
+  EXPECT_TRUE(sent("OKURST_LIST_TAPE").empty());
+  // Once the search has ended, the OK goes on to the tapes.
+  ASSERT_TRUE(run_until([] { return !rstfilt_search_pending(); }));
+  send_msg(GM_OK, nullptr, name_to_object("strst_win", 0), 0, 0);
+  ASSERT_TRUE(wait_sent("OKURST_LIST_TAPE", 1));
   settle();
 }
 

@@ -148,5 +148,31 @@ TEST_F(RestoreRoad, TheToursProgramRestoresAPathAndAnswersTheDriveQuestion) {
                            "/13-restore-drive-choice.ppm", "/14-restore-ended.ppm"})
     EXPECT_TRUE(std::filesystem::exists(shots + shot)) << shot;
 }
+// The same tour given a path as the navigator names it: browsed to in the
+// backup-database navigator, its newest version taken in the element history.
+TEST_F(RestoreRoad, TheToursProgramBrowsesTheBackupDatabaseToThePath) {
+  seed("backups", item({{"BKSID", "6"}, {"DATE", "1700000100"}}) + item({{"BKSID", "5"}, {"DATE", "1700000000"}}));
+  const std::string shots = tree.path("log");
+  EXPECT_EQ(run_tour(RESTORE_TOUR_BIN, {shots, "127.0.0.1", "admin", "secret", std::to_string(port),
+                                        "127.0.0.1!file:/data/a.txt"}),
+            0)
+      << requests();
+  EXPECT_EQ(sent("BKP_LIST_SOME"), std::vector<std::string>{"OKUTRANS BKP_LIST_SOME v2 I:0 -> 0"});
+  for (const char *path : {":", "127.0.0.1", "127.0.0.1!file", "127.0.0.1!file:/data"}) {
+    const std::string asked = std::string("OKUNAV_LIST v1 I:1 T:\"") + path + "\" L:{";
+    EXPECT_NE(requests().find(asked), std::string::npos) << asked;
+  }
+  ASSERT_EQ(sent("CPT_LIST_ONE").size(), 1u) << requests();
+  EXPECT_EQ(sent("CPT_LIST_ONE")[0].rfind("OKUTRANS CPT_LIST_ONE v2 T:\"127.0.0.1!file:/data/a.txt\" L:", 0), 0u)
+      << sent("CPT_LIST_ONE")[0];
+  // The restore takes the path with the version of backup 6 and the range.
+  ASSERT_FALSE(sent("OKURST_EXEC").empty()) << requests();
+  const std::string exec = sent("OKURST_EXEC")[0];
+  EXPECT_NE(exec.find("FULLNAME=\"127.0.0.1!file:/data/a.txt\""), std::string::npos) << exec;
+  EXPECT_NE(exec.find("BKSID=\"6\""), std::string::npos) << exec;
+  for (const char *shot : {"/08-backup-database.ppm", "/09-element-history.ppm", "/10-restore-paths.ppm",
+                           "/14-restore-ended.ppm"})
+    EXPECT_TRUE(std::filesystem::exists(shots + shot)) << shot;
+}
 #endif
 }  // namespace
