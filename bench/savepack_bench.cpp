@@ -18,6 +18,7 @@
 #include "acx/argvec.h"
 #include "acx/client.h"
 #include "bench/bench_support.h"
+#include "bench/list_copy.h"
 #include "bench/standin_server.h"
 #include "bench/table_row.h"
 #include "console/config/savepacks.h"
@@ -29,7 +30,9 @@
 
 namespace {
 using benchsupport::must;
-using Clock = std::chrono::steady_clock;
+using benchsupport::Clock;
+using benchsupport::copy_of;
+using benchsupport::seconds_since;
 
 constexpr int BIG = 10000, SMALL = 1000, ROUNDS = 5;
 
@@ -79,14 +82,6 @@ plist *fetch(const char *skid, int count) {
   must(xnbrnodes(spk) == count, "the savepack's elements");
   return spk;
 }
-
-plist *copy_of(plist *src) {
-  plist *copy = newlist();
-  must(copy && o3ui_copy_list(src, copy) == -1, "o3ui_copy_list");
-  return copy;
-}
-
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 struct Figures {
   double copy = 1e9, shown = 1e9, removed = 1e9;

@@ -646,7 +646,11 @@ static int sortlist(plist *list, int (*cmp)(const void *, const void *), ElemOf 
   plist_elem *e = list->elems;
   for (int i = 0; i < n; ++i, e = e->next) fill(slots[i], e, i);
   plist_elem *tail = e;  // end marker or null
-  std::qsort(slots, static_cast<size_t>(n), sizeof(Slot), cmp);
+  // A list already in order (a list shown again as it came) costs one walk, not a
+  // sort; the order it keeps is the one a stable sort would give.
+  bool ordered = true;
+  for (int i = 1; ordered && i < n; ++i) ordered = cmp(&slots[i - 1], &slots[i]) <= 0;
+  if (!ordered) std::qsort(slots, static_cast<size_t>(n), sizeof(Slot), cmp);
   plist_elem *prev = nullptr;
   for (int i = 0; i < n; ++i) {
     plist_elem *cur = elemof(slots[i]);

@@ -245,7 +245,9 @@ pack_index index_pack(plist *pack) {
   return index;
 }
 
-void show_pack(plist *pack) {
+}  // namespace
+
+void drvpk_show(plist *pack) {
   drop_current();
   pcurrentinfo = pack;
   const char *name = list_text(pack, "NAME");
@@ -277,6 +279,8 @@ void show_pack(plist *pack) {
   }
   sellist_update("drvpkmain_sel2", nullptr);
 }
+
+namespace {
 
 bool zone_differs(const char *zone, const char *prop) {
   const char *have = list_text(pcurrentinfo, prop);
@@ -356,7 +360,7 @@ void answer(media_request &kind, tsa *ans, media_answer what, void *) {
     } else if (&kind == &kinds[MODIFY]) {
       list_one();
     } else if (plist *pack = media_take_list(ans, 2)) {
-      show_pack(pack);
+      drvpk_show(pack);
     }
   }
 }

@@ -391,7 +391,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "- - c b a", "3 1 2 4 0"},
         SortCase{"case-blind column", psntabcasezurp, 1, 0, {"ab", "A", "Ab", "b", "aB", "a"}, "A a Ab aB ab b",
                  ""},
-        SortCase{"case-blind column descending", psntabcasezurp, -1, 0, {"a", nullptr, "B"}, "- B a", ""}),
+        SortCase{"case-blind column descending", psntabcasezurp, -1, 0, {"a", nullptr, "B"}, "- B a", ""},
+        SortCase{"already in order, ties kept", psncasezurp, 1, 0, {"A", "a", "b", "b", "c"}, "A a b b c",
+                 "0 1 2 3 4"},
+        SortCase{"in order but its last", psnzurp, 1, 0, {"b", "c", "d", "e", "a"}, "a b c d e", "4 0 1 2 3"}),
     [](const auto &info) {
       std::string n = info.param.what;
       for (char &ch : n)
