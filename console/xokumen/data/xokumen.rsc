@@ -1320,7 +1320,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME drvmain_win
-  POSITION 4 3 60 25
+  POSITION 4 3 63 27
   TITLE "Drives"
   WINPROC drvmain_win_proc
   SPEC_OBJ drvmain_sel1
@@ -1377,7 +1377,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME drvexamine_win
-  POSITION 6 4 72 27
+  POSITION 6 4 77 30
   TITLE "Drive"
   WINPROC drvexamine_win_proc
   SPEC_OBJ drvexamine_sel1
@@ -1909,6 +1909,7 @@ LIST {
 }
 LIST {
   NAME drvpkmain_sel2_lst
+  PROPERTY FORMAT_RULE ALFA ".....................................................................T............................."
   PROPERTY MAINPROP ALFA "FULLNAME"
 }
 LIST {
@@ -1967,7 +1968,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME drvpkmain_win
-  POSITION 4 3 62 27
+  POSITION 4 3 65 29
   TITLE "Drive packs"
   WINPROC drvpkmain_win_proc
   SPEC_OBJ drvpkmain_sel1
@@ -2027,7 +2028,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME type_win
-  POSITION 6 5 66 16
+  POSITION 6 5 71 19
   TITLE "Tape types"
   WINPROC type_win_proc
   SPEC_OBJ type_sel1
@@ -2054,6 +2055,7 @@ LIST {
 }
 LIST {
   NAME plview_sel2_lst
+  PROPERTY FORMAT_RULE ALFA ".......................................T.............................T............................."
   PROPERTY MAINPROP ALFA "DISP_NAME"
 }
 MENU {
@@ -4559,6 +4561,7 @@ SCREEN {
 }
 LIST {
   NAME admin_crypt_config_cryptsel_lst
+  PROPERTY FORMAT_RULE ALFA "......................................................T............................................"
   PROPERTY NOSORT ALFA "1"
   PROPERTY MODE ALFA "2"
   PROPERTY KEEP_SELECT ALFA "1"
@@ -4581,7 +4584,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME admin_crypt_config_sel1 TYPE SELLIST LIST admin_crypt_config_cryptsel_lst DOT1 admin_crypt_config_p1 DOT2 admin_crypt_config_p2 }
 SCREEN {
   NAME admin_crypt_config_win
-  POSITION 6 4 70 22
+  POSITION 6 4 75 25
   TITLE "Encrypted trees"
   WINPROC admin_crypt_config_win_proc
   BUTTON admin_crypt_config_add
@@ -4604,7 +4607,7 @@ BUTTON { NAME add_crypt_apply LABEL "&Add" POSITION 2 11 12 PARAM add_crypt_itp1
 BUTTON { NAME add_crypt_histo LABEL "Status: " POSITION 2 14 56 PARAM add_crypt_hist_item }
 SCREEN {
   NAME add_crypt_win
-  POSITION 8 6 60 17
+  POSITION 8 6 67 22
   TITLE "New encrypted tree"
   WINPROC add_crypt_win_proc
   TEXT 0 2 2 "Directory"
@@ -4631,7 +4634,7 @@ BUTTON { NAME view_keys_apply LABEL "&Change" POSITION 2 11 12 PARAM view_keys_i
 BUTTON { NAME view_keys_histo LABEL "Status: " POSITION 2 14 56 PARAM view_keys_hist_item }
 SCREEN {
   NAME view_keys_win
-  POSITION 8 6 60 17
+  POSITION 8 6 67 22
   TITLE "Keys of an encrypted tree"
   WINPROC view_keys_win_proc
   TEXT 0 2 2 "Directory"
@@ -4647,6 +4650,7 @@ SCREEN {
 }
 LIST {
   NAME admin_machine_info_info_lst
+  PROPERTY FORMAT_RULE ALFA "...........................................................T......................................."
   PROPERTY NOSORT ALFA "1"
 }
 MENU {
@@ -4667,7 +4671,7 @@ SPEC_OBJ { NAME admin_machine_info_sel1 TYPE SELLIST LIST adminmain_sel1_lst DOT
 SPEC_OBJ { NAME admin_machine_info_info_sel TYPE SELLIST LIST admin_machine_info_info_lst DOT1 admin_machine_info_p3 DOT2 admin_machine_info_p4 }
 SCREEN {
   NAME admin_machine_info_win
-  POSITION 4 3 78 24
+  POSITION 4 3 81 26
   TITLE "Machine information"
   WINPROC admin_machine_info_win_proc
   BUTTON admin_machine_info_wmi_get
@@ -4682,6 +4686,7 @@ LIST {
 }
 LIST {
   NAME admin_wmi_get_info_lst
+  PROPERTY FORMAT_RULE ALFA "...........................................................T......................................."
   PROPERTY NOSORT ALFA "1"
 }
 MENU {
@@ -4700,7 +4705,7 @@ SPEC_OBJ { NAME admin_wmi_get_sel1 TYPE SELLIST LIST admin_wmi_get_sel1_lst DOT1
 SPEC_OBJ { NAME admin_wmi_get_wmi_info_sel TYPE SELLIST LIST admin_wmi_get_info_lst DOT1 admin_wmi_get_p3 DOT2 admin_wmi_get_p4 }
 SCREEN {
   NAME admin_wmi_get_win
-  POSITION 6 4 78 24
+  POSITION 6 4 83 27
   TITLE "WMI"
   WINPROC admin_wmi_get_win_proc
   BUTTON admin_wmi_get_next
@@ -4723,7 +4728,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME admin_wfp_get_sel1 TYPE SELLIST LIST admin_wfp_get_sel1_lst DOT1 admin_wfp_get_p1 DOT2 admin_wfp_get_p2 }
 SCREEN {
   NAME admin_wfp_get_win
-  POSITION 8 5 78 24
+  POSITION 8 5 85 28
   TITLE "WFP"
   WINPROC admin_wfp_get_win_proc
   BUTTON admin_wfp_get_histo
@@ -4834,7 +4839,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME admin_nobackup_config_nav_adminnav_tree TYPE NAVIGATOR LIST admin_nobackup_config_nav_adminnav_list DOT1 admin_nobackup_config_nav_p1 DOT2 admin_nobackup_config_nav_p2 }
 SCREEN {
   NAME admin_nobackup_config_nav_win
-  POSITION 8 2 63 23
+  POSITION 8 2 70 25
   TITLE "No-backup directories"
   WINPROC admin_nobackup_config_nav_win_proc
   SPEC_OBJ admin_nobackup_config_nav_adminnav_tree
@@ -4869,7 +4874,7 @@ SPEC_OBJ { NAME admin_nobackup_listall_listall_sel TYPE SELLIST LIST adminmain_l
 SPEC_OBJ { NAME admin_nobackup_listall_pbar TYPE PROGRESSBAR LIST admin_nobackup_listall_pbar_lst DOT1 admin_nobackup_listall_p3 DOT2 admin_nobackup_listall_p4 }
 SCREEN {
   NAME admin_nobackup_listall_win
-  POSITION 10 4 63 23
+  POSITION 10 4 72 27
   TITLE "No-backup directories"
   WINPROC admin_nobackup_listall_win_proc
   BUTTON admin_nobackup_listall_refresh
@@ -5021,7 +5026,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME o3nav_nav TYPE NAVIGATOR LIST o3nav_list1 DOT1 o3nav_p1 DOT2 o3nav_p2 }
 SCREEN {
   NAME o3nav_win
-  POSITION 8 2 60 23
+  POSITION 8 2 68 25
   TITLE "Browse the backup server"
   WINPROC o3nav_win_proc
   MENU o3nav_menu
@@ -5057,7 +5062,7 @@ MENU {
 BUTTON { NAME filter_ok LABEL "&OK" POSITION 2 12 12 PARAM filter_ok_item }
 SCREEN {
   NAME filter_win
-  POSITION 10 6 60 14
+  POSITION 10 6 69 20
   TITLE "File-name filter"
   WINPROC filter_win_proc
   MENU filter_menu
@@ -5118,7 +5123,7 @@ SPEC_OBJ { NAME dbnavsc_sb2 TYPE SCROLLBAR DOT1 dbnavsc_sb2_p1 DOT2 dbnavsc_sb2_
 SPEC_OBJ { NAME dbnavsc_nav1 TYPE NAVIGATOR LIST dbnavsc_nav_list DOT1 dbnavsc_p1 DOT2 dbnavsc_p2 }
 SCREEN {
   NAME dbnavsc_win
-  POSITION 2 1 79 30
+  POSITION 2 1 80 31
   TITLE "Backup database"
   WINPROC dbnavsc_win_proc
   MENU dbnavsc_menu
@@ -5170,7 +5175,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME rstfilt_sel1 TYPE SELLIST LIST rstfilt_sel1_lst DOT1 rstfilt_p1 DOT2 rstfilt_p2 }
 SCREEN {
   NAME rstfilt_win
-  POSITION 6 2 60 24
+  POSITION 6 2 65 26
   TITLE "Search the backups"
   WINPROC rstfilt_win_proc
   MENU rstfilt_menu

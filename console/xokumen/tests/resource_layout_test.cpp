@@ -1,0 +1,104 @@
+// The console's resource file read as text: every screen holds the zones, buttons and
+// points it names. A screen's POSITION gives its first and last column and line (not
+// its size); an object's gives its column, its line and, for zones and buttons, its
+// width in columns. Objects whose width comes from their text are not measured here.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+struct Block {
+  std::string kind, name, body;
+};
+
+// The top-level blocks "KIND {...}" of the file, quotes and nested blocks skipped.
+std::vector<Block> blocks(const std::string &s) {
+  std::vector<Block> out;
+  size_t pos = 0;
+  while (pos < s.size()) {
+    const size_t eol = s.find('\n', pos);
+    const std::string_view line(s.data() + pos, (eol == std::string::npos ? s.size() : eol) - pos);
+    const size_t brace = line.find(" {");
+    const bool starts = brace != std::string_view::npos && !line.empty() && line[0] >= 'A' && line[0] <= 'Z' &&
+                        line.substr(0, brace).find(' ') == std::string_view::npos;
+    if (!starts) {
+      pos = eol == std::string::npos ? s.size() : eol + 1;
+      continue;
+    }
+    size_t k = pos + brace + 1;
+    int depth = 0;
+    for (; k < s.size(); ++k) {
+      if (s[k] == '"') {
+        k = s.find('"', k + 1);
+        if (k == std::string::npos) break;
+      } else if (s[k] == '{') {
+        ++depth;
+      } else if (s[k] == '}' && --depth == 0) {
+        break;
+      }
+    }
+    if (k >= s.size()) break;
+    Block b{std::string(line.substr(0, brace)), "", s.substr(pos + brace + 2, k - pos - brace - 2)};
+    std::istringstream words(b.body);
+    for (std::string w; words >> w;)
+      if (w == "NAME") {
+        words >> b.name;
+        break;
+      }
+    out.push_back(b);
+    pos = k + 1;
+  }
+  return out;
+}
+
+// The numbers after the first POSITION of the body.
+std::vector<int> position(const std::string &body) {
+  std::vector<int> out;
+  const size_t at = body.find("POSITION");
+  if (at == std::string::npos) return out;
+  std::istringstream words(body.substr(at + 8));
+  for (int v; out.size() < 4 && words >> v;) out.push_back(v);
+  return out;
+}
+
+TEST(ResourceLayout, EveryScreenHoldsTheObjectsItNames) {
+  std::ifstream in(OKU_SOURCE_DIR "/console/xokumen/data/xokumen.rsc");
+  ASSERT_TRUE(in) << "the console's resource file";
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::vector<Block> all = blocks(text.str());
+  std::map<std::string, const Block *> objects;
+  int screens = 0;
+  for (const Block &b : all)
+    if (b.kind == "BUTTON" || b.kind == "ZONE" || b.kind == "POINT") objects[b.name] = &b;
+  for (const Block &screen : all) {
+    if (screen.kind != "SCREEN") continue;
+    const std::vector<int> p = position(screen.body);
+    if (p.size() != 4) continue;
+    ++screens;
+    const int columns = p[2] - p[0] + 1, lines = p[3] - p[1] + 1;
+    std::istringstream body(screen.body);
+    for (std::string line; std::getline(body, line);) {
+      std::istringstream words(line);
+      std::string kind, name, extra;
+      if (!(words >> kind >> name) || (words >> extra)) continue;
+      if (kind != "BUTTON" && kind != "ZONE" && kind != "POINT") continue;
+      const auto o = objects.find(name);
+      if (o == objects.end()) continue;
+      const std::vector<int> q = position(o->second->body);
+      if (q.size() < 2) continue;
+      const int width = kind != "POINT" && q.size() > 2 ? q[2] : 0;
+      EXPECT_LE(q[0] + width, columns) << screen.name << ": " << name << " reaches past the last column";
+      EXPECT_LT(q[1], lines) << screen.name << ": " << name << " lies below the last line";
+    }
+  }
+  EXPECT_GT(screens, 100) << "the screens were not found in the file";
+}
+
+}  // namespace
