@@ -218,6 +218,14 @@ class MediaScreens : public consoletest::Console {
     const int row = list->line_height;
     xtest::move_into(d, list->header.window, row + 10, row * (line - list->first_visible) + row / 2);
     xtest::button(d, 1, true);
+    // The press raises the console's first window with the list's focus, and that
+    // window may cover the target: once the list has taken the press and the console's
+    // requests have reached the server, the target is brought to the front again.
+    list->click_state = 1;
+    ASSERT_TRUE(run_until([&] { return list->click_state == 2; }));
+    XSync(o->display, False);
+    XRaiseWindow(d, w);
+    XSync(d, False);
     xtest::move_into(d, w, 20, 20);
     xtest::button(d, 1, false);
     drop_window_ = w;

@@ -123,7 +123,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME login3_msgip TYPE INFOPANEL LIST login3_msgip_lst DOT1 login3_p1 DOT2 login3_p2 }
 SCREEN {
   NAME login3_win
-  POSITION 2 2 51 12
+  POSITION 0 0 104 42
   TITLE "Okumen"
   WINPROC login3_win_proc
   TEXT 0 2 2 "The backup network's console"

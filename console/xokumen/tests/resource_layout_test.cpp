@@ -2,6 +2,8 @@
 // points it names. A screen's POSITION gives its first and last column and line (not
 // its size); an object's gives its column, its line and, for zones and buttons, its
 // width in columns. Objects whose width comes from their text are not measured here.
+// The console's first window holds every screen (those opened without a parent show
+// inside it).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -67,12 +69,17 @@ std::vector<int> position(const std::string &body) {
   return out;
 }
 
-TEST(ResourceLayout, EveryScreenHoldsTheObjectsItNames) {
+// The blocks of the console's resource file; none when it cannot be read.
+std::vector<Block> resource_blocks() {
   std::ifstream in(OKU_SOURCE_DIR "/console/xokumen/data/xokumen.rsc");
-  ASSERT_TRUE(in) << "the console's resource file";
   std::stringstream text;
   text << in.rdbuf();
-  const std::vector<Block> all = blocks(text.str());
+  return blocks(text.str());
+}
+
+TEST(ResourceLayout, EveryScreenHoldsTheObjectsItNames) {
+  const std::vector<Block> all = resource_blocks();
+  ASSERT_FALSE(all.empty()) << "the console's resource file";
   std::map<std::string, const Block *> objects;
   int screens = 0;
   for (const Block &b : all)
@@ -99,6 +106,25 @@ TEST(ResourceLayout, EveryScreenHoldsTheObjectsItNames) {
     }
   }
   EXPECT_GT(screens, 100) << "the screens were not found in the file";
+}
+
+// The screens opened without a parent show inside the console's first window, at
+// their own position: it holds the largest of them.
+TEST(ResourceLayout, TheFirstWindowHoldsEveryScreen) {
+  const std::vector<Block> all = resource_blocks();
+  ASSERT_FALSE(all.empty()) << "the console's resource file";
+  std::vector<int> first;
+  for (const Block &b : all)
+    if (b.kind == "SCREEN" && b.name == "login3_win") first = position(b.body);
+  ASSERT_EQ(first.size(), 4u) << "the first window's position";
+  const int columns = first[2] - first[0] + 1, lines = first[3] - first[1] + 1;
+  for (const Block &b : all) {
+    if (b.kind != "SCREEN" || b.name == "login3_win") continue;
+    const std::vector<int> p = position(b.body);
+    if (p.size() != 4) continue;
+    EXPECT_LT(p[2], columns) << b.name << " reaches past the first window's last column";
+    EXPECT_LT(p[3], lines) << b.name << " reaches below the first window's last line";
+  }
 }
 
 }  // namespace
