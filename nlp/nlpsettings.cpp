@@ -263,6 +263,10 @@ int init_inaddr() {
     return fail();
   }
   nmyinaddr = htonl(hmyinaddr);
+  // The files and look-ups before this one (a missing admin.cfg or preference file,
+  // the resolver's probes) leave errno set; the start-up line below reports no
+  // failure and must not carry their error text.
+  errno = 0;
   if (!servliname[0]) {
     OKU_LOG(10, kModule, 320, "servliname='%s'", servliname);
     return fail();

@@ -54,6 +54,29 @@ std::string_view next_word(std::string_view &rest) {
 // The "lang" directory of the product directory.
 std::string product_langdir() { return std::string(dirvusk ? dirvusk : "") + "/lang"; }
 
+// Counts the changes of the language state (language and code-set texts, code-set
+// table, accented letters, time words), so that a selection can tell whether the
+// state it built is still the one in place.
+unsigned long lang_changes = 0;
+
+// The last language selection of the process: the text it was given, the
+// directories it read from, the state it left and its result.
+struct Selection {
+  bool made = false;
+  std::string text, langdir, timedir;
+  unsigned long changes = 0;
+  const char *langue = nullptr, *codeset = nullptr;
+  int result = 0;
+};
+Selection last_selection;
+
+// The "lang" directory in which nlstinit looks for the time words.
+std::string time_langdir() {
+  const char *top = mygetenv("OKUMEN_DIR");
+  if (!top) top = std::getenv("OKUMEN_DIR");
+  return std::string(top ? top : OKU_SYSPREFIX "/opt/okumen") + "/lang";
+}
+
 // The lexer's look-ahead belongs to the file being read: cleared on entry,
 // given back to the previous reader on exit.
 struct LookAhead {
@@ -87,6 +110,7 @@ int hextoi(const char *text) {
 // ---------------------------------------------------------------------------
 
 int nlsegetset(const char *codeset, const char *path, unsigned char *tab, int *main) {
+  if (tab == nistab || main == nismain) ++lang_changes;
   if (tab) std::memset(tab, '?', 1024);
   if (main) std::memset(main, 0, 1024 * sizeof *main);
   Source src(xpathfopen(codeset, "nis.", "", "r", path));
@@ -137,6 +161,7 @@ int nlsxcode(const char *from, const char *to, unsigned char *table) {
 }
 
 int rddiac(const char *path) {
+  ++lang_changes;
   Source src(xpathfopen("codeset.nis", "", "", "r", path));
   if (!src.f) return 0;
   std::memset(tabdiac, 0, sizeof tabdiac);
@@ -197,9 +222,8 @@ NameList names_of(int tok) {
 }  // namespace
 
 int nlstinit(const char *language) {
-  const char *top = mygetenv("OKUMEN_DIR");
-  if (!top) top = std::getenv("OKUMEN_DIR");
-  std::string dir = std::string(top ? top : OKU_SYSPREFIX "/opt/okumen") + "/lang";
+  ++lang_changes;
+  std::string dir = time_langdir();
   LookAhead lookahead;
   Source src(xpathfopen(language, "timeinfo.", "", "m", dir.c_str()));
   if (!src.f) {
@@ -254,7 +278,8 @@ void read_aliases(const char *file, Fn take) {
 }
 }  // namespace
 
-int nlsset(const char *text) {
+namespace {
+int select_language(const char *text) {
   if (!text || !*text) {
     nlstinit(text);
     return 0;
@@ -292,6 +317,30 @@ int nlsset(const char *text) {
   std::string timefile = lang;
   if (dot != std::string_view::npos) timefile.append(whole.substr(dot));
   return nlstinit(timefile.c_str()) != 0 ? -1 : 0;
+}
+}  // namespace
+
+int nlsset(const char *text) {
+  // The text is copied first: it may be nlslangue itself, which the selection replaces.
+  std::string given = text ? text : "";
+  int result = select_language(text);
+  last_selection.made = text && *text;
+  last_selection.text = std::move(given);
+  last_selection.langdir = product_langdir();
+  last_selection.timedir = time_langdir();
+  last_selection.changes = lang_changes;
+  last_selection.langue = nlslangue;
+  last_selection.codeset = nlscodeset;
+  last_selection.result = result;
+  return result;
+}
+
+int nlsset_once(const char *text) {
+  const Selection &last = last_selection;
+  if (last.made && text && last.text == text && last.changes == lang_changes && last.langue == nlslangue &&
+      last.codeset == nlscodeset && last.langdir == product_langdir() && last.timedir == time_langdir())
+    return last.result;
+  return nlsset(text);
 }
 
 // ---------------------------------------------------------------------------
@@ -380,6 +429,7 @@ int read_user_item(const char *login) {
 
 char *permset() {
   static char answer[kMaxAnswer + 1];
+  ++lang_changes;
   const char *login = mygetlogin();
   if (!set_dirvusk()) return nullptr;
   if (!read_site_default() || !read_user_item(login)) return nullptr;

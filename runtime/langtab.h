@@ -57,6 +57,13 @@ extern int fsuissu;
 // missing or faulty (the built-in words then stay); null or empty text: 0 with the
 // built-in time words.
 int nlsset(const char *text);
+// nlsset, except when the last selection of the process was made with the same text,
+// from the same "lang" directory, and nothing has changed the language state since:
+// the files are then not read again and that selection's result is returned. For
+// callers that select the session's language on every session (the message loader),
+// which is nearly always the one chosen at start-up; the files are product data that
+// a running process does not expect to change.
+int nlsset_once(const char *text);
 // Loads the time words of "timeinfo.<language>" in the "lang" directory of
 // OKUMEN_DIR (else of the default product directory). Returns 0 when read to the
 // end, 1 when there is no such file or a value is not a quoted text, 2 when a count

@@ -180,7 +180,7 @@ int err_load(const char *lang, const char *name, dsp_msg_table *table, ...) {
   if (!wanted) wanted = "EN";
   char language[3] = "EN";
   if (!strcmp(wanted, "FR") || !strcmp(wanted, "DE")) memcpy(language, wanted, 3);
-  nlsset(language);
+  nlsset_once(language);
 
   char path[PATH_ROOM];
   const char *dir = dirvusk ? dirvusk : "";

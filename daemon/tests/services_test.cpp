@@ -3,8 +3,11 @@
 // exchange; and, as the super-user, the identity the child runs under.
 #include "daemon/services.h"
 
-#include "testsupport/daemon_fixture.h"
+#include <regex>
+
 #include "nlp/openconn.h"
+#include "runtime/version.h"
+#include "testsupport/daemon_fixture.h"
 
 namespace {
 using namespace daemontest;
@@ -31,6 +34,24 @@ TEST_F(Services, ForkedServiceAnswersATransaction) {
   Reply r = call("TESTSVC", "ECHO", {"hello", 7});
   ASSERT_TRUE(r.ok) << r.dump();
   EXPECT_EQ(r.dump(), "ok 1:hello 5:7");
+}
+
+// What a forked service writes into its own log when it starts, at the default
+// level: the banner, the line that names the backup server, and (from a reserved
+// port) the line that says so. The start-up line carries no error text of the files
+// and look-ups that came before it.
+TEST_F(Services, ServiceStartUpLines) {
+  start();
+  ASSERT_TRUE(call("TESTSVC", "ECHO", {"x"}).ok);
+  bool root = geteuid() == 0;
+  std::string text = tree.read(root ? "log/okutestsvc.lg1" : "home/.okutestsvc/log/okutestsvc.lg1");
+  text = std::regex_replace(text, std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d)"), "DATE");
+  text = std::regex_replace(text, std::regex(R"(okutestsvc \(\d+\))"), "okutestsvc (PID)");
+  std::string expected = std::string("\n********* DATE START OF APPLICATION \"okutestsvc ") + oku_version +
+                         "\", LOGLEVEL=\"20\"\n"
+                         "DATE I20110340 okutestsvc (PID) init_inaddr: Remote host, or alias `127.0.0.2' is server\n";
+  if (root) expected += "DATE I20160040 okutestsvc (PID) nlp_init_server: Remote host use reserved port\n";
+  EXPECT_EQ(text, expected);
 }
 
 // The words of the services line (a longer name on an earlier line does not match),

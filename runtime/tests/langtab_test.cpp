@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "runtime/lexer.h"
@@ -411,6 +413,46 @@ TEST_F(LangFiles, SelectingTheCurrentLanguageAgain) {
   EXPECT_EQ(nlsset(nlslangue), 0);  // the text handed in is the current language
   EXPECT_EQ(nlslangue, before);
   EXPECT_STREQ(nlscodeset, "iso");
+}
+
+// The message loader selects the session's language on every session: the files are
+// read again only when something may have changed what the last selection built.
+TEST_F(LangFiles, SelectingTheSameLanguageOnceMore) {
+  struct Case {
+    const char *between;
+    std::function<void(const std::string &langdir)> change;
+    int result;        // of nlsset_once("french") once the files are gone
+    const char *lang;  // nlslangue afterwards
+  } cases[] = {
+      {"nothing", [](const std::string &) {}, 0, "FR"},
+      {"another language", [](const std::string &) { nlsset("DE"); }, -1, "french"},
+      {"the language set directly", [](const std::string &) { nlslangue = const_cast<char *>("FR"); }, -1, "french"},
+      {"time words loaded", [](const std::string &) { nlstinit("XX"); }, -1, "french"},
+      {"accented letters read", [](const std::string &dir) { rddiac(dir.c_str()); }, -1, "french"},
+      {"code-set table read", [](const std::string &dir) { nlsegetset("iso", dir.c_str(), nistab, nismain); }, -1,
+       "french"},
+      {"user default read", [](const std::string &) { permset(); }, -1, "french"},
+  };
+  for (const auto &c : cases) {
+    tree.write("lang/alias.lang", "french FR.iso\n");
+    tree.write("lang/nis.iso", "0\tc9\t1\n");
+    tree.write("lang/timeinfo.FR", "TIME 1 \"%Hh%M\"\n");
+    ASSERT_EQ(nlsset("french"), 0) << c.between;
+    ASSERT_STREQ(nlslangue, "FR");
+    for (const char *f : {"alias.lang", "nis.iso", "timeinfo.FR"}) std::filesystem::remove(langdir() + "/" + f);
+    c.change(langdir());
+    EXPECT_EQ(nlsset_once("french"), c.result) << c.between;
+    EXPECT_STREQ(nlslangue, c.lang) << c.between;
+  }
+  EXPECT_EQ(nlsset_once(nullptr), 0);  // no language: the built-in time words, as nlsset
+}
+
+TEST_F(LangFiles, SelectingOnceMoreFromAnotherProductDirectory) {
+  tree.write("lang/timeinfo.FR", "TIME 1 \"%Hh%M\"\n");
+  ASSERT_EQ(nlsset("FR"), 0);
+  ProductTree other;  // another OKUMEN_DIR, without language files
+  ASSERT_EQ(set_dirvusk(), -1);
+  EXPECT_EQ(nlsset_once("FR"), -1);
 }
 
 // ---------------------------------------------------------------------------
