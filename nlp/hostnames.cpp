@@ -64,6 +64,18 @@ std::vector<uint32_t> sys_addrs;
 std::vector<char *> sys_addr_ptrs;
 char *sys_no_aliases[1] = {nullptr};
 
+// The addresses found by name while a StartupLookups exists (network order), and
+// how many exist; empty and unused otherwise.
+int startup_depth = 0;
+std::vector<std::pair<std::string, uint32_t>> startup_addrs;
+
+const uint32_t *startup_addr(const char *name) {
+  if (startup_depth == 0) return nullptr;
+  for (const auto &[known, addr] : startup_addrs)
+    if (known == name) return &addr;
+  return nullptr;
+}
+
 // Local-address cache of is_local_host: count -1 until filled.
 constexpr int kMaxLocalAddrs = 20;
 uint32_t local_addrs[kMaxLocalAddrs];
@@ -334,10 +346,21 @@ struct hostent *bad_addr(int point, const char *text) {
 }
 }  // namespace
 
+StartupLookups::StartupLookups() { ++startup_depth; }
+
+StartupLookups::~StartupLookups() {
+  if (--startup_depth == 0) startup_addrs.clear();
+}
+
 struct hostent *mygethostbyname(const char *name) {
   if (!name) name = "";
   struct hostent *e = look_up(name, nullptr, [name] { return resolve_name(name); }, 267, 257);
-  if (!e) OKU_LOG(10, kLookupModule, 90, "Bad end %s", name);
+  if (!e) {
+    OKU_LOG(10, kLookupModule, 90, "Bad end %s", name);
+  } else if (startup_depth > 0 && !startup_addr(name) && e->h_addrtype == AF_INET && e->h_length == 4 &&
+             e->h_addr_list && e->h_addr_list[0]) {
+    startup_addrs.emplace_back(name, first_addr(e));
+  }
   return e;
 }
 
@@ -383,6 +406,11 @@ uint32_t getninaddr(const char *host, uint16_t *err) {
   }
   uint32_t a = myinet_addr(host);
   if (a != INADDR_NONE) return a;
+  if (const uint32_t *known = startup_addr(host)) {
+    OKU_LOG(50, kAddrModule, 30, "obtained address for host %s, expanded format is %s", host,
+            dotted(*known).c_str());
+    return *known;
+  }
   OKU_LOG(50, kAddrModule, 20, "Calling mygethostbyname(%s)", host);
   struct hostent *e = mygethostbyname(host);
   if (!e || !e->h_addr_list || !e->h_addr_list[0]) {

@@ -39,6 +39,18 @@ void set_myhost();
 // IPv4 address of a dotted text, in network order; all bits set for "NOTDEFINED",
 // for a text that ALPHA_HOSTS marks as a name, and for a text that is no address.
 uint32_t myinet_addr(const char *text);
+// While one exists, the first address that a look-up by name found serves the
+// later getninaddr and gethinaddr of the same name without asking again: a
+// program's start-up asks for the local host's name, for NLP_HOSTNAME and for the
+// backup server, often for one name more than once. Only the start-up (nlp_inienv2)
+// makes one, for its own duration; what it kept is dropped when the last one ends.
+class StartupLookups {
+ public:
+  StartupLookups();
+  ~StartupLookups();
+  StartupLookups(const StartupLookups &) = delete;
+  StartupLookups &operator=(const StartupLookups &) = delete;
+};
 // IPv4 address of a host text (address or name), in network order, or 0; an
 // unknown name leaves 15 ("Connection open failed") in *err when err is given.
 uint32_t getninaddr(const char *host, uint16_t *err);

@@ -328,6 +328,8 @@ int nlp_inienv2(const char *prefix, const char *applic, const char *progname, co
     std::fclose(f);
     if (loaded && !loadnlpvars(prefix)) return bad_end(471);
   }
+  // The local host's name, NLP_HOSTNAME and the backup server are often one name.
+  StartupLookups lookups;
   rhostby_init();
   char name[255];
   if (!mygethostname(name, sizeof name)) {

@@ -263,6 +263,35 @@ TEST_F(Settings, UnknownServerIsNotFatal) {
   EXPECT_EQ(init_inaddr(), 0);
 }
 
+// The start-up asks for each name's address once. With NLP_HOSTNAME and a backup
+// server named as the system names this host, the hosts file is read for the
+// system's name, for its reverse name, for NLP_HOSTNAME and for the name that
+// NLP_HOSTNAME is checked against; the local address and the server's address come
+// from what those found. After the start-up every look-up reads the file again.
+TEST_F(Settings, StartUpLooksEachNameUpOnce) {
+  if (sysname.find('.') != std::string::npos) GTEST_SKIP() << "the system's name has a domain: no reverse look-up";
+  cfg("ADMINSERVER \"" + sysname + "\"\n");
+  setenv("NLP_HOSTNAME", "alias-of-me", 1);
+  setenv("OKUTLOGLEVEL", "60", 1);
+  auto reads = [](const std::string &log) {
+    int n = 0;
+    for (size_t at = 0; (at = log.find("File for hosts is ", at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  std::string log;
+  ASSERT_EQ(start(&log), -1);
+  EXPECT_EQ(reads(log), 4) << log;
+  EXPECT_STREQ(localhost, "alias-of-me");
+  EXPECT_EQ(hmyinaddr, 0x7f000002u);
+  EXPECT_EQ(hslinaddr, 0x7f000002u);
+  EXPECT_EQ(nlp_is_server, -1);
+
+  tree.write("etc/hosts.nlp", "\"127.0.0.4\" alias-of-me\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(gethinaddr("alias-of-me", nullptr), 0x7f000004u);
+  EXPECT_EQ(reads(testing::internal::GetCapturedStderr()), 1);
+}
+
 TEST_F(Settings, SearchPathOfOtherProgramsEndsInTheDaemonDirectory) {
   ASSERT_EQ(start(nullptr, "okut"), -1);
   std::string path = pathapplic;
