@@ -1,14 +1,17 @@
 #include "runtime/log.h"
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <optional>
 #include <pthread.h>
 #include <string>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,8 +58,11 @@ static char lock_path[1024];
 static volatile bool lock_inherited = false;
 static void mark_lock_inherited() { lock_inherited = true; }
 
-// SIGPIPE and SIGCHLD stay blocked while a line is written, so that a broken pipe or
-// a child's end does not cut into it; the previous mask comes back at the end.
+// SIGPIPE and SIGCHLD stay blocked while a line goes to a stream (the error stream,
+// the private log), so that a broken pipe or a child's end does not cut into the
+// write; the previous mask comes back at the end. A shared-mode line needs no mask:
+// a regular file raises no SIGPIPE, and what a signal can interrupt there (the wait
+// for the lock, a short write) is taken up again under the lock.
 namespace {
 class BlockLogSignals {
  public:
@@ -89,6 +95,33 @@ class SharedLogLock {
 
  private:
   bool held_;
+};
+
+// The buffer a line is made in, kept from line to line so that a line allocates no
+// memory once it has grown (a very long line's room is given back). A line made
+// while another one is being made (from a signal handler) gets a buffer of its own.
+class LineBuffer {
+ public:
+  LineBuffer() : outer_(in_use_) {
+    in_use_ = true;
+    line_.clear();
+  }
+  ~LineBuffer() {
+    in_use_ = outer_;
+    if (!outer_ && kept_.capacity() > KEEP_MAX) std::string().swap(kept_);
+  }
+  std::string &operator*() { return line_; }
+  std::string *operator->() { return &line_; }
+  LineBuffer(const LineBuffer &) = delete;
+  LineBuffer &operator=(const LineBuffer &) = delete;
+
+ private:
+  static constexpr size_t KEEP_MAX = 64 * 1024;
+  static inline std::string kept_;
+  static inline bool in_use_ = false;
+  bool outer_;
+  std::string own_;
+  std::string &line_ = outer_ ? own_ : kept_;
 };
 }  // namespace
 
@@ -129,6 +162,20 @@ __attribute__((format(printf, 2, 3))) static bool pathf(char (&buf)[1024], const
   return n >= 0 && static_cast<size_t>(n) < sizeof buf;
 }
 
+// <dir>/log/<name><suffix> into a fixed path buffer, as pathf would make it but
+// without a format to read on every line; false when it would not fit.
+static bool log_path(char (&buf)[1024], const char *dir, const char *name, const char *suffix) {
+  size_t at = 0;
+  for (std::string_view part : {std::string_view(dir), std::string_view("/log/"), std::string_view(name),
+                                std::string_view(suffix)}) {
+    if (part.size() >= sizeof buf - at) return false;
+    memcpy(buf + at, part.data(), part.size());
+    at += part.size();
+  }
+  buf[at] = '\0';
+  return true;
+}
+
 static void set_switches(int level) {
   nl_loglevel = level;
   nl_highlog = level >= 31 ? 1 : 0;
@@ -145,14 +192,41 @@ static bool numeric_setting(const char *prefix, const char *suffix, long *value)
   return true;
 }
 
-// Local date and time of now as a log line starts: "yyyy/mm/dd HH:MM:SS ".
-static std::string line_date() {
+// Local date and time of now as a log line starts: "yyyy/mm/dd HH:MM:SS ". Lines
+// come many to a second, so the text is made again only when the second changes or
+// tzset changed the time zone.
+static std::string_view line_date() {
+  static time_t made_for = -1;
+  static const char *zone_names[2];
+  static long zone_offset;
+  static char text[64];
+  static size_t length;
   time_t now = time(nullptr);
-  struct tm tm;
-  localtime_r(&now, &tm);
-  std::string date = nlstime(&tm, "%y/%m/%d %H:%M:%S");
-  date += ' ';
-  return date;
+  if (now != made_for || tzname[0] != zone_names[0] || tzname[1] != zone_names[1] || timezone != zone_offset) {
+    struct tm tm;
+    localtime_r(&now, &tm);
+    const char *date = nlstime(&tm, "%y/%m/%d %H:%M:%S");
+    length = strnlen(date, sizeof text - 1);
+    memcpy(text, date, length);
+    text[length++] = ' ';
+    made_for = now;
+    zone_names[0] = tzname[0];
+    zone_names[1] = tzname[1];
+    zone_offset = timezone;
+  }
+  return {text, length};
+}
+
+// Room left for the date at the start of a line made before the lock is taken; the
+// date is put in under the lock, so that the dates of a file follow its order.
+static constexpr size_t DATE_WIDTH = 20;
+
+static void stamp_date(std::string &line) {
+  std::string_view date = line_date();
+  if (date.size() == DATE_WIDTH)
+    memcpy(line.data(), date.data(), DATE_WIDTH);
+  else
+    line.replace(0, DATE_WIDTH, date);
 }
 
 char logletter(int level) {
@@ -240,7 +314,7 @@ static int open_log_path(const char *path, int flags, bool mode_ok, const char *
 static int open_current_log(const char *logname) {
   if (!*dirlog && set_dirlog() != 0) return -1;
   char lg1[1024], lg2[1024];
-  if (!logname || !pathf(lg1, "%s/log/%s.lg1", dirlog, logname) || !pathf(lg2, "%s/log/%s.lg2", dirlog, logname)) {
+  if (!logname || !log_path(lg1, dirlog, logname, ".lg1") || !log_path(lg2, dirlog, logname, ".lg2")) {
     errstr = "Can't open public log file";
     return -1;
   }
@@ -267,7 +341,7 @@ static int open_current_log(const char *logname) {
       known = restart ? nullptr : chosen == lg1 ? &s1 : &s2;
     }
   }
-  memcpy(filename, chosen, sizeof filename);
+  memcpy(filename, chosen, strlen(chosen) + 1);
   if (restart) unlink(filename);
   const bool mode_ok = known && S_ISREG(known->st_mode) && (known->st_mode & 07777) == 0644;
   return open_log_path(filename, O_WRONLY | O_APPEND, mode_ok, "log file", "Can't open public log file");
@@ -314,7 +388,7 @@ static int open_lock(const char *path) {
 int semlog_init(const char *logname) {
   if (log_fdlock >= 0 && lock_pid == getpid()) return 0;
   if (!*dirlog && set_dirlog() != 0) return -1;
-  if (!logname || !pathf(filename, "%s/log/%s.lck", dirlog, logname)) {
+  if (!logname || !log_path(filename, dirlog, logname, ".lck")) {
     errstr = "Can't find lock file";
     return -1;
   }
@@ -342,20 +416,22 @@ int semlog_signal() {
   return 0;
 }
 
-// Writes the text that fill(text) makes on the log: in shared mode under the lock,
-// appended with one write to the file chosen afresh, which is closed after; in
-// private mode on the open stream, which is left for the other file first once it
-// reached the size limit. 0 done, -1 when the log cannot be had (nothing written).
-template <typename Fill>
-static int with_log(Fill fill) {
+// Writes a text on the log: in shared mode under the lock, appended with one write
+// to the file chosen afresh, which is closed after; in private mode on the open
+// stream, which is left for the other file first once it reached the size limit.
+// A dated text starts with DATE_WIDTH bytes of room for the date, filled in just
+// before the write. 0 done, -1 when the log cannot be had (nothing written).
+static int with_log(std::string &text, bool dated) {
+  const bool to_file = log_mode == 1 && !log_debug;
+  std::optional<BlockLogSignals> blocked;
+  if (!to_file) blocked.emplace();
   SharedLogLock lock;
   if (!lock.held()) return -1;
-  std::string text;
-  if (log_mode == 1 && !log_debug) {
+  if (to_file) {
     logclose();
     int fd = open_current_log(log_racine);
     if (fd < 0) return -1;
-    fill(text);
+    if (dated) stamp_date(text);
     for (size_t at = 0; at < text.size();) {
       ssize_t n = write(fd, text.data() + at, text.size() - at);
       if (n < 0 && errno == EINTR) continue;
@@ -376,41 +452,58 @@ static int with_log(Fill fill) {
     logclose();
     if (logopen(log_racine, log_debug) != 0) return -1;
   }
-  fill(text);
+  if (dated) stamp_date(text);
   fwrite(text.data(), 1, text.size(), log_fp);
   fflush(log_fp);
   if (log_mode == 1) logclose();
   return 0;
 }
 
-// Writes a whole line (text without its line end) with the date, the head from the
-// guard variables and the end for the errno saved at the call.
-static int emit_line(const std::string &text, int saved_errno) {
-  int rc = with_log([&](std::string &line) {
-    line = line_date();
-    line.reserve(line.size() + text.size() + 128);
-    char letter = logletter(nl_level);
-    const char *func = nl_funcname ? nl_funcname : "";
-    if (log_mode == 1) {
-      if (nl_line)
-        appendf(line, "%c%04d%04d %s %s [L%d]: ", letter, nl_module, nl_msgnum, process_str, func, nl_line);
-      else
-        appendf(line, "%c%04d%04d %s %s: ", letter, nl_module, nl_msgnum, process_str, func);
-    } else {
-      if (nl_line)
-        appendf(line, "%c%04d%04d %s [L%d]: ", letter, nl_module, nl_msgnum, func, nl_line);
-      else
-        appendf(line, "%c%04d%04d %s: ", letter, nl_module, nl_msgnum, func);
-    }
-    nl_line = 0;
-    line += text;
-    if (saved_errno == 0)
-      line += '\n';
-    else if (saved_errno > 0 && strerrordesc_np(saved_errno))
-      appendf(line, " (%d: %s)\n", saved_errno, strerror(saved_errno));
-    else
-      appendf(line, " (%d)\n", saved_errno);
-  });
+// A number as "%04d" prints it.
+static void append_04d(std::string &out, int n) {
+  if (n < 0 || n > 9999) {
+    appendf(out, "%04d", n);
+    return;
+  }
+  char digits[4] = {static_cast<char>('0' + n / 1000), static_cast<char>('0' + n / 100 % 10),
+                    static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
+  out.append(digits, sizeof digits);
+}
+
+// Starts a line with room for its date and the head from the guard variables:
+// "<letter><module><message> [<process text> ]<function>[ [L<point>]]: ".
+static void begin_line(std::string &line) {
+  line.assign(DATE_WIDTH, ' ');
+  line += logletter(nl_level);
+  append_04d(line, nl_module);
+  append_04d(line, nl_msgnum);
+  line += ' ';
+  if (log_mode == 1) {
+    line += process_str;
+    line += ' ';
+  }
+  line += nl_funcname ? nl_funcname : "";
+  if (nl_line) {
+    char point[16];
+    auto end = std::to_chars(point, point + sizeof point, nl_line).ptr;
+    line += " [L";
+    line.append(point, end);
+    line += ']';
+  }
+  line += ": ";
+}
+
+// Ends a line begun by begin_line and holding its text with the end for the errno
+// saved at the call, and writes it; the failure point goes once it is written.
+static int finish_line(std::string &line, int saved_errno) {
+  if (saved_errno == 0)
+    line += '\n';
+  else if (saved_errno > 0 && strerrordesc_np(saved_errno))
+    appendf(line, " (%d: %s)\n", saved_errno, strerror(saved_errno));
+  else
+    appendf(line, " (%d)\n", saved_errno);
+  int rc = with_log(line, true);
+  if (rc == 0) nl_line = 0;
   errno = 0;
   return rc;
 }
@@ -440,19 +533,23 @@ static size_t safe_cut(const char *fmt, size_t n) {
 }
 
 int nl_log(const char *fmt, ...) {
-  BlockLogSignals blocked;
   int saved_errno = errno;
   errno = 0;
-  if (!fmt) fmt = "";
-  size_t len = strnlen(fmt, FORMAT_MAX + 1);
-  std::string format(fmt, len > FORMAT_MAX ? safe_cut(fmt, FORMAT_MAX) : len);
-  one_line(format);
-  std::string text;
+  const char *format = fmt ? fmt : "";
+  size_t len = strnlen(format, FORMAT_MAX + 1);
+  std::string changed;  // the format, when it is cut or loses line ends
+  if (len > FORMAT_MAX || memchr(format, '\n', len)) {
+    changed.assign(format, len > FORMAT_MAX ? safe_cut(format, FORMAT_MAX) : len);
+    one_line(changed);
+    format = changed.c_str();
+  }
+  LineBuffer line;
+  begin_line(*line);
   va_list ap;
   va_start(ap, fmt);
-  vappendf(text, format.c_str(), ap);
+  vappendf(*line, format, ap);
   va_end(ap);
-  return emit_line(text, saved_errno);
+  return finish_line(*line, saved_errno);
 }
 
 int err_log(int priority, const char *fmt, ...) {
@@ -473,7 +570,6 @@ int err_log(int priority, const char *fmt, ...) {
     }
   }
   if (level > nl_loglevel) return 0;
-  BlockLogSignals blocked;
   int saved_errno = errno;
   errno = 0;
   std::string text;
@@ -486,7 +582,10 @@ int err_log(int priority, const char *fmt, ...) {
   nl_module = 0;
   nl_level = level;
   nl_msgnum = 0;
-  emit_line(text, saved_errno);
+  LineBuffer line;
+  begin_line(*line);
+  *line += text;
+  finish_line(*line, saved_errno);
   return 0;
 }
 
@@ -500,9 +599,8 @@ void assert_error(const char *file, int line) {
 }
 
 // Writes a text as it stands (no date, no head), the way a line is written.
-static int write_plain(const std::string &text) {
-  BlockLogSignals blocked;
-  int rc = with_log([&](std::string &out) { out = text; });
+static int write_plain(std::string &text) {
+  int rc = with_log(text, false);
   errno = 0;
   return rc;
 }
@@ -546,7 +644,7 @@ int log_init2(int mode, const char *procname, const char *prefix, const char *lo
       if (extra && *extra) application.append(" ").append(extra);
     }
     // The date carries the blank that follows it in every line.
-    appendf(banner, "\n********* %sSTART OF APPLICATION \"%s\", LOGLEVEL=\"%d\"", line_date().c_str(),
+    appendf(banner, "\n********* %sSTART OF APPLICATION \"%s\", LOGLEVEL=\"%d\"", std::string(line_date()).c_str(),
             application.c_str(), nl_loglevel);
     if (nl_mask) appendf(banner, ", MASK=\"%d\"", nl_mask);
     banner += '\n';

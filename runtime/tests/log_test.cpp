@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/platform.h"
 #include "runtime/progenv.h"
 #include "testsupport/product_tree.h"
 
@@ -110,6 +111,7 @@ struct Shape {
 const Shape kShapes[] = {
     {"plain", 0, 0, "hello %s", "x", "myfunc: hello x\n"},
     {"failure point", 7, 0, "hello %s", "x", "myfunc [L7]: hello x\n"},
+    {"negative failure point", -2, 0, "hello %s", "x", "myfunc [L-2]: hello x\n"},
     {"errno with text", 0, 2, "open %s", "f", "myfunc: open f (2: No such file or directory)\n"},
     {"errno without text", 0, 9999, "x%s", "", "myfunc: x (9999)\n"},
     {"negative errno", 0, -3, "x%s", "", "myfunc: x (-3)\n"},
@@ -146,6 +148,72 @@ TEST_F(LineShapes, SharedModeCarriesTheProcessText) {
 TEST_F(LineShapes, PrivateModeHasNoProcessText) {
   ASSERT_EQ(log_init(0, "tool", "OKUT", "app", 0), 0);
   check(10, "E00120034 ");
+}
+
+// Module and message numbers are printed as "%04d" prints them, in range or not.
+TEST_F(Log, HeadNumbersOfAnyValue) {
+  ASSERT_EQ(log_init(0, "tool", "OKUT", "app", 0), 0);
+  const struct {
+    int module, msgnum;
+    const char *head;
+  } rows[] = {
+      {0, 0, "I00000000 f: n\n"},          {7, 42, "I00070042 f: n\n"},
+      {9999, 10000, "I999910000 f: n\n"},  {123456, -5, "I123456-005 f: n\n"},
+      {-1234, -12345, "I-1234-12345 f: n\n"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.head);
+    guard(20, row.module, row.msgnum, "f");
+    ASSERT_EQ(nl_log("n"), 0);
+    EXPECT_EQ(undated(last_line()), row.head);
+  }
+}
+
+// A line far longer than usual, then a short one: each is written whole.
+TEST_F(Log, AVeryLongLineThenAShortOne) {
+  ASSERT_EQ(log_init(1, "tool", "OKUT", "app", 0), 0);
+  max_logsize = 10000000;
+  std::string big(200000, 'q');
+  guard(20, 1, 1, "f");
+  ASSERT_EQ(nl_log("big %s end", big.c_str()), 0);
+  guard(20, 1, 2, "f");
+  ASSERT_EQ(nl_log("short"), 0);
+  auto lines = split_lines(lg1());
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(undated(lines[lines.size() - 2]), "I00010001 tool (" + pidtext() + ") f: big " + big + " end\n");
+  EXPECT_EQ(undated(lines.back()), "I00010002 tool (" + pidtext() + ") f: short\n");
+}
+
+// Every line carries the local time of its writing, also right after the program
+// changed its time zone.
+TEST_F(Log, DateIsTheLocalTimeInTheZoneOfTheMoment) {
+  const char *before = getenv("TZ");
+  std::string saved = before ? before : "";
+  ASSERT_EQ(log_init(1, "tool", "OKUT", "app", 0), 0);
+  for (const char *zone : {"UTC0", "<+05>-5", "<-0930>9:30", "UTC0"}) {
+    SCOPED_TRACE(zone);
+    setenv("TZ", zone, 1);
+    tzset();
+    guard(20, 1, 1, "f");
+    time_t t0 = time(nullptr);
+    ASSERT_EQ(nl_log("now"), 0);
+    time_t t1 = time(nullptr);
+    std::set<std::string> expected;
+    for (time_t t = t0; t <= t1; ++t) {
+      struct tm tm;
+      localtime_r(&t, &tm);
+      char text[32];
+      strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S ", &tm);
+      expected.insert(text);
+    }
+    std::string line = last_line();
+    EXPECT_EQ(expected.count(line.substr(0, 20)), 1u) << line;
+  }
+  if (before)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
 }
 
 TEST_F(Log, FailurePointIsPrintedOnce) {
@@ -613,24 +681,41 @@ class TwoWriters : public Log {
     return 20 + std::string("I00070001 tool (") .size() + pidtext().size() + std::string(") w: writer 1 line 00000 ").size() +
            pad.size() + 1;
   }
-  void run_writers() {
+  static inline volatile sig_atomic_t signals_caught = 0;
+  static void catch_signal(int) { signals_caught = signals_caught + 1; }
+  // With `signals`, each writer catches SIGCHLD the way the programs do (no restart of
+  // an interrupted call) and a timer sends it one every 50 microseconds, so that
+  // waits for the lock and writes are interrupted again and again; a writer that
+  // caught none exits with 2.
+  void run_writers(bool signals = false) {
     pid_t pids[2];
     for (int w = 0; w < 2; ++w) {
       pids[w] = fork();
       ASSERT_GE(pids[w], 0);
       if (pids[w] == 0) {
+        timer_t timer{};
+        if (signals) {
+          oku_signal(SIGCHLD, catch_signal);
+          struct sigevent event {};
+          event.sigev_notify = SIGEV_SIGNAL;
+          event.sigev_signo = SIGCHLD;
+          const struct itimerspec every = {{0, 50000}, {0, 50000}};
+          if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0 || timer_settime(timer, 0, &every, nullptr) != 0)
+            _exit(3);
+        }
         int failed = 0;
         for (int i = 0; i < kLines; ++i) {
           guard(20, 7, 1, "w");
           if (nl_log("writer %d line %05d %s", w, i, pad.c_str()) != 0) ++failed;
         }
-        _exit(failed ? 1 : 0);
+        if (signals) timer_delete(timer);
+        _exit(failed ? 1 : signals && signals_caught == 0 ? 2 : 0);
       }
     }
     for (pid_t pid : pids) {
       int status = 0;
       ASSERT_EQ(waitpid(pid, &status, 0), pid);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
   }
   // Checks every line's format and returns the (writer, number) pairs in file order.
@@ -657,22 +742,29 @@ class TwoWriters : public Log {
   }
 };
 
+// Both files are used and nothing is lost, also while signals keep interrupting the
+// writers.
 TEST_F(TwoWriters, WithALimitBetweenHalfAndAllBothFilesAreUsedAndNothingIsLost) {
   size_t total = 2 * kLines * line_length();
   max_logsize = static_cast<long>(total * 3 / 4);
-  run_writers();
-  std::string one = lg1(), two = lg2();
-  EXPECT_GE(one.size(), static_cast<size_t>(max_logsize));
-  EXPECT_GT(two.size(), 0u);
-  EXPECT_EQ(one.size() + two.size(), total);
-  auto lines = parse(one);
-  auto more = parse(two);
-  lines.insert(lines.end(), more.begin(), more.end());
-  ASSERT_EQ(lines.size(), static_cast<size_t>(2 * kLines));
-  int next[2] = {0, 0};
-  for (auto [w, n] : lines) {
-    ASSERT_EQ(n, next[w]) << "writer " << w << " lost or reordered a line";
-    ++next[w];
+  for (bool signals : {false, true}) {
+    SCOPED_TRACE(signals ? "interrupted by signals" : "undisturbed");
+    unlink(file(".lg1").c_str());
+    unlink(file(".lg2").c_str());
+    run_writers(signals);
+    std::string one = lg1(), two = lg2();
+    EXPECT_GE(one.size(), static_cast<size_t>(max_logsize));
+    EXPECT_GT(two.size(), 0u);
+    EXPECT_EQ(one.size() + two.size(), total);
+    auto lines = parse(one);
+    auto more = parse(two);
+    lines.insert(lines.end(), more.begin(), more.end());
+    ASSERT_EQ(lines.size(), static_cast<size_t>(2 * kLines));
+    int next[2] = {0, 0};
+    for (auto [w, n] : lines) {
+      ASSERT_EQ(n, next[w]) << "writer " << w << " lost or reordered a line";
+      ++next[w];
+    }
   }
 }
 
