@@ -49,18 +49,29 @@ static void freetext(char *s) {
 
 static bool badname(const char *name) { return !name || !*name; }
 
-// A property record holding a copy of the name's nlen bytes, both carved from the
-// arena; reported and null on failure.
+// A property record with a copy of the name's nlen bytes right behind it, in one
+// block carved from the arena; with record hooks set, the hooks' record and a
+// carved name. Reported and null on failure.
 static plist_prop *makeprop(const char *name, size_t nlen, char *value, long word, xmem_arena *arena) {
-  char *n = carve_copy(arena, name, nlen);
-  if (!n) {
-    nomem();
-    return nullptr;
-  }
-  auto *p = static_cast<plist_prop *>(getrec(sizeof(plist_prop), arena));
-  if (!p) {
-    xmfree(n);
-    return nullptr;
+  plist_prop *p;
+  char *n;
+  if (pgetnfn) {
+    n = carve_copy(arena, name, nlen);
+    if (!n) {
+      nomem();
+      return nullptr;
+    }
+    p = static_cast<plist_prop *>(getrec(sizeof(plist_prop), arena));
+    if (!p) {
+      xmfree(n);
+      return nullptr;
+    }
+  } else {
+    p = static_cast<plist_prop *>(getrec(static_cast<unsigned>(sizeof(plist_prop) + nlen + 1), arena));
+    if (!p) return nullptr;
+    n = reinterpret_cast<char *>(p + 1);
+    std::memcpy(n, name, nlen);
+    n[nlen] = '\0';
   }
   p->name = n;
   p->next = nullptr;
@@ -73,9 +84,10 @@ static plist_prop *newprop(const char *name, char *value, long word) {
   return makeprop(name, std::strlen(name), value, word, nullptr);
 }
 
+// A name kept right behind its record goes with the record.
 static void freeprop(plist_prop *p) {
   freetext(p->value);
-  freetext(p->name);
+  if (p->name != reinterpret_cast<char *>(p + 1)) freetext(p->name);
   freerec(p);
 }
 

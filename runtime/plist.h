@@ -9,7 +9,8 @@
 struct xmem_arena;
 
 struct plist_prop {
-  char *name;        // owned copy, never null or empty
+  char *name;        // owned copy, never null or empty (kept right behind the record
+                     // when the list layer made the record)
   plist_prop *next;  // next property of the chain, null for the last
   char *value;       // handed over by the caller, freed with the property; may be null
   long word;         // stored as given by the creating call, read by no list operation

@@ -547,6 +547,28 @@ TEST_F(PlistTest, DetachedElementIsFreedWhole) {
   freelist(l);
 }
 
+// Records the list layer makes keep their names with them; a record made outside it
+// (as the resource reader makes its own) brings a name block of its own. Both kinds
+// in one chain are released whole, with nothing reported and nothing left over.
+TEST_F(PlistTest, RecordsWithTheirOwnNameBlocksAndListMadeOnesAreFreedAlike) {
+  xmem_arena a;
+  plist *l = newlist();
+  plist_elem *e = xpielem_carved(nullptr, l, &a);
+  xputprop_carved(e, "CARVED", 6, carve_copy(&a, "c", 1), &a);
+  xputprop(e, "POOLED", V("p"));
+  auto *own = static_cast<plist_prop *>(oku_malloc(sizeof(plist_prop)));
+  own->name = pool_copy("OWN", 3);
+  own->value = V("o");
+  own->word = 0;
+  own->next = e->props;
+  e->props = own;
+  xmem_arena_close(&a);
+  EXPECT_EQ(props(e), "OWN=o,POOLED=p,CARVED=c");
+  EXPECT_EQ(xremprop(e, "POOLED"), -1);
+  EXPECT_EQ(freelist(l), -1);
+  EXPECT_TRUE(testhooks::reports().empty());
+}
+
 TEST_F(PlistTest, PrintElement) {
   plist *l = make({"a"});
   xaddprop(l->elems, "X", nullptr);
