@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -77,6 +78,30 @@ struct SessionPair {
     c->sockfd = fd;
     return c;
   }
+};
+
+// A sending peer in a process of its own, as peers are: the memory pools belong to
+// one thread, so a sender in a thread of the receiving process would make and free
+// blocks beside the receiver. The child keeps only the sending end; done() waits
+// for it and answers whether `send` answered -1.
+class SenderProcess {
+ public:
+  template <typename Send>
+  SenderProcess(const SessionPair &p, Send send) : pid_(fork()) {
+    if (pid_ == 0) {
+      close(p.b->pconn->sockfd);
+      _exit(send() == -1 ? 0 : 1);
+    }
+  }
+  bool done() {
+    int status = 0;
+    return pid_ > 0 && waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  SenderProcess(const SenderProcess &) = delete;
+  SenderProcess &operator=(const SenderProcess &) = delete;
+
+ private:
+  pid_t pid_;
 };
 
 // A pool copy of a text, as list values must be.

@@ -23,6 +23,7 @@ namespace {
 using acxtest::chain;
 using acxtest::pool_text;
 using acxtest::Props;
+using acxtest::SenderProcess;
 using acxtest::SessionPair;
 using acxtest::WireSession;
 using nlptest::B;
@@ -577,9 +578,9 @@ TEST(AcxRcv, SeventyThousandByteListAcrossChunks) {
   plist *l = big_list();
   void *values[] = {l, const_cast<char *>("after")};
   int types[] = {DTS_LIST, DTS_ASCIIZ};
-  std::thread sender([&] { EXPECT_EQ(acx_snd(p.a, 2, values, types, 1, 1), -1); });
+  SenderProcess sender(p, [&] { return acx_snd(p.a, 2, values, types, 1, 1); });
   Received r(p.b);
-  sender.join();
+  EXPECT_TRUE(sender.done());
   ASSERT_EQ(r.result, -1);
   plist *got = r.list(0);
   EXPECT_EQ(xnbrnodes(got), kBigElems);
@@ -613,9 +614,9 @@ TEST(AcxRcv, BinaryLargerThanTheFirstBlock) {
   for (int i = 0; i < size; ++i) data[i] = static_cast<unsigned char>(i % 253);
   void *values[] = {data.data(), const_cast<char *>("tail")};
   int types[] = {-size, DTS_ASCIIZ};
-  std::thread sender([&] { EXPECT_EQ(acx_snd(p.a, 2, values, types, 1, 1), -1); });
+  SenderProcess sender(p, [&] { return acx_snd(p.a, 2, values, types, 1, 1); });
   Received r(p.b);
-  sender.join();
+  EXPECT_TRUE(sender.done());
   ASSERT_EQ(r.result, -1);
   EXPECT_EQ(std::memcmp(r.values[0], data.data(), data.size()), 0);
   EXPECT_EQ(r.text(1), "tail");
@@ -645,7 +646,7 @@ TEST(AcxRcv, VectorPastTheSessionLimitIsRefused) {
     acx_set_rcv_limit(p.b, c.limit);
     void *values[] = {c.value};
     int types[] = {c.type};
-    std::thread sender([&] { acx_snd(p.a, 1, values, types, 1, 1); });
+    SenderProcess sender(p, [&] { return acx_snd(p.a, 1, values, types, 1, 1); });
     Received r(p.b);
     EXPECT_EQ(r.result, c.result);
     if (c.result == 0) {
@@ -654,7 +655,10 @@ TEST(AcxRcv, VectorPastTheSessionLimitIsRefused) {
       EXPECT_EQ(p.b->values, nullptr);
       shutdown(acx_fd(p.b), SHUT_RDWR);  // the sender may still be writing
     }
-    sender.join();
+    bool sent = sender.done();
+    if (c.result == -1) {
+      EXPECT_TRUE(sent);
+    }
   }
   freelist(l);
 }
@@ -906,11 +910,11 @@ TEST(AcxRcv, ReceivedListIsReleasedPieceByPiece) {
   plist *l = make_list("L", {{"lp", "lv"}}, elems);
   void *values[] = {l};
   int types[] = {DTS_LIST};
-  std::thread sender([&] { EXPECT_EQ(acx_snd(p.a, 1, values, types, 1, 1), -1); });
+  SenderProcess sender(p, [&] { return acx_snd(p.a, 1, values, types, 1, 1); });
   int argc = 0, last = 0, *rtypes = nullptr;
   void **rvalues = nullptr;
   int r = acx_rcv(p.b, &argc, &rvalues, &rtypes, &last, 1);
-  sender.join();
+  EXPECT_TRUE(sender.done());
   freelist(l);
   ASSERT_EQ(r, -1);
   auto *got = static_cast<plist *>(rvalues[0]);
