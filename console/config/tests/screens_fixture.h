@@ -13,8 +13,7 @@
 #include "console/framework/console_msgs.h"
 #include "console/framework/session_state.h"
 #include "console/framework/xuiwpr.h"
-#include "console/xokumen/tests/console_fixture.h"
-#include "console/xokumen/tests/held_descriptors.h"
+#include "console/xokumen/tests/in_process_console.h"
 #include "guikit/gevent.h"
 #include "guikit/gfocus.h"
 #include "guikit/glib.h"
@@ -32,46 +31,16 @@
 extern void (*xspace_observer)(const char *text, const char *key);
 
 namespace configtest {
-using consoletest::descriptors_held;
 using consoletest::reports;
 
-class Screens : public consoletest::Console {
+class Screens : public consoletest::InProcessConsole {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(descriptors_held);
-    Console::SetUp();
-    if (HasFatalFailure()) return;
-    reports().clear();
-    xspace_observer = [](const char *text, const char *key) {
-      reports().emplace_back(key ? key : "", text ? text : "");
-    };
-    input_ = xserver_.connect();
-    ASSERT_NE(input_, nullptr);
-    standintest::AsRoot root;
-    chmod(tree.path("log").c_str(), 0777);
-  }
-
-  void TearDown() override {
-    xspace_observer = nullptr;
-    if (input_) XCloseDisplay(input_);
-    if (started_) {
-      wpr_close_all();
-      close_appl();
-      signal(SIGCHLD, SIG_DFL);
-    }
-    Console::TearDown();
-  }
+  Screens() : InProcessConsole({.keep_reports = true, .settle_at_close = false}) {}
 
   // Starts the console in this process and logs in as admin.
   void login(const std::vector<std::pair<std::string, std::string>> &prefs = {}) {
-    for (const auto &p : prefs) setenv(p.first.c_str(), p.second.c_str(), 1);
-    static char a0[] = "xokumen", a1[] = "-noinitsheet";
-    static char *argv[] = {a0, a1, nullptr};
-    myenviron = environ;
-    ASSERT_EQ(xokumen_start(2, argv, environ), -1);
-    started_ = true;
-    can_display_errors = 0;
-    ASSERT_TRUE(run_until([] { return shown("login2_win"); }));
+    launch_to_server_choice(prefs);
+    if (HasFatalFailure()) return;
     upost_msg(GM_OK, "login2_win", "login2_win", 0, 0);
     ASSERT_TRUE(run_until([] { return shown("login_win"); }));
     set_zonecont("login_server", "127.0.0.1");
@@ -84,14 +53,6 @@ class Screens : public consoletest::Console {
     })) << requests();
   }
 
-  static bool shown(const char *name) {
-    gui_object *o = name_to_object(name, 0);
-    return o && (o->flags & OBJ_SHOWN) && o->display;
-  }
-  template <class Cond>
-  bool run_until(Cond cond, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    return xtest::run_loop_until(global_rootid, cond, 1000000, limit);
-  }
   // Runs the loop a little while, for what must not happen. The loop's time bound
   // is the while itself, so that an idle loop wakes at its end.
   void settle(int ms = 500) {
@@ -103,12 +64,6 @@ class Screens : public consoletest::Console {
     ASSERT_TRUE(run_until([&] { return shown(screen); })) << screen;
   }
 
-  size_t lines_with(const std::string &fragment) {
-    size_t n = 0;
-    for (const auto &l : request_lines())
-      if (l.find(fragment) != std::string::npos) ++n;
-    return n;
-  }
   // The last request line holding the fragment ("" when none).
   std::string last_line(const std::string &fragment) {
     std::string found;
@@ -125,15 +80,6 @@ class Screens : public consoletest::Console {
       run_until([&] { return lines_with(fragment) >= count; }, std::chrono::milliseconds(50));
     }
   }
-  bool reported(const std::string &key) {
-    for (const auto &r : reports())
-      if (r.first == key) return true;
-    return false;
-  }
-  static std::string zone(const char *name) {
-    const char *t = get_zonecont(name);
-    return t ? t : "";
-  }
   static std::string names(const char *gui_list) {
     std::string s;
     plist *l = get_list_struct(gui_list, 0);
@@ -142,15 +88,6 @@ class Screens : public consoletest::Console {
       s += std::string(n && *n ? *n : "?") + ";";
     }
     return s;
-  }
-  // Input goes to the window under the pointer.
-  void point_at(const char *window) {
-    gui_object *o = name_to_object(window, 0);
-    ASSERT_TRUE(o && o->window);
-    xtest::move_into(input_, o->window, 5, 5);
-  }
-  void type(const std::string &text) {
-    for (char c : text) xtest::tap(input_, static_cast<KeySym>(static_cast<unsigned char>(c)));
   }
 
   // The screen's shown objects whose window does not lie wholly inside the screen's
@@ -169,9 +106,6 @@ class Screens : public consoletest::Console {
     }
     return out;
   }
-
-  Display *input_ = nullptr;
-  bool started_ = false;
 };
 
 }  // namespace configtest

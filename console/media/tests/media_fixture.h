@@ -12,8 +12,7 @@
 #include "console/framework/session_state.h"
 #include "console/framework/xuiwpr.h"
 #include "console/media/drive_pack.h"
-#include "console/xokumen/tests/console_fixture.h"
-#include "console/xokumen/tests/held_descriptors.h"
+#include "console/xokumen/tests/in_process_console.h"
 #include "guikit/gask_dial.h"
 #include "guikit/gevent.h"
 #include "guikit/gfunc.h"
@@ -45,16 +44,15 @@ inline const bool descriptors_held = consoletest::descriptors_held && dup2(1, 4)
 // A name far beyond a short field: kept, sent and reselected whole.
 inline const std::string LONG_NAME(2000, 'd');
 
-class MediaScreens : public consoletest::Console {
+class MediaScreens : public consoletest::InProcessConsole {
  protected:
+  MediaScreens() : InProcessConsole({.keep_reports = true, .settle_at_close = false}) {}
+
   void SetUp() override {
+    // The hold that also puts 4 on the test's output (the base checks the plain one).
     ASSERT_TRUE(descriptors_held);
-    Console::SetUp();
+    InProcessConsole::SetUp();
     if (HasFatalFailure()) return;
-    reports().clear();
-    xspace_observer = [](const char *text, const char *key) {
-      reports().emplace_back(key ? key : "", text ? text : "");
-    };
     seed("drivetypes", item({{"NAME", "DLT"}}) + item({{"NAME", "FILE"}}));
     seed("tapetypes", item({{"NAME", "LTO"}, {"CAPACITY", "800"}, {"SIZESEG", "64"}, {"THROUGHPUT", "80"},
                             {"MAXUSE", "200"}, {"COMMENT", "linear"}}) +
@@ -65,21 +63,6 @@ class MediaScreens : public consoletest::Console {
     seed("tapes", item({{"TPID", "00000007"}, {"NAME", "tape7"}}));
     seed("drivepacks", item({{"DKID", "1"}, {"NAME", "pk1"}, {"OWNER", "admin"}}) +
                            item({{"DKID", "2"}, {"NAME", "pk2"}, {"OWNER", "admin"}, {"NB_DRIVES", "1"}}));
-    input_ = xserver_.connect();
-    ASSERT_NE(input_, nullptr);
-    standintest::AsRoot root;
-    chmod(tree.path("log").c_str(), 0777);
-  }
-
-  void TearDown() override {
-    xspace_observer = nullptr;
-    if (input_) XCloseDisplay(input_);
-    if (started_) {
-      wpr_close_all();
-      close_appl();
-      signal(SIGCHLD, SIG_DFL);
-    }
-    Console::TearDown();
   }
 
   static std::string item(std::initializer_list<std::pair<const char *, const char *>> props) {
@@ -98,26 +81,14 @@ class MediaScreens : public consoletest::Console {
     close(in[1]);
     dup2(in[0], 0);
     close(in[0]);
-    static char a0[] = "xokumen", a1[] = "-noinitsheet", a2[] = "-clone";
-    static char *argv[] = {a0, a1, a2, nullptr};
-    myenviron = environ;
-    ASSERT_EQ(xokumen_start(3, argv, environ), -1);
-    started_ = true;
-    can_display_errors = 0;
+    launch(true);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(run_until([] {
       plist *roles = get_list_struct("global_role_list", 0);
       return roles && roles->elems;
     })) << requests();
   }
 
-  static bool shown(const char *name) {
-    gui_object *o = name_to_object(name, 0);
-    return o && (o->flags & OBJ_SHOWN) && o->display;
-  }
-  template <class Cond>
-  bool run_until(Cond cond, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    return xtest::run_loop_until(global_rootid, cond, 1000000, limit);
-  }
   // The fragments in the request log in this order, the console's loop running.
   bool requested(const std::vector<std::string> &fragments) {
     return run_until([&] {
@@ -137,10 +108,6 @@ class MediaScreens : public consoletest::Console {
     const std::string log = requests();
     for (size_t at = log.find(fragment); at != std::string::npos; at = log.find(fragment, at + 1)) ++n;
     return n;
-  }
-  static std::string zone(const char *name) {
-    const char *t = get_zonecont(name);
-    return t ? t : "";
   }
   static bool run_action(const char *name) {
     auto f = reinterpret_cast<int (*)()>(get_func_ptr(name, 0));
@@ -164,12 +131,6 @@ class MediaScreens : public consoletest::Console {
     return any;
   }
 
-  // Whether a failure was reported under this key (the console's error dialog).
-  static bool reported(const std::string &key) {
-    for (const auto &r : reports())
-      if (r.first == key) return true;
-    return false;
-  }
   // The answer to the next question dialog, given through XTest from the loop that
   // waits for it: the yes or the no button.
   // A newer call replaces an answer still waiting; the question's text is kept.
@@ -231,9 +192,7 @@ class MediaScreens : public consoletest::Console {
     drop_window_ = w;
   }
 
-  Display *input_ = nullptr;
   Window drop_window_ = 0;
-  bool started_ = false;
 };
 
 }  // namespace mediatest

@@ -1,7 +1,7 @@
 // The console started in the test's own process under Xvfb, from its resource file,
-// against the stand-in behind a real daemon, with the session a login leaves: a
-// second X connection for synthetic input, bounded loops of its event handling, and
-// the stand-in's request lines by transaction.
+// against the stand-in behind a real daemon (as main starts it, as a clone, or with
+// the session a login leaves): a second X connection for synthetic input, bounded
+// loops of its event handling, the stand-in's request lines and the failures reported.
 #pragma once
 // First: the test framework before any X header (X defines macros it uses as names).
 #include "console/xokumen/tests/console_fixture.h"
@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/backup_restore/tests/journal_seed.h"
@@ -26,41 +27,80 @@
 #include "runtime/plist.h"
 #include "runtime/progenv.h"
 #include "testsupport/gui_fixture.h"
+#include "testsupport/x_input.h"
 
 namespace consoletest {
 
 class InProcessConsole : public Console {
  protected:
+  // What a fixture changes of the set-up and tear-down.
+  struct Options {
+    // The failures reported through the report hook's observer kept in reports(),
+    // cleared at set-up; the observer is taken away before the console closes.
+    bool keep_reports = false;
+    // Between closing the screens and closing the toolkit, the loop runs a while
+    // (settle) for what the closing sends. An idle loop waits there up to its bound.
+    bool settle_at_close = true;
+  };
+  InProcessConsole() = default;
+  explicit InProcessConsole(Options options) : options_(options) {}
+
   void SetUp() override {
     ASSERT_TRUE(descriptors_held);
     Console::SetUp();
     if (HasFatalFailure()) return;
+    if (options_.keep_reports) {
+      reports().clear();
+      xspace_observer = [](const char *text, const char *key) {
+        reports().emplace_back(key ? key : "", text ? text : "");
+      };
+    }
     input_ = xserver_.connect();
     ASSERT_NE(input_, nullptr);
+    // The console's log: in the tree's log directory for a process whose real user
+    // is the super-user, as this one.
     standintest::AsRoot root;
     chmod(tree.path("log").c_str(), 0777);
   }
 
   void TearDown() override {
+    if (options_.keep_reports) xspace_observer = nullptr;
     if (input_) XCloseDisplay(input_);
     if (started_) {
       wpr_close_all();
-      settle();
+      if (options_.settle_at_close) settle();
       close_appl();
+      // The toolkit's handler reaps children: the fixture waits for its daemon itself.
       signal(SIGCHLD, SIG_DFL);
     }
     Console::TearDown();
   }
 
-  // The console started as main starts it, its session set as a login leaves it.
-  void start() {
-    static char a0[] = "xokumen", a1[] = "-noinitsheet";
-    static char *argv[] = {a0, a1, nullptr};
+  // The console's start-up in this process as main starts it, with preferences
+  // (NAME, value) given in its environment first; as a clone, it reads its session's
+  // hand-over on standard input. Failures are seen through the report hook's
+  // observer: the error dialog's own nested loop would wait for an operator.
+  void launch(bool clone, const std::vector<std::pair<std::string, std::string>> &prefs = {}) {
+    for (const auto &p : prefs) setenv(p.first.c_str(), p.second.c_str(), 1);
+    static char a0[] = "xokumen", a1[] = "-noinitsheet", a2[] = "-clone";
+    static char *plain[] = {a0, a1, nullptr};
+    static char *as_clone[] = {a0, a1, a2, nullptr};
     myenviron = environ;
-    ASSERT_EQ(xokumen_start(2, argv, environ), -1);
+    ASSERT_EQ(clone ? xokumen_start(3, as_clone, environ) : xokumen_start(2, plain, environ), -1);
     started_ = true;
     can_display_errors = 0;
+  }
+  // Launched as no clone, up to its server choice.
+  void launch_to_server_choice(const std::vector<std::pair<std::string, std::string>> &prefs = {}) {
+    launch(false, prefs);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(run_until([] { return shown("login2_win"); }));
+  }
+
+  // The console started as main starts it, its session set as a login leaves it.
+  void start() {
+    launch_to_server_choice();
+    if (HasFatalFailure()) return;
     session_set_text(global_curhost, "127.0.0.1");
     session_set_text(Gsession_login, "admin");
     session_set_text(Gsession_passwd, standintest::password_value("secret").c_str());
@@ -81,6 +121,7 @@ class InProcessConsole : public Console {
   bool run_until(Cond cond, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     return xtest::run_loop_until(global_rootid, cond, 1000000, limit);
   }
+  // The loop runs at least 300 ms; idle, it waits up to its three-second bound.
   void settle() {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     run_until([&] { return std::chrono::steady_clock::now() >= end; }, std::chrono::seconds(3));
@@ -99,9 +140,38 @@ class InProcessConsole : public Console {
   bool wait_sent(const std::string &trans, size_t n) {
     return run_until([&] { return sent(trans).size() >= n; });
   }
+  size_t lines_with(const std::string &fragment) {
+    size_t n = 0;
+    for (const auto &l : request_lines())
+      if (l.find(fragment) != std::string::npos) ++n;
+    return n;
+  }
+  // Whether a failure was reported under this key (with keep_reports).
+  static bool reported(const std::string &key) {
+    for (const auto &r : reports())
+      if (r.first == key) return true;
+    return false;
+  }
+  static std::string zone(const char *name) {
+    const char *t = get_zonecont(name);
+    return t ? t : "";
+  }
+
+  // Input goes to the window under the pointer.
+  void point_at(const char *window) {
+    gui_object *o = name_to_object(window, 0);
+    ASSERT_TRUE(o && o->window);
+    xtest::move_into(input_, o->window, 5, 5);
+  }
+  void type(const std::string &text) {
+    for (char c : text) xtest::tap(input_, static_cast<KeySym>(static_cast<unsigned char>(c)));
+  }
 
   Display *input_ = nullptr;
   bool started_ = false;
+
+ private:
+  Options options_;
 };
 
 }  // namespace consoletest

@@ -8,8 +8,7 @@
 #include "console/framework/console_msgs.h"
 #include "console/framework/session_state.h"
 #include "console/framework/xuiwpr.h"
-#include "console/xokumen/tests/console_fixture.h"
-#include "console/xokumen/tests/held_descriptors.h"
+#include "console/xokumen/tests/in_process_console.h"
 #include "guikit/gask_dial.h"
 #include "guikit/gevent.h"
 #include "guikit/glabel.h"
@@ -36,62 +35,20 @@ inline std::vector<std::string> &refreshed() {
   return r;
 }
 
-class Login : public Console {
+class Login : public InProcessConsole {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(descriptors_held);
-    Console::SetUp();
-    if (HasFatalFailure()) return;
-    reports().clear();
-    refreshed().clear();
-    xspace_observer = [](const char *text, const char *key) {
-      reports().emplace_back(key ? key : "", text ? text : "");
-    };
-    input_ = xserver_.connect();
-    ASSERT_NE(input_, nullptr);
-    // The console's log: in the tree's log directory for a process whose real user
-    // is the super-user, as this one.
-    standintest::AsRoot root;
-    chmod(tree.path("log").c_str(), 0777);
-  }
+  Login() : InProcessConsole({.keep_reports = true}) {}
 
-  void TearDown() override {
-    xspace_observer = nullptr;
-    if (input_) XCloseDisplay(input_);
-    if (started_) {
-      wpr_close_all();
-      settle();
-      close_appl();
-      // The toolkit's handler reaps children: the fixture waits for its daemon itself.
-      signal(SIGCHLD, SIG_DFL);
-    }
-    Console::TearDown();
+  void SetUp() override {
+    InProcessConsole::SetUp();
+    if (HasFatalFailure()) return;
+    refreshed().clear();
   }
 
   // The console's start-up in this process, with preferences (NAME, value) given
-  // in its environment first.
-  void start(const std::vector<std::pair<std::string, std::string>> &prefs = {}) {
-    for (const auto &p : prefs) setenv(p.first.c_str(), p.second.c_str(), 1);
-    static char a0[] = "xokumen", a1[] = "-noinitsheet";
-    static char *argv[] = {a0, a1, nullptr};
-    myenviron = environ;
-    ASSERT_EQ(xokumen_start(2, argv, environ), -1);
-    started_ = true;
-    // Failures are seen through the report hook's observer; the error dialog's own
-    // nested loop would wait for an operator.
-    can_display_errors = 0;
-    ASSERT_TRUE(run_until([] { return shown("login2_win"); }));
-  }
+  // in its environment first, up to its server choice.
+  void start(const std::vector<std::pair<std::string, std::string>> &prefs = {}) { launch_to_server_choice(prefs); }
 
-  static bool shown(const char *name) {
-    gui_object *o = name_to_object(name, 0);
-    return o && (o->flags & OBJ_SHOWN) && o->display;
-  }
-
-  template <class Cond>
-  bool run_until(Cond cond, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    return xtest::run_loop_until(global_rootid, cond, 1000000, limit);
-  }
   // The same for a condition on something outside this process (another process's
   // requests): the loop runs in short slices, since nothing here wakes it when that
   // changes.
@@ -102,20 +59,7 @@ class Login : public Console {
       if (std::chrono::steady_clock::now() >= end) return false;
     return true;
   }
-  void settle() {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    run_until([&] { return std::chrono::steady_clock::now() >= end; }, std::chrono::seconds(3));
-  }
 
-  // Input goes to the window under the pointer.
-  void point_at(const char *window) {
-    gui_object *o = name_to_object(window, 0);
-    ASSERT_TRUE(o && o->window);
-    xtest::move_into(input_, o->window, 5, 5);
-  }
-  void type(const std::string &text) {
-    for (char c : text) xtest::tap(input_, static_cast<KeySym>(static_cast<unsigned char>(c)));
-  }
   void clear_zone() {
     xtest::key(input_, XK_Control_L, true);
     xtest::tap(input_, XK_y);
@@ -127,10 +71,6 @@ class Login : public Console {
     xtest::tap(input_, XK_Tab);
     ASSERT_TRUE(run_until([&] { return focus && !std::strcmp(focus->name, name); })) << name;
     XSync(global_rootid->display, False);
-  }
-  static std::string zone(const char *name) {
-    const char *t = get_zonecont(name);
-    return t ? t : "";
   }
 
   // From the server choice: Return opens the login window on the current server;
@@ -159,17 +99,6 @@ class Login : public Console {
   static bool role_pending() {
     plist *roles = get_list_struct("global_role_list", 0);
     return !roles || !roles->elems;
-  }
-  size_t lines_with(const std::string &fragment) {
-    size_t n = 0;
-    for (const auto &l : request_lines())
-      if (l.find(fragment) != std::string::npos) ++n;
-    return n;
-  }
-  bool reported(const std::string &key) {
-    for (const auto &r : reports())
-      if (r.first == key) return true;
-    return false;
   }
 
   // The whole road: start, the server choice, the typed login, the server window.
@@ -216,9 +145,6 @@ class Login : public Console {
     }
     add_timer(o, 1, 0, 0);
   }
-
-  Display *input_ = nullptr;
-  bool started_ = false;
 };
 
 }  // namespace consoletest
