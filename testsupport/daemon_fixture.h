@@ -74,6 +74,39 @@ inline int free_port() {
   return 0;
 }
 
+// A port where nothing listens and nothing can start listening while it is held: a
+// socket bound to it (without SO_REUSEADDR) that never listens, so connections to it
+// are refused. A free port that is merely looked up may be taken by another test's
+// daemon before the test connects to it.
+class DeadPort {
+ public:
+  DeadPort() {
+    for (int i = 0; i < 50 && port_ == 0; ++i) {
+      int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      socklen_t len = sizeof a;
+      if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+          getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0 && ntohs(a.sin_port) > 32000) {
+        fd_ = fd;
+        port_ = ntohs(a.sin_port);
+      } else if (fd >= 0) {
+        close(fd);
+      }
+    }
+  }
+  ~DeadPort() {
+    if (fd_ >= 0) close(fd_);
+  }
+  DeadPort(const DeadPort &) = delete;
+  DeadPort &operator=(const DeadPort &) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
 // True when the process is gone, or has ended and waits to be reaped by a parent that
 // is not this process (a zombie).
 inline bool process_ended(pid_t pid) {

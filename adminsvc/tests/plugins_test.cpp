@@ -150,7 +150,9 @@ TEST_F(Plugins, BadArgumentsAsTable) {
 TEST(PluginsReplay, AFailedFirstFetchLeavesTheListEmpty) {
   testsupport::ProductTree tree;
   tree.install_lang();
-  tree.write("etc/okumend.cfg", "PORT_NUMBER \"" + std::to_string(daemontest::free_port()) +
+  daemontest::DeadPort dead;
+  ASSERT_GT(dead.port(), 0);
+  tree.write("etc/okumend.cfg", "PORT_NUMBER \"" + std::to_string(dead.port()) +
                                     "\"\nNLP_CONNECT_TIMEOUT \"1\"\n");
   std::string desc = tree.write("tmp/check.desc", "TRANSACTION OKUADMIN_CHECK_PLUGIN_CONFIG\nVECTOR { ASCIIZ \"chk\" }\n"
                                                   "TRANSACTION OKUADMIN_CHECK_PLUGIN_CONFIG\nVECTOR { ASCIIZ \"chk\" }\n");

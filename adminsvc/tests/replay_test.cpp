@@ -17,12 +17,13 @@ namespace {
 class Replay : public ::testing::Test {
  protected:
   testsupport::ProductTree tree;
+  daemontest::DeadPort dead;
   int port = 0;
 
   void SetUp() override {
     tree.install_lang();
     // No daemon listens on the port: a restart request fails within seconds.
-    port = daemontest::free_port();
+    port = dead.port();
     ASSERT_GT(port, 0);
     tree.write("etc/okumend.cfg", "PORT_NUMBER \"" + std::to_string(port) +
                                       "\"\nADMINSERVER \"127.0.0.2\"\nNLP_CONNECT_TIMEOUT \"1\"\n"

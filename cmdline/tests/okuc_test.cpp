@@ -190,7 +190,8 @@ TEST_F(Okuc, DebugWhoPrintsItsFourLines) {
 }
 
 TEST_F(Okuc, NoDaemonAnswering) {
-  const int dead = daemontest::free_port();
+  daemontest::DeadPort held;
+  const int dead = held.port();
   const std::string pref = pref_file("dead.param", "LOGIN=\"admin\"\nPASSWORD=\"secret\"\nNODE=\"127.0.0.1\"\nPORTNUM=\"" +
                                                        std::to_string(dead) + "\"\n");
   auto r = okuc({"-tape", "-list", "-pref", pref});

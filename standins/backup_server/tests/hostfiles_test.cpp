@@ -34,7 +34,7 @@ class StandinHostFiles : public ::testing::Test {
     state_dir = tree_.path("standin");
     // "near" is reached on this machine, at a port where no daemon listens: its
     // exclusions cannot be asked, its directories are read all the same.
-    const std::string port = std::to_string(daemontest::free_port());
+    const std::string port = std::to_string(dead_.port());
     tree_.write("standin/hosts", item({{"NAME", "near"}, {"ADDRESS", "127.0.0.1"}, {"PORT_NUMBER", port}}) +
                                      item({{"NAME", "localhost"}, {"PORT_NUMBER", port}}) +
                                      item({{"NAME", "far"}, {"ADDRESS", "10.1.2.3"}, {"PORT_NUMBER", "617"}}) +
@@ -70,6 +70,7 @@ class StandinHostFiles : public ::testing::Test {
   }
 
   testsupport::ProductTree tree_;
+  daemontest::DeadPort dead_;
   std::string files_;
 };
 

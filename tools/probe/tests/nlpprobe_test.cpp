@@ -236,7 +236,8 @@ TEST_F(Probe, ClientRolePassesLevelOneOnly) {
 // Hosts of the list whose daemon cannot be reached or disagrees are reported; the
 // test passes all the same.
 TEST_F(Probe, HostProblemsThatDoNotFailLevelTwo) {
-  int dead = daemontest::free_port();
+  daemontest::DeadPort held;
+  int dead = held.port();
   host_list({{{"INETADDR", "127.0.0.5"}, {"NOM", "otherhost"}, {"PORT", std::to_string(dead)}, {"VNAME", "virt"}},
              {{"INETADDR", "127.0.0.1"}, {"NOM", "aliashost"}, {"PORT", "0"}}});
   start();
