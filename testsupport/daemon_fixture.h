@@ -58,22 +58,6 @@ inline bool port_free(int port) {
   return ok;
 }
 
-// A port the system gives as free, above the daemon's listening range.
-inline int free_port() {
-  for (int i = 0; i < 50; ++i) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    socklen_t len = sizeof a;
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    close(fd);
-    int port = ntohs(a.sin_port);
-    if (port > 32000 && port_free(port)) return port;
-  }
-  return 0;
-}
-
 // A port where nothing listens and nothing can start listening while it is held: a
 // socket bound to it (without SO_REUSEADDR) that never listens, so connections to it
 // are refused. A free port that is merely looked up may be taken by another test's
@@ -106,6 +90,15 @@ class DeadPort {
   int fd_ = -1;
   int port_ = 0;
 };
+
+// A port the system gives as free, above the daemon's listening range.
+inline int free_port() {
+  for (int i = 0; i < 50; ++i) {
+    int port = DeadPort().port();
+    if (port > 0 && port_free(port)) return port;
+  }
+  return 0;
+}
 
 // True when the process is gone, or has ended and waits to be reaped by a parent that
 // is not this process (a zombie).

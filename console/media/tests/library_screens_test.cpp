@@ -138,10 +138,13 @@ class LibraryScreens : public configtest::Screens {
     ASSERT_EQ(open_screen("libmain_win", "server_win", 1), -1);
     ASSERT_TRUE(until([] { return shown("libmain_win"); }));
     ASSERT_TRUE(until([] { return find("lib_lst", "lib1") != nullptr; })) << requests();
-    settle(300);
-    sellist_update("libmain_sel1", find("lib_lst", "lib1"));
+    // Showing its list selects the first library, lib1, and examines it; a selection
+    // made by the test as well would examine it once more or not, as the first
+    // examination happened to be over or not.
     ASSERT_TRUE(appears("LIB_PING v2 T:\"1f\" -> 0")) << requests();
-    ASSERT_TRUE(until([] { return pcurrentinfo && !lib_pending(LK_PING); }));
+    ASSERT_TRUE(until([] { return pcurrentinfo && !lib_pending(LK_EXAMINE) && !lib_pending(LK_PING); }));
+    EXPECT_EQ(count("LIB_LIST_ONE v2 T:\"1f\""), 1u) << requests();
+    EXPECT_EQ(sellist_getcurelem("libmain_sel1"), find("lib_lst", "lib1"));
   }
   // True when the lamp button's window holds a pixel of that colour.
   bool lamp_shows(std::uint32_t rgb) {
