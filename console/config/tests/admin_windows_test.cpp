@@ -637,6 +637,13 @@ TEST_F(AdminWindows, EncryptedTreesAddedViewedChangedAndRemoved) {
         << line;
     EXPECT_NE(line.find("CRYPTFILENAME=\"" + tree_key + "\""), std::string::npos) << line;
     ASSERT_TRUE(wait_lines("OKUTRANS ADMIN_CRYPT_GET_CRYPTREE", lists + 1)) << requests();
+    // The stand-in has answered the new listing; the console shows it once the
+    // removed tree is gone from its list.
+    ASSERT_TRUE(run_until([&] {
+      plist *shown_trees = get_list_struct("admin_crypt_config_cryptsel_lst", 0);
+      return list_numelems("admin_crypt_config_cryptsel_lst") > 0 &&
+             !xlefind(shown_trees, tree_key.c_str(), "CRYPTFILENAME");
+    })) << requests();
     standintest::AsRoot root;
     EXPECT_EQ(std::filesystem::exists(tree_key), keep) << tree_key;
   }

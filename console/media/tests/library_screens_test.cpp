@@ -368,7 +368,10 @@ TEST_F(LibraryScreens, TransfersSendTheHexIdAsANumber) {
   ASSERT_TRUE(action("libsltio_load"));
   ASSERT_TRUE(appears("LIB_LOAD v1 I:31 I:2 I:3")) << requests();
   ASSERT_TRUE(until([&] { return count("LIB_LIST_DRIVE v2 T:\"1f\"") > drive_lists; })) << requests();
-  ASSERT_TRUE(until([] { return find("libsltio_slt_lst", "1", "SLOT") && !lib_pending(LK_EXAMINE); }));
+  // The re-reads over (the drives' too): a re-read asked while one is pending is not sent.
+  ASSERT_TRUE(until([] {
+    return find("libsltio_slt_lst", "1", "SLOT") && !lib_pending(LK_EXAMINE) && !lib_pending(LK_DRV_LIST);
+  }));
   sellist_update("libsltio_sltsel", find("libsltio_slt_lst", "1", "SLOT"));
   sellist_update("libsltio_drvsel", find("libsltio_drv_lst", "2", "DRV_NUM"));
   ASSERT_TRUE(action("libsltio_unload"));
