@@ -34,6 +34,11 @@ using Bytes = std::vector<unsigned char>;
 // by side do not take each other's ports.
 int own_base(int span) { return 20000 + static_cast<int>(getpid() % 400) * 25 + (25 - span) / 2; }
 
+// The same above every port the programs bind by default (up to 32000), which other
+// tests' connections leave in TIME_WAIT, and above the system's own source ports: for
+// a bind without SO_REUSEADDR, which such a leftover would refuse.
+int own_high_base(int span) { return 61000 + static_cast<int>(getpid() % 900) * 5 + (5 - span) / 2; }
+
 // A socket listening on any address at that fixed port (the port then counts as busy,
 // also for binds that set SO_REUSEADDR). A connection of another process that left
 // the port in TIME_WAIT does not stand in the way.
@@ -409,7 +414,7 @@ TEST(FixedListener, BusyPortIsTriedRetriesPlusOneTimes) {
 TEST(FixedListener, FreePortListensWithReuseFromTheSetting) {
   // A port of its own per case: the first case's connection may still hold its port
   // for a moment after the close, which a bind without SO_REUSEADDR would meet.
-  const int base = own_base(2);
+  const int base = own_high_base(2);
   struct Case {
     std::vector<std::string> settings;
     int reuse;
