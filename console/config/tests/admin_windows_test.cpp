@@ -159,15 +159,7 @@ class AdminWindows : public configtest::Screens {
   }
   // Answers yes to the next question.
   void yes_later(bool &asked) {
-    guitest::later(0, [this, &asked] {
-      gui_askok_dial *d = as_askok_dial(name_to_object("askok_window", 0));
-      if (!d || !(d->header.flags & OBJ_SHOWN) || !d->yes_button || !d->yes_button->window) return false;
-      asked = true;
-      XSync(global_rootid->display, False);
-      xtest::move_into(input_, d->yes_button->window, d->yes_button->width / 2, d->yes_button->height / 2);
-      xtest::click(input_, 1);
-      return true;
-    });
+    answer_next(true, [&asked](gui_askok_dial *) { asked = true; });
   }
   static std::string prop(plist_elem *e, const char *name) {
     char **v = e ? xgetprop(e, name) : nullptr;

@@ -135,15 +135,9 @@ TEST_F(Customers, ConfirmationMovesRemovalAndPendingOk) {
   // The removal, confirmed in the question's dialog: the list is fetched again and
   // no customer is current, though one is left.
   std::string asked;
-  guitest::later(0, [&] {
-    gui_askok_dial *d = as_askok_dial(name_to_object("askok_window", 0));
-    if (!d || !(d->header.flags & OBJ_SHOWN) || !d->yes_button || !d->yes_button->window) return false;
+  answer_next(true, [&asked](gui_askok_dial *d) {
     const char *text = d->message ? i_get_labelcont(d->message) : nullptr;
     asked = std::string(text ? text : "") + " [" + (d->help_token ? d->help_token : "") + "]";
-    XSync(global_rootid->display, False);
-    xtest::move_into(input_, d->yes_button->window, d->yes_button->width / 2, d->yes_button->height / 2);
-    xtest::click(input_, 1);
-    return true;
   });
   EXPECT_EQ(customer_remove(), -1);
   EXPECT_EQ(asked, "Remove a? [CUSTOMER_REMOVE]");

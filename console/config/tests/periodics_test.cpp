@@ -87,15 +87,9 @@ class Periodics : public configtest::Screens {
   void ok(const char *window) { upost_msg(GM_OK, window, window, 0, 0); }
   // The next question is answered yes, its text kept.
   void yes_to_next_question() {
-    guitest::later(0, [this] {
-      gui_askok_dial *d = as_askok_dial(name_to_object("askok_window", 0));
-      if (!d || !(d->header.flags & OBJ_SHOWN) || !d->yes_button || !d->yes_button->window) return false;
+    answer_next(true, [this](gui_askok_dial *d) {
       const char *text = d->message ? i_get_labelcont(d->message) : nullptr;
       asked_.push_back(text ? text : "");
-      XSync(global_rootid->display, False);
-      xtest::move_into(input_, d->yes_button->window, d->yes_button->width / 2, d->yes_button->height / 2);
-      xtest::click(input_, 1);
-      return true;
     });
   }
   std::vector<std::string> asked_;

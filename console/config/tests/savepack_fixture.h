@@ -54,15 +54,7 @@ class SavepackScreens : public Screens {
   }
   // The next confirmation answered yes; the question's key is kept.
   void answer_yes(std::string &asked) {
-    guitest::later(0, [&] {
-      gui_askok_dial *d = as_askok_dial(name_to_object("askok_window", 0));
-      if (!d || !(d->header.flags & OBJ_SHOWN) || !d->yes_button || !d->yes_button->window) return false;
-      asked = d->help_token ? d->help_token : "";
-      XSync(global_rootid->display, False);
-      xtest::move_into(input_, d->yes_button->window, d->yes_button->width / 2, d->yes_button->height / 2);
-      xtest::click(input_, 1);
-      return true;
-    });
+    answer_next(true, [&asked](gui_askok_dial *d) { asked = d->help_token ? d->help_token : ""; });
   }
 };
 

@@ -81,17 +81,6 @@ class LibraryScreens : public configtest::Screens {
   bool until(Cond cond, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     return run_until(cond, limit);
   }
-  // Answers yes to the next question.
-  void confirm_next() {
-    guitest::later(0, [this] {
-      gui_askok_dial *d = as_askok_dial(name_to_object("askok_window", 0));
-      if (!d || !(d->header.flags & OBJ_SHOWN) || !d->yes_button || !d->yes_button->window) return false;
-      XSync(global_rootid->display, False);
-      xtest::move_into(input_, d->yes_button->window, d->yes_button->width / 2, d->yes_button->height / 2);
-      xtest::click(input_, 1);
-      return true;
-    });
-  }
   bool logged(const std::string &fragment) { return requests().find(fragment) != std::string::npos; }
   bool appears(const std::string &fragment) {
     return until([&] { return logged(fragment); });
@@ -185,7 +174,7 @@ TEST_F(LibraryScreens, ExaminationThenPingAndStartUntilTheLampIsOn) {
   // The lamp drawn: the button shows the green of "led-on.rgb".
   EXPECT_TRUE(until([&] { return lamp_shows(0x00C000); })) << "no green lamp";
   // A stop that stays in state 2 keeps pinging every second.
-  confirm_next();
+  answer_next();
   ASSERT_TRUE(action("library_startstop"));
   ASSERT_TRUE(appears("LIB_STOP v2 T:\"1f\" -> 0")) << requests();
   ASSERT_TRUE(until([&] { return count("LIB_PING v2 T:\"1f\"") >= 11u; }, std::chrono::seconds(30))) << requests();
@@ -419,7 +408,7 @@ TEST_F(LibraryScreens, BaysAttachAndDetachGoToTheLibraryNode) {
   // Detach d1 from bay 2, confirmed: its id and the library's, as texts.
   ASSERT_TRUE(until([] { return !lib_pending(LK_DRV_LIST) && !lib_pending(LK_COMP_DRV); }));
   sellist_update("libdrvopt_sel1", find("libdrvopt_sel1_lst", "2", "DRV_NUM"));
-  confirm_next();
+  answer_next();
   ASSERT_TRUE(action("libdrvopt_detach"));
   ASSERT_TRUE(appears("LIB_UNMOUNT_DRIVE v2 T:\"1\" T:\"1f\" -> 0")) << requests();
 }

@@ -88,17 +88,6 @@ class Browsing : public consoletest::InProcessConsole {
     }
     return false;
   }
-  // Answers yes to the next question, with a click on its button.
-  void confirm_next() {
-    guitest::later(0, [this] {
-      gui_askok_dial *d = as_askok_dial(name_to_object("askok_window", 0));
-      if (!d || !(d->header.flags & OBJ_SHOWN) || !d->yes_button || !d->yes_button->window) return false;
-      XSync(global_rootid->display, False);
-      xtest::move_into(input_, d->yes_button->window, d->yes_button->width / 2, d->yes_button->height / 2);
-      xtest::click(input_, 1);
-      return true;
-    });
-  }
 };
 
 TEST_F(Browsing, TheRemoteNavigatorWalksTheStoredTreeAndStops) {
@@ -177,7 +166,7 @@ TEST_F(Browsing, TheDatabaseNavigatorHandsAFileAndItsVersionToTheRestore) {
   EXPECT_EQ(list_column("$dbnavsc_res_list", "FULLNAME"), "127.0.0.1!file:/etc/hosts");
   xmodprop(xaddelem(get_list_struct("$dbnavsc_res_list", 0)), "FULLNAME", "127.0.0.1!file:/data");
   // The tree asks whether to leave without keeping the selection.
-  confirm_next();
+  answer_next();
   send_msg(GM_ABORT, nullptr, name_to_object("dbnavsc_win", 0), 0, 0);
   ASSERT_TRUE(run_until([] { return !shown("dbnavsc_win"); }));
   EXPECT_EQ(list_column("$strst_list", "FULLNAME"), "127.0.0.1!file:/etc/hosts");

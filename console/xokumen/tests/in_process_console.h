@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,10 +21,12 @@
 #include "console/framework/xuiwpr.h"
 #include "console/xokumen/tests/held_descriptors.h"
 #include "console/xokumen/xokumen.h"
+#include "guikit/gask_dial.h"
 #include "guikit/glib.h"
 #include "guikit/glist.h"
 #include "guikit/gnameops.h"
 #include "guikit/gprf.h"
+#include "guikit/tests/gui_later.h"
 #include "runtime/plist.h"
 #include "runtime/progenv.h"
 #include "testsupport/gui_fixture.h"
@@ -165,6 +168,21 @@ class InProcessConsole : public Console {
   }
   void type(const std::string &text) {
     for (char c : text) xtest::tap(input_, static_cast<KeySym>(static_cast<unsigned char>(c)));
+  }
+  // Clicks the yes (or no) button of the next question once its dialog shows; `seen`
+  // is shown the dialog first, to keep its text or its key.
+  void answer_next(bool yes = true, std::function<void(gui_askok_dial *)> seen = {}) {
+    guitest::later(0, [this, yes, seen] {
+      gui_askok_dial *d = as_askok_dial(name_to_object("askok_window", 0));
+      if (!d || !(d->header.flags & OBJ_SHOWN)) return false;
+      gui_object *b = yes ? d->yes_button : d->no_button;
+      if (!b || !b->window) return false;
+      if (seen) seen(d);
+      XSync(global_rootid->display, False);
+      xtest::move_into(input_, b->window, b->width / 2, b->height / 2);
+      xtest::click(input_, 1);
+      return true;
+    });
   }
 
   Display *input_ = nullptr;
