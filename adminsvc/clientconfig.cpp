@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "acx/argvec.h"
@@ -21,6 +22,9 @@
 static constexpr int MODULE = 5703;
 
 namespace {
+// The description of the file-system client's settings.
+std::string admin_desc_path() { return std::string(dirvusk ? dirvusk : "") + "/okumend/okufs/okufs_admin.cfg"; }
+
 const char *prop(plist_elem *elem, const char *name) {
   char **slot = xgetprop(elem, name);
   return slot ? *slot : nullptr;
@@ -61,7 +65,23 @@ bool admin_list_settings(pacx *acx, const char *desc, plist *list, err_obj *err,
   return okuadmin_raise(err, codes.done) != 0;
 }
 
-bool admin_set_setting(plist *request, err_obj *err, const settings_codes &codes, int module) {
+namespace {
+// True when the description declares the setting key as living in the file conf: a
+// change request may name no other.
+bool described(const char *desc, const char *conf, const char *key) {
+  plist *list = newlist();
+  bool found = false;
+  if (list && admin_get_config(desc, list))
+    for (plist_elem *e = list->elems; e && !found; e = e->next) {
+      const char *name = prop(e, "NAME"), *file = prop(e, "CONF_FILE");
+      found = name && file && std::strcmp(name, key) == 0 && std::strcmp(file, conf) == 0;
+    }
+  if (list) freelist(list);
+  return found;
+}
+}  // namespace
+
+bool admin_set_setting(const char *desc, plist *request, err_obj *err, const settings_codes &codes, int module) {
   const char *conf = okuadmin_lprop(request, "CONF_FILE");
   const char *key = okuadmin_lprop(request, "PROPNAME");
   const char *value = okuadmin_lprop(request, "PROPVAL");
@@ -70,15 +90,17 @@ bool admin_set_setting(plist *request, err_obj *err, const settings_codes &codes
     return false;
   }
   char path[ADMIN_PATH_SIZE];
-  if (admin_conf_path(conf, path) && admin_set_propval(path, key, value)) return okuadmin_raise(err, codes.done) != 0;
+  if (!described(desc, conf, key))
+    OKU_LOG(10, module, 22, "Refused to change '%s' in '%s': no such setting is described", key, conf);
+  else if (admin_conf_path(conf, path) && admin_set_propval(path, key, value))
+    return okuadmin_raise(err, codes.done) != 0;
   OKU_LOG(40, module, 21, "Cannot update the '%s' property", key);
   return okuadmin_raise(err, codes.unwritable, key) != 0;
 }
 
 int get_client_config(pacx *acx, int, void **, int *, int, const char *name, int) {
   return okuadmin_handle(acx, name, __func__, MODULE, true, [acx](err_obj *err, plist *list) {
-    std::string desc = std::string(dirvusk ? dirvusk : "") + "/okumend/okufs/okufs_admin.cfg";
-    return admin_list_settings(acx, desc.c_str(), list, err, {9, 14, 8});
+    return admin_list_settings(acx, admin_desc_path().c_str(), list, err, {9, 14, 8});
   });
 }
 
@@ -86,7 +108,7 @@ int set_client_config(pacx *acx, int argc, void **values, int *types, int, const
   return okuadmin_handle(acx, name, __func__, MODULE, false, [&](err_obj *err, plist *) {
     if (argc < 1) return okuadmin_raise(err, 12) != 0;
     if (types[0] != DTS_LIST || !values[0]) return okuadmin_raise(err, 13) != 0;
-    return admin_set_setting(static_cast<plist *>(values[0]), err, {0, 14, 11}, MODULE);
+    return admin_set_setting(admin_desc_path().c_str(), static_cast<plist *>(values[0]), err, {0, 14, 11}, MODULE);
   });
 }
 

@@ -21,9 +21,10 @@ struct settings_codes {
 // False when the handler must fail.
 bool admin_list_settings(pacx *acx, const char *desc, plist *list, err_obj *err, const settings_codes &codes);
 // Sets PROPNAME to PROPVAL in the settings file CONF_FILE of the request list and
-// leaves the message done or unwritable (with the setting) in err. False when the
-// handler must fail (a property missing from the request).
-bool admin_set_setting(plist *request, err_obj *err, const settings_codes &codes, int module);
+// leaves the message done or unwritable (with the setting) in err. Only a setting
+// that the description desc declares in that file may be changed: any other is
+// unwritable. False when the handler must fail (a property missing from the request).
+bool admin_set_setting(const char *desc, plist *request, err_obj *err, const settings_codes &codes, int module);
 
 // OKUADMIN_GET_CLIENT_CONFIG, OKUADMIN_SET_CLIENT_CONFIG and OKUADMIN_ADD_CLIENT
 // (handler contract of the frame: -1 when the final answer was sent, 0 on failure).

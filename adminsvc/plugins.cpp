@@ -112,6 +112,13 @@ int get_pluginlist(plist *list) {
   return result;
 }
 
+namespace {
+// The description of a plug-in's settings lies where the daemon found the plug-in.
+std::string plugin_desc_path(const char *plugin) {
+  return std::string(dirnlp ? dirnlp : "") + "/plugin/" + plugin + "/" + plugin + "_admin.cfg";
+}
+}  // namespace
+
 int get_plugin_config(pacx *acx, int argc, void **values, int *types, int, const char *name, int) {
   OKU_LOG_FUNCTION();
   return okuadmin_handle(acx, name, __func__, MODULE, true, [&](err_obj *err, plist *list) {
@@ -121,9 +128,7 @@ int get_plugin_config(pacx *acx, int argc, void **values, int *types, int, const
       OKU_LOG(10, MODULE, 30, "Refused plug-in name '%s'", plugin);
       return okuadmin_raise(err, 18) != 0;
     }
-    // The description lies where the daemon found the plug-in.
-    std::string desc = std::string(dirnlp ? dirnlp : "") + "/plugin/" + plugin + "/" + plugin + "_admin.cfg";
-    return admin_list_settings(acx, desc.c_str(), list, err, {18, 24, 15});
+    return admin_list_settings(acx, plugin_desc_path(plugin).c_str(), list, err, {18, 24, 15});
   });
 }
 
@@ -132,7 +137,10 @@ int set_plugin_config(pacx *acx, int argc, void **values, int *types, int, const
     if (argc < 2) return okuadmin_raise(err, 21) != 0;
     if (types[0] != DTS_ASCIIZ || !values[0]) return okuadmin_raise(err, 22) != 0;
     if (types[1] != DTS_LIST || !values[1]) return okuadmin_raise(err, 23) != 0;
-    return admin_set_setting(static_cast<plist *>(values[1]), err, {0, 24, 20}, MODULE);
+    const char *plugin = static_cast<const char *>(values[0]);
+    // An unknown plug-in has no description: none of its settings can be changed.
+    std::string desc = plain_name(plugin) ? plugin_desc_path(plugin) : "";
+    return admin_set_setting(desc.c_str(), static_cast<plist *>(values[1]), err, {0, 24, 20}, MODULE);
   });
 }
 

@@ -210,36 +210,156 @@ int admin_replace_file(const char *path, int mode, bool force_mode, const std::f
 }
 
 namespace {
-// Loads the settings file with its comments and empty lines (the lexer's switches
-// set only for this load), lets change() alter the pairs, which stand in reverse
-// file order, and writes the file back in file order.
-int rewrite_props(const char *func, const char *path, const std::function<bool(plist *)> &change) {
-  plist *list = newlist();
-  if (!list) return bad_end(func, __LINE__);
-  int saved_comment = nlsgetmotgetcomment, saved_empty = nlsgetmotgetemptyline;
-  nlsgetmotgetcomment = nlsgetmotgetemptyline = 1;
-  int loaded = load_plist(list, path);
-  nlsgetmotgetcomment = saved_comment;
-  nlsgetmotgetemptyline = saved_empty;
-  int result = 0;
-  if (!loaded) {
-    OKU_LOG(10, MODULE, 50, "Impossible to load the file '%s'", path);
-  } else if (change(list)) {
-    invert_lprops(list);
-    result = admin_replace_file(path, 0644, false, [list](FILE *f) { return gsavelist(f, list) >= 0; });
+// The whole content of the file at path into text. False when it cannot be read.
+bool read_file(const char *path, std::string &text) {
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) text.append(buf, static_cast<size_t>(n));
+  ::close(fd);
+  return n == 0;
+}
+}  // namespace
+
+namespace {
+// Where one pair stands in the text of a settings file: the key's first byte, the
+// value's opening quote and the byte after its closing quote.
+struct pair_span {
+  size_t key, value, end;
+};
+
+// The settings readers (the daemon's and admin_get_propval) read a file with getmot
+// in its default mode; the edits below find the pairs with the same reader, so a
+// change touches exactly the bytes those readers took for the pair, and every other
+// byte of the file stays as it was.
+class settings_scan {
+ public:
+  explicit settings_scan(std::string &text)
+      : text_(text),
+        saved_lookahead_(nlscarlu),
+        saved_comment_(nlsgetmotgetcomment),
+        saved_transparent_(motlutransparent),
+        f_(::fmemopen(text.data(), text.size(), "r")) {
+    nlscarlu = 0;
+    nlsgetmotgetcomment = 0;
+    motlutransparent = 0;
   }
-  freelist(list);
-  return result ? -1 : bad_end(func, __LINE__);
+  ~settings_scan() {
+    if (f_) std::fclose(f_);
+    nlscarlu = saved_lookahead_;
+    nlsgetmotgetcomment = saved_comment_;
+    motlutransparent = saved_transparent_;
+  }
+  settings_scan(const settings_scan &) = delete;
+  settings_scan &operator=(const settings_scan &) = delete;
+
+  // The next pair into span and its key into key: 1; 0 at the clean end of the file;
+  // -1 where the readers would stop early or the pair's bytes cannot be told apart.
+  int next(pair_span &span, std::string &key) {
+    if (!f_) return -1;
+    int kind = getmot(f_);
+    if (kind == MOT_END) return std::feof(f_) ? 0 : -1;
+    if (kind != MOT_WORD && kind != MOT_QUOTED) return -1;
+    key = nlsmotlu;
+    if (!locate(kind, span.key)) return -1;
+    if (getmot(f_) != MOT_QUOTED || !locate(MOT_QUOTED, span.value)) return -1;
+    span.end = span.value + std::strlen(nlsmotlu) + 2;
+    return 1;
+  }
+
+ private:
+  // The first byte of the token just read: the text ends with a line feed, so the
+  // character that ended the token was read and lies right before the position.
+  bool locate(int kind, size_t &at) {
+    if (nlsmotlucut) return false;
+    long pos = std::ftell(f_);
+    size_t len = std::strlen(nlsmotlu);
+    size_t stop = pos > 0 ? static_cast<size_t>(pos) - 1 : 0;  // the token's end
+    size_t need = kind == MOT_QUOTED ? len + 2 : len;
+    if (pos <= 0 || stop < need) return false;
+    at = stop - need;
+    std::string_view raw(text_.data() + at, need);
+    if (kind != MOT_QUOTED) return raw == nlsmotlu;
+    // A quoted text whose bytes are not the token (a sign glued before it) is left alone.
+    return raw.front() == nlsstrsep && raw.back() == nlsstrsep && raw.substr(1, len) == nlsmotlu;
+  }
+
+  std::string &text_;
+  char saved_lookahead_;
+  int saved_comment_, saved_transparent_;
+  FILE *f_;
+};
+
+// The line of a pair as the readers read it back; false when they would not give
+// back exactly the key and the value.
+bool reads_back(std::string line, const char *key, const char *value) {
+  settings_scan scan(line);
+  pair_span span{};
+  std::string got;
+  return scan.next(span, got) == 1 && got == key && std::strcmp(nlsmotlu, value) == 0 && scan.next(span, got) == 0;
+}
+
+// The value between the first of the three quotes of the reader that gives it back
+// whole (a backslash is kept as written, so no escape can carry a quote); "" when
+// none does, as for a value that ends inside an escape.
+std::string quoted_value(const char *key, const char *value) {
+  for (char q : {'"', '\'', '`'}) {
+    std::string quoted = q + std::string(value) + q;
+    if (reads_back(std::string(key) + '\t' + quoted + '\n', key, value)) return quoted;
+  }
+  return "";
+}
+
+// Reads the settings file, lets change() edit its text given the span of the last
+// occurrence of the key (null when absent), and replaces the file whole.
+int rewrite_props(const char *func, const char *path, const char *key,
+                  const std::function<bool(std::string &, const pair_span *)> &change) {
+  std::string text;
+  if (!read_file(path, text)) {
+    OKU_LOG(10, MODULE, 50, "Impossible to load the file '%s'", path);
+    return bad_end(func, __LINE__);
+  }
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  pair_span span{}, last{};
+  bool found = false;
+  int step;
+  {
+    settings_scan scan(text);
+    std::string name;
+    while ((step = scan.next(span, name)) == 1)
+      if (name == key) {
+        last = span;
+        found = true;
+      }
+  }
+  if (step < 0) {
+    OKU_LOG(10, MODULE, 51, "The file '%s' holds something else than keys and quoted values", path);
+    return bad_end(func, __LINE__);
+  }
+  if (!change(text, found ? &last : nullptr)) return bad_end(func, __LINE__);
+  int done = admin_replace_file(path, 0644, false, [&text](FILE *f) {
+    return std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  });
+  return done ? -1 : bad_end(func, __LINE__);
 }
 }  // namespace
 
 int admin_set_propval(const char *path, const char *key, const char *value) {
   if (!path || !key || !value) return bad_end(__func__, __LINE__);
-  if (!admin_key_writable(key) || !admin_value_writable(value)) {
+  std::string quoted = admin_key_writable(key) && admin_value_writable(value) ? quoted_value(key, value) : "";
+  if (quoted.empty()) {
     OKU_LOG(10, MODULE, 60, "Refused to write the property '%s'", key);
     return bad_end(__func__, __LINE__);
   }
-  return rewrite_props(__func__, path, [&](plist *list) { return xlmodprop(list, key, value) != 0; });
+  return rewrite_props(__func__, path, key, [&](std::string &text, const pair_span *at) {
+    if (at)
+      text.replace(at->value, at->end - at->value, quoted);
+    else
+      text += std::string(key) + '\t' + quoted + '\n';
+    return true;
+  });
 }
 
 int admin_remove_prop(const char *path, const char *key) {
@@ -249,10 +369,25 @@ int admin_remove_prop(const char *path, const char *key) {
     OKU_LOG(10, MODULE, 61, "Refused to remove the property '%s'", key);
     return bad_end(__func__, __LINE__);
   }
-  return rewrite_props(__func__, path, [&](plist *list) {
-    if (xlrmvprop(list, key)) return true;
-    OKU_LOG(10, MODULE, 62, "No property '%s' in the file '%s'", key, path);
-    return false;
+  return rewrite_props(__func__, path, key, [&](std::string &text, const pair_span *at) {
+    if (!at) {
+      OKU_LOG(10, MODULE, 62, "No property '%s' in the file '%s'", key, path);
+      return false;
+    }
+    // The pair goes; so does its line when nothing but blanks is left on it.
+    size_t begin = at->key, end = at->end;
+    size_t line = text.rfind('\n', begin == 0 ? 0 : begin - 1);
+    line = begin == 0 || line == std::string::npos ? 0 : line + 1;
+    size_t eol = text.find('\n', end);
+    auto blank = [&](size_t from, size_t to) {
+      return text.find_first_not_of(" \t\r", from) >= to;
+    };
+    if (eol != std::string::npos && blank(line, begin) && blank(end, eol)) {
+      begin = line;
+      end = eol + 1;
+    }
+    text.erase(begin, end - begin);
+    return true;
   });
 }
 

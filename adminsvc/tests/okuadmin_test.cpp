@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -153,6 +152,12 @@ TEST_F(AdminService, SetClientInfoAsFixtureTable) {
       {"a value with a line end is refused", "", "MAX_LOGSIZE \"1\nNLP_ALLOW_REXEC \\\"1\\\"\"\n",
        "status 2 | E00270014 01OKUADMIN_SET_CLIENT_INFO: Cannot write the setting 'MAX_LOGSIZE'", "",
        "127.0.0.2:0\n"},
+      {"quotes in a value stay in the value", "",
+       "OKUMENDLOGLEVEL \"x\\\" NLP_ALLOW_INTERNAL_STACK \\\"1\"\n", saved,
+       "OKUMENDLOGLEVEL\t'x\" NLP_ALLOW_INTERNAL_STACK \"1'\n", "127.0.0.2:0\n"},
+      {"a value no quoting carries is refused", "", "MAX_LOGSIZE \"9\\\\\"\n",
+       "status 2 | E00270014 01OKUADMIN_SET_CLIENT_INFO: Cannot write the setting 'MAX_LOGSIZE'", "",
+       "127.0.0.2:0\n"},
   };
   for (const auto &c : cases) {
     tree.write("etc/okumend.cfg", base + c.settings_extra);
@@ -160,13 +165,13 @@ TEST_F(AdminService, SetClientInfoAsFixtureTable) {
     Reply r = daemontest::call("OKUADMIN", "OKUADMIN_SET_CLIENT_INFO", {Arg::list(list_file(c.request))});
     EXPECT_EQ(answer(r), c.answer) << c.what;
     EXPECT_EQ(r.types.size(), 2u) << c.what;
+    // A change touches only the bytes of its own pairs.
     std::string expected = base + c.settings_extra;
-    if (std::string(c.what) == "an empty NLP_HOSTNAME removes it" || !c.settings_after_extra.empty()) {
-      // A rewrite writes every pair as key, tab, quoted value.
-      expected = std::regex_replace(base, std::regex("^([A-Z_]+) \""), "$1\t\"");
-      expected = std::regex_replace(expected, std::regex("\n([A-Z_]+) \""), "\n$1\t\"");
-      if (!c.settings_after_extra.empty()) expected += "OKUMENDLOGLEVEL\t\"40\"\n" + c.settings_after_extra;
-    }
+    if (std::string(c.what) == "an empty NLP_HOSTNAME removes it") expected = base;
+    if (std::string(c.what) == "the five keys in their order, one changed")
+      expected = base + "OKUMENDLOGLEVEL \"40\"\n" + c.settings_after_extra;
+    else if (!c.settings_after_extra.empty())
+      expected += c.settings_after_extra;
     EXPECT_EQ(tree.read("etc/okumend.cfg"), expected) << c.what;
     EXPECT_EQ(tree.read("etc/admin.cfg"), c.admin_after) << c.what;
   }
@@ -203,7 +208,7 @@ TEST_F(ClientConfig, AMissingKeyGetsItsDefault) {
                        "\t\"TYPE_DESC\"\t\"t\"\n\t\"CURVAL\"\t\"fast\"\n}\n\n"
                        "ITEM\t{\n\t\"NAME\"\t\"LEVEL\"\n\t\"DEFAULT\"\t\"20\"\n\t\"CONF_FILE\"\t\"okumend/okufs/okufs.cfg\"\n"
                        "\t\"CURVAL\"\t\"20\"\n}\n\n");
-  EXPECT_EQ(tree.read("okumend/okufs/okufs.cfg"), "# fs settings\nMODE\t\"fast\"\nLEVEL\t\"20\"\n");
+  EXPECT_EQ(tree.read("okumend/okufs/okufs.cfg"), "# fs settings\nMODE \"fast\"\nLEVEL\t\"20\"\n");
 }
 
 TEST_F(ClientConfig, AMissingSettingsFileGivesOneIntermediateMessagePerSetting) {
@@ -239,6 +244,10 @@ TEST_F(ClientConfig, DescriptionsWithoutSettingsOrUnreadable) {
 TEST_F(ClientConfig, SetClientConfigAsFixtureTable) {
   const std::string fs = "# fs\nA\t\"1\"\n";
   tree.write("okumend/okufs/fs.cfg", fs);
+  // Only the settings the description declares, each in its own file, may change.
+  describe("<okuml:vars name=\"A\" default=\"1\" conf_file=\"okumend/okufs/fs.cfg\"/>\n"
+           "<okuml:vars name=\"A\" default=\"1\" conf_file=\"../x.cfg\"/>\n"
+           "<okuml:vars name=\"NLP_ALLOW_REXEC\" default=\"0\" conf_file=\"etc/okumend.cfg\"/>\n");
   const std::string settings = tree.read("etc/okumend.cfg");
   std::filesystem::create_symlink("/etc/hostname", tree.path("okumend/okufs/out.cfg"));
   struct Case {
@@ -256,6 +265,12 @@ TEST_F(ClientConfig, SetClientConfigAsFixtureTable) {
        refused + "'A\nB'"},
       {"a root-only daemon setting", "CONF_FILE \"etc/okumend.cfg\" PROPNAME \"NLP_ALLOW_REXEC\" PROPVAL \"1\"",
        refused + "'NLP_ALLOW_REXEC'"},
+      {"a setting the description does not declare",
+       "CONF_FILE \"okumend/okufs/fs.cfg\" PROPNAME \"B\" PROPVAL \"2\"", refused + "'B'"},
+      {"a declared setting in another file",
+       "CONF_FILE \"etc/okumend.cfg\" PROPNAME \"A\" PROPVAL \"2\"", refused + "'A'"},
+      {"the daemon's own settings", "CONF_FILE \"etc/okumend.cfg\" PROPNAME \"NLP_ALLOW_INTERNAL_STACK\" PROPVAL \"1\"",
+       refused + "'NLP_ALLOW_INTERNAL_STACK'"},
   };
   for (const auto &c : cases) {
     tree.write("okumend/okufs/fs.cfg", fs);

@@ -115,16 +115,28 @@ TEST_F(Plugins, TheDescriptionBesideThePluginIsRead) {
         << name;
 }
 
-TEST_F(Plugins, ASettingIsWrittenWhateverThePluginName) {
+// A change may only name a setting that the plug-in's description declares in that
+// file: the name of a plug-in without description, an undeclared key or another file
+// are refused and nothing is written.
+TEST_F(Plugins, ASettingIsWrittenOnlyWhenThePluginDescribesIt) {
+  tree.write("etc/plugin/chk/chk_admin.cfg",
+             "<?xml version=\"1.0\"?>\n<okuml:pref_vars master=\"chk\">\n"
+             "<okuml:vars name=\"A\" default=\"0\" conf_file=\"okumend/x.cfg\"/>\n"
+             "<okuml:vars name=\"A\" default=\"0\" conf_file=\"../x.cfg\"/>\n</okuml:pref_vars>\n");
   tree.write("okumend/x.cfg", "# x\nA \"0\"\n");
-  auto set = [&](const std::string &conf) {
+  auto set = [&](const char *plugin, const std::string &conf, const char *key) {
     return answer(call("OKUADMIN_SET_PLUGIN_CONFIG",
-                       {"nosuch", Arg::list(tree.write("tmp/set.lst", "CONF_FILE \"" + conf +
-                                                                         "\"\nPROPNAME \"A\"\nPROPVAL \"1\"\n"))}));
+                       {plugin, Arg::list(tree.write("tmp/set.lst", "CONF_FILE \"" + conf + "\"\nPROPNAME \"" + key +
+                                                                         "\"\nPROPVAL \"1\"\n"))}));
   };
-  EXPECT_EQ(set("okumend/x.cfg"), "status 0 | I00270020 01OKUADMIN_SET_PLUGIN_CONFIG: Plug-in setting changed");
-  EXPECT_EQ(tree.read("okumend/x.cfg"), "# x\nA\t\"1\"\n");
-  EXPECT_EQ(set("../x.cfg"), "status 2 | E00270024 01OKUADMIN_SET_PLUGIN_CONFIG: Cannot write the plug-in setting 'A'");
+  const std::string refused = "status 2 | E00270024 01OKUADMIN_SET_PLUGIN_CONFIG: Cannot write the plug-in setting ";
+  EXPECT_EQ(set("nosuch", "okumend/x.cfg", "A"), refused + "'A'");
+  EXPECT_EQ(set("../chk", "okumend/x.cfg", "A"), refused + "'A'");
+  EXPECT_EQ(set("chk", "okumend/x.cfg", "B"), refused + "'B'");
+  EXPECT_EQ(set("chk", "../x.cfg", "A"), refused + "'A'");
+  EXPECT_EQ(tree.read("okumend/x.cfg"), "# x\nA \"0\"\n");
+  EXPECT_EQ(set("chk", "okumend/x.cfg", "A"), "status 0 | I00270020 01OKUADMIN_SET_PLUGIN_CONFIG: Plug-in setting changed");
+  EXPECT_EQ(tree.read("okumend/x.cfg"), "# x\nA \"1\"\n");
 }
 
 TEST_F(Plugins, BadArgumentsAsTable) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "nlp/nlpsettings.h"
 #include "runtime/plist.h"
 #include "runtime/plistfile.h"
 #include "runtime/progenv.h"
@@ -114,7 +115,7 @@ TEST_F(PropFiles, RewritesKeepCommentsAndTouchTheLastOccurrence) {
   };
   const Case cases[] = {
       {"set changes the second occurrence", false, "A", "new", "# head comment\nA\t\"1\"\n\nB\t\"x\"\nA\t\"new\"\n# tail\n"},
-      {"a new key is written last", false, "C", "v \"q\"", "# head comment\nA\t\"1\"\n\nB\t\"x\"\nA\t\"2\"\n# tail\nC\t\"v \\\"q\\\"\"\n"},
+      {"a new key is written last", false, "C", "v \"q\"", "# head comment\nA\t\"1\"\n\nB\t\"x\"\nA\t\"2\"\n# tail\nC\t'v \"q\"'\n"},
       {"remove takes the second occurrence", true, "A", nullptr, "# head comment\nA\t\"1\"\n\nB\t\"x\"\n# tail\n"},
   };
   for (const auto &c : cases) {
@@ -128,6 +129,84 @@ TEST_F(PropFiles, RewritesKeepCommentsAndTouchTheLastOccurrence) {
     EXPECT_EQ(dir_entries("okumend"), std::vector<std::string>({"s.cfg"})) << c.what;
   }
   EXPECT_EQ(get("okumend/s.cfg", "A"), "1");
+}
+
+// Every value the writer accepts is read back byte for byte by the readers of
+// settings files (the daemon's and the look-up), and no value can add a pair or change
+// the pairs around it; a value that no quoting carries whole is refused.
+TEST_F(PropFiles, HostileValuesReadBackExactlyOrAreRefused) {
+  const std::string before = "# daemon\nFIRST \"1\"\nB 'two words'\nC \"a\\b\" # hand-written\nV \"old\"\nLAST `2`\n";
+  struct Case {
+    const char *value;
+    const char *written;  // the pair's new bytes; null: refused, file unchanged
+  };
+  const Case cases[] = {
+      {"plain", "\"plain\""},
+      {"", "\"\""},
+      {"a\\b", "\"a\\b\""},
+      {"a\\\\b", "\"a\\\\b\""},
+      {"x\" NLP_ALLOW_INTERNAL_STACK \"1", "'x\" NLP_ALLOW_INTERNAL_STACK \"1'"},
+      {"x\"\nNLP_ALLOW_INTERNAL_STACK \"1", nullptr},
+      {"it's \"q\"", "`it's \"q\"`"},
+      {"\"'`", nullptr},
+      {"\\\"", nullptr},
+      {"\\\"x", "\"\\\"x\""},
+      {"ends in a backslash\\", nullptr},
+      {"octal \\1", nullptr},
+      {"octal \\101 then", "\"octal \\101 then\""},
+      {"tab\there", "\"tab\there\""},
+      {"# not a comment", "\"# not a comment\""},
+      {"   leading blanks", "\"   leading blanks\""},
+      {"V \"new\"", "'V \"new\"'"},
+      {"carriage\rreturn", nullptr},
+      {"\x1b[31m", "\"\x1b[31m\""},
+  };
+  for (const auto &c : cases) {
+    std::string path = tree.write("okumend/s.cfg", before);
+    int done = admin_set_propval(path.c_str(), "V", c.value);
+    std::string text = tree.read("okumend/s.cfg");
+    if (!c.written) {
+      EXPECT_EQ(done, 0) << c.value;
+      EXPECT_EQ(text, before) << c.value;
+      continue;
+    }
+    EXPECT_EQ(done, -1) << c.value;
+    std::string expected = before;
+    expected.replace(expected.find("\"old\""), 5, c.written);
+    EXPECT_EQ(text, expected) << c.value;
+    EXPECT_EQ(get("okumend/s.cfg", "V"), c.value);
+    // The daemon's reader sees the same five pairs, the new value among them.
+    FILE *f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    if (pnlplist) freelist(pnlplist);
+    pnlplist = newlist();
+    EXPECT_EQ(loadnlplist(f), -1) << c.value;
+    std::fclose(f);
+    std::string pairs;
+    for (plist_prop *p = pnlplist->props; p; p = p->next) pairs += std::string(p->name) + "=" + p->value + "|";
+    EXPECT_EQ(pairs, std::string("FIRST=1|B=two words|C=a\\b|V=") + c.value + "|LAST=2|") << c.value;
+    freelist(pnlplist);
+    pnlplist = nullptr;
+  }
+  // A value added as a new key reads back the same way.
+  std::string path = tree.write("okumend/s.cfg", "A \"1\"");
+  EXPECT_EQ(admin_set_propval(path.c_str(), "N", "x\"y"), -1);
+  EXPECT_EQ(tree.read("okumend/s.cfg"), "A \"1\"\nN\t'x\"y'\n");
+  EXPECT_EQ(get("okumend/s.cfg", "N"), "x\"y");
+  EXPECT_EQ(admin_remove_prop(path.c_str(), "N"), -1);
+  EXPECT_EQ(tree.read("okumend/s.cfg"), "A \"1\"\n");
+}
+
+// A file the readers stop in (an unquoted value, a key without value) or whose pair
+// bytes are not what the reader made of them (a sign glued to a quote) cannot be
+// edited faithfully: the change is refused and the file left alone.
+TEST_F(PropFiles, AFileTheReadersStopInIsNotRewritten) {
+  for (const char *text : {"A \"1\"\nPORT 617\nB \"2\"\n", "A \"1\"\nB\n", "A \"1\"\n-\"x\" \"2\"\n"}) {
+    std::string path = tree.write("okumend/s.cfg", text);
+    EXPECT_EQ(admin_set_propval(path.c_str(), "A", "3"), 0) << text;
+    EXPECT_EQ(admin_remove_prop(path.c_str(), "A"), 0) << text;
+    EXPECT_EQ(tree.read("okumend/s.cfg"), text);
+  }
 }
 
 TEST_F(PropFiles, FailedRewritesLeaveTheFileAlone) {

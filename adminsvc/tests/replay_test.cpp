@@ -58,14 +58,15 @@ class Replay : public ::testing::Test {
 TEST_F(Replay, ClientInformation) {
   EXPECT_EQ(replay("client_info"), golden("client_info"));
   EXPECT_EQ(tree.read("etc/admin.cfg"), "127.0.0.2:1620\n");
-  EXPECT_EQ(tree.read("etc/okumend.cfg"), "PORT_NUMBER\t\"" + std::to_string(port) +
-                                              "\"\nADMINSERVER\t\"127.0.0.2\"\nNLP_CONNECT_TIMEOUT\t\"1\"\n"
-                                              "# the log level\nOKUMENDLOGLEVEL\t\"40\"\n");
+  // Only the changed value's bytes differ.
+  EXPECT_EQ(tree.read("etc/okumend.cfg"), "PORT_NUMBER \"" + std::to_string(port) +
+                                              "\"\nADMINSERVER \"127.0.0.2\"\nNLP_CONNECT_TIMEOUT \"1\"\n"
+                                              "# the log level\nOKUMENDLOGLEVEL \"40\"\n");
 }
 
 TEST_F(Replay, ClientConfiguration) {
   EXPECT_EQ(replay("client_config"), golden("client_config"));
-  EXPECT_EQ(tree.read("okumend/okufs/okufs.cfg"), "# file-system client\nMODE\t\"slow\"\nLEVEL\t\"30\"\n");
+  EXPECT_EQ(tree.read("okumend/okufs/okufs.cfg"), "# file-system client\nMODE \"slow\"\nLEVEL\t\"30\"\n");
   EXPECT_EQ(tree.read("okufs.cfg"), "");
 }
 

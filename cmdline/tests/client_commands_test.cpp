@@ -270,7 +270,7 @@ TEST_F(ClientHosts, Modify) {
   check({"servport", {"@PREF", "-client", "-modify", "-D", "name=host1", "servport=1620", "loglevel=30"}, nullptr, 0,
          "", "", {HOSTLIST, "OKUTRANS ADMIN_GET_CLIENT_INFO v2 T:\"host1\" -> 0", set_info("30", "1620")}});
   EXPECT_EQ(tree.read("etc/admin.cfg"), "127.0.0.2:1620\n");
-  EXPECT_NE(tree.read("etc/okumend.cfg").find("OKUMENDLOGLEVEL\t\"30\""), std::string::npos)
+  EXPECT_NE(tree.read("etc/okumend.cfg").find("OKUMENDLOGLEVEL \"30\""), std::string::npos)
       << tree.read("etc/okumend.cfg");
 }
 

@@ -356,7 +356,7 @@ TEST_F(AdminWindows, SettingsChangedOneAtATime) {
                             "\nrelay OKUADMIN OKUADMIN_SET_CLIENT_INFO v1 L:{OKUMENDLOGLEVEL=\"30\"|} -> 0\n"),
             std::string::npos)
       << requests();
-  EXPECT_NE(tree.read("etc/okumend.cfg").find("OKUMENDLOGLEVEL\t\"30\""), std::string::npos) << tree.read("etc/okumend.cfg");
+  EXPECT_NE(tree.read("etc/okumend.cfg").find("OKUMENDLOGLEVEL \"30\""), std::string::npos) << tree.read("etc/okumend.cfg");
   ASSERT_TRUE(run_until([] { return zone("admin_client_info_loglevel") == "30"; }));
 
   // Another host chosen in the window's own list becomes the host list's choice,
@@ -403,7 +403,7 @@ TEST_F(AdminWindows, ValuesAppliedResetAndEachWindowItsOwnEditor) {
   EXPECT_EQ(apply_set_config(), -1);
   ASSERT_TRUE(wait_lines("OKUTRANS ADMIN_GET_CLIENT_CONFIG", 2)) << requests();
   EXPECT_NE(last_line("ADMIN_SET_CLIENT_CONFIG").find("PROPVAL=\"1\""), std::string::npos) << requests();
-  EXPECT_NE(tree.read("okumend/okufs/okufs.cfg").find("COMPRESS\t\"1\""), std::string::npos);
+  EXPECT_NE(tree.read("okumend/okufs/okufs.cfg").find("COMPRESS \"1\""), std::string::npos);
 
   // Reset sends the default whatever the editor shows.
   ASSERT_TRUE(run_until([] { return list_numelems("admin_client_config_conf_lst") == 3; }));
@@ -464,7 +464,7 @@ TEST_F(AdminWindows, PluginsAndAPasswordKeptOutOfTheLogs) {
   set_zonecont("admin_plugin_config_passwd", "n3w-Secret2");
   EXPECT_EQ(apply_set_plugin_config(), -1);
   ASSERT_TRUE(wait_lines("OKUTRANS ADMIN_GET_PLUGIN_CONFIG", 2)) << requests();
-  EXPECT_NE(tree.read("etc/plugin/pgdb/pgdb.cfg").find("DBPASS\t\"n3w-Secret2\""), std::string::npos);
+  EXPECT_NE(tree.read("etc/plugin/pgdb/pgdb.cfg").find("DBPASS \"n3w-Secret2\""), std::string::npos);
   EXPECT_NE(last_line("OKUTRANS ADMIN_SET_PLUGIN_CONFIG").find("PROPVAL=***"), std::string::npos) << requests();
 
   // A plug-in that offers a check shows the button.
@@ -916,7 +916,7 @@ TEST_F(AdminWindows, TheToursProgramChangesTheLogLevel) {
         "OKUTRANS ADMIN_GET_CLIENT_CONFIG v1 T:\"host1\" -> 0\n", "relay OKUADMIN OKUADMIN_GET_CLIENT_CONFIG v1 -> 0\n",
         "OKUTRANS ADMIN_GET_MACHINE_INFO v1 T:\"host1\" -> 0\n", "relay OKUADMIN OKUADMIN_GET_MACHINE_INFO v1 -> 0\n"})
     EXPECT_NE(log.find(fragment), std::string::npos) << fragment << "\n" << log;
-  EXPECT_NE(tree.read("etc/okumend.cfg").find("OKUMENDLOGLEVEL\t\"30\""), std::string::npos);
+  EXPECT_NE(tree.read("etc/okumend.cfg").find("OKUMENDLOGLEVEL \"30\""), std::string::npos);
   // The tree's two keys masked in both lines; its keys asked for by the key file.
   const std::string key = "CRYPTFILENAME=\"" + files + "/secret.key\"";
   for (const char *trans : {"OKUTRANS ADMIN_CRYPT_ADD v1 T:\"host1\" L:{|[", "relay OKUADMIN OKUADMIN_CRYPT_ADD v1 L:{|["}) {
