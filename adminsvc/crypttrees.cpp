@@ -12,6 +12,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "acx/argvec.h"
@@ -38,6 +39,11 @@ static constexpr const char *KEY_LINE =
 static constexpr int LINE_ROOM = 2048;
 // The tree list and the key files name or hold keys: only their owner reads them.
 static constexpr int PRIVATE_MODE = 0600;
+// The most that is read of an existing file to tell whether it is a key file of the
+// service; a longer file is none.
+static constexpr size_t KEY_FILE_ROOM = 64 * 1024;
+// The beginnings of the two lines of a key file the service writes.
+static constexpr std::string_view KEY_LINE_HEADS[] = {"\nDES\t\"", "\nFISH\t\""};
 
 namespace {
 struct regex_holder {
@@ -113,27 +119,17 @@ void log_ignored_tree_line(const char *line) {
   OKU_LOG(60, MODULE, 10, "Line `%s' in list of trees does not meet specified format - ignored", line);
 }
 
-// Opens a key file without following a link in its place and without blocking on a
-// special file; anything but a regular file is refused. Writing creates it with mode
-// 0600 and empties it. -1 with errno set on failure.
-int open_key_file(const char *path, bool write) {
-  int flags = (write ? O_WRONLY | O_CREAT : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  int fd = ::open(path, flags, PRIVATE_MODE);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    int e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    ::close(fd);
-    errno = e;
-    return -1;
-  }
-  if (write && ::ftruncate(fd, 0) != 0) {
+// A file of the service opened for reading as a stream (admin_open_file), or null
+// with errno set.
+std::FILE *open_for_reading(const char *path) {
+  int fd = admin_open_file(path, O_RDONLY);
+  std::FILE *f = fd >= 0 ? ::fdopen(fd, "r") : nullptr;
+  if (fd >= 0 && !f) {
     int e = errno;
     ::close(fd);
     errno = e;
-    return -1;
   }
-  return fd;
+  return f;
 }
 
 bool write_all(int fd, const std::string &bytes) {
@@ -155,15 +151,73 @@ std::string key_lines(const char *des, const char *fish) {
   return s;
 }
 
-// Writes a whole key file. 0 with errno set on failure; created tells whether the
-// file was missing before.
+// A key stays on its line and within its quotes, so that it reads back as written.
+bool key_writable(const char *key) { return !key || !std::strpbrk(key, "\"\n"); }
+
+// True when text is exactly what key_lines makes: a DES line, a FISH line, both in
+// that order, or nothing.
+bool key_lines_text(std::string_view text) {
+  for (std::string_view head : KEY_LINE_HEADS) {
+    if (text.substr(0, head.size()) != head) continue;
+    text.remove_prefix(head.size());
+    size_t end = text.find_first_of("\"\n");
+    if (end == std::string_view::npos || text[end] != '"') return false;
+    text.remove_prefix(end + 1);
+  }
+  return text.empty();
+}
+
+// -1 when path is a regular file (not a link) that holds nothing but the key lines
+// the service writes. 0 with errno set otherwise: EEXIST for a file of other content.
+int is_key_file(const char *path) {
+  fd_holder fd(admin_open_file(path, O_RDONLY));
+  if (fd.fd < 0) return 0;
+  std::string text(KEY_FILE_ROOM + 1, '\0');
+  size_t got = 0;
+  while (got < text.size()) {
+    ssize_t n = ::read(fd.fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return 0;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got <= KEY_FILE_ROOM && key_lines_text(std::string_view(text.data(), got))) return -1;
+  errno = EEXIST;
+  return 0;
+}
+
+// Writes a whole key file. The keys may be written only into a new file, made
+// without following a link (mode 0600), or over a key file the service wrote
+// (is_key_file): any other file named is left as it is. The new content replaces the
+// old one only once it is whole on the disk (admin_replace_file). 0 with errno set on
+// failure; created tells whether the file was missing before.
 int write_key_file(const char *path, const char *des, const char *fish, bool *created) {
   struct stat st {};
   *created = ::lstat(path, &st) != 0;
-  fd_holder fd(open_key_file(path, true));
-  if (fd.fd < 0) return 0;
-  if (!write_all(fd.fd, key_lines(des, fish))) return 0;
-  return fd.close_checked();
+  if (!key_writable(des) || !key_writable(fish)) {
+    errno = EINVAL;
+    return 0;
+  }
+  if (*created) {
+    // The name is taken first, where nothing is, not even a link.
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, PRIVATE_MODE);
+    if (fd < 0) return 0;
+    ::close(fd);
+  } else if (!is_key_file(path)) {
+    int e = errno;
+    OKU_LOG(10, MODULE, 20, "'%s' is not a key file of the service: not written (%d)", path, e);
+    errno = e;
+    return 0;
+  }
+  const std::string text = key_lines(des, fish);
+  if (admin_replace_file(path, PRIVATE_MODE, *created,
+                         [&text](std::FILE *out) { return std::fwrite(text.data(), 1, text.size(), out) == text.size(); }))
+    return -1;
+  // A file made here and left empty would pass for the keys of nothing.
+  int e = errno;
+  if (*created) ::unlink(path);
+  errno = e;
+  return 0;
 }
 
 // The tree list, made to exist first. False when it cannot be.
@@ -177,7 +231,7 @@ enum class scan { done, answered, failed };
 scan scan_cryptree(const std::string &path, err_obj *err, int unreadable, bool with_errno,
                    const std::function<bool(const char *, const char *, const char *)> &each) {
   if (!ensure_cryptree(path)) return scan::failed;
-  file_holder f(std::fopen(path.c_str(), "re"));
+  file_holder f(open_for_reading(path.c_str()));
   if (!f.f) {
     int e = errno;
     OKU_LOG(40, MODULE, 11, "File `%s' not found or access error : trees will not be tested for encryption",
@@ -223,7 +277,7 @@ int add_cryptree(pacx *acx, int argc, void **values, int *types, int, const char
       return true;
     });
     if (done != scan::done) return done == scan::answered;
-    fd_holder out(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    fd_holder out(admin_open_file(path.c_str(), O_WRONLY | O_APPEND));
     if (out.fd < 0) {
       int e = errno;
       OKU_LOG(40, MODULE, 13, "File `%s' not found or access error (%d)", path.c_str(), e);
@@ -282,7 +336,9 @@ int remove_cryptree(pacx *acx, int argc, void **values, int *types, int, const c
       OKU_LOG(40, MODULE, 16, "Impossible to open the file `%s' (%d)", path.c_str(), e);
       return raise_errno(err, 66, path.c_str(), e) != 0;
     }
-    for (const auto &k : removed_keys) ::unlink(k.c_str());
+    // Only what is still a key file of the service is deleted.
+    for (const auto &k : removed_keys)
+      if (is_key_file(k.c_str())) ::unlink(k.c_str());
     return okuadmin_raise(err, 63) != 0;
   });
 }
@@ -295,11 +351,9 @@ int view_keys(pacx *acx, int argc, void **values, int *types, int, const char *n
     const char *path = static_cast<const char *>(values[0]);
     regex_holder re(KEY_LINE);
     if (!re.prog || !xlmodprop(list, "DES", "") || !xlmodprop(list, "FISH", "")) return false;
-    int fd = open_key_file(path, false);
-    std::FILE *stream = fd >= 0 ? ::fdopen(fd, "r") : nullptr;
+    std::FILE *stream = open_for_reading(path);
     if (!stream) {
       int e = errno;
-      if (fd >= 0) ::close(fd);
       OKU_LOG(40, MODULE, 17, "Cannot open file `%s' to scan algorithms", path);
       return raise_errno(err, 70, path, e) != 0;
     }

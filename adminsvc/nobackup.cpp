@@ -59,6 +59,20 @@ std::string without_trailing_slashes(std::string path) {
 
 enum class load_result { loaded, unreadable, no_file };
 
+// Reads the list file into list, never through a link planted at its path. False
+// when it cannot be opened or read.
+bool read_list_file(plist *list, const std::string &path) {
+  int fd = admin_open_file(path.c_str(), O_RDONLY);
+  std::FILE *f = fd >= 0 ? ::fdopen(fd, "r") : nullptr;
+  if (!f) {
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  bool ok = iloadlist(f, list) >= 0;
+  std::fclose(f);
+  return ok;
+}
+
 // Makes sure the list is held, loaded from its file. A list whose load failed is
 // dropped, never written back over its file; the next use reads the file again.
 load_result load_held(plist **held, const std::string &path) {
@@ -66,7 +80,7 @@ load_result load_held(plist **held, const std::string &path) {
   if (!check_file(path.c_str())) return load_result::no_file;
   plist *list = newlist();
   if (!list) return load_result::no_file;
-  if (!load_plist(list, path.c_str())) {
+  if (!read_list_file(list, path)) {
     OKU_LOG(10, MODULE, 10, "Impossible to load the file '%s'", path.c_str());
     freelist(list);
     return load_result::unreadable;

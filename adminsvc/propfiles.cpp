@@ -19,6 +19,7 @@
 #include "runtime/plist.h"
 #include "runtime/plistfile.h"
 #include "runtime/progenv.h"
+#include "runtime/safefile.h"
 #include "runtime/strutil.h"
 #include "runtime/xmlsax.h"
 
@@ -164,10 +165,20 @@ int admin_key_writable(const char *key) {
 
 int admin_value_writable(const char *value) { return value && !std::strpbrk(value, "\r\n") ? -1 : 0; }
 
+// The errno that tells why a file of that kind is not taken for a regular file.
+static int not_regular_errno(mode_t kind) { return S_ISLNK(kind) ? ELOOP : S_ISDIR(kind) ? EISDIR : EINVAL; }
+
 int admin_replace_file(const char *path, int mode, bool force_mode, const std::function<bool(FILE *)> &writer) {
   if (!path) return 0;
   struct stat old {};
-  bool exists = ::stat(path, &old) == 0;
+  bool exists = ::lstat(path, &old) == 0;
+  // The mode and owner of a file that a link names are not taken over, nor is the
+  // link replaced: it was not put there by the service.
+  if (exists && !S_ISREG(old.st_mode)) {
+    OKU_LOG(10, MODULE, 42, "'%s' is no regular file: not rewritten", path);
+    errno = not_regular_errno(old.st_mode);
+    return 0;
+  }
   std::string dir = path, base = path;
   size_t slash = dir.rfind('/');
   dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
@@ -393,14 +404,31 @@ int admin_remove_prop(const char *path, const char *key) {
 
 int check_file(const char *path, int mode) {
   struct stat st {};
-  if (path && ::stat(path, &st) == 0) return -1;
-  int fd = path ? ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode)) : -1;
+  if (path && ::lstat(path, &st) == 0) return -1;
+  // Made only where nothing is, not even a link (nor one planted since the look).
+  int fd = path ? ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode)) : -1;
+  if (fd < 0 && errno == EEXIST) return -1;
   if (fd < 0) {
     nl_line = __LINE__;
     OKU_LOG(10, CHECK_MODULE, 10, "Bad end: %s", path ? std::strerror(errno) : "No message");
     return 0;
   }
   ::close(fd);
+  return -1;
+}
+
+int admin_open_file(const char *path, int flags, int mode) {
+  if (!path) {
+    errno = EINVAL;
+    return -1;
+  }
+  int fd = safe_open(path, flags | O_NONBLOCK, static_cast<mode_t>(mode));
+  if (fd < 0) return -1;
+  struct stat st {};
+  int e = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : not_regular_errno(st.st_mode);
+  if (e == 0) return fd;
+  ::close(fd);
+  errno = e;
   return -1;
 }
 

@@ -37,8 +37,15 @@ int admin_remove_prop(const char *path, const char *key);
 // Reverses the order of the list-level properties in place. -1, 0 for null.
 int invert_lprops(plist *list);
 // Makes sure the file exists, creating it empty (mode 0644, or the mode given) when
-// missing. -1, or 0 for a null path or a file that cannot be created.
+// missing. A symbolic link at the path counts as there and is never followed: the
+// file it names is not created. -1, or 0 for a null path or a file that cannot be
+// created.
 int check_file(const char *path, int mode = 0644);
+// Opens a file of the service's own (a list, a key file) with the open flags given,
+// never through a symbolic link at its path and never blocking on a special file:
+// anything but a regular file is refused. The descriptor, or -1 with errno set
+// (ELOOP for a link, EISDIR for a directory, EINVAL for another kind of file).
+int admin_open_file(const char *path, int flags, int mode = 0);
 
 // -1 when the key can be written as one pair: a bare word without blank, tab, quote,
 // "#", "=" or line end, and none of the settings the daemon takes only from a file
@@ -56,6 +63,8 @@ int admin_conf_path(const char *conf_file, char *out);
 // Replaces the file at path as a whole: the writer fills a temporary file of the
 // same directory, which gets the old file's owner and mode (or mode for a new file,
 // or always mode when force_mode), is synced and renamed over the file. The writer
-// answers false on failure. -1, or 0 with the old file left whole, no temporary file
-// behind and errno set by the first step that failed.
+// answers false on failure. A symbolic link or anything but a regular file at the
+// path is refused (errno ELOOP, EISDIR or EINVAL), never replaced. -1, or 0 with the
+// old file left whole, no temporary file behind and errno set by the first step that
+// failed.
 int admin_replace_file(const char *path, int mode, bool force_mode, const std::function<bool(FILE *)> &writer);

@@ -190,6 +190,38 @@ TEST_F(NoBackup, BadArgumentsAndUnreadableListsAsTable) {
   EXPECT_EQ(tree.read("okumend/okufs/okufs_exclude.lst"), "ITEM { NAME \n");
 }
 
+// Links planted where the two lists belong are not read through: the transactions
+// answer that the list cannot be read, and neither the file a link names nor the link
+// changes.
+TEST_F(NoBackup, ALinkAtAListsPlaceIsNotReadThrough) {
+  const std::string content = item("/secret");
+  const std::string victim = tree.write("tmp/victim", content);
+  const std::string nobackup = tree.path("okumend/okuadmin_nobackup.lst");
+  const std::string excl = tree.path("okumend/okufs/okufs_exclude.lst");
+  for (const std::string &l : {nobackup, excl}) ASSERT_EQ(symlink(victim.c_str(), l.c_str()), 0) << l;
+  fs::create_directories(tree.path("tmp/x"));
+  struct row {
+    const char *trans;
+    std::vector<Arg> args;
+    std::string expected;
+  };
+  const row rows[] = {
+      {"OKUADMIN_GET_NOBACKUP_INFO", {}, "E00270028 01OKUADMIN_GET_NOBACKUP_INFO: Cannot read the no-backup list '" + nobackup + "'"},
+      {"OKUADMIN_GET_ABSEXCL_INFO", {}, "E00270077 01OKUADMIN_GET_ABSEXCL_INFO: Cannot read the exclusion list '" + excl + "'"},
+      {"OKUADMIN_CREATE_ABSOLUTE_EXCLUSION", {"/z"}, "E00270081 01OKUADMIN_CREATE_ABSOLUTE_EXCLUSION: Cannot read the exclusion list '" + excl + "'"},
+      {"OKUADMIN_REMOVE_ABSOLUTE_EXCLUSION", {names({"/secret"})}, "E00270086 01OKUADMIN_REMOVE_ABSOLUTE_EXCLUSION: Cannot read the exclusion list '" + excl + "'"},
+      // The marker is made; the list is not to be updated through the link.
+      {"OKUADMIN_CREATE_OKU_NOBACKUP", {tree.path("tmp/x").c_str()}, "I00270030 01OKUADMIN_CREATE_OKU_NOBACKUP: No-backup marker created"},
+  };
+  for (const auto &r : rows) {
+    const std::string status = r.expected[0] == 'E' ? "status 2 | " : "status 0 | ";
+    EXPECT_EQ(answer(call(r.trans, r.args)), status + r.expected) << r.trans;
+  }
+  EXPECT_EQ(tree.read("tmp/victim"), content);
+  EXPECT_TRUE(fs::is_symlink(nobackup));
+  EXPECT_TRUE(fs::is_symlink(excl));
+}
+
 // The command form of the search, with a "find" of the test first in the path.
 TEST(NoBackupFind, OneElementPerMarkerWithTheDirectoryAndItsSlash) {
   testsupport::ProductTree tree;

@@ -3,6 +3,7 @@
 // and keys a rewrite refuses.
 #include "adminsvc/propfiles.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -312,6 +314,41 @@ TEST_F(PropFiles, CheckFileCreatesAnEmptyFileOnce) {
   EXPECT_EQ(check_file(tree.path("nodir/x").c_str()), 0);
   EXPECT_EQ(check_file(nullptr), 0);
   umask(022);
+  // A link that leads nowhere counts as there: the file it names is not made.
+  const std::string target = tree.path("elsewhere.lst");
+  ASSERT_EQ(symlink(target.c_str(), tree.path("okumend/link.lst").c_str()), 0);
+  EXPECT_EQ(check_file(tree.path("okumend/link.lst").c_str()), -1);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target)));
+}
+
+// The service's own files are opened and replaced only as regular files: a link at
+// their place is neither followed nor replaced, a special file is not opened.
+TEST_F(PropFiles, OwnFilesAreNeverTakenThroughALinkOrASpecialFile) {
+  std::string regular = tree.write("okumend/own.lst", "mine\n");
+  std::string victim = tree.write("victim", "precious\n");
+  std::string link = tree.path("okumend/link.lst"), fifo = tree.path("okumend/fifo"), dir = tree.path("okumend");
+  ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct row {
+    std::string path;
+    int error;  // 0: taken
+  };
+  const row rows[] = {{regular, 0}, {link, ELOOP}, {fifo, EINVAL}, {dir, EISDIR}, {tree.path("okumend/none"), ENOENT}};
+  for (const auto &r : rows) {
+    errno = 0;
+    int fd = admin_open_file(r.path.c_str(), O_RDONLY);
+    EXPECT_EQ(fd >= 0 ? 0 : errno, r.error) << r.path;
+    if (fd >= 0) close(fd);
+    if (r.error == ENOENT) continue;
+    errno = 0;
+    int done = admin_replace_file(r.path.c_str(), 0600, false, [](FILE *f) { return std::fputs("new\n", f) >= 0; });
+    EXPECT_EQ(done ? 0 : errno, r.error) << r.path;
+  }
+  EXPECT_EQ(tree.read("okumend/own.lst"), "new\n");
+  EXPECT_EQ(tree.read("victim"), "precious\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_EQ(dir_entries("okumend"), std::vector<std::string>({"fifo", "link.lst", "own.lst"}));
 }
 
 TEST_F(PropFiles, InvertReversesListProperties) {
