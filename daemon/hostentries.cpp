@@ -290,6 +290,38 @@ int savehostlist() {
   return -1;
 }
 
+hostlist_change::hostlist_change() {
+  if (!hostlist) return;
+  char *text = nullptr;
+  size_t size = 0;
+  FILE *fp = open_memstream(&text, &size);
+  if (!fp) return;
+  gsavelist(fp, hostlist);
+  kept_ = std::fflush(fp) == 0 && !std::ferror(fp);
+  std::fclose(fp);
+  if (kept_) before_.assign(text, size);
+  std::free(text);
+}
+
+int hostlist_change::save() {
+  if (savehostlist()) return -1;
+  // Back to the list as it was: from the copy, else from the file, which holds it
+  // unless a change of the point count alone was not written yet.
+  char path[1024];
+  if (kept_) {
+    razlist(hostlist);
+    razlprops(hostlist);
+    if (FILE *fp = fmemopen(before_.data(), before_.size(), "r")) {
+      iloadlist(fp, hostlist);
+      std::fclose(fp);
+    }
+  } else if (hostlist && rhost_path(path)) {
+    load_plist(hostlist, path);
+  }
+  OKU_LOG(40, HOSTLIST_MODULE, 65, "Warning - change of the host list undone: remote hosts file not written");
+  return 0;
+}
+
 int loadhostlist() {
   if (hostlist)
     razlist(hostlist);

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 struct plist;
 
@@ -44,6 +45,21 @@ int loadhostlist();
 // Writes hostlist to "rhost.lst" (mode 0644). -1, or 0 when it could not be written
 // (logged; the list in memory stays as it is).
 int savehostlist();
+
+// One change of the host list that a transaction answers as done only once it is in
+// "rhost.lst": made before the change, it keeps the list as it stands; save() writes
+// the changed list and, when the file cannot be written, puts the list back as it
+// was, so that the daemon never holds (and answers) what a restart would forget.
+class hostlist_change {
+ public:
+  hostlist_change();
+  // -1 written; 0 not written (logged), hostlist as it was when this was made.
+  int save();
+
+ private:
+  std::string before_;  // the list in the form of its file
+  bool kept_ = false;
+};
 
 // Enters or updates one host: found by its id when `id` is not empty, else a new
 // entry at the head of the list (replacing an entry of the old protocol with the same

@@ -250,9 +250,11 @@ int oku_newhost(pacx *acx, int argc, void **values, int *types, int, const char 
     OKU_LOG(50, HOSTLIST_MODULE, 120, "Received host `%s', address is `%s', address (numeric) is `%lu'", name,
             addr_text, static_cast<unsigned long>(ntohl(naddr)));
     int changed = 0;
+    hostlist_change change;
     addhost(id, name, *static_cast<std::int32_t *>(values[4]), text(values[6]), naddr, text(values[3]), points,
             &changed);
-    if (changed) savehostlist();
+    // A host told its id must find it again after a restart.
+    if (changed && !change.save()) code = HOSTLIST_BADARGS;
   }
   bool sent = code == HOSTLIST_DONE ? answer_value(acx, id, DTS_ASCIIZ) : answer_value(acx, &code, DTS_INT4);
   if (!sent) code = HOSTLIST_BADARGS;
@@ -284,7 +286,8 @@ int oku_newhostname_applied(pacx *acx, int argc, void **values, int *types, int,
             remote(acx));
     code = HOSTLIST_BADARGS;
   } else if (plist_elem *e = xlefind(hostlist, text(values[0]), HOST_ID)) {
-    if (xremprop(e, HOST_OLDNAME)) savehostlist();
+    hostlist_change change;
+    if (xremprop(e, HOST_OLDNAME) && !change.save()) code = HOSTLIST_BADARGS;
   } else {
     OKU_LOG(40, HOSTLIST_MODULE, 220, "Warning - received OKU_NEWHOSTNAME_APPLIED with an unknown host ID %s",
             text(values[0]));
@@ -304,8 +307,9 @@ int oku_delhost(pacx *acx, int argc, void **values, int *types, int, const char 
     OKU_LOG(40, HOSTLIST_MODULE, 240, "Warning - received OKU_DELHOST from host %s with bad arguments", remote(acx));
     code = HOSTLIST_BADARGS;
   } else if (plist_elem *e = entry_to_delete(text(values[0]), by_id ? text(values[1]) : nullptr)) {
+    hostlist_change change;
     xrmvelem(e, hostlist);
-    savehostlist();
+    if (!change.save()) code = HOSTLIST_BADARGS;
   } else {
     OKU_LOG(40, HOSTLIST_MODULE, 250, "Warning - received OKU_DELHOST with an unknown hostname %s", text(values[0]));
     code = HOSTLIST_UNKNOWN;
@@ -367,12 +371,19 @@ int addhosttolist(pconn *conn, std::uint16_t *param) {
   }
   const int points = *param ? *param : DEFAULT_POINTS;
   int changed = 0;
+  hostlist_change change;
   oldaddhost(name, naddr, version, points, &changed);
+  // The host is acknowledged only once the file holds it.
+  if (changed && !change.save()) {
+    if (!rwrhdr(conn, NR_NOTOK, NLE_OPENFILE, 0))
+      OKU_LOG(40, HOSTLIST_MODULE, 290, "Warning - error sending rejection of addhost request to new host %s", host);
+    *param = NLE_OPENFILE;
+    return 0;
+  }
   if (!rwrhdr(conn, NR_OK, 0, 0)) {
     OKU_LOG(40, HOSTLIST_MODULE, 300, "Warning - error sending acknowledgement to new host %s", host);
     *param = NLE_SOCKET;
     return 0;
   }
-  if (changed) savehostlist();
   return -1;
 }

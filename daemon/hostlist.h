@@ -38,7 +38,8 @@ int addselftohosts();
 int old_addselftohosts(pconn *conn, std::uint16_t *err);
 
 // OKU_NEWHOST (points, name, dotted address, version, port, id, virtual name): the
-// host's id (DTS_ASCIIZ) once it is entered, else DTS_INT4 1 or 2.
+// host's id (DTS_ASCIIZ) once it is entered, else DTS_INT4 1 or 2. A change that
+// "rhost.lst" cannot take is undone and answered 1, as in the two handlers below.
 int oku_newhost(pacx *acx, int argc, void **values, int *types, int last, const char *name, int version);
 // OKU_HOSTLIST: the whole list (DTS_LIST), else DTS_INT4 1.
 int oku_hostlist(pacx *acx, int argc, void **values, int *types, int last, const char *name, int version);
@@ -54,6 +55,7 @@ int oku_delhost(pacx *acx, int argc, void **values, int *types, int last, const 
 int sendhostlist(pconn *conn, std::uint16_t *param);
 // Old request code 74 (*param the point count; strings name, dotted address,
 // version): the host entered as one of the old protocol, answered NR_OK; elsewhere
-// NR_NOTOK with parameter 14. -1, or 0 with the code in *param (16 when the strings
-// could not be read: nothing answered).
+// NR_NOTOK with parameter 14, and NR_NOTOK with 22 when "rhost.lst" cannot take the
+// change (undone). -1, or 0 with the code in *param (16 when the strings could not be
+// read: nothing answered).
 int addhosttolist(pconn *conn, std::uint16_t *param);

@@ -3,12 +3,15 @@
 #include "daemon/processlist.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "acx/argvec.h"
@@ -17,8 +20,11 @@
 #include "acx/session.h"
 #include "daemon/daemontrans.h"
 #include "daemon/okulist.h"
+#include "daemon/services.h"
 #include "daemon/sockowner.h"
 #include "daemon/stop.h"
+#include "nlp/access.h"
+#include "nlp/connection.h"
 #include "nlp/ports.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
@@ -215,6 +221,81 @@ int add_process(const char *name, int pid, const char *id, int port) {
   return -1;
 }
 
+namespace {
+
+// The real and effective user of the process, from /proc; false when it is gone.
+bool process_users(pid_t pid, uid_t *real, uid_t *effective) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Uid:", 0) != 0) continue;
+    std::istringstream ids(line.substr(4));
+    unsigned long r = 0, e = 0;
+    if (!(ids >> r >> e)) return false;
+    *real = static_cast<uid_t>(r);
+    *effective = static_cast<uid_t>(e);
+    return true;
+  }
+  return false;
+}
+
+// True when the process runs the program's file (the same file under any path).
+bool runs_program(pid_t pid, const std::string &program) {
+  struct stat exe {}, file {};
+  return stat(("/proc/" + std::to_string(pid) + "/exe").c_str(), &exe) == 0 && stat(program.c_str(), &file) == 0 &&
+         exe.st_dev == file.st_dev && exe.st_ino == file.st_ino;
+}
+
+// True when a launch of the service that this session's peer (the local user `peer`)
+// asked for would run as that very user: services skip the access rules only as the
+// super-user; otherwise the rules map the peer's user from its host as NR_LAUNCH does.
+bool launched_as(pacx *acx, const char *service, uid_t peer) {
+  if (internal_stack_allowed) return peer == 0;
+  const passwd *pw = getpwuid(peer);
+  if (!pw) return false;
+  const std::string user = pw->pw_name;
+  const pconn *conn = acx_pconn(acx);
+  std::uint16_t err = 0;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  return doproxauth(&err, service, conn && conn->rhost ? conn->rhost : "", user.c_str(), conn ? conn->resvport : 0,
+                    &uid, &gid) &&
+         uid == peer;
+}
+
+// Whether the session's peer may list the process under the program name. The peer is
+// known by the user that made its socket, never by a login it claims. A user lists
+// only its own processes (the super-user any). A name that a services line launches
+// (NR_LAUNCH finds listed servers by it) takes only a process of that program, and,
+// from any user but the super-user, only when that user is the one a launch of the
+// service would run as: else a user's own listener would answer the launches of others.
+bool registration_allowed(pacx *acx, const char *name, const char *id, pid_t pid) {
+  uid_t peer = 0, real = 0, effective = 0;
+  if (!peer_socket_owner(acx_fd(acx), &peer) || !process_users(pid, &real, &effective)) {
+    OKU_LOG(40, PROCESS_MODULE, 76, "Warning - owner of NewProcess request for process %d unknown; rejected",
+            static_cast<int>(pid));
+    return false;
+  }
+  const int who = static_cast<int>(peer);
+  if (peer != 0 && (real != peer || effective != peer)) {
+    OKU_LOG(40, PROCESS_MODULE, 78,
+            "Warning - NewProcess request from user %d for process %d of user %d; rejected", who,
+            static_cast<int>(pid), static_cast<int>(real));
+    return false;
+  }
+  const std::vector<service_program> services = services_of_program(name);
+  if (services.empty()) return true;
+  for (const service_program &s : services)
+    if (runs_program(pid, s.program) && (peer == 0 || launched_as(acx, s.service.c_str(), peer))) return true;
+  OKU_LOG(40, PROCESS_MODULE, 79,
+          "Warning - NewProcess request from user %d: process %d may not be listed as %s (id %s), a program "
+          "launched by this daemon; rejected",
+          who, static_cast<int>(pid), name, id);
+  return false;
+}
+
+}  // namespace
+
 // What OKU_NEWPROCESS answers for a request: 0, 1 or 2.
 static int newprocess_code(pacx *acx, int argc, void **values, int *types) {
   if (argc != 4 || types[0] != DTS_ASCIIZ || types[1] != DTS_INT4 || types[2] != DTS_ASCIIZ ||
@@ -240,6 +321,7 @@ static int newprocess_code(pacx *acx, int argc, void **values, int *types) {
             static_cast<int>(pid));
     return 1;
   }
+  if (!registration_allowed(acx, name, id, pid)) return 1;
   if (!process_session_start()) return 0;
   if (okuml_node *e = search_process(name, id)) {
     if (still_there(e)) {

@@ -60,7 +60,12 @@ int purge_processlist();
 int add_process(const char *name, int pid, const char *id, int port);
 
 // Handler of OKU_NEWPROCESS (program base name, pid, identifier, port): answers one
-// DTS_INT4, 0 recorded (or the list unavailable), 1 bad arguments or not a process of
-// this host that listens on that port, 2 a live server of that name and identifier is
-// listed. -1 when 0 was answered and sent, else 0.
+// DTS_INT4, 0 recorded (or the list unavailable), 1 bad arguments or a refused
+// registration (logged), 2 a live server of that name and identifier is listed. A
+// registration is refused unless the process listens on that port and the caller is
+// that process or one it started, and unless the user that made the caller's socket
+// is the super-user or the process's own user; under the name of a program that a
+// services line launches, the process must run that program, and a caller other than
+// the super-user must be the user a launch of that service asked by it would run as.
+// -1 when 0 was answered and sent, else 0.
 int oku_newprocess(pacx *acx, int argc, void **values, int *types, int last, const char *name, int version);

@@ -30,6 +30,8 @@ static constexpr int RGETSERV_MODULE = 2015;
 static constexpr int RESERVED_BLOCK = 76;
 static constexpr int NAME_SIZE = 128;
 static constexpr int LINE_SIZE = 1024;
+// Words a line of 1024 bytes can hold at most: any line's words fit.
+static constexpr int SERVICE_LINE_WORDS = LINE_SIZE / 2;
 
 int nrfork_served_inside = 0;
 int internal_stack_allowed = 0;
@@ -118,6 +120,31 @@ int rgetserv(const char *service, char *program, char **args, int max_words) {
   }
   memclose(f);
   return rgetserv_failed(service, 82);
+}
+
+std::vector<service_program> services_of_program(const char *base_name) {
+  std::vector<service_program> found;
+  if (!base_name || !dirnlp) return found;
+  // The names first: each look-up below reads the file anew.
+  std::vector<std::string> names;
+  if (FILE *f = std::fopen((std::string(dirnlp) + "/services").c_str(), "r")) {
+    char line[LINE_SIZE];
+    while (std::fgets(line, sizeof line, f)) {
+      char *p = line;
+      while (blank(*p)) ++p;
+      size_t n = std::strcspn(p, " \t\n#");
+      if (n) names.emplace_back(p, n);
+    }
+    std::fclose(f);
+  }
+  for (const std::string &name : names) {
+    char program[SERVICE_PATH_SIZE];
+    char *args[SERVICE_LINE_WORDS + 1];
+    if (rgetserv(name.c_str(), program, args, SERVICE_LINE_WORDS) < 0) continue;
+    const char *slash = std::strrchr(program, '/');
+    if (std::strcmp(slash ? slash + 1 : program, base_name) == 0) found.push_back({name, program});
+  }
+  return found;
 }
 
 // ---- Checks ----

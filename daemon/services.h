@@ -7,6 +7,8 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct pconn;
 
@@ -35,6 +37,15 @@ int nrfork(pconn *conn, std::uint16_t *param);
 // the line is malformed (more than max_words words counts as malformed: a forked
 // service takes at most SERVICE_MAX_WORDS, a launched server more).
 int rgetserv(const char *service, char *program, char **args, int max_words = SERVICE_MAX_WORDS);
+
+// A service of the services file and the path of its program.
+struct service_program {
+  std::string service;
+  std::string program;
+};
+// The services whose program (its path as rgetserv gives it) has this base name, in
+// the order of the file; empty when none does or the file cannot be read.
+std::vector<service_program> services_of_program(const char *base_name);
 
 // Forks the child that runs the program for the connection: the child takes the
 // mapped user and group, keeps the socket as descriptor 3 and nothing else of the

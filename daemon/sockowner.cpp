@@ -74,6 +74,7 @@ bool parse_endpoint(const std::string &text, endpoint &e) {
 struct tcp_row {
   endpoint local, remote;
   std::string state;
+  uid_t uid = 0;
   unsigned long inode = 0;
 };
 
@@ -86,10 +87,12 @@ std::vector<tcp_row> tcp_rows() {
     std::getline(in, line);  // the heading
     while (std::getline(in, line)) {
       std::istringstream words(line);
-      std::string sl, local, remote, state, queues, timer, retr, uid, timeout;
+      std::string sl, local, remote, state, queues, timer, retr, timeout;
+      unsigned long uid = 0;
       tcp_row row;
       if (!(words >> sl >> local >> remote >> state >> queues >> timer >> retr >> uid >> timeout >> row.inode))
         continue;
+      row.uid = static_cast<uid_t>(uid);
       if (!parse_endpoint(local, row.local) || !parse_endpoint(remote, row.remote)) continue;
       row.state = state;
       rows.push_back(row);
@@ -149,6 +152,22 @@ std::vector<pid_t> with_descendants(pid_t root) {
   return family;
 }
 
+// The rows of the peer's socket of the connected socket fd: those that see the
+// connection from the other side (none when the peer is not on this host).
+std::vector<tcp_row> peer_rows(int fd) {
+  sockaddr_storage own{}, peer{};
+  socklen_t own_len = sizeof own, peer_len = sizeof peer;
+  endpoint l, p;
+  std::vector<tcp_row> rows;
+  if (getsockname(fd, reinterpret_cast<sockaddr *>(&own), &own_len) != 0 ||
+      getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peer_len) != 0 || !from_sockaddr(own, l) ||
+      !from_sockaddr(peer, p))
+    return rows;
+  for (const tcp_row &r : tcp_rows())
+    if (r.local == p && r.remote == l && r.inode) rows.push_back(r);
+  return rows;
+}
+
 }  // namespace
 
 int pid_listens_on_port(pid_t pid, int port) {
@@ -158,18 +177,16 @@ int pid_listens_on_port(pid_t pid, int port) {
   return holds_socket(pid, inodes) ? -1 : 0;
 }
 
+int peer_socket_owner(int fd, uid_t *uid) {
+  const std::vector<tcp_row> rows = peer_rows(fd);
+  if (rows.empty()) return 0;
+  *uid = rows.front().uid;
+  return -1;
+}
+
 int peer_belongs_to_process(int fd, pid_t pid) {
-  sockaddr_storage own{}, peer{};
-  socklen_t own_len = sizeof own, peer_len = sizeof peer;
-  endpoint l, p;
-  if (getsockname(fd, reinterpret_cast<sockaddr *>(&own), &own_len) != 0 ||
-      getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peer_len) != 0 || !from_sockaddr(own, l) ||
-      !from_sockaddr(peer, p))
-    return 0;
-  // The peer's socket is the row that sees the connection from the other side.
   std::set<unsigned long> inodes;
-  for (const tcp_row &r : tcp_rows())
-    if (r.local == p && r.remote == l && r.inode) inodes.insert(r.inode);
+  for (const tcp_row &r : peer_rows(fd)) inodes.insert(r.inode);
   if (inodes.empty()) return 0;
   for (pid_t member : with_descendants(pid))
     if (holds_socket(member, inodes)) return -1;

@@ -59,14 +59,16 @@ TEST_F(DaemonTrans, GuardedTransactionsRefuseAnOrdinaryPort) {
   }
   // Still running (not restarted), and a caller on this host may register a process
   // that listens on the port it names, when the caller is that process or one it
-  // started: here this process, whose child calls; the daemon's own pid and port are
+  // started, of the same user: here this process, whose child calls (as "nobody" when
+  // this process is the super-user's: refused); the daemon's own pid and port are
   // refused, the caller being none of the daemon's.
   int lport = 0;
   int lfd = listen_loopback(&lport);
   ASSERT_GE(lfd, 0);
   const std::int32_t me = getpid();
   EXPECT_EQ(ordinary_call("OKU_NEWPROCESS", {"okuadmin", static_cast<std::int32_t>(pid), "ADMIN", port}), "ok 5:1");
-  EXPECT_EQ(call_as_nobody("OKUMEND", "OKU_NEWPROCESS", {"srv", me, "id1", static_cast<std::int32_t>(lport)}).values[0], "ok 5:0");
+  EXPECT_EQ(call_as_nobody("OKUMEND", "OKU_NEWPROCESS", {"srv", me, "id1", static_cast<std::int32_t>(lport)}).values[0],
+            geteuid() == 0 ? "ok 5:1" : "ok 5:0");
   EXPECT_EQ(ordinary_call("OKU_NEWPROCESS", {"srv"}), "ok 5:1");
   EXPECT_EQ(call("OKUMEND", "OKU_PROCALIVE", {static_cast<std::int32_t>(pid)}).dump(), "ok 5:2");
   close(lfd);

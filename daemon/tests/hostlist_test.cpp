@@ -3,6 +3,8 @@
 // server "srvhost" (127.0.0.2) and the client "clihost" (127.0.0.3).
 #include "daemon/hostlist.h"
 
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <regex>
@@ -64,6 +66,9 @@ struct Host {
       setenv("NLHOME", tree.home().c_str(), 1);
       setenv("TMPDIR", tree.path("tmp").c_str(), 1);
       if (!std::freopen(tree.path("tmp/okumend.err").c_str(), "a", stderr)) _exit(127);
+      // A write past a file-size limit then fails with EFBIG instead of ending the
+      // daemon: the tests fill the disk with such a limit.
+      signal(SIGXFSZ, SIG_IGN);
       execl(tree.path("bin/okumend").c_str(), "okumend", "start", static_cast<char *>(nullptr));
       _exit(127);
     }
@@ -121,6 +126,35 @@ std::string transact(int port, const char *trans, std::vector<Arg> args = {}) {
   }
   acx_close(acx);
   return s;
+}
+
+// The list a daemon serves (OKU_HOSTLIST) in the form of its file.
+std::string served(int port) {
+  pacx *acx = acx_connect_server_port("", "", 1, "127.0.0.1", "OKUMEND", nullptr, port);
+  if (!acx) return "no session";
+  daemontest::Reply r = daemontest::run_trans(acx, "OKU_HOSTLIST");
+  acx_close(acx);
+  return r.ok && r.values.size() == 1 ? r.values[0] : r.dump();
+}
+
+// Sets the soft file-size limit of the process (RLIM_INFINITY: up to its hard limit);
+// the files it writes cannot grow past it.
+bool limit_file_size(pid_t pid, rlim_t bytes) {
+  rlimit lim{};
+  if (prlimit(pid, RLIMIT_FSIZE, nullptr, &lim) != 0) return false;
+  lim.rlim_cur = bytes == RLIM_INFINITY ? lim.rlim_max : bytes;
+  return prlimit(pid, RLIMIT_FSIZE, &lim, nullptr) == 0;
+}
+
+// The names in the directory that begin with the prefix.
+std::vector<std::string> names_beginning(const std::string &dir, const std::string &prefix) {
+  std::vector<std::string> names;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (dirent *e = readdir(d))
+      if (std::string(e->d_name).rfind(prefix, 0) == 0) names.push_back(e->d_name);
+    closedir(d);
+  }
+  return names;
 }
 
 std::string entry(const std::vector<std::pair<std::string, std::string>> &props) {
@@ -292,6 +326,69 @@ TEST_F(HostPair, HostsAreDeletedByNameOrByNameAndId) {
   EXPECT_EQ(transact(srv.port, "OKU_DELHOST", {Arg("nosuch")}), "5:3");
   EXPECT_EQ(transact(srv.port, "OKU_DELHOST", {Arg(1)}), "5:1");
   EXPECT_EQ(transact(srv.port, "OKU_HOSTLIST"), "6:dup/10.0.0.1,srvhost/127.0.0.2");
+}
+
+// A full disk: a change that "rhost.lst" cannot take is answered as failed, and the
+// list in memory goes back to what the file holds, so that the running daemon and one
+// started anew serve the same list; the file stays whole, no temporary file is left.
+TEST_F(HostPair, AChangeTheFileCannotTakeIsAnsweredAsFailedAndUndone) {
+  ASSERT_TRUE(srv.start());
+  ASSERT_TRUE(wait_until([&] { return rhost() == server_entry(); }, 20));
+  auto add = [&](const char *name, const char *vname, const char *id, const char *version) {
+    return transact(srv.port, "OKU_NEWHOST",
+                    {Arg(997), Arg(name), Arg("10.0.0.1"), Arg(version), Arg(0), Arg(id), Arg(vname)});
+  };
+  ASSERT_EQ(add("keep", "", "aa", "V"), "1:aa");
+  ASSERT_EQ(add("ren", "", "bb", "V"), "1:bb");
+  ASSERT_EQ(add("ren", "virt", "bb", "V"), "1:bb");  // OLDNAME "ren" until confirmed
+  const std::string before = rhost();
+  ASSERT_NE(before.find("\"OLDNAME\"\t\"ren\""), std::string::npos) << before;
+  // As the list travels (the receiver pushes each property ahead of the former ones).
+  const std::string served_before = served(srv.port);
+  ASSERT_NE(served_before.find("\"OLDNAME\"\t\"ren\""), std::string::npos) << served_before;
+
+  // No file of the daemon may grow past 16 bytes from now on.
+  ASSERT_TRUE(limit_file_size(srv.pid, 16));
+  struct Case {
+    const char *what;
+    const char *trans;
+    std::vector<Arg> args;
+  } cases[] = {
+      {"a new host", "OKU_NEWHOST", {Arg(997), Arg("new"), Arg("10.0.0.9"), Arg("V"), Arg(0), Arg(""), Arg("")}},
+      {"a known host's new version", "OKU_NEWHOST",
+       {Arg(997), Arg("keep"), Arg("10.0.0.1"), Arg("W"), Arg(0), Arg("aa"), Arg("")}},
+      {"a confirmed rename", "OKU_NEWHOSTNAME_APPLIED", {Arg("bb")}},
+      {"a removal by name", "OKU_DELHOST", {Arg("keep")}},
+      {"a removal by name and id", "OKU_DELHOST", {Arg("virt"), Arg("bb")}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(transact(srv.port, c.trans, c.args), "5:1");
+    EXPECT_EQ(rhost(), before);
+    EXPECT_EQ(served(srv.port), served_before);
+  }
+  if (geteuid() == 0) {
+    // Request 74 (a reserved source port): NR_NOTOK with "Cannot open file".
+    int fd = daemontest::raw_connect(srv.port, true);
+    ASSERT_GE(fd, 0);
+    const std::string payload = std::string("oldhost") + '\0' + "10.9.8.7" + '\0' + "3.1" + '\0' + std::string(10, '\0');
+    ASSERT_TRUE(daemontest::send_all(fd, daemontest::header(74, 12, static_cast<int>(payload.size())) + payload));
+    EXPECT_EQ(daemontest::recv_n(fd, 8), daemontest::header(66, 22, 0));
+    close(fd);
+    EXPECT_EQ(rhost(), before);
+    EXPECT_EQ(served(srv.port), served_before);
+  }
+  EXPECT_EQ(names_beginning(srv.tree.daemon_dir(), "rhost.lst"), std::vector<std::string>{"rhost.lst"});
+
+  // Room again, and a daemon started anew: it serves what the running one served.
+  ASSERT_TRUE(limit_file_size(srv.pid, RLIM_INFINITY));
+  srv.stop();
+  ASSERT_TRUE(srv.start());
+  EXPECT_TRUE(wait_until([&] { return served(srv.port) == served_before; }, 20)) << served(srv.port);
+  EXPECT_EQ(rhost(), before);
+  // A change the file takes is done again.
+  EXPECT_EQ(transact(srv.port, "OKU_DELHOST", {Arg("keep")}), "5:0");
+  EXPECT_EQ(rhost().find("\"keep\""), std::string::npos);
 }
 
 // "rhost.lst" planted as a link to another file, and the boot table likewise: the

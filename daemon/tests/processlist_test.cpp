@@ -26,6 +26,13 @@ std::string entry(const std::string &name, const std::string &id, int port, int 
          std::to_string(pid) + "\"/>\n";
 }
 
+// What the symbolic link points to; "" when it is none.
+std::string link_target(const std::string &path) {
+  char target[1024];
+  ssize_t n = readlink(path.c_str(), target, sizeof target);
+  return n > 0 ? std::string(target, static_cast<size_t>(n)) : "";
+}
+
 int mode_of(const std::string &path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
@@ -183,14 +190,28 @@ class NewProcess : public daemontest::Daemon {
     }
     Daemon::TearDown();
   }
-  pid_t by_hand(const std::string &id) {
+  // Starts the server program (by default the test server) by hand under the id, as
+  // "nobody" when asked.
+  pid_t by_hand(const std::string &id, const std::string &program = OKUTESTMCS_BIN, bool as_nobody = false) {
     pid_t p = fork();
     if (p == 0) {
-      execl(OKUTESTMCS_BIN, "okutestmcs", "-i", id.c_str(), static_cast<char *>(nullptr));
+      if (as_nobody && !daemontest::become_nobody()) _exit(126);
+      execl(program.c_str(), "okutestmcs", "-i", id.c_str(), static_cast<char *>(nullptr));
       _exit(127);
     }
     servers.push_back(p);
     return p;
+  }
+  // The pid of the server that NR_LAUNCH of the service with the id reaches (asked with
+  // its transaction PID), 0 when none answers.
+  int launched_pid(const char *service, const char *id) {
+    pacx *acx = acx_complex_connect("", "", 1, "127.0.0.1", service, nullptr, id, 0, nullptr, nullptr);
+    if (!acx) return 0;
+    daemontest::Reply r = daemontest::run_trans(acx, "PID");
+    acx_close(acx);
+    const int launched = r.ok && r.values.size() == 1 ? std::atoi(r.values[0].c_str()) : 0;
+    if (launched > 0) servers.push_back(launched);
+    return launched;
   }
   std::string file() { return tree.read("okumend/process.lst"); }
 };
@@ -249,6 +270,85 @@ TEST_F(NewProcess, OnlyAProcessListeningOnThePortIsRecorded) {
   EXPECT_TRUE(logged("Warning - NewProcess request for process " + std::to_string(pid) +
                      " not made by that process; rejected"));
   EXPECT_EQ(file(), kHead + entry("fake", "F", lport, me) + kTail);
+  close(lfd);
+}
+
+// NR_LAUNCH answers the port of a listed live server of a program and id, so under the
+// name of a program that a services line launches only that program is listed, and
+// only from the super-user or from the user that a launch of the service asked by that
+// user would run as. A server that another user built under the same name, or the
+// program run by a user the access rules would not run it as, is refused (its start
+// fails), and a launch of that id afterwards starts the program itself.
+TEST_F(NewProcess, OnlyTheLaunchedProgramOfTheRightUserIsListedUnderItsName) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the super-user to run servers as another user (run in CI)";
+  tree.write("etc/services", "MCS okutestmcs okutestmcs\n");
+  // An ordinary user's own server of that name: a file of its own, not the program.
+  const std::string own = tree.path("tmp/own/okutestmcs");
+  tree.write("tmp/own/okutestmcs", testsupport::read_file(OKUTESTMCS_BIN), 0755);
+  chmod(tree.path("tmp/own").c_str(), 0755);
+  // Servers run as "nobody" keep their logs below the home.
+  chmod(tree.home().c_str(), 01777);
+  start();
+  struct Case {
+    const char *what;
+    std::string program;
+    bool as_nobody;
+    const char *proxy;  // the user mapping of the service MCS
+    const char *id;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"another program of the same name", own, true, "*, * *\n", "A", false},
+      {"the program, by a user a launch would not run it as", OKUTESTMCS_BIN, true, "*, * root\n", "B", false},
+      {"the program, by the user a launch would run it as", OKUTESTMCS_BIN, true, "*, * *\n", "C", true},
+      {"the program, by the super-user", OKUTESTMCS_BIN, false, "*, * nobody\n", "R", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    tree.write("etc/proxy_MCS.cfg", c.proxy);
+    const pid_t server = by_hand(c.id, c.program, c.as_nobody);
+    const std::string id_attr = "ID=\"" + std::string(c.id) + "\"";
+    if (c.listed) {
+      const std::string pid_attr = "PID=\"" + std::to_string(server) + "\"";
+      EXPECT_TRUE(wait_until([&] { return file().find(pid_attr) != std::string::npos; }, 10)) << file() << log();
+      EXPECT_NE(file().find("NAME=\"okutestmcs\" " + id_attr), std::string::npos) << file();
+      EXPECT_EQ(launched_pid("MCS", c.id), server);
+      continue;
+    }
+    EXPECT_EQ(daemontest::wait_exit(server, 20), 1);
+    EXPECT_TRUE(logged(": process " + std::to_string(server) + " may not be listed as okutestmcs (id " + c.id +
+                       "), a program launched by this daemon; rejected"))
+        << log();
+    EXPECT_EQ(file().find(id_attr), std::string::npos) << file();
+    // The launch of the id starts the program itself.
+    const int launched = launched_pid("MCS", c.id);
+    EXPECT_GT(launched, 0) << log();
+    EXPECT_NE(launched, server);
+    EXPECT_EQ(link_target("/proc/" + std::to_string(launched) + "/exe"), link_target(tree.path("bin/okutestmcs")));
+  }
+}
+
+// A user lists only its own processes: a caller running as another user than the
+// process it names is refused, whatever the name; the super-user may list any.
+TEST_F(NewProcess, AUserListsOnlyItsOwnProcesses) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the super-user to call as another user (run in CI)";
+  start();
+  int lport = 0;
+  int lfd = daemontest::listen_loopback(&lport);
+  ASSERT_GE(lfd, 0);
+  const std::int32_t me = getpid();
+  using daemontest::Arg;
+  // The caller is a child of this process (so the process is the caller's ancestor)
+  // that runs as "nobody".
+  auto theirs = daemontest::call_as_nobody("OKUMEND", "OKU_NEWPROCESS", {Arg("srv"), Arg(me), Arg("S"), Arg(lport)});
+  EXPECT_EQ(theirs.values[0], "ok 5:1");
+  EXPECT_TRUE(logged("Warning - NewProcess request from user " + std::to_string(getpwnam("nobody")->pw_uid) +
+                     " for process " + std::to_string(me) + " of user 0; rejected"))
+      << log();
+  EXPECT_EQ(file(), kEmpty);
+  auto own = daemontest::call("OKUMEND", "OKU_NEWPROCESS", {Arg("srv"), Arg(me), Arg("S"), Arg(lport)});
+  EXPECT_EQ(own.dump(), "ok 5:0");
+  EXPECT_EQ(file(), kHead + entry("srv", "S", lport, me) + kTail);
   close(lfd);
 }
 }  // namespace
