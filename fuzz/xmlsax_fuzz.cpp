@@ -32,6 +32,9 @@ struct Trace {
   // An element name that begins with "!" or "?" (after blanks, "< !x>") is
   // written as markup of another kind and cannot read back the same.
   bool odd_name = false;
+  // Open tags not yet closed, and the most of them at any time.
+  int depth = 0;
+  int deepest = 0;
 
   void add(okuml_sax *sax, char kind, const char *a, const char *b = nullptr) {
     log += kind;
@@ -43,6 +46,7 @@ struct Trace {
   static int open(okuml_sax *sax, const char *name, char **attrs, void *data) {
     auto *t = static_cast<Trace *>(data);
     if (name[0] == '!' || name[0] == '?') t->odd_name = true;
+    t->deepest = std::max(t->deepest, ++t->depth);
     std::string all = name;
     for (char **p = attrs; p && p[0]; p += 2) {
       check(p[1] != nullptr, "attribute without a value");
@@ -55,6 +59,7 @@ struct Trace {
     return 0;
   }
   static int close(okuml_sax *sax, const char *name, void *data) {
+    --static_cast<Trace *>(data)->depth;
     static_cast<Trace *>(data)->add(sax, 'C', name);
     return 0;
   }
@@ -107,6 +112,7 @@ struct Outcome {
   int status;
   int line;
   bool odd_name;
+  int deepest;
 };
 
 Outcome run(okuml_sax *sax, unsigned stop_at, int stop_status) {
@@ -121,7 +127,7 @@ Outcome run(okuml_sax *sax, unsigned stop_at, int stop_status) {
   okuml_sax_set_cdata_hdlr(sax, Trace::cdata, &t);
   int status = okuml_sax_parse(sax);
   check(status == sax->status, "result differs from the status field");
-  Outcome out{t.log, status, sax->line, t.odd_name};
+  Outcome out{t.log, status, sax->line, t.odd_name, t.deepest};
   okuml_delete_sax(sax);
   return out;
 }
@@ -145,8 +151,9 @@ void same(const Outcome &a, const Outcome &b) {
   check(a.line == b.line, "line differs between whole and chunked input");
 }
 
-// The indented text of a document read from text, its declaration left out.
-std::string rewrite(const std::string &text, bool *ok) {
+// The indented text of a document read from text, its declaration left out; the
+// read's status in *read.
+std::string rewrite(const std::string &text, int *read) {
   okuml_doc *doc = new_okuml();
   int status = okuml_read_memory(doc, text.c_str());
   okuml_set_version(doc, nullptr);
@@ -169,7 +176,7 @@ std::string rewrite(const std::string &text, bool *ok) {
     return std::strcmp(nx ? nx : "", ny ? ny : "");
   });
   delete_okuml(doc);
-  *ok = status == 0;
+  *read = status;
   return out;
 }
 
@@ -195,12 +202,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         "a stop status was lost");
 
   if (full.odd_name) return 0;
-  bool ok = false;
-  std::string first = rewrite(text, &ok);
-  if (!ok) return 0;
-  std::string second = rewrite(first, &ok);
-  check(ok, "a written document does not read back");
+  int read = 0;
+  std::string first = rewrite(text, &read);
+  // The document model adds one refusal to the parser's syntax errors: nesting
+  // beyond its bound.
+  check(read != 2 || full.status == 2 || full.deepest > OKUML_MAX_DEPTH, "refused as a syntax error without one");
+  if (read) return 0;
+  std::string second = rewrite(first, &read);
+  check(read == 0, "a written document does not read back");
   if (second.find("<!--") == std::string::npos)
-    check(rewrite(second, &ok) == second, "read, write, read is not stable");
+    check(rewrite(second, &read) == second, "read, write, read is not stable");
   return 0;
 }

@@ -1,6 +1,7 @@
 // XML document model and writer. Trees are walked with loops over the parent
-// links rather than recursion, so that a deeply nested file read from outside
-// cannot exhaust the stack when it is written, freed or sorted.
+// links rather than recursion, so that a deeply nested tree cannot exhaust the
+// stack when it is written, freed or sorted; a read also bounds the nesting of what
+// it builds (OKUML_MAX_DEPTH), for the callers that walk a tree by recursion.
 #include "runtime/xmldoc.h"
 
 #include <cstdlib>
@@ -8,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "runtime/log.h"
 #include "runtime/memory.h"
 #include "runtime/strutil.h"
 #include "runtime/xmlsax.h"
 
 namespace {
+
+constexpr int XML_MODULE = 73;
 
 // Static names of the kinds named with "#"; they are never freed.
 char kDocumentName[] = "#document";
@@ -86,6 +90,7 @@ void free_subtree(okuml_node *root) {
 
 void link_child(okuml_node *parent, okuml_node *child) {
   child->parent = parent;
+  child->doc = parent->doc;
   child->inherited = parent->inherited;
   child->next = nullptr;
   if (okuml_node *last = parent->last_child) {
@@ -229,8 +234,34 @@ void place_leaf(okuml_doc *doc, int type, char *name, const char *text) {
   if (after_text) doc->current = doc->current->parent;
 }
 
-int on_open(okuml_sax *, const char *name, char **attrs, void *data) {
-  auto *doc = static_cast<okuml_doc *>(data);
+// The state of one read that the tag handlers share: the element nesting at the
+// node where the read attaches, and whether the read was stopped for its depth.
+struct Reading {
+  okuml_doc *doc;
+  int depth;
+  bool too_deep;
+};
+
+// Elements on the chain from n up to the document node.
+int element_depth(const okuml_node *n) {
+  int depth = 0;
+  for (; n; n = n->parent)
+    if (n->type == OKUML_ELEMENT_NODE) ++depth;
+  return depth;
+}
+
+int on_open(okuml_sax *sax, const char *name, char **attrs, void *data) {
+  auto *r = static_cast<Reading *>(data);
+  okuml_doc *doc = r->doc;
+  if (r->depth >= OKUML_MAX_DEPTH) {
+    // Nothing of this element is built; the parse stops once its tag is read.
+    OKU_LOG(10, XML_MODULE, 10, "An element at line %d is nested deeper than %d levels: document refused",
+            sax->line, OKUML_MAX_DEPTH);
+    okuml_free_attrs(attrs);
+    r->too_deep = true;
+    okuml_sax_stop(sax, 2);
+    return 0;
+  }
   okuml_node *elem = new_node(OKUML_ELEMENT_NODE, nullptr);
   okuml_node *tail = nullptr;
   for (char **p = attrs; p && p[0]; p += 2) {
@@ -258,11 +289,15 @@ int on_open(okuml_sax *, const char *name, char **attrs, void *data) {
   place(doc, elem);
   if (doc->has_decls) resolve_ns(elem);
   doc->current = elem;
+  ++r->depth;
   return 0;
 }
 
 int on_close(okuml_sax *sax, const char *name, void *data) {
-  auto *doc = static_cast<okuml_doc *>(data);
+  auto *r = static_cast<Reading *>(data);
+  // The close of a refused empty-element tag: that element was never built.
+  if (r->too_deep) return 0;
+  okuml_doc *doc = r->doc;
   okuml_node *cur = doc->current;
   if (cur->type == OKUML_TEXT_NODE) {
     cur->completed = 1;
@@ -271,6 +306,7 @@ int on_close(okuml_sax *sax, const char *name, void *data) {
   if (cur->type == OKUML_ELEMENT_NODE && cur->name && std::strcmp(cur->name, name) == 0) {
     cur->completed = 1;
     doc->current = cur->parent;
+    --r->depth;
     return 0;
   }
   if (!doc->status) doc->status = 1;
@@ -342,7 +378,9 @@ int on_process_instr(okuml_sax *, const char *target, const char *pdata, void *d
 
 int read_with(okuml_doc *doc, okuml_sax *sax) {
   if (!sax) return 1;
-  okuml_sax_set_tag_hdlr(sax, on_open, on_close, doc);
+  // A read goes on where the last one stopped, possibly inside open elements.
+  Reading reading{doc, element_depth(doc->current), false};
+  okuml_sax_set_tag_hdlr(sax, on_open, on_close, &reading);
   okuml_sax_set_inside_text_hdlr(sax, on_text, doc);
   okuml_sax_set_comment_hdlr(sax, on_comment, doc);
   okuml_sax_set_process_instr_hdlr(sax, on_process_instr, doc);
@@ -727,7 +765,9 @@ okuml_node *okuml_node_add_elem(okuml_node *parent, const char *name) {
   if (!n) return nullptr;
   n->completed = 1;
   link_child(parent, n);
-  resolve_ns(n);
+  // In a document that declares no namespace there is nothing to find, and skipping
+  // the walk over the ancestors keeps the building of a deep tree linear.
+  if (!good_doc(n->doc) || n->doc->has_decls) resolve_ns(n);
   return n;
 }
 

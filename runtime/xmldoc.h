@@ -53,7 +53,8 @@ struct okuml_node {
   okuml_ns *ns;        // declaration the element's prefix resolves to, or null
   okuml_ns *first_decl;  // declarations made on this element
   // Kept by the model for safe removal: an attribute's element, and the
-  // document that owns a document node.
+  // document that owns a document node (for the nodes linked below it, the
+  // document they were linked into).
   okuml_node *owner;
   okuml_doc *doc;
 };
@@ -80,10 +81,18 @@ typedef int (*okuml_cmp)(const void *, const void *);
 okuml_doc *new_okuml();
 // Frees the tree, the declaration texts and the document; returns 0.
 int delete_okuml(okuml_doc *doc);
+// Deepest element nesting that a read accepts, the document's top element counting
+// as level 1. The system's own files nest a few levels and a NetInfo dump one level
+// per directory; the bound keeps a hostile file from building a tree so deep that a
+// walk over it by recursion (the NetInfo reload is one) runs out of stack.
+constexpr int OKUML_MAX_DEPTH = 1000;
+
 // Parse a source into the document, adding to what it holds: 0 ok, 1 the source
-// cannot be opened or a close tag does not match, 2 syntax error, 3 not a document.
-// The first non-zero result stays the document's status; nodes built before a
-// failure stay in the tree. A stream is read from its start and left open.
+// cannot be opened or a close tag does not match, 2 syntax error or an element
+// nested deeper than OKUML_MAX_DEPTH (logged; the read stops before that element),
+// 3 not a document. The first non-zero result stays the document's status; nodes
+// built before a failure stay in the tree. A stream is read from its start and
+// left open. Trees built through the creation calls below have no depth bound.
 int okuml_read_file(okuml_doc *doc, const char *path);
 int okuml_read_stream(okuml_doc *doc, FILE *stream);
 int okuml_read_memory(okuml_doc *doc, const char *text);

@@ -167,6 +167,9 @@ static bool load_props(okuml_node *elem, ni_proplist *props) {
   });
 }
 
+// One call per level of the dump: the XML reader refuses a file nested deeper than
+// OKUML_MAX_DEPTH, which keeps this recursion (and that of dump_complete) far from
+// the end of the stack.
 bool netinfo_load(void *domain, ni_id *dir, okuml_node *elem, int depth) {
   ni_proplist props{0, nullptr};
   if (!load_props(elem, &props)) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -404,12 +405,13 @@ TEST(XmlDoc, SortKeepsTheOtherChildrenAfterTheElements) {
 }
 
 // The compact dump shares the indented writer's walk; the indented text itself
-// would grow with the square of the depth.
+// would grow with the square of the depth. A read refuses such a depth, so the tree
+// is built with the creation calls, which have no bound.
 TEST(XmlDoc, DeepNestingIsWrittenAndFreedWithoutRecursion) {
   const int depth = 200000;
-  std::string text;
-  for (int i = 0; i < depth; ++i) text += "<e>";
-  okuml_doc *doc = read(text);
+  okuml_doc *doc = new_okuml();
+  okuml_node *n = okuml_get_document(doc);
+  for (int i = 0; i < depth; ++i) ASSERT_NE(n = okuml_node_add_elem(n, "e"), nullptr);
   char *dump = okuml_dump(doc);
   ASSERT_NE(dump, nullptr);
   EXPECT_EQ(std::strlen(dump), std::strlen("<?xml?>") + depth * 7 - 3);
@@ -418,6 +420,75 @@ TEST(XmlDoc, DeepNestingIsWrittenAndFreedWithoutRecursion) {
   ptr_vector all = okuml_xpath(doc, "//e");
   EXPECT_EQ(vector_len(all), depth - 1);
   xmfree(all);
+  delete_okuml(doc);
+}
+
+// The depth of the deepest element below the document node, walked without recursion.
+int deepest(okuml_doc *doc) {
+  okuml_node *top = okuml_get_document(doc);
+  int depth = 0, most = 0;
+  for (okuml_node *n = okuml_node_get_first_child(top); n;) {
+    if (okuml_node_is_element(n)) most = std::max(most, ++depth);
+    if (okuml_node_is_element(n) && okuml_node_get_first_child(n)) {
+      n = okuml_node_get_first_child(n);
+      continue;
+    }
+    if (okuml_node_is_element(n)) --depth;
+    while (n != top && !okuml_node_get_next(n)) {
+      n = okuml_node_get_parent(n);
+      if (n != top) --depth;
+    }
+    n = n == top ? nullptr : okuml_node_get_next(n);
+  }
+  return most;
+}
+
+std::string repeat(const std::string &s, int times) {
+  std::string out;
+  out.reserve(s.size() * static_cast<size_t>(times));
+  for (int i = 0; i < times; ++i) out += s;
+  return out;
+}
+
+// A read stops before an element nested deeper than the bound, with status 2 and
+// nothing of that element or after it in the tree; up to the bound it reads as before.
+TEST(XmlDoc, AReadRefusesNestingBeyondTheBound) {
+  const int max = OKUML_MAX_DEPTH;
+  const struct Case {
+    const char *what;
+    std::string text;
+    int status;
+    int deepest;
+  } cases[] = {
+      {"at the bound", repeat("<e>", max) + repeat("</e>", max), 0, max},
+      {"empty tag at the bound", repeat("<e>", max - 1) + "<f/>" + repeat("</e>", max - 1), 0, max},
+      {"empty tag beyond", repeat("<e>", max) + "<f/><g/>" + repeat("</e>", max), 2, max},
+      {"one beyond", repeat("<e>", max + 1), 2, max},
+      {"15000 levels", repeat("<netinfo_item>", 15000) + repeat("</netinfo_item>", 15000), 2, max},
+      {"100000 levels", repeat("<e k='v'>", 100000), 2, max},
+      {"siblings and text", "<a>" + repeat("<e>x<f/>y</e><!--c-->", 3 * max) + "</a>", 0, 3},
+  };
+  for (const Case &c : cases) {
+    int status = -1;
+    okuml_doc *doc = read(c.text, &status);
+    EXPECT_EQ(status, c.status) << c.what;
+    EXPECT_EQ(doc->status, c.status) << c.what;
+    EXPECT_EQ(deepest(doc), c.deepest) << c.what;
+    if (c.status) {
+      EXPECT_EQ(written(doc), "") << c.what;
+      ptr_vector none = okuml_xpath(doc, "//f|//g");
+      EXPECT_EQ(none, nullptr) << c.what;
+      if (none) xmfree(none);
+    }
+    delete_okuml(doc);
+  }
+
+  // A read that goes on inside elements left open by the one before counts them.
+  okuml_doc *doc = read(repeat("<e>", max - 1));
+  EXPECT_EQ(doc->status, 0);
+  EXPECT_EQ(okuml_read_memory(doc, "<e/>"), 0);
+  EXPECT_EQ(okuml_read_memory(doc, "<e><f/></e>"), 2);
+  EXPECT_EQ(deepest(doc), max);
   delete_okuml(doc);
 }
 

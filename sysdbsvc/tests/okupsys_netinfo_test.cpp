@@ -172,6 +172,60 @@ TEST_F(NetInfoDump, AFailureHalfWayLeavesARescueFileThatReloadsTheOldTree) {
   EXPECT_EQ(rescue_files().size(), 1u);
 }
 
+// A dump of a chain of directories, each the only child of the one before, of which
+// only the innermost has a property: its "netinfo_prop_value" element lies items + 3
+// levels deep. Indented as okuml_write writes it, or all on one line (a deep chain
+// indented would take the square of its depth in tabs).
+std::string chain_dump(int items, bool indented) {
+  std::string text = "<?xml?>\n";
+  auto line = [&](int level, const char *markup) {
+    if (indented) text.append(static_cast<std::size_t>(level), '\t');
+    text += markup;
+    if (indented) text += '\n';
+  };
+  line(0, "<okuml:netinfo>");
+  for (int i = 1; i <= items; ++i) line(i, "<netinfo_item>");
+  line(items + 1, "<netinfo_prop_name name=\"name\">");
+  line(items + 2, "<netinfo_prop_value value=\"leaf\"/>");
+  line(items + 1, "</netinfo_prop_name>");
+  for (int i = items; i >= 1; --i) line(i, "</netinfo_item>");
+  line(0, "</okuml:netinfo>");
+  if (!indented) text += '\n';
+  return text;
+}
+
+// A dump nested beyond the XML reader's bound is refused before NetInfo is touched and
+// without exhausting the stack; one at the bound reloads and dumps back the same.
+TEST_F(NetInfoDump, ADumpNestedBeyondTheBoundIsRefusedAndOneAtTheBoundReloads) {
+  const struct Case {
+    int items;
+    bool loads;
+  } cases[] = {
+      {OKUML_MAX_DEPTH - 3, true},
+      {OKUML_MAX_DEPTH - 2, false},
+      {15000, false},
+      {100000, false},
+  };
+  for (const Case &c : cases) {
+    tree.write("etc/netinfo.db", SAMPLE_DB);
+    const std::string text = chain_dump(c.items, c.loads);
+    std::string file = tree.write("tmp/dump.xml", text);
+    EXPECT_EQ(restore_netinfo_files(file.c_str()), c.loads) << c.items;
+    EXPECT_TRUE(rescue_files().empty()) << c.items;
+    if (c.loads) {
+      EXPECT_EQ(dump(), text) << c.items;
+      continue;
+    }
+    EXPECT_EQ(tree.read("etc/netinfo.db"), SAMPLE_DB) << c.items;
+    const std::string log = tree.read("log/okutest.lg1");
+    EXPECT_NE(log.find("An element at line 2 is nested deeper than " + std::to_string(OKUML_MAX_DEPTH) +
+                       " levels: document refused"),
+              std::string::npos)
+        << c.items;
+    EXPECT_NE(log.find("Impossible to read the file '" + file + "'"), std::string::npos) << c.items;
+  }
+}
+
 // ---- The frame's helpers ----
 
 TEST(OkupsysArgs, TheScanGivesThePortOnlyWhenEveryWordIsUsed) {

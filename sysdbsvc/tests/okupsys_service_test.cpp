@@ -20,6 +20,7 @@
 #include "runtime/plist.h"
 #include "runtime/strutil.h"
 #include "runtime/version.h"
+#include "runtime/xmldoc.h"
 #include "sysdbsvc/tests/okupsys_testdata.h"
 #include "testsupport/daemon_fixture.h"
 
@@ -451,6 +452,46 @@ TEST_F(OkupsysService, AStreamFromAnotherProductDirectoryIsRefused) {
   EXPECT_EQ(answer(r.back()), "last: 1 | E51000010 01PLUGIN_RESTORATION: Error during data collect and/or transmission");
   EXPECT_NE(log().find("Bad path '" + other + "/okumen_netinfo_backup"), std::string::npos) << log();
   EXPECT_FALSE(fs::exists(tree.path("tmp/other")));
+}
+
+// A stream whose dump nests 15,000 directories deep: the reload refuses it with the
+// failure answer, NetInfo stays as it was, and the service serves the next
+// transaction and ends normally.
+TEST_F(OkupsysService, ADumpNestedTooDeepFailsTheRestorationAndTheServiceGoesOn) {
+  tree.write("etc/netinfo.db", SAMPLE_DB);
+  const int depth = 15000;
+  std::string deep = "<?xml?>\n<okuml:netinfo>";
+  for (int i = 0; i < depth; ++i) deep += "<netinfo_item>";
+  for (int i = 0; i < depth; ++i) deep += "</netinfo_item>";
+  deep += "</okuml:netinfo>\n";
+  tree.write("tmpni/okumen_netinfo_backup/okumen_netinfo.xml", deep);
+  const std::string ar = tree.path("tmp/deep.ar");
+  auto packed = daemontest::run({OKUARTOOL_BIN, "pack", tree.path("tmpni/okumen_netinfo_backup"), ar});
+  ASSERT_EQ(packed.status, 0) << packed.err;
+  fs::remove_all(tree.path("tmpni"));
+  std::string stream = testsupport::read_file(ar);
+  ASSERT_FALSE(stream.empty());
+
+  pacx *acx = session("OKUPSYSW");
+  ASSERT_NE(acx, nullptr) << acx_errno;
+  Elem e{{"s_host", host}, {"s_flloc", "/netinfo"}};
+  auto r = transact(acx, "PLUGIN_RESTORATION", {e.e, stream.data()}, {DTS_ELEM, -static_cast<int>(stream.size())},
+                    {""});
+  ASSERT_EQ(r.size(), 1u) << log();
+  EXPECT_EQ(answer(r[0]), "last: 1 | E51000010 01PLUGIN_RESTORATION: Error during data collect and/or transmission");
+  List root{{"s_host", host}, {"s_flloc", "/"}};
+  r = transact(acx, "PLUGIN_NAVIGATE", {root.list}, {DTS_LIST});
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].values[0], "0");
+  acx_close(acx);
+  std::string status;
+  daemontest::wait_until([&] { return !(status = tree.read("tmp/status")).empty(); });
+  EXPECT_EQ(status, "0\n");
+  EXPECT_EQ(tree.read("etc/netinfo.db"), SAMPLE_DB);
+  EXPECT_EQ(tree.read("tmpni/okumen_netinfo_backup/okumen_netinfo.xml"), deep);
+  EXPECT_NE(log().find("nested deeper than " + std::to_string(OKUML_MAX_DEPTH) + " levels: document refused"),
+            std::string::npos)
+      << log();
 }
 
 // This installation's dump directory followed by another entry: the restore fails at
