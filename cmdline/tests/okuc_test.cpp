@@ -268,6 +268,34 @@ TEST_F(Okuc, ResultsIntoALongerExistingFileKeepItsMode) {
   EXPECT_EQ(st.st_mode & 07777, 0666u);
 }
 
+// A symbolic link planted where the "-O" file goes is refused, not followed, also
+// when the super-user runs okuc: the link's target, a file only its owner may
+// write, keeps its content. The directory has no sticky bit, so the kernel's own
+// protection of links in shared directories plays no part.
+TEST_F(Okuc, OutputFileThroughASymbolicLinkIsRefused) {
+  const std::string dir = tree.path("tmp/shared"), victim = tree.path("tmp/victim");
+  {
+    standintest::AsRoot root;
+    tree.write("tmp/victim", "root only\n", 0600);
+    mkdir(dir.c_str(), 0777);
+    chmod(dir.c_str(), 0777);
+    ASSERT_EQ(symlink(victim.c_str(), (dir + "/out").c_str()), 0);
+  }
+  auto r = okuc({"@PREF", "-debug", "-input", "-O" + dir + "/out", "-D", "a=1"}, {}, nullptr, true);
+  EXPECT_EQ(r.status, 23);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Error: okuc couldn't open the output file <" + dir + "/out>\n" + HINT);
+  {
+    standintest::AsRoot root;
+    EXPECT_EQ(testsupport::read_file(victim), "root only\n");
+  }
+  r = okuc({"@PREF", "-debug", "-input", "-O" + dir + "/plain", "-D", "a=1"}, {}, nullptr, true);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  standintest::AsRoot root;
+  EXPECT_EQ(testsupport::read_file(dir + "/plain"), "a=1\n");
+}
+
 TEST_F(Okuc, VerboseShowsTheServersMessages) {
   auto r = okuc({"@PREF", "-debug", "-input", "-D", "a=1"});
   EXPECT_EQ(r.err, "");
