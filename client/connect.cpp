@@ -22,7 +22,11 @@ constexpr int M_USERS = 3806;
 bool open_session(okuc_handle *h) {
   h->session = acx_connect(h->login, h->password, h->sessnumber, h->host, h->service, h->language);
   if (h->session) return true;
-  h->last_error = acx_errno == ACX_LOGIN ? OKUC_BADLOGIN : acx_errno == ACX_CONNECT ? OKUC_TCPCONNECT : OKUC_CONNECT;
+  okuc_set_fault(h,
+                 acx_errno == ACX_LOGIN     ? OKUC_BADLOGIN
+                 : acx_errno == ACX_CONNECT ? OKUC_TCPCONNECT
+                                            : OKUC_CONNECT,
+                 OKUC_FAULT_NONE);
   return false;
 }
 
@@ -38,7 +42,7 @@ int connect_with(okuc_handle *h, int (*validate)(okuc_handle *, plist **), const
     return 0;
   }
   if (h->port != 0) nlpportnum = h->port;
-  h->last_error = OKUC_NOERROR;
+  okuc_set_fault(h, OKUC_NOERROR, OKUC_FAULT_NONE);
   if (!open_session(h)) {
     okuc_log_badend(h, func, M_CONNECT, 40);
     return 0;

@@ -179,6 +179,17 @@ std::uint32_t okuc_get_sessnumber(okuc_handle *h) {
 
 int okuc_last_error(okuc_handle *h) { return okuc_valid(h) ? h->last_error : OKUC_BADDESC; }
 
+okuc_fault okuc_last_fault(const okuc_handle *h) {
+  return okuc_valid(h) && h->last_error != OKUC_NOERROR && h->last_error == h->fault_error ? h->fault
+                                                                                          : OKUC_FAULT_NONE;
+}
+
+void okuc_set_fault(okuc_handle *h, int code, okuc_fault fault) {
+  h->last_error = code;
+  h->fault = fault;
+  h->fault_error = code;
+}
+
 int okuc_set_disp_func(okuc_handle *h, okuc_disp_fn callback, FILE *stream) {
   OKU_LOG(40, M_DISPLAY, 10, "Entering");
   if (!okuc_valid(h)) {

@@ -53,6 +53,14 @@ enum : int {
   OKUC_CLIENT_LOCKED = 38,
 };
 
+// What became of the exchange that left the last error, for a caller that tells the
+// user what happened: nothing more to say (a refusal by the server, or a failure
+// outside an exchange); the connection lost (the transaction could not be started,
+// the request not sent or an answer not received, the peer closed); or an answer
+// that arrived but could not be read (not a well-formed vector, or one without the
+// expected shape while its status said nothing was refused).
+enum okuc_fault : int { OKUC_FAULT_NONE = 0, OKUC_FAULT_LOST = 1, OKUC_FAULT_UNREADABLE = 2 };
+
 // Receives each display message of the server's answers with the handle's stream.
 using okuc_disp_fn = int (*)(FILE *stream, const char *text);
 
@@ -76,6 +84,8 @@ struct okuc_handle {
   int fifo_mode;            // open() flags: 0 reading, 1 writing
   std::uint32_t job_id;     // job serving the streamed object, 0 when none
   std::uint32_t job_port;
+  okuc_fault fault;         // what became of the exchange behind fault_error
+  int fault_error;          // the last error that the fault belongs to
 };
 
 // Functions answer -1 for success and 0 for failure (the code in the handle's last
@@ -106,6 +116,9 @@ std::uint32_t okuc_get_sessnumber(okuc_handle *h);
 int okuc_set_disp_func(okuc_handle *h, okuc_disp_fn callback, FILE *stream);
 // The last error; OKUC_BADDESC for a null or invalid handle.
 int okuc_last_error(okuc_handle *h);
+// What became of the exchange behind the last error; OKUC_FAULT_NONE when the last
+// error is not the one the fault was recorded with, and for an invalid handle.
+okuc_fault okuc_last_fault(const okuc_handle *h);
 // Static text of a client error code ("Unknown error" for a code without one).
 const char *okuc_errmsg(int code);
 // The login check: (status 0, message, the users' list) copied into *list.
@@ -114,6 +127,8 @@ int okuc_usr_validate_express(okuc_handle *h, plist **list);
 
 // True for a handle made by okuc_alloc and not yet freed.
 inline bool okuc_valid(const okuc_handle *h) { return h && h->magic == OKUC_MAGIC; }
+// Makes code the last error and fault what became of its exchange.
+void okuc_set_fault(okuc_handle *h, int code, okuc_fault fault);
 // Logs "Bad end: <client error text>; <transaction layer text or empty>" at level 10
 // under the caller's module and message number.
 void okuc_log_badend(const okuc_handle *h, const char *func, int module, int msgnum);

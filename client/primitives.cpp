@@ -60,10 +60,33 @@ void show_messages(okuc_handle *h, int argc, void **values, int *types) {
     if (types[i] == DTS_DSP_MESSAGE && values[i]) h->disp_func(h->disp_stream, static_cast<char *>(values[i]));
 }
 
-bool fail(okuc_handle *h, int code, const char *func) {
-  if (code) h->last_error = code;
+bool fail(okuc_handle *h, int code, const char *func, okuc_fault fault = OKUC_FAULT_NONE) {
+  if (code) okuc_set_fault(h, code, fault);
   okuc_log_badend(h, func, M_PRIM, 900);
   return false;
+}
+
+// What a failed start of a transaction says of the connection: the request could
+// not be written or its answer not read (ACX_CONNECT), or the peer closed.
+okuc_fault start_fault(int acx_code) {
+  return acx_code == ACX_CONNECT || acx_code == ACX_PEERCLOSED ? OKUC_FAULT_LOST : OKUC_FAULT_NONE;
+}
+
+// What a failed receipt says: bytes that do not make a vector are an unreadable
+// answer; a read that failed or ended early, a lost connection.
+okuc_fault receive_fault(int acx_code) {
+  switch (acx_code) {
+    case ACX_PROTOCOL:
+    case ACX_PARSE:
+    case ACX_SYNTAX:
+      return OKUC_FAULT_UNREADABLE;
+    case ACX_NOMEM:
+    case ACX_BADPARAM:
+    case ACX_BADID:
+      return OKUC_FAULT_NONE;
+    default:
+      return OKUC_FAULT_LOST;
+  }
 }
 
 // Steps shared by every primitive once its vector is built: transaction number,
@@ -81,14 +104,14 @@ bool exchange(okuc_handle *h, const char *name, int version, int argc, void **va
       case ACX_NOTGRANTED: code = OKUC_NOTGRANTED; break;
       default: break;
     }
-    return fail(h, code, func);
+    return fail(h, code, func, start_fault(acx_errno));
   }
-  if (!acx_snd(h->session, argc, values, types, -1, -1)) return fail(h, OKUC_TCPWRITE, func);
+  if (!acx_snd(h->session, argc, values, types, -1, -1)) return fail(h, OKUC_TCPWRITE, func, OKUC_FAULT_LOST);
   for (int last = 0;;) {
     int n = 0;
     void **v = nullptr;
     int *t = nullptr;
-    if (!acx_rcv(h->session, &n, &v, &t, &last, -1)) return fail(h, OKUC_TCPREAD, func);
+    if (!acx_rcv(h->session, &n, &v, &t, &last, -1)) return fail(h, OKUC_TCPREAD, func, receive_fault(acx_errno));
     show_messages(h, n, v, t);
     if (last) {
       ans.argc = n;
@@ -118,6 +141,7 @@ bool begin(okuc_handle *h, bool needs_service, int *&status, int &local, const c
   }
   if (needs_service && !h->service) return fail(h, OKUC_TRANSACTION, func);
   h->last_error = OKUC_NOERROR;
+  h->fault = OKUC_FAULT_NONE;
   *status = 0;
   return true;
 }
@@ -132,8 +156,10 @@ int refuse(okuc_handle *h, const char *func) {
   return 0;
 }
 
-int shape_error(okuc_handle *h, const char *func) {
-  fail(h, OKUC_TRANSACTION, func);
+// A final answer that is not the one expected: a refusal when its status says so,
+// else an answer that cannot be read.
+int shape_error(okuc_handle *h, int status, const char *func) {
+  fail(h, OKUC_TRANSACTION, func, status == 0 ? OKUC_FAULT_UNREADABLE : OKUC_FAULT_NONE);
   return 0;
 }
 
@@ -168,7 +194,8 @@ int okuc_getlist(okuc_handle *h, const char *name, int version, plist **list, vo
   const bool zero = status_zero(ans, status);
   if (list && ans.argc >= 2 && (ans.type(1) == DTS_DSP_MESSAGE || ans.type(1) == DTS_ASCIIZ) && ans.values[1])
     OKU_LOG(40, M_PRIM, 50, "%s", static_cast<char *>(ans.values[1]));
-  if (!zero || ans.argc != (list ? 3 : 2) || (list && ans.type(2) != DTS_LIST)) return shape_error(h, __func__);
+  if (!zero || ans.argc != (list ? 3 : 2) || (list && ans.type(2) != DTS_LIST))
+    return shape_error(h, *status, __func__);
   if (list) {
     plist *copy = copy_of(ans.values[2]);
     if (!copy) return refuse(h, __func__);
@@ -187,7 +214,7 @@ int okuc_setlist(okuc_handle *h, const char *name, int version, plist *list, voi
   }
   if (!run_pair(h, name, version, true, list, value1, type1, value2, type2, false, status, local, ans, __func__))
     return 0;
-  if (!status_zero(ans, status) || ans.argc != 2) return shape_error(h, __func__);
+  if (!status_zero(ans, status) || ans.argc != 2) return shape_error(h, *status, __func__);
   return succeed();
 }
 
@@ -205,7 +232,7 @@ int okuc_setarg(okuc_handle *h, const char *name, int version, void *value1, int
   }
   Answer ans;
   if (!exchange(h, name, version, req.argc, req.values, req.types, ans, __func__)) return 0;
-  if (!status_zero(ans, status) || ans.argc != 2) return shape_error(h, __func__);
+  if (!status_zero(ans, status) || ans.argc != 2) return shape_error(h, *status, __func__);
   return succeed();
 }
 
@@ -215,7 +242,7 @@ int okuc_getarg(okuc_handle *h, const char *name, int version, int count, void *
   if (!begin(h, true, status, local, __func__)) return 0;
   Answer ans;
   if (!exchange(h, name, version, count, values, types, ans, __func__)) return 0;
-  if (!status_zero(ans, status) || ans.argc < 2) return shape_error(h, __func__);
+  if (!status_zero(ans, status) || ans.argc < 2) return shape_error(h, *status, __func__);
   *rcount = ans.argc;
   *rvalues = ans.values;
   *rtypes = ans.types;
@@ -230,7 +257,12 @@ int okuc_getxmllist(okuc_handle *h, const char *name, int version, okuml_doc **d
   Answer ans;
   if (!run_pair(h, name, version, false, nullptr, value1, type1, value2, type2, true, status, local, ans, __func__))
     return 0;
-  if (ans.argc != 1 || ans.type(0) != DTS_XML) return shape_error(h, __func__);
+  if (ans.argc != 1 || ans.type(0) != DTS_XML) {
+    // A refusal answers a status in place of the document; the caller's status stays 0.
+    int refused = 0;
+    status_zero(ans, &refused);
+    return shape_error(h, refused, __func__);
+  }
   *document = static_cast<okuml_doc *>(ans.values[0]);
   ans.hand_over_values();
   return succeed();
@@ -244,8 +276,9 @@ int okuc_get2list(okuc_handle *h, const char *name, int version, plist **list1, 
                 __func__))
     return 0;
   const bool zero = status_zero(ans, status);
-  if (!zero || ans.argc != (list1 ? 4 : 2)) return shape_error(h, __func__);
-  if (list1 && (ans.type(2) != DTS_LIST || (list2 && ans.type(3) != DTS_LIST))) return shape_error(h, __func__);
+  if (!zero || ans.argc != (list1 ? 4 : 2)) return shape_error(h, *status, __func__);
+  if (list1 && (ans.type(2) != DTS_LIST || (list2 && ans.type(3) != DTS_LIST)))
+    return shape_error(h, *status, __func__);
   if (list1) {
     plist *first = copy_of(ans.values[2]);
     plist *second = list2 ? copy_of(ans.values[3]) : nullptr;

@@ -84,7 +84,7 @@ int wrap_getarg(okuc_handle *h, const Wrap &w, int *status, int exact, int least
   if (ok) {
     const bool fits = exact ? answer.argc == exact : answer.argc >= least;
     if (!fits || (reader && !reader(answer, out))) {
-      h->last_error = OKUC_TRANSACTION;
+      okuc_set_fault(h, OKUC_TRANSACTION, OKUC_FAULT_UNREADABLE);
       ok = false;
     }
   }

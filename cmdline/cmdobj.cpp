@@ -53,6 +53,11 @@ const akerr_row mlc_error_tab[] = {
     {32, 0, "okuc needs an okumen object"},
     {33, 0, "okuc needs an action to execute"},
     {130, 0, "okuc connection fails, please verify login information"},
+    // A session that was open and then failed: the connection went away, or the
+    // server answered something that is not an answer (what the client library
+    // reports as a lost connection or an unreadable answer).
+    {131, 0, "okuc lost the connection to the backup server"},
+    {132, 0, "okuc couldn't read the answer of the backup server"},
     {201, 0, "MLC_ERROR_ARGUMENT_FUNCTION"},
     {202, 0, "MLC_ERROR_RETURNING_FUNCTION"},
     {203, 0, "MLC_ERROR_BAD_VALUE"},
@@ -78,7 +83,7 @@ struct ReportText {
 constexpr ReportText REPORT_TEXTS[] = {
     {31, nullptr},  {40, nullptr},  {41, nullptr},  {50, nullptr},  {53, nullptr},  {54, nullptr},
     {80, nullptr},  {90, nullptr},  {120, nullptr}, {32, nullptr},  {33, nullptr},  {130, nullptr},
-    {210, nullptr}, {211, nullptr}, {213, nullptr}, {3, nullptr},
+    {131, nullptr}, {132, nullptr}, {210, nullptr}, {211, nullptr}, {213, nullptr}, {3, nullptr},
     {71, "okuc couldn't open the input file <%s>"},
     {72, "okuc couldn't find the input file <%s>"},
     {73, "while parsing the input file <%s> at the line %d"},

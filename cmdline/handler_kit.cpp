@@ -12,6 +12,7 @@
 
 #include "cmdline/argbox.h"
 #include "cmdline/describe.h"
+#include "cmdline/paramtext.h"
 #include "cmdline/session.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
@@ -97,7 +98,7 @@ mlc_output::~mlc_output() {
 int mlc_output::open(mlcobj *o) {
   if (mlcsess_outputfile_pos(psess) < 0) return 0;
   const char *name = mlcsess_outputfile(psess);
-  const int fd = name && *name ? ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660) : -1;
+  const int fd = name && *name ? mlc_open_outputfile(name, O_WRONLY) : -1;
   if (fd < 0) {
     mlcobj_fail(o, 100, name ? name : "");
     return -1;

@@ -51,8 +51,9 @@ bool mlc_read_id(const char *text, std::uint32_t &id);
 // so it must never name a path.
 bool mlc_tag_allowed(const char *tag);
 
-// Where a command writes its own output: the "-O" file, opened for writing, created
-// with mode 0660 and truncated, else standard output. The file is closed with it.
+// Where a command writes its own output: the "-O" file, opened for writing as the
+// results are (mlc_open_outputfile: created with mode 0660, truncated, never through
+// a symbolic link), else standard output. The file is closed with it.
 class mlc_output {
  public:
   mlc_output() = default;

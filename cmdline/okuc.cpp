@@ -134,6 +134,39 @@ void myexit(int status) {
   myexit(status);
 }
 
+// Names a failure of the server session that the stage's own error would hide: a
+// lost connection (131) or an answer that cannot be read (132), with the client
+// library's text as the comment unless the stage left one. False, and nothing
+// changed, when the client handle records neither.
+static bool name_session_fault(okuc_handle *h) {
+  int code = 0;
+  switch (okuc_last_fault(h)) {
+    case OKUC_FAULT_LOST: code = 131; break;
+    case OKUC_FAULT_UNREADABLE: code = 132; break;
+    default: return false;
+  }
+  mlcobj_fail(pmlc, code, nullptr, mlcobj_comment(pmlc) ? nullptr : okuc_errmsg(okuc_last_error(h)));
+  return true;
+}
+
+// The session could not be opened or its login not checked. The advice to verify
+// the login information stays for the failures it can help with (no server, a
+// refused login); a connection lost on the way or an unreadable answer says so.
+[[noreturn]] static void connection_failed(okuc_handle *h) {
+  if (!name_session_fault(h)) {
+    mlcobj_fail(pmlc, 130);
+    mlcobj_set_exception(pmlc, mlcexcept_connection_error);
+  }
+  stage_failed(18);
+}
+
+// A handler failed. Its error 200 has no text of its own; when the session failed
+// under it, the report names that failure.
+[[noreturn]] static void handler_failed(okuc_handle *h) {
+  if (mlcobj_error(pmlc) == 200) name_session_fault(h);
+  stage_failed(22);
+}
+
 static bool is_debug_who() {
   const char *object = mlcobj_object(pmlc), *action = mlcobj_type(pmlc);
   return object && action && std::strcmp(object, "debug") == 0 && std::strcmp(action, "who") == 0;
@@ -156,14 +189,10 @@ static bool is_debug_who() {
   if (!pipe) stage_failed(16);
   if (!okuc_set_disp_func(h, pokuc.disp, stderr)) stage_failed(17);
   prepare_signal_report();
-  if (!okuc_connect_2(h)) {
-    mlcobj_fail(pmlc, 130);
-    mlcobj_set_exception(pmlc, mlcexcept_connection_error);
-    stage_failed(18);
-  }
+  if (!okuc_connect_2(h)) connection_failed(h);
   if (!(reading ? okuc_daemon_read(h, pipe) : okuc_daemon_write(h, pipe))) {
     mlcobj_fail(pmlc, 200, nullptr, okuc_errmsg(okuc_last_error(h)));
-    stage_failed(22);
+    handler_failed(h);
   }
   mlcobj_set_error(pmlc, 0);
   myexit(0);
@@ -235,11 +264,7 @@ int main(int argc, char **argv, char **envp) {
   const auto version = static_cast<std::uint32_t>(connected ? okuc_get_version(h) : 0);
   if (version) mlcsess_set_server_version(psess, version);
   const bool who = is_debug_who();
-  if ((!connected || version == 0) && !who) {
-    mlcobj_fail(pmlc, 130);
-    mlcobj_set_exception(pmlc, mlcexcept_connection_error);
-    stage_failed(18);
-  }
+  if ((!connected || version == 0) && !who) connection_failed(h);
   if (!who && version <= OLDEST_REFUSED_VERSION) {
     mlcobj_fail(pmlc, 3, nullptr, "Okumen command line mode is available with Okumen 4.2 only !");
     stage_failed(25);
@@ -248,7 +273,7 @@ int main(int argc, char **argv, char **envp) {
   if (mlc_before_func(pmlc) < 0) stage_failed(21);
   const mlc_func handler = mlcobj_func(pmlc) ? mlcobj_func(pmlc) : mlcexcept_exception;
   prepare_signal_report();
-  if (handler(pmlc) < 0) stage_failed(22);
+  if (handler(pmlc) < 0) handler_failed(h);
   prepare_signal_report();
   if (mlc_after_func(pmlc) < 0) stage_failed(23);
   mlcobj_set_error(pmlc, 0);

@@ -326,13 +326,17 @@ int mlc_parsetostdo(mlcobj *o) {
   return 0;
 }
 
+int mlc_open_outputfile(const char *name, int access) {
+  return ::open(name, access | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0660);
+}
+
 int mlc_parsetofile(mlcobj *o) {
   const char *name = mlcsess_outputfile(psess);
   if (!name || !*name) {
     mlcobj_fail(o, 10);
     return -1;
   }
-  const int fd = ::open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
+  const int fd = mlc_open_outputfile(name, O_RDWR);
   if (fd < 0) {
     mlcobj_fail(o, 100, name);
     return -1;

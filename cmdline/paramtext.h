@@ -29,6 +29,11 @@ const char *mlc_getword(const char *text, std::string &word, int *length, int *k
 int mlc_parsefromlc(mlcobj *o, int pos);
 int mlc_tabtobox(mlc_argbox *box);
 int mlc_parsetofile(mlcobj *o);
+// Opens the -O file name with access (O_RDWR or O_WRONLY), created with mode 0660
+// and truncated. A symbolic link in the file's place is refused, not followed, so
+// that a link planted there cannot turn the write onto another file. The
+// descriptor (close-on-exec), or -1 with errno set.
+int mlc_open_outputfile(const char *name, int access);
 int mlc_parsetostdo(mlcobj *o);
 int mlc_parseto(mlcobj *o, int fd);
 int free_iotools_resource();

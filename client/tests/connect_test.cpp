@@ -81,6 +81,59 @@ TEST_F(Connect, LoginCheckStatusesBecomeClientErrors) {
   }
 }
 
+// Beside its error code, a failed exchange tells what became of it: a refusal by
+// the server says nothing more, an answer of the wrong shape with status 0 (or
+// without a status) could not be read, a server gone before its final answer lost
+// the connection.
+TEST_F(Connect, LoginCheckFailuresTellWhatBecameOfTheExchange) {
+  const std::string close = pair("FAULT", "CLOSE") + pair("NAME", "USR_VALIDATE");
+  const struct {
+    const char *name;
+    const char *script;  // the login check's scripted answer, or null
+    std::string more;    // a further switch, or empty
+    int error;
+    okuc_fault fault;
+  } rows[] = {
+      {"status 3", nullptr, pair("FAULT", "STATUS") + pair("NAME", "USR_VALIDATE") + pair("STATUS", "3"), 14,
+       OKUC_FAULT_NONE},
+      {"status 4", nullptr, pair("FAULT", "STATUS") + pair("NAME", "USR_VALIDATE") + pair("STATUS", "4"), 4,
+       OKUC_FAULT_NONE},
+      {"no status", "last\ntext garbage\n", "", 14, OKUC_FAULT_UNREADABLE},
+      {"status 0 without the list", "last\nint 0\nmsg checked\n", "", 14, OKUC_FAULT_UNREADABLE},
+      {"closed before the final answer", "more\nmsg checking\n", close, 11, OKUC_FAULT_LOST},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<std::string> switches;
+    if (r.script) {
+      seed("USR_VALIDATE.ans", r.script);
+      switches.push_back(pair("FAULT", "SCRIPT") + pair("NAME", "USR_VALIDATE") + pair("FILE", "USR_VALIDATE.ans"));
+    }
+    if (!r.more.empty()) switches.push_back(r.more);
+    faults(switches);
+    okuc_handle *h = handle("admin", "secret");
+    EXPECT_EQ(okuc_connect(h), 0);
+    EXPECT_EQ(okuc_last_error(h), r.error);
+    EXPECT_EQ(okuc_last_fault(h), r.fault);
+  }
+
+  // Closed once the login check is answered: the check passes, the next transaction
+  // finds the connection lost (closed by the peer, or its start not answered).
+  faults({close});
+  okuc_handle *h = handle("admin", "secret");
+  ASSERT_EQ(okuc_connect(h), -1);
+  EXPECT_EQ(okuc_last_fault(h), OKUC_FAULT_NONE);
+  plist *list = nullptr;
+  int status = 0;
+  EXPECT_EQ(okuc_getlist(h, "TP_LIST_ALL", 2, &list, nullptr, 0, nullptr, 0, &status), 0);
+  EXPECT_TRUE(okuc_last_error(h) == 9 || okuc_last_error(h) == 3) << okuc_last_error(h);
+  EXPECT_EQ(okuc_last_fault(h), OKUC_FAULT_LOST);
+  // A later failure of another kind does not inherit it.
+  EXPECT_EQ(okuc_set_disp_func(h, nullptr, nullptr), -1);
+  EXPECT_EQ(okuc_last_fault(h), OKUC_FAULT_NONE);
+  EXPECT_EQ(okuc_last_fault(nullptr), OKUC_FAULT_NONE);
+}
+
 TEST_F(Connect, WithoutUsrValidateTheExpressCheckIsTheFallback) {
   // Another failure than "Bad transaction" is not retried.
   okuc_handle *wrong = handle("admin", "guess");

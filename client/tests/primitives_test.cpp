@@ -85,6 +85,8 @@ TEST_F(Primitives, SecondValueOfAVectorIsShownToo) {
   EXPECT_EQ(shown, (std::vector<std::string>{"second", "first", "also"}));
 }
 
+// A wrong shape with status 0 (or without a status) is an answer that cannot be
+// read; a status other than 0 is the server's refusal (okuc_last_fault).
 TEST_F(Primitives, FinalShapesThatAreRefused) {
   seed("sk.lst", SAVEPACKS);
   // (0, message) where a list is wanted: error 14, the message still shown.
@@ -93,6 +95,7 @@ TEST_F(Primitives, FinalShapesThatAreRefused) {
   int status = -1;
   EXPECT_EQ(okuc_getlist(h, "SK_LIST_ALL", 2, &list, nullptr, 0, nullptr, 0, &status), 0);
   EXPECT_EQ(okuc_last_error(h), 14);
+  EXPECT_EQ(okuc_last_fault(h), OKUC_FAULT_UNREADABLE);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(list, nullptr);
   EXPECT_EQ(shown, (std::vector<std::string>{"nothing listed"}));
@@ -103,6 +106,7 @@ TEST_F(Primitives, FinalShapesThatAreRefused) {
   xmodprop(xaddelem(desc), "NAME", "daily");
   EXPECT_EQ(okuc_setlist(h, "SK_CREATE", 2, desc, nullptr, 0, nullptr, 0, &status), 0);
   EXPECT_EQ(okuc_last_error(h), 14);
+  EXPECT_EQ(okuc_last_fault(h), OKUC_FAULT_UNREADABLE);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(last_request(), "OKUTRANS SK_CREATE v2 L:{|[NAME=\"daily\"]} -> 0");
   freelist(desc);
@@ -111,6 +115,7 @@ TEST_F(Primitives, FinalShapesThatAreRefused) {
   locked("SK_LIST_ALL", 1);
   EXPECT_EQ(okuc_getlist(h, "SK_LIST_ALL", 2, &list, nullptr, 0, nullptr, 0, &status), 0);
   EXPECT_EQ(okuc_last_error(h), 14);
+  EXPECT_EQ(okuc_last_fault(h), OKUC_FAULT_NONE);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(last_request(), "OKUTRANS SK_LIST_ALL v2 -> 1");
 
@@ -120,17 +125,26 @@ TEST_F(Primitives, FinalShapesThatAreRefused) {
   char host[] = "client1";
   EXPECT_EQ(okuc_getxmllist(h, "ADMIN_GET_PLUGINLIST", 1, &doc, host, DTS_ASCIIZ, nullptr, 0, &status), 0);
   EXPECT_EQ(okuc_last_error(h), 14);
+  EXPECT_EQ(okuc_last_fault(h), OKUC_FAULT_UNREADABLE);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(doc, nullptr);
+  // Its refusal is a status in place of the document; the caller's status stays 0.
+  locked("ADMIN_GET_PLUGINLIST", 1);
+  EXPECT_EQ(okuc_getxmllist(h, "ADMIN_GET_PLUGINLIST", 1, &doc, host, DTS_ASCIIZ, nullptr, 0, &status), 0);
+  EXPECT_EQ(okuc_last_error(h), 14);
+  EXPECT_EQ(okuc_last_fault(h), OKUC_FAULT_NONE);
+  EXPECT_EQ(status, 0);
 
   // A longer answer to the set-by-values primitive.
   script("USR_REMOVE", "last\nint 0\nmsg removed\ntext extra\n");
   char name[] = "oper";
   EXPECT_EQ(okuc_setarg(h, "USR_REMOVE", 2, name, DTS_ASCIIZ, nullptr, 0, nullptr, 0, nullptr, 0, &status), 0);
   EXPECT_EQ(okuc_last_error(h), 14);
+  EXPECT_EQ(okuc_last_fault(h), OKUC_FAULT_UNREADABLE);
   // After a refused shape the session is at rest and serves the next transaction.
   EXPECT_EQ(okuc_setarg(h, "USR_REMOVE", 2, name, DTS_ASCIIZ, nullptr, 0, nullptr, 0, nullptr, 0, &status), -1);
   EXPECT_EQ(okuc_last_error(h), 0);
+  EXPECT_EQ(okuc_last_fault(h), OKUC_FAULT_NONE);
 }
 
 TEST_F(Primitives, AcceptedShapesHandTheirResultsBack) {

@@ -2,6 +2,7 @@
 // and months sent, the lines cut to the chosen fields and written to standard output
 // or the "-O" file; and the cutting of lines by itself.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <string>
@@ -144,6 +145,18 @@ TEST_F(JournalCommands, OutputFileAndLongLines) {
   r = okuc({"@PREF", "-journal", "-jtape", "-O" + dir + "/none/out"});
   EXPECT_EQ(r.status, 22);
   EXPECT_EQ(r.err, "Error: okuc couldn't open the output file <" + dir + "/none/out>\n" + HINT);
+
+  // A symbolic link in the file's place is refused; the file it names, which okuc
+  // could write, keeps its content.
+  {
+    standintest::AsRoot root;
+    tree.write("tmp/jrnl/target", "kept\n", 0666);
+    ASSERT_EQ(symlink((dir + "/target").c_str(), (dir + "/link").c_str()), 0);
+  }
+  r = okuc({"@PREF", "-journal", "-jtape", "-O" + dir + "/link"});
+  EXPECT_EQ(r.status, 22);
+  EXPECT_EQ(r.err, "Error: okuc couldn't open the output file <" + dir + "/link>\n" + HINT);
+  EXPECT_EQ(testsupport::read_file(dir + "/target"), "kept\n");
 }
 
 TEST(TruncString, CutsTheChosenFields) {

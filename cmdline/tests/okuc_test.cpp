@@ -268,6 +268,85 @@ TEST_F(Okuc, ResultsIntoALongerExistingFileKeepItsMode) {
   EXPECT_EQ(st.st_mode & 07777, 0666u);
 }
 
+// A symbolic link planted where the "-O" file goes is refused, not followed, also
+// when the super-user runs okuc: the link's target, a file only its owner may
+// write, keeps its content. The directory has no sticky bit, so the kernel's own
+// protection of links in shared directories plays no part.
+TEST_F(Okuc, OutputFileThroughASymbolicLinkIsRefused) {
+  const std::string dir = tree.path("tmp/shared"), victim = tree.path("tmp/victim");
+  {
+    standintest::AsRoot root;
+    tree.write("tmp/victim", "root only\n", 0600);
+    mkdir(dir.c_str(), 0777);
+    chmod(dir.c_str(), 0777);
+    ASSERT_EQ(symlink(victim.c_str(), (dir + "/out").c_str()), 0);
+  }
+  auto r = okuc({"@PREF", "-debug", "-input", "-O" + dir + "/out", "-D", "a=1"}, {}, nullptr, true);
+  EXPECT_EQ(r.status, 23);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Error: okuc couldn't open the output file <" + dir + "/out>\n" + HINT);
+  {
+    standintest::AsRoot root;
+    EXPECT_EQ(testsupport::read_file(victim), "root only\n");
+  }
+  r = okuc({"@PREF", "-debug", "-input", "-O" + dir + "/plain", "-D", "a=1"}, {}, nullptr, true);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  standintest::AsRoot root;
+  EXPECT_EQ(testsupport::read_file(dir + "/plain"), "a=1\n");
+}
+
+// A session that fails once open is reported as what happened to it: the server
+// gone (the connection lost) or an answer that is not one (unreadable); only a
+// refused login asks to verify the login information, and a command the server
+// refuses keeps its plain report.
+TEST_F(Okuc, SessionFailuresAreNamed) {
+  const std::string wrong = pref_file("wrong.param", "LOGIN=\"admin\"\nPASSWORD=\"guess\"\nNODE=\"127.0.0.1\"\nPORTNUM=\"" +
+                                                         std::to_string(port) + "\"\n");
+  const std::string lost = "Error: okuc lost the connection to the backup server\n" + std::string(HINT);
+  const std::string unreadable = "Error: okuc couldn't read the answer of the backup server\n";
+  const std::string close_login = pair("FAULT", "CLOSE") + pair("NAME", "USR_VALIDATE");
+  struct SessionCase {
+    const char *name;
+    const char *scripted;      // the transaction that answers the script, or null
+    std::string script;        // its answer vectors
+    std::vector<std::string> switches;  // further fault switches
+    std::vector<std::string> words;
+    int status;
+    std::string err;
+  };
+  const SessionCase cases[] = {
+      {"closed after the login", nullptr, "", {close_login}, {"@PREF", "-tape", "-list"}, 22, lost},
+      {"closed during the login check", "USR_VALIDATE", "more\nmsg checking\n", {close_login},
+       {"@PREF", "-tape", "-list"}, 18, lost},
+      {"garbage to the login check", "USR_VALIDATE", "last\ntext garbage\n", {}, {"@PREF", "-tape", "-list"}, 18,
+       unreadable + HINT},
+      {"garbage to the login check, moreinfo", "USR_VALIDATE", "last\nint 0\n", {},
+       {"@PREF", "-tape", "-list", "-moreinfo"}, 18,
+       unreadable + "Exiting with error value: [132]\nokuc : Transaction error\n"},
+      {"garbage to a command", "TP_LIST_ALL", "last\nint 0\nmsg listed\ntext no list\n", {},
+       {"@PREF", "-tape", "-list"}, 22, unreadable + HINT},
+      {"a command refused", nullptr, "", {pair("FAULT", "STATUS") + pair("NAME", "TP_LIST_ALL") + pair("STATUS", "3")},
+       {"@PREF", "-tape", "-list"}, 22, HINT},
+      {"login refused", nullptr, "", {}, {"-tape", "-list", "-pref", wrong}, 18,
+       "Error: okuc connection fails, please verify login information\n" + std::string(HINT)},
+  };
+  for (const SessionCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> switches = c.switches;
+    if (c.scripted) {
+      seed(std::string(c.scripted) + ".ans", c.script);
+      switches.insert(switches.begin(),
+                      pair("FAULT", "SCRIPT") + pair("NAME", c.scripted) + pair("FILE", std::string(c.scripted) + ".ans"));
+    }
+    faults(switches);
+    auto r = okuc(c.words);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 TEST_F(Okuc, VerboseShowsTheServersMessages) {
   auto r = okuc({"@PREF", "-debug", "-input", "-D", "a=1"});
   EXPECT_EQ(r.err, "");
