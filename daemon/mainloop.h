@@ -19,9 +19,6 @@ extern char **myargv;
 // Environment set-up through nlp_inienv2 ("OKUMEND", "okumend", "okumend", the
 // version text). -1, or 0 when it failed (logged).
 int okumend_inienv();
-// Seconds a peer gets for each of its messages to the main loop: the setting
-// OKUMEND_PEER_TIMEOUT when it is a positive number, else 10.
-int okumend_peer_timeout();
 // Start-up of the serving process: signals, detaching (unless NLP_NODAEMON), pid
 // file, listening socket, host registration, the daemon's transactions and the purge
 // of the process list. -1, or 0 (the pid file could not be written); a socket that
