@@ -22,6 +22,7 @@
 #include "acx/session.h"
 #include "daemon/child.h"
 #include "daemon/daemontrans.h"
+#include "daemon/forkcount.h"
 #include "daemon/hostcheck.h"
 #include "daemon/hostlist.h"
 #include "daemon/launch.h"
@@ -72,8 +73,7 @@ int okumend_inienv() {
 
 void sig_child(int) {
   int saved = errno;
-  while (waitpid(-1, nullptr, WNOHANG) > 0) {
-  }
+  for (pid_t pid; (pid = waitpid(-1, nullptr, WNOHANG)) > 0;) fork_reaped(pid);
   errno = saved;
 }
 
@@ -165,6 +165,7 @@ int servdinit() {
   // request, each step of the daemon's own service, the acknowledgement of a refusal).
   nlp_read_bound = okumend_peer_timeout();
   acx_rcv_limit = VECTOR_LIMIT;
+  forkcount_init();
   addselftohosts();
   declare_transactions();
   purge_processlist();

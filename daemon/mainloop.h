@@ -48,7 +48,8 @@ int okumend_pidfile(char *out);
 int nlppidwrit();
 // Detaches from the terminal; a non-zero argument catches SIGCHLD (sig_child).
 void daemon_start(int catch_child);
-// SIGCHLD action: reaps every finished child without blocking.
+// SIGCHLD action: reaps every finished child without blocking; a forked service
+// leaves the count of its host (fork_reaped).
 void sig_child(int sig);
 // Handler of OKU_RESTART: answers with no values, closes the session and the
 // listening socket and restarts the daemon; when no new daemon can be started the
