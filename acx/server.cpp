@@ -12,6 +12,7 @@
 #include "acx/impersonate.h"
 #include "acx/replay.h"
 #include "nlp/connection.h"
+#include "nlp/nlpsettings.h"
 #include "nlp/packet.h"
 #include "nlp/recovery.h"
 #include "nlp/reqcodes.h"
@@ -258,7 +259,14 @@ pacx *acx_init_server(int argc, char **argv, char **envp, int server_version) {
     OKU_LOG(10, SERVER_MODULE, 240, "Bad end: %s", acx_errstr(acx_errno));
     return nullptr;
   }
+  // A peer that asked the daemon for this service must open its session within the
+  // daemon's peer time-out, or the service ends: one that connects and stays silent
+  // holds no process. The open session then waits for its transactions as long as
+  // the record says.
+  const int bound = conn->read_bound;
+  conn->read_bound = okumend_peer_timeout();
   if (!acx_init_request(acx, conn, server_version, 0)) return nullptr;
+  conn->read_bound = bound;
   if (!acx_add_trans("IMPERSONNATE", acx_impersonnate_trans, 1)) {
     int err = acx_errno;
     acx_close(acx);

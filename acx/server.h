@@ -70,7 +70,9 @@ int acx_trans_version(const char *name);
 
 // Start of a one-connection service from the command line the daemon gave it
 // ("-S" socket, "-h", "-u", "-s", "-R"): handshake with the server version and no
-// options, session request, and the declaration of "IMPERSONNATE". The session
+// options, session request, and the declaration of "IMPERSONNATE". The peer has
+// the daemon's peer time-out (okumend_peer_timeout) for each message up to the
+// session's opening; a silent one fails the start. The session
 // object, or null (acx_errno tells; the connection is then closed). "-acxfile <file>"
 // as the first two arguments replays that file instead (acx_debug) and answers null.
 pacx *acx_init_server(int argc, char **argv, char **envp, int server_version);

@@ -22,6 +22,7 @@
 #include "acx/session.h"
 #include "daemon/child.h"
 #include "daemon/daemontrans.h"
+#include "daemon/forkcount.h"
 #include "daemon/hostcheck.h"
 #include "daemon/hostlist.h"
 #include "daemon/launch.h"
@@ -47,10 +48,6 @@ static constexpr int OKUPER_PERIOD = 300;
 // Clients that arrive while a request is served wait in the queue rather than being
 // refused and retried seconds later.
 static constexpr int LISTEN_BACKLOG = SOMAXCONN;
-// Seconds a peer gets for each of its messages to the main loop (the request, each
-// step of the daemon's own service, the acknowledgement of a refusal), unless
-// OKUMEND_PEER_TIMEOUT gives another positive number.
-static constexpr int PEER_TIMEOUT_DEFAULT = 10;
 // Bytes one vector received by the daemon may bring: its transactions take a handful
 // of small values, and what a peer sends is held whole before the handler runs.
 static constexpr long VECTOR_LIMIT = 1L << 20;
@@ -76,8 +73,7 @@ int okumend_inienv() {
 
 void sig_child(int) {
   int saved = errno;
-  while (waitpid(-1, nullptr, WNOHANG) > 0) {
-  }
+  for (pid_t pid; (pid = waitpid(-1, nullptr, WNOHANG)) > 0;) fork_reaped(pid);
   errno = saved;
 }
 
@@ -133,12 +129,6 @@ int nlppidwrit() {
   return close(fd) == 0 && ok ? -1 : 0;
 }
 
-int okumend_peer_timeout() {
-  const char *v = nlppref("OKUMEND_PEER_TIMEOUT");
-  int seconds = v ? std::atoi(v) : 0;
-  return seconds > 0 ? seconds : PEER_TIMEOUT_DEFAULT;
-}
-
 int servdinit() {
   umask(022);
   okumend_signals_init();
@@ -171,9 +161,11 @@ int servdinit() {
   gid_t groups[8];
   int ngroups = 8;
   getgrouplist("root", 0, groups, &ngroups);
-  // From here on no peer holds the loop longer than the bound for one message.
+  // From here on no peer holds the loop longer than the bound for one message (the
+  // request, each step of the daemon's own service, the acknowledgement of a refusal).
   nlp_read_bound = okumend_peer_timeout();
   acx_rcv_limit = VECTOR_LIMIT;
+  forkcount_init();
   addselftohosts();
   declare_transactions();
   purge_processlist();

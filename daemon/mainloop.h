@@ -19,9 +19,6 @@ extern char **myargv;
 // Environment set-up through nlp_inienv2 ("OKUMEND", "okumend", "okumend", the
 // version text). -1, or 0 when it failed (logged).
 int okumend_inienv();
-// Seconds a peer gets for each of its messages to the main loop: the setting
-// OKUMEND_PEER_TIMEOUT when it is a positive number, else 10.
-int okumend_peer_timeout();
 // Start-up of the serving process: signals, detaching (unless NLP_NODAEMON), pid
 // file, listening socket, host registration, the daemon's transactions and the purge
 // of the process list. -1, or 0 (the pid file could not be written); a socket that
@@ -51,7 +48,8 @@ int okumend_pidfile(char *out);
 int nlppidwrit();
 // Detaches from the terminal; a non-zero argument catches SIGCHLD (sig_child).
 void daemon_start(int catch_child);
-// SIGCHLD action: reaps every finished child without blocking.
+// SIGCHLD action: reaps every finished child without blocking; a forked service
+// leaves the count of its host (fork_reaped).
 void sig_child(int sig);
 // Handler of OKU_RESTART: answers with no values, closes the session and the
 // listening socket and restarts the daemon; when no new daemon can be started the

@@ -2,6 +2,7 @@
 // exchange and the child that runs the service.
 #include "daemon/services.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include "acx/serverloop.h"
 #include "daemon/child.h"
+#include "daemon/forkcount.h"
 #include "daemon/pluginlist.h"
 #include "nlp/access.h"
 #include "nlp/connection.h"
@@ -194,6 +196,9 @@ int forkserv(pconn *conn, int sockfd, const char *program, char **args, int narg
   }
   child_identity identity;
   child_prepare_identity(&identity, uid, gid);
+  const fork_peer peer = fork_peer_of(sockfd);
+  // The child is counted before the SIGCHLD action can reap it.
+  ChildSignalBlock hold_reaping;
   pid_t pid = fork();
   if (pid < 0) {
     nl_line = 180;
@@ -202,6 +207,7 @@ int forkserv(pconn *conn, int sockfd, const char *program, char **args, int narg
     return 0;
   }
   if (pid > 0) {
+    fork_note(pid, peer);
     OKU_LOG(40, FORK_MODULE, 190, "Forked %s, pid: %d, service %s", program, static_cast<int>(pid),
             conn->service ? conn->service : "");
     return -1;
@@ -284,6 +290,15 @@ int nrfork(pconn *conn, std::uint16_t *param) {
     acx_handle_transaction(conn);
     nl_line = 531;
     return -1;
+  }
+
+  // One host may not hold more than max_forks_per_host service processes at a time.
+  const fork_peer peer = fork_peer_of(conn->sockfd);
+  if (const int running = forks_running(peer); running >= max_forks_per_host) {
+    char address[INET6_ADDRSTRLEN];
+    OKU_LOG(10, FORK_MODULE, 430, "Host %s (%s) has %d services running, the most allowed: service %s refused",
+            conn->rhost ? conn->rhost : "", fork_peer_text(peer, address, sizeof address), running, service);
+    return refuse(conn, param, NLE_FORK, service, 535);
   }
 
   static char program[SERVICE_PATH_SIZE];

@@ -117,6 +117,13 @@ int nlp_intpref(const char *key) {
   return 0;
 }
 
+int okumend_peer_timeout() {
+  constexpr int kDefault = 10;
+  const char *v = nlppref("OKUMEND_PEER_TIMEOUT");
+  int seconds = v ? std::atoi(v) : 0;
+  return seconds > 0 ? seconds : kDefault;
+}
+
 int set_dirnlp() {
   std::string dir;
   const char *env = mygetenv("OKUMEND_DIR");

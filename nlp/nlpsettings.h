@@ -41,6 +41,11 @@ extern const int nlp_pref_count;
 // A transport setting as a number (read as atoi): the setting when present, else
 // the table's default, else 0.
 int nlp_intpref(const char *key);
+// Seconds a peer of the daemon gets for one message: for each message to the
+// daemon's main loop, and for the start of the session with a service the daemon
+// forked (handshake and session request). The setting OKUMEND_PEER_TIMEOUT when it
+// is a positive number, else 10.
+int okumend_peer_timeout();
 
 // ---- Start-up ----
 // Whole start-up of a transport program, once, before any other transport call:

@@ -516,6 +516,34 @@ static void one_line(std::string &s) {
     if (c == '\n') c = ' ';
 }
 
+// The text of a line is written on one line and drives no terminal that reads the
+// log: every control character from `from` on (a line end or an escape that came
+// with a peer's text, say) is written in C notation, "\n", "\r" and "\x" with two
+// hexadecimal digits for the others. The tab stays: it neither ends a line nor
+// starts a terminal sequence, and the list dumps indent with it.
+static void escape_controls(std::string &s, size_t from) {
+  auto control = [](unsigned char c) { return (c < 32 && c != '\t') || c == 127; };
+  size_t i = from;
+  while (i < s.size() && !control(static_cast<unsigned char>(s[i]))) ++i;
+  if (i == s.size()) return;
+  std::string out(s, 0, i);
+  for (; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (!control(c)) {
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else {
+      static const char hex[] = "0123456789abcdef";
+      const char code[4] = {'\\', 'x', hex[c >> 4], hex[c & 15]};
+      out.append(code, sizeof code);
+    }
+  }
+  s.swap(out);
+}
+
 // Where a format cut at n characters must end so as not to stop inside a conversion.
 static size_t safe_cut(const char *fmt, size_t n) {
   size_t i = 0;
@@ -545,10 +573,12 @@ int nl_log(const char *fmt, ...) {
   }
   LineBuffer line;
   begin_line(*line);
+  const size_t text_at = line->size();
   va_list ap;
   va_start(ap, fmt);
   vappendf(*line, format, ap);
   va_end(ap);
+  escape_controls(*line, text_at);
   return finish_line(*line, saved_errno);
 }
 
@@ -578,6 +608,7 @@ int err_log(int priority, const char *fmt, ...) {
   vappendf(text, fmt ? fmt : "", ap);
   va_end(ap);
   one_line(text);
+  escape_controls(text, 0);
   nl_funcname = "builtin";
   nl_module = 0;
   nl_level = level;

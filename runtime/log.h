@@ -43,7 +43,9 @@ int log_init2(int mode, const char *procname, const char *prefix, const char *lo
 int log_init(int mode, const char *procname, const char *prefix, const char *logname, int debug);
 
 // Writes one line with the guard variables and the printf-style text; errno at the
-// call adds its number and text. Returns 0, or -1 when the log cannot be opened
+// call adds its number and text. The line ends of the format become blanks (one at
+// its end goes); the control characters of the text but the tab, line ends that came
+// with the arguments among them, are written escaped ("\n", "\r", "\x1b"). Returns 0, or -1 when the log cannot be opened
 // (nothing written). Leaves errno 0 and nl_line 0.
 __attribute__((format(printf, 1, 2))) int nl_log(const char *fmt, ...);
 

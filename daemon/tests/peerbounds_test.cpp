@@ -1,13 +1,17 @@
 // The daemon under slow and hostile peers, end to end: no peer holds the main loop
 // longer than the bound of one message (OKUMEND_PEER_TIMEOUT), the daemon's own
 // service offers no connection recovery, and a vector sent to it cannot make it hold
-// more than its bound of memory.
+// more than its bound of memory. A forked service whose peer does not open its session
+// within the same bound ends, one host holds at most MAX_FORKS_PER_HOST services, and
+// a peer's text reaches the log escaped.
+#include <algorithm>
 #include <atomic>
 
 #include "daemon/mainloop.h"
 #include "runtime/plist.h"
 #include "runtime/strutil.h"
 #include "testsupport/daemon_fixture.h"
+#include "testsupport/process_table.h"
 
 namespace {
 using namespace daemontest;
@@ -222,6 +226,164 @@ TEST_F(PeerBounds, ClientsArrivingMeanwhileAreQueued) {
   EXPECT_EQ(connected, kClients);
   for (auto &p : fds) close(p.fd);
   close(slow);
+}
+
+// ---- Forked services ----
+
+constexpr int kForkLimit = 3;  // MAX_FORKS_PER_HOST in the settings below
+
+class ForkBounds : public PeerBounds {
+ protected:
+  void SetUp() override {
+    PeerBounds::SetUp();
+    write_settings("OKUMEND_PEER_TIMEOUT \"" + std::to_string(kBound) + "\"\nMAX_FORKS_PER_HOST \"" +
+                   std::to_string(kForkLimit) + "\"\n");
+  }
+
+  std::string service_log() {
+    return tree.read(geteuid() == 0 ? "log/okutestsvc.lg1" : "home/.okutestsvc/log/okutestsvc.lg1");
+  }
+
+  // The service processes of the daemon (its children that are not yet reaped).
+  std::vector<pid_t> services() { return testsupport::children_of(pid); }
+
+  // An NR_FORK of the test service on a new raw connection, read up to its
+  // NR_SSTARTED; the connection, and the pid of the service through `child`.
+  int forked(pid_t *child) {
+    const std::vector<pid_t> before = services();
+    int fd = raw_connect(port);
+    EXPECT_GE(fd, 0);
+    EXPECT_TRUE(send_all(fd, fork_request("TESTSVC")));
+    std::string h = recv_n(fd, 8);
+    EXPECT_EQ(h.substr(0, 2), header(96, 0, 0).substr(0, 2)) << "no NR_SSTARTED from the service";
+    recv_n(fd, static_cast<size_t>((static_cast<unsigned char>(h[6]) << 8) | static_cast<unsigned char>(h[7])));
+    *child = -1;
+    for (pid_t p : services())
+      if (std::find(before.begin(), before.end(), p) == before.end()) *child = p;
+    return fd;
+  }
+};
+
+// A service whose peer stays silent after the fork, or after the handshake without
+// its session request, ends after the peer time-out and logs why; the client sees the
+// connection end. An open session is not bound while it waits between transactions.
+TEST_F(ForkBounds, ServiceOfASilentPeerEnds) {
+  start();
+  const struct {
+    const char *what;
+    std::string then;  // sent after NR_SSTARTED
+  } cases[] = {{"silent after the fork", ""}, {"no session request after NR_OK", header(67, 0, 0)}};
+  int dropped = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    pid_t child = -1;
+    const auto t0 = steady::now();
+    int fd = forked(&child);
+    ASSERT_GT(child, 0);
+    if (!c.then.empty()) {
+      ASSERT_TRUE(send_all(fd, c.then));
+    }
+    EXPECT_TRUE(wait_until([&] { return process_ended(child); }, kBound + kMargin));
+    EXPECT_GE(std::chrono::duration<double>(steady::now() - t0).count(), kBound - 0.5);
+    EXPECT_TRUE(closed_by_daemon(fd));
+    close(fd);
+    ++dropped;
+    EXPECT_TRUE(wait_until([&] {
+      const std::string line = "did not send its data within " + std::to_string(kBound) + " seconds: connection dropped";
+      std::string text = service_log();
+      int n = 0;
+      for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+      return n == dropped;
+    })) << service_log();
+  }
+
+  pacx *acx = acx_connect("", "", 1, "127.0.0.1", "TESTSVC", nullptr);
+  ASSERT_NE(acx, nullptr);
+  std::this_thread::sleep_for(std::chrono::seconds(kBound + 1));
+  EXPECT_EQ(run_trans(acx, "ECHO", {"late"}).dump(), "ok 1:late");
+  acx_close(acx);
+}
+
+// With the limit N, N services of one address run; the next NR_FORK from it is
+// refused with NR_NOTGRANTED (code 6, "Fork error") and logged, while the daemon's own
+// service, which forks nothing, is still served; once one service ends, a fork is
+// admitted again.
+TEST_F(ForkBounds, ServicesPerHostAreBounded) {
+  start();
+  std::vector<pacx *> sessions;
+  for (int i = 0; i < kForkLimit; ++i) {
+    pacx *acx = acx_connect("", "", 1, "127.0.0.1", "TESTSVC", nullptr);
+    ASSERT_NE(acx, nullptr) << i;
+    sessions.push_back(acx);
+  }
+  ASSERT_EQ(services().size(), static_cast<size_t>(kForkLimit));
+
+  int fd = raw_connect(port);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(send_all(fd, fork_request("TESTSVC")));
+  const std::string text = std::string("Fork error") + '\0' + std::string(10, '\0');
+  EXPECT_EQ(recv_n(fd, 8 + text.size()), header(85, 6, static_cast<int>(text.size())) + text);
+  ASSERT_TRUE(send_all(fd, header(2, 0, 0)));  // NR_ACK
+  EXPECT_EQ(recv_n(fd, 9), header(5, 0, 0));   // then NR_CLOSE and the end
+  close(fd);
+  EXPECT_TRUE(wait_until([&] {
+    return logged("(127.0.0.1) has " + std::to_string(kForkLimit) +
+                  " services running, the most allowed: service TESTSVC refused") &&
+           logged("Trouble forking child process for service TESTSVC (Fork error)");
+  })) << log();
+  EXPECT_FALSE(logged("did not receive ack"));
+  EXPECT_EQ(services().size(), static_cast<size_t>(kForkLimit));
+  EXPECT_TRUE(call("OKUMEND", "OKU_PLUGINLIST").ok);
+  Reply refused = call("TESTSVC", "ECHO", {"x"});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.acx_err, ACX_NOTGRANTED);
+
+  // One session ends: its service is reaped and counts no more.
+  acx_close(sessions.back());
+  sessions.pop_back();
+  EXPECT_TRUE(wait_until([&] { return services().size() == static_cast<size_t>(kForkLimit - 1); }));
+  EXPECT_EQ(call("TESTSVC", "ECHO", {"again"}).dump(), "ok 1:again");
+  for (pacx *acx : sessions) acx_close(acx);
+}
+
+// A service name a peer sends is logged on one line with its control characters
+// escaped; plain text is logged as it came.
+TEST_F(ForkBounds, PeerTextIsLoggedEscaped) {
+  start();
+  const struct {
+    const char *what;
+    std::string service;
+    std::string logged;
+  } cases[] = {
+      {"line end", "NOSUCH\n2026/01/01 00:00:00 E00000000 forged: x", "NOSUCH\\n2026/01/01 00:00:00 E00000000 forged: x"},
+      {"escape sequence", "\033[2J\033]0;title\007NOSUCH\r", "\\x1b[2J\\x1b]0;title\\x07NOSUCH\\r"},
+      {"plain text", "NO_SUCH-service.1", "NO_SUCH-service.1"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    int fd = raw_connect(port);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(send_all(fd, fork_request(c.service)));
+    const std::string text = std::string("Server does not exist") + '\0' + std::string(10, '\0');
+    EXPECT_EQ(recv_n(fd, 8 + text.size()), header(85, 5, static_cast<int>(text.size())) + text);
+    ASSERT_TRUE(send_all(fd, header(2, 0, 0)));
+    recv_n(fd, 9);
+    close(fd);
+    const std::string line = "Trouble forking child process for service " + c.logged + " (Server does not exist)\n";
+    ASSERT_TRUE(wait_until([&] { return logged(line); })) << log();
+    // The whole text sits on the line the daemon began, after its date and head.
+    std::string all = log();
+    size_t at = all.find(line);
+    size_t begin = all.rfind('\n', at) + 1;
+    const std::string head = all.substr(begin, at - begin);
+    EXPECT_NE(head.find(" E44030370 okumend ("), std::string::npos) << head;
+    EXPECT_EQ(head.substr(head.size() - std::strlen("refuse [L541]: ")), "refuse [L541]: ") << head;
+  }
+  std::string all = log();
+  EXPECT_EQ(all.find("\n2026/01/01 00:00:00 E00000000 forged"), std::string::npos);
+  EXPECT_EQ(all.find('\033'), std::string::npos);
+  EXPECT_EQ(all.find('\r'), std::string::npos);
+  EXPECT_EQ(all.find('\007'), std::string::npos);
 }
 
 }  // namespace

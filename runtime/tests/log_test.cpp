@@ -118,7 +118,13 @@ const Shape kShapes[] = {
     {"point and errno", 3, 13, "%s", "no", "myfunc [L3]: no (13: Permission denied)\n"},
     {"final line end dropped", 0, 0, "end %s\n", "x", "myfunc: end x\n"},
     {"inner line ends become blanks", 0, 0, "a\nb\n%s\n", "c", "myfunc: a b c\n"},
-    {"line ends of arguments stay", 0, 0, "%s", "x\ny", "myfunc: x\ny\n"},
+    // What the arguments bring stays on the line and drives no terminal; the tab and
+    // text beyond ASCII stay as they are.
+    {"line ends of arguments escaped", 0, 0, "%s", "x\ny\r\n", "myfunc: x\\ny\\r\\n\n"},
+    {"escape sequence escaped", 0, 0, "svc %s", "\033[2J\033]0;t\007", "myfunc: svc \\x1b[2J\\x1b]0;t\\x07\n"},
+    {"other controls escaped", 0, 0, "%s.", "\001\037\177", "myfunc: \\x01\\x1f\\x7f.\n"},
+    {"tab and plain text unchanged", 0, 0, "%s", "a\tb \\n caf\xc3\xa9 ~", "myfunc: a\tb \\n caf\xc3\xa9 ~\n"},
+    {"escaped with errno", 0, 2, "open %s", "a\nb", "myfunc: open a\\nb (2: No such file or directory)\n"},
 };
 
 class LineShapes : public Log {
@@ -592,6 +598,9 @@ TEST_F(Log, ErrLogWritesTheTextAsItStands) {
   ASSERT_EQ(log_init(1, "tool", "OKUT", "app", 0), 0);
   err_log(1, "%s", "100% done %d");
   EXPECT_EQ(undated(last_line()), "I00000000 tool (" + pidtext() + ") builtin: 100% done %d\n");
+  // Its line ends become blanks; its other control characters are escaped as nl_log's.
+  err_log(1, "%s", "a\nb\033[0m\r");
+  EXPECT_EQ(undated(last_line()), "I00000000 tool (" + pidtext() + ") builtin: a b\\x1b[0m\\r\n");
   size_t before = lg1().size();
   EXPECT_EQ(err_log(4, "too detailed"), 0);
   EXPECT_EQ(lg1().size(), before) << "level 40 is above the configured 20";
