@@ -577,6 +577,15 @@ MENU {
   ITEM { NAME bkp_it2 LABEL "&Keep the job alive" FUNCTION bkp_keep_alive }
   ITEM { NAME bkp_it3 LABEL "&Let the job end" FUNCTION bkp_stop_alive }
 }
+LIST {
+  NAME bkp_local_lst
+  ITEM { PROPERTY MENU_ITEM ALFA "bkp_hist_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "bkp_abort_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "bkp_op_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "bkp_spk_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "bkp_it2" }
+  ITEM { PROPERTY MENU_ITEM ALFA "bkp_it3" }
+}
 POINT { NAME bkp_mx_p1 POSITION 66 1 }
 POINT { NAME bkp_mx_p2 POSITION 88 24 }
 POINT { NAME bkp_csb_p1 POSITION 1 28 }
@@ -592,7 +601,7 @@ SCREEN {
   POSITION 2 2 90 36
   TITLE "Backup monitor"
   WINPROC bkp_bkpwin_proc
-  MENU bkp_menu
+  TOOLBAR bkp_local_lst
   TEXT 0 1 1 "Server"
   TEXT 0 1 3 "Savepack"
   TEXT 0 1 5 "Drive pack"
@@ -734,6 +743,12 @@ MENU {
   ITEM { NAME jrnl_verbo_item LABEL "&Verbosity of the line" FUNCTION userfunc PARAM "change_jrnl_verbo_msg" }
   ITEM { NAME jrnl_reload_item LABEL "&Reload" FUNCTION userfunc PARAM "logconsult" }
 }
+LIST {
+  NAME jrnl_local_lst
+  ITEM { PROPERTY MENU_ITEM ALFA "jrnl_months_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "jrnl_verbo_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "jrnl_reload_item" }
+}
 MENU {
   NAME jrnl_menubar
   TYPE HORIZONTAL
@@ -812,6 +827,7 @@ SCREEN {
   POSITION 1 1 80 32
   TITLE "Journal"
   WINPROC jrnl_win_proc
+  TOOLBAR jrnl_local_lst
   MENU jrnl_menubar
   BUTTON jrnl_info
   BUTTON jrnl_warning
@@ -1170,12 +1186,17 @@ MENU {
   ITEM { NAME stbkp_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen stbkphst_win" }
   ITEM { NAME stbkp_adv_item LABEL "&Advanced parameters" FUNCTION userfunc PARAM "open_screen adv_param_win" }
 }
+LIST {
+  NAME stbkp_local_lst
+  ITEM { PROPERTY MENU_ITEM ALFA "stbkp_hist_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "stbkp_adv_item" }
+}
 SCREEN {
   NAME stbkp_win
   POSITION 4 4 90 32
   TITLE "Start a backup"
   WINPROC stbkp_win_proc
-  MENU stbkp_menu
+  TOOLBAR stbkp_local_lst
   TEXT 0 1 1 "Savepack"
   TEXT 0 1 3 "Pool"
   TEXT 0 1 5 "Drive pack"
@@ -1233,6 +1254,12 @@ MENU {
   ITEM { NAME adv_param_remove_item LABEL "&Remove" FUNCTION remove_from_list }
   ITEM { NAME adv_param_clean_item LABEL "&Clear" FUNCTION clean_list }
 }
+LIST {
+  NAME adv_param_local_lst
+  ITEM { PROPERTY MENU_ITEM ALFA "adv_param_add_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "adv_param_remove_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "adv_param_clean_item" }
+}
 BUTTON { NAME adv_param_add LABEL "&Add" POSITION 1 14 10 PARAM adv_param_add_item }
 BUTTON { NAME adv_param_remove LABEL "&Remove" POSITION 12 14 10 PARAM adv_param_remove_item }
 BUTTON { NAME adv_param_clean LABEL "&Clear" POSITION 23 14 10 PARAM adv_param_clean_item }
@@ -1245,7 +1272,7 @@ SCREEN {
   POSITION 10 10 71 26
   TITLE "Advanced parameters"
   WINPROC adv_param_win_proc
-  MENU adv_param_menu
+  TOOLBAR adv_param_local_lst
   TEXT 0 1 1 "Name"
   TEXT 0 31 1 "Value"
   ZONE adv_param_propname
@@ -3176,6 +3203,19 @@ MENU {
   ITEM { NAME strst_browse_item LABEL "&Browse the backups" FUNCTION userfunc PARAM "start_dbnavsc restore" }
   ITEM { NAME strst_ok_item LABEL "&Tapes needed" FUNCTION ok }
 }
+LIST {
+  NAME strst_local_lst
+  ITEM { PROPERTY MENU_ITEM ALFA "strst_add_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "strst_mod_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "strst_del_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "strst_delall_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "strst_info_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "strst_opt_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "strst_redir_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "strst_search_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "strst_browse_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "strst_ok_item" }
+}
 BUTTON { NAME strst_add LABEL "&Add" POSITION 1 20 12 PARAM strst_add_item }
 BUTTON { NAME strst_mod LABEL "&Modify" POSITION 14 20 12 PARAM strst_mod_item }
 BUTTON { NAME strst_del LABEL "&Remove" POSITION 27 20 12 PARAM strst_del_item }
@@ -3190,7 +3230,7 @@ SCREEN {
   POSITION 4 4 72 26
   TITLE "Start a restore"
   WINPROC strst_win_proc
-  MENU strst_menu
+  TOOLBAR strst_local_lst
   TEXT 0 1 1 "Source"
   TEXT 0 1 3 "Destination"
   ZONE strst_zr1
@@ -3237,12 +3277,17 @@ MENU {
   ITEM { NAME rstredir_src_item LABEL "Browse the &source" FUNCTION start_nav_src }
   ITEM { NAME rstredir_dst_item LABEL "Browse the &destination" FUNCTION start_nav_dst }
 }
+LIST {
+  NAME rstredir_local_lst
+  ITEM { PROPERTY MENU_ITEM ALFA "rstredir_src_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "rstredir_dst_item" }
+}
 SCREEN {
   NAME rstredir_win
   POSITION 8 6 73 11
   TITLE "Redirection"
   WINPROC rstredir_win_proc
-  MENU rstredir_menu
+  TOOLBAR rstredir_local_lst
   TEXT 0 1 1 "Source"
   TEXT 0 1 3 "Destination"
   ZONE rstredir_from_lst
@@ -3270,6 +3315,15 @@ MENU {
   ITEM { NAME rstape_launch_item LABEL "&Start the restore" FUNCTION launch_restore }
   ITEM { NAME rstape_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen rstapehst_win" }
 }
+LIST {
+  NAME rstape_local_lst
+  ITEM { PROPERTY MENU_ITEM ALFA "rstape_refresh_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "rstape_all_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "rstape_none_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "rstape_files_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "rstape_launch_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "rstape_hist_item" }
+}
 BUTTON { NAME rstape_refresh LABEL "&Refresh" POSITION 1 16 12 PARAM rstape_refresh_item }
 BUTTON { NAME rstape_files LABEL "&Files" POSITION 14 16 12 PARAM rstape_files_item }
 BUTTON { NAME rstape_launch LABEL "&Start" POSITION 27 16 12 PARAM rstape_launch_item }
@@ -3283,7 +3337,7 @@ SCREEN {
   POSITION 6 6 66 26
   TITLE "Tapes to restore from"
   WINPROC rstape_win_proc
-  MENU rstape_menu
+  TOOLBAR rstape_local_lst
   SPEC_OBJ rstape_sel1
   BUTTON rstape_refresh
   BUTTON rstape_files
@@ -3371,14 +3425,24 @@ BUTTON { NAME rst_bt2 LABEL "Mode" POSITION 34 11 12 }
 BUTTON { NAME rst_bt3 LABEL "Unit" POSITION 48 11 12 }
 BUTTON { NAME rst_histo LABEL "Status: " POSITION 1 32 64 PARAM rst_hist_item }
 MENU {
-  NAME rst_toolbar
+  NAME rst_menu
   ITEM { NAME rst_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen rsthst_win" }
   ITEM { NAME rst_abort_item LABEL "A&bort the restore" FUNCTION rst_stop }
 }
+LIST {
+  NAME rst_toolbar
+  ITEM { PROPERTY MENU_ITEM ALFA "rst_hist_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "rst_abort_item" }
+}
 MENU {
-  NAME rst_toolbar_vrf
+  NAME rst_vrf_menu
   ITEM { NAME rst_vhist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen rsthst_win" }
   ITEM { NAME rst_vabort_item LABEL "A&bort the verification" FUNCTION rst_stop }
+}
+LIST {
+  NAME rst_toolbar_vrf
+  ITEM { PROPERTY MENU_ITEM ALFA "rst_vhist_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "rst_vabort_item" }
 }
 POINT { NAME rst_pt1 POSITION 66 1 }
 POINT { NAME rst_pt2 POSITION 88 24 }
@@ -3394,7 +3458,7 @@ SCREEN {
   POSITION 2 2 91 36
   TITLE "Restore"
   WINPROC rst_rstwin_proc
-  MENU rst_toolbar
+  TOOLBAR rst_toolbar
   TEXT 0 1 1 "Server"
   TEXT 0 1 9 "Flows"
   TEXT 0 34 1 "Time"
@@ -3464,6 +3528,10 @@ MENU {
   NAME rstdrv_menu
   ITEM { NAME rstdrv_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen rstdrvhst_win" }
 }
+LIST {
+  NAME rstdrv_local_lst
+  ITEM { PROPERTY MENU_ITEM ALFA "rstdrv_hist_item" }
+}
 BUTTON { NAME rstdrv_histo LABEL "Status: " POSITION 1 16 46 PARAM rstdrv_hist_item }
 POINT { NAME rstdrv_p1 POSITION 1 3 }
 POINT { NAME rstdrv_p2 POSITION 46 14 }
@@ -3474,7 +3542,7 @@ SCREEN {
   POSITION 10 8 58 26
   TITLE "Drives"
   WINPROC rstdrv_win_proc
-  MENU rstdrv_menu
+  TOOLBAR rstdrv_local_lst
   SPEC_OBJ rstdrv_sel1
   BUTTON rstdrv_histo
 }
@@ -3907,6 +3975,13 @@ MENU {
   ITEM { NAME per_item3 LABEL "&General information" FUNCTION userfunc PARAM "open_screen perinfo_win" }
   ITEM { NAME per_item4 LABEL "&Calendar of runs" FUNCTION userfunc PARAM "open_screen perallcal_win" }
 }
+LIST {
+  NAME perall_local_lst
+  ITEM { PROPERTY MENU_ITEM ALFA "per_item1" }
+  ITEM { PROPERTY MENU_ITEM ALFA "per_item2" }
+  ITEM { PROPERTY MENU_ITEM ALFA "per_item3" }
+  ITEM { PROPERTY MENU_ITEM ALFA "per_item4" }
+}
 BUTTON { NAME perall_create LABEL "&New" POSITION 2 18 10 PARAM per_item1 }
 BUTTON { NAME perall_delete LABEL "&Remove" POSITION 14 18 10 PARAM per_item2 }
 BUTTON { NAME perall_sel2 LABEL "&Levels" POSITION 26 18 10 }
@@ -3919,7 +3994,7 @@ SCREEN {
   POSITION 4 4 50 24
   TITLE "Periodic backups"
   WINPROC perall_win_proc
-  MENU perall_menu
+  TOOLBAR perall_local_lst
   BUTTON perall_create
   BUTTON perall_delete
   BUTTON perall_sel2
@@ -4001,6 +4076,16 @@ MENU {
   ITEM { NAME perone_item6 LABEL "&Exceptions" FUNCTION userfunc PARAM "open_screen perper_excwin" }
   ITEM { NAME perone_item7 LABEL "&Parameters" FUNCTION userfunc PARAM "open_screen peradv_param_win" }
 }
+LIST {
+  NAME perone_local_lst
+  ITEM { PROPERTY MENU_ITEM ALFA "perone_item1" }
+  ITEM { PROPERTY MENU_ITEM ALFA "perone_item2" }
+  ITEM { PROPERTY MENU_ITEM ALFA "perone_item3" }
+  ITEM { PROPERTY MENU_ITEM ALFA "perone_item4" }
+  ITEM { PROPERTY MENU_ITEM ALFA "perone_item5" }
+  ITEM { PROPERTY MENU_ITEM ALFA "perone_item6" }
+  ITEM { PROPERTY MENU_ITEM ALFA "perone_item7" }
+}
 BUTTON { NAME perone_create LABEL "&Add" POSITION 2 12 10 PARAM perone_item1 }
 BUTTON { NAME perone_delete LABEL "&Remove" POSITION 14 12 10 PARAM perone_item2 }
 BUTTON { NAME perone_sel2 LABEL "&When" POSITION 26 12 10 PARAM perone_item3 }
@@ -4013,7 +4098,7 @@ SCREEN {
   POSITION 8 8 45 22
   TITLE "Levels"
   WINPROC perone_win_proc
-  MENU perone_menu
+  TOOLBAR perone_local_lst
   BUTTON perone_create
   BUTTON perone_delete
   BUTTON perone_sel2
@@ -4281,6 +4366,10 @@ MENU {
   NAME perper_exc_menu
   ITEM { NAME perper_exc_del LABEL "&Remove the date" FUNCTION userfunc PARAM "perperexc_del" }
 }
+LIST {
+  NAME perper_exc_local_lst
+  ITEM { PROPERTY MENU_ITEM ALFA "perper_exc_del" }
+}
 BUTTON { NAME perper_exc_bdel LABEL "&Remove" POSITION 40 20 12 PARAM perper_exc_del }
 POINT { NAME perper_exc_p1 POSITION 1 1 }
 POINT { NAME perper_exc_p2 POSITION 36 20 }
@@ -4294,7 +4383,7 @@ SCREEN {
   POSITION 8 4 61 26
   TITLE "Exception dates"
   WINPROC perper_excwin_proc
-  MENU perper_exc_menu
+  TOOLBAR perper_exc_local_lst
   BUTTON perper_exc_bdel
   SPEC_OBJ perper_exc
   SPEC_OBJ perper_exc_slist
@@ -4361,13 +4450,17 @@ MENU {
   NAME dupstart_menu
   ITEM { NAME dupstart_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen dupstarthst_win" }
 }
+LIST {
+  NAME dupstart_local_lst
+  ITEM { PROPERTY MENU_ITEM ALFA "dupstart_hist_item" }
+}
 BUTTON { NAME dupstart_histo LABEL "Status: " POSITION 1 16 54 PARAM dupstart_hist_item }
 SCREEN {
   NAME dupstart_win
   POSITION 4 4 60 22
   TITLE "Duplicate a tape"
   WINPROC dupstart_win_proc
-  MENU dupstart_menu
+  TOOLBAR dupstart_local_lst
   TEXT 0 1 1 "Source tape"
   TEXT 0 1 3 "Source drive"
   TEXT 0 1 5 "Destination drive"
@@ -4411,6 +4504,11 @@ MENU {
   ITEM { NAME dup_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen duphst_win" }
   ITEM { NAME dup_abort_item LABEL "A&bort the duplication" FUNCTION dup_stop }
 }
+LIST {
+  NAME dup_local_lst
+  ITEM { PROPERTY MENU_ITEM ALFA "dup_hist_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "dup_abort_item" }
+}
 BUTTON { NAME dup_histo LABEL "Status:" POSITION 1 16 64 PARAM dup_hist_item }
 POINT { NAME dup_mx_p1 POSITION 40 1 }
 POINT { NAME dup_mx_p2 POSITION 64 12 }
@@ -4424,7 +4522,7 @@ SCREEN {
   POSITION 2 2 68 20
   TITLE "Duplication monitor"
   WINPROC dup_win_proc
-  MENU dup_menu
+  TOOLBAR dup_local_lst
   TEXT 0 1 1 "Server"
   TEXT 0 1 3 "State"
   TEXT 0 1 5 "Instant"
@@ -4462,6 +4560,12 @@ MENU {
   ITEM { NAME server_itjob2 LABEL "&Refresh" FUNCTION jobs_get_bkplist }
   ITEM { NAME server_itjob3 LABEL "&Abort the job" FUNCTION jobs_job_abort }
 }
+LIST {
+  NAME jobs_local_lst
+  ITEM { PROPERTY MENU_ITEM ALFA "server_itjob1" }
+  ITEM { PROPERTY MENU_ITEM ALFA "server_itjob2" }
+  ITEM { PROPERTY MENU_ITEM ALFA "server_itjob3" }
+}
 POINT { NAME jobs_p1 POSITION 1 2 }
 POINT { NAME jobs_p2 POSITION 84 15 }
 NB_SPECIAL_OBJECTS 1
@@ -4471,7 +4575,7 @@ SCREEN {
   POSITION 4 4 86 17
   TITLE "Active jobs"
   WINPROC jobs_win_proc
-  MENU jobs_menu
+  TOOLBAR jobs_local_lst
   SPEC_OBJ jobs_sel1
 }
 # ---- client administration: the host list, adding a host, its settings and its
@@ -4505,6 +4609,18 @@ MENU {
   ITEM { NAME adminmain_nobackup LABEL "&No-backup" FUNCTION userfunc PARAM "nobackup_config_nav" }
   ITEM { NAME adminmain_machine LABEL "&Machine" FUNCTION userfunc PARAM "admin_machine_info" }
 }
+LIST {
+  NAME adminmain_local_lst
+  ITEM { PROPERTY MENU_ITEM ALFA "adminmain_itp1" }
+  ITEM { PROPERTY MENU_ITEM ALFA "adminmain_itp2" }
+  ITEM { PROPERTY MENU_ITEM ALFA "adminmain_info" }
+  ITEM { PROPERTY MENU_ITEM ALFA "adminmain_config" }
+  ITEM { PROPERTY MENU_ITEM ALFA "adminmain_plugins" }
+  ITEM { PROPERTY MENU_ITEM ALFA "adminmain_crypt" }
+  ITEM { PROPERTY MENU_ITEM ALFA "adminmain_nobackup" }
+  ITEM { PROPERTY MENU_ITEM ALFA "adminmain_machine" }
+  ITEM { PROPERTY MENU_ITEM ALFA "adminmain_hist_item" }
+}
 BUTTON { NAME adminmain_new_client LABEL "&New client" POSITION 2 19 14 PARAM adminmain_itp1 }
 BUTTON { NAME adminmain_remove_client LABEL "&Remove client" POSITION 18 19 16 PARAM adminmain_itp2 }
 BUTTON { NAME adminmain_detail TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Details" POSITION 50 19 14 }
@@ -4521,6 +4637,7 @@ SCREEN {
   POSITION 4 3 69 27
   TITLE "Client hosts"
   WINPROC adminmain_win_proc
+  TOOLBAR adminmain_local_lst
   MENU adminmain_selmenu
   BUTTON adminmain_new_client
   BUTTON adminmain_remove_client
@@ -5017,6 +5134,12 @@ MENU {
   ITEM { NAME o3nav_ok_item LABEL "&Choose" FUNCTION ok }
   ITEM { NAME o3nav_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen o3navhst_win" }
 }
+LIST {
+  NAME o3nav_local_lst
+  ITEM { PROPERTY MENU_ITEM ALFA "o3nav_refresh_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "o3nav_ok_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "o3nav_hist_item" }
+}
 BUTTON { NAME o3nav_show_mount_points TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Show &mount points" POSITION 1 19 24 }
 BUTTON { NAME o3nav_ok LABEL "&Choose" POSITION 44 19 14 PARAM o3nav_ok_item }
 BUTTON { NAME o3nav_histo LABEL "Status: " POSITION 1 21 58 PARAM o3nav_hist_item }
@@ -5029,7 +5152,7 @@ SCREEN {
   POSITION 8 2 68 25
   TITLE "Browse the backup server"
   WINPROC o3nav_win_proc
-  MENU o3nav_menu
+  TOOLBAR o3nav_local_lst
   SPEC_OBJ o3nav_nav
   BUTTON o3nav_show_mount_points
   BUTTON o3nav_ok
@@ -5059,13 +5182,17 @@ MENU {
   NAME filter_menu
   ITEM { NAME filter_ok_item LABEL "&OK" FUNCTION ok }
 }
+LIST {
+  NAME filter_local_lst
+  ITEM { PROPERTY MENU_ITEM ALFA "filter_ok_item" }
+}
 BUTTON { NAME filter_ok LABEL "&OK" POSITION 2 12 12 PARAM filter_ok_item }
 SCREEN {
   NAME filter_win
   POSITION 10 6 69 20
   TITLE "File-name filter"
   WINPROC filter_win_proc
-  MENU filter_menu
+  TOOLBAR filter_local_lst
   TEXT 0 2 9 "Expression"
   BUTTON filter_bexact
   BUTTON filter_bcontain
@@ -5100,6 +5227,13 @@ MENU {
   ITEM { NAME dbnavsc_it3 LABEL "&Refresh" FUNCTION userfunc PARAM "refresh" }
   ITEM { NAME dbnavsc_it4 LABEL "&Done" FUNCTION ok }
 }
+LIST {
+  NAME dbnavsc_local_lst
+  ITEM { PROPERTY MENU_ITEM ALFA "dbnavsc_it1" }
+  ITEM { PROPERTY MENU_ITEM ALFA "dbnavsc_it2" }
+  ITEM { PROPERTY MENU_ITEM ALFA "dbnavsc_it3" }
+  ITEM { PROPERTY MENU_ITEM ALFA "dbnavsc_it4" }
+}
 ZONE { NAME dbnavsc_zl1 TYPE LABEL POSITION 14 1 44 }
 ZONE { NAME dbnavsc_zl2 TYPE LABEL POSITION 14 4 44 }
 BUTTON { NAME dbnavsc_bt1 LABEL "F&irst" POSITION 60 1 8 }
@@ -5126,7 +5260,7 @@ SCREEN {
   POSITION 2 1 80 31
   TITLE "Backup database"
   WINPROC dbnavsc_win_proc
-  MENU dbnavsc_menu
+  TOOLBAR dbnavsc_local_lst
   TEXT 0 1 1 "From"
   TEXT 0 1 4 "To"
   ZONE dbnavsc_zl1
@@ -5157,6 +5291,11 @@ MENU {
   ITEM { NAME rstfilt_search_item LABEL "&Search" FUNCTION ok }
   ITEM { NAME rstfilt_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen rstfilhst_win" }
 }
+LIST {
+  NAME rstfilt_local_lst
+  ITEM { PROPERTY MENU_ITEM ALFA "rstfilt_search_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "rstfilt_hist_item" }
+}
 ZONE { NAME rstfilt_pathname POSITION 14 1 44 }
 BUTTON { NAME rstfilt_bexact TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Is &exactly" POSITION 2 3 16 }
 BUTTON { NAME rstfilt_bcontain TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Contains" POSITION 2 5 16 }
@@ -5178,7 +5317,7 @@ SCREEN {
   POSITION 6 2 65 26
   TITLE "Search the backups"
   WINPROC rstfilt_win_proc
-  MENU rstfilt_menu
+  TOOLBAR rstfilt_local_lst
   TEXT 0 1 1 "Under"
   TEXT 0 1 11 "Expression"
   ZONE rstfilt_pathname
@@ -5611,6 +5750,12 @@ MENU {
   ITEM { NAME spknav_ok_item LABEL "&Keep these trees" FUNCTION ok }
   ITEM { NAME spknav_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen o3navhst_win" }
 }
+LIST {
+  NAME spknav_local_lst
+  ITEM { PROPERTY MENU_ITEM ALFA "spknav_refresh_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "spknav_ok_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "spknav_hist_item" }
+}
 BUTTON { NAME show_mount_points TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Show &mount points" POSITION 1 19 24 }
 BUTTON { NAME spknav_ok LABEL "&Keep" POSITION 44 19 14 PARAM spknav_ok_item }
 BUTTON { NAME spknav_histo LABEL "Status: " POSITION 1 21 58 PARAM spknav_hist_item }
@@ -5623,7 +5768,7 @@ SCREEN {
   POSITION 8 2 70 26
   TITLE "Trees of the savepack"
   WINPROC spknav_proc
-  MENU spknav_menu
+  TOOLBAR spknav_local_lst
   SPEC_OBJ spknav_tree
   BUTTON show_mount_points
   BUTTON spknav_ok
@@ -5694,6 +5839,11 @@ MENU {
   ITEM { NAME spkopt_ok_item LABEL "&OK" FUNCTION ok }
   ITEM { NAME spkopt_adv_item LABEL "A&dvanced" FUNCTION userfunc PARAM "open_screen spkadvopt_win" }
 }
+LIST {
+  NAME spkopt_local_lst
+  ITEM { PROPERTY MENU_ITEM ALFA "spkopt_ok_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "spkopt_adv_item" }
+}
 BUTTON { NAME spkopt_ok LABEL "&OK" POSITION 26 16 10 PARAM spkopt_ok_item }
 BUTTON { NAME spkopt_adv LABEL "A&dvanced" POSITION 38 16 12 PARAM spkopt_adv_item }
 POINT { NAME spkopt_p1 POSITION 2 1 }
@@ -5711,7 +5861,7 @@ SCREEN {
   POSITION 6 4 82 24
   TITLE "Savepack options"
   WINPROC spkopt_win_proc
-  MENU spkopt_menu
+  TOOLBAR spkopt_local_lst
   TEXT 0 26 1 "Command before"
   TEXT 0 26 5 "Command after"
   TEXT 0 26 9 "Compression"
@@ -5743,6 +5893,10 @@ MENU {
   NAME spkadvopt_menu
   ITEM { NAME spkadvopt_ok_item LABEL "&OK" FUNCTION ok }
 }
+LIST {
+  NAME spkadvopt_local_lst
+  ITEM { PROPERTY MENU_ITEM ALFA "spkadvopt_ok_item" }
+}
 BUTTON { NAME spkadvopt_ok LABEL "&OK" POSITION 26 20 10 PARAM spkadvopt_ok_item }
 POINT { NAME spkadvopt_p1 POSITION 2 1 }
 POINT { NAME spkadvopt_p2 POSITION 24 20 }
@@ -5759,7 +5913,7 @@ SCREEN {
   POSITION 8 4 86 28
   TITLE "Savepack advanced options"
   WINPROC spkadvopt_win_proc
-  MENU spkadvopt_menu
+  TOOLBAR spkadvopt_local_lst
   TEXT 0 26 1 "Retries"
   TEXT 0 26 3 "Follow symbolic links"
   TEXT 0 26 5 "Other file systems"

@@ -42,6 +42,10 @@ inline std::vector<std::pair<pid_t, std::string>> children_of(pid_t parent) {
 
 class Console : public standintest::Standin {
  protected:
+  Console() = default;
+  // A screen of that size: the console's larger windows whole on it, as a person sees them.
+  Console(int width, int height) : xserver_(width, height) {}
+
   void SetUp() override {
     Standin::SetUp();
     if (HasFatalFailure()) return;

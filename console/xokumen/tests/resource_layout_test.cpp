@@ -6,6 +6,7 @@
 // inside it).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -125,6 +126,97 @@ TEST(ResourceLayout, TheFirstWindowHoldsEveryScreen) {
     EXPECT_LT(p[2], columns) << b.name << " reaches past the first window's last column";
     EXPECT_LT(p[3], lines) << b.name << " reaches below the first window's last line";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The words after a keyword on the lines of a block's body ("MENU x" gives x).
+std::vector<std::string> words_after(const std::string &body, const std::string &keyword) {
+  std::vector<std::string> out;
+  std::istringstream lines(body);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string first, second;
+    if (words >> first >> second && first == keyword) out.push_back(second);
+  }
+  return out;
+}
+
+// The names of a MENU's items, or of the items a LIST's elements name as MENU_ITEM.
+std::vector<std::string> item_names(const Block &b) {
+  std::vector<std::string> out;
+  const std::string key = b.kind == "LIST" ? "MENU_ITEM ALFA \"" : "ITEM { NAME ";
+  for (size_t at = b.body.find(key); at != std::string::npos; at = b.body.find(key, at + 1)) {
+    const size_t from = at + key.size();
+    out.push_back(b.body.substr(from, b.body.find_first_of("\" ", from) - from));
+  }
+  return out;
+}
+
+// A screen's actions are in its local menu (right button, F2), which comes every
+// time; a screen's own MENU opens once, at its first opening, and only a menu bar
+// may be one. Each local menu's items exist, and the actions a person looks for on
+// these screens are among them.
+TEST(ResourceLayout, ScreenActionsAreInLocalMenus) {
+  const std::vector<Block> all = resource_blocks();
+  ASSERT_FALSE(all.empty()) << "the console's resource file";
+  std::map<std::string, const Block *> menus, lists;
+  std::map<std::string, std::string> items;  // item -> its menu
+  for (const Block &b : all) {
+    if (b.kind == "MENU") {
+      menus[b.name] = &b;
+      for (const std::string &i : item_names(b)) items[i] = b.name;
+    }
+    if (b.kind == "LIST") lists[b.name] = &b;
+  }
+  std::map<std::string, std::vector<std::string>> local;  // screen -> its local menu's items
+  for (const Block &screen : all) {
+    if (screen.kind != "SCREEN") continue;
+    for (const std::string &m : words_after(screen.body, "MENU")) {
+      ASSERT_TRUE(menus.count(m)) << screen.name << ": no menu " << m;
+      EXPECT_NE(menus[m]->body.find("TYPE HORIZONTAL"), std::string::npos)
+          << screen.name << ": " << m << " pops up once only; its items belong in a TOOLBAR list";
+    }
+    for (const std::string &l : words_after(screen.body, "TOOLBAR")) {
+      ASSERT_TRUE(lists.count(l)) << screen.name << ": no list " << l;
+      local[screen.name] = item_names(*lists[l]);
+      EXPECT_FALSE(local[screen.name].empty()) << screen.name << ": " << l << " names no item";
+    }
+  }
+  // The restore monitor takes the verification's menu at its opening.
+  ASSERT_TRUE(lists.count("rst_toolbar_vrf"));
+  local["rst_rstwin (verification)"] = item_names(*lists["rst_toolbar_vrf"]);
+  for (const auto &[screen, names] : local)
+    for (const std::string &i : names) EXPECT_TRUE(items.count(i)) << screen << ": no item " << i;
+
+  const struct {
+    const char *screen;
+    std::vector<std::string> actions;
+  } wanted[] = {
+      {"bkp_bkpwin", {"bkp_abort_item", "bkp_op_item", "bkp_spk_item", "bkp_it2", "bkp_it3", "bkp_hist_item"}},
+      {"stbkp_win", {"stbkp_adv_item"}},
+      {"strst_win", {"strst_delall_item", "strst_info_item", "strst_redir_item", "strst_search_item", "strst_browse_item"}},
+      {"rstredir_win", {"rstredir_src_item", "rstredir_dst_item"}},
+      {"rstape_win", {"rstape_all_item", "rstape_none_item"}},
+      {"rst_rstwin", {"rst_abort_item"}},
+      {"rst_rstwin (verification)", {"rst_vabort_item"}},
+      {"dup_win", {"dup_abort_item"}},
+      {"jobs_win", {"server_itjob1", "server_itjob2", "server_itjob3"}},
+      {"perall_win", {"per_item3", "per_item4"}},
+      {"perone_win", {"perone_item4", "perone_item5", "perone_item6", "perone_item7"}},
+      {"o3nav_win", {"o3nav_refresh_item"}},
+      {"spknav", {"spknav_refresh_item"}},
+      {"dbnavsc_win", {"dbnavsc_it2", "dbnavsc_it3"}},
+      {"jrnl_win", {"jrnl_months_item", "jrnl_verbo_item", "jrnl_reload_item"}},
+      {"adminmain_win", {"adminmain_info", "adminmain_config", "adminmain_machine"}},
+  };
+  for (const auto &w : wanted)
+    for (const std::string &a : w.actions) {
+      const std::vector<std::string> &have = local[w.screen];
+      EXPECT_NE(std::find(have.begin(), have.end(), a), have.end()) << w.screen << ": " << a << " not in its local menu";
+    }
 }
 
 }  // namespace

@@ -1,0 +1,156 @@
+// The screens' local menus as a person calls them up: the real xokumen program on
+// Xvfb, a clone logged in to the stand-in behind a real daemon. Each screen is opened
+// twice from the server window's Backup menu (Alt+B and the item's letter); at each
+// opening its local menu comes up by the right button and by F2 with the pointer on
+// the screen, an item is chosen by its letter, and the request on the wire or the
+// window it opens is checked. Screenshots of the menus go beside the other tests'.
+#include "console/xokumen/tests/console_fixture.h"
+
+#include "console/backup_restore/tests/journal_seed.h"
+// After gtest (in the fixture): the X headers define None.
+#include "console/xokumen/tools/tour_x.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A screen, the letter of its item in the server window's Backup menu, the letter of
+// the local menu's item tried, and what the item does: a request (its transaction
+// name, one more line in the request log) or a window (its title).
+struct Row {
+  const char *title;
+  KeySym backup_item;
+  KeySym local_item;
+  const char *request;
+  const char *window;
+  const char *shot;  // the screenshots' name
+};
+
+const Row rows[] = {
+    {"Active jobs", XK_a, XK_r, "BKP_LIST_ACTIVE", nullptr, "jobs"},
+    {"Start a backup", XK_s, XK_a, nullptr, "Advanced parameters", "start-backup"},
+    {"Periodic backups", XK_p, XK_c, nullptr, "Scheduled runs", "periodics"},
+    {"Duplicate a tape", XK_d, XK_h, nullptr, "Duplicate a tape: messages", "duplication"},
+};
+
+class ActionMenus : public consoletest::Console {
+ protected:
+  ActionMenus() : Console(1600, 1200) {}
+
+  void SetUp() override {
+    Console::SetUp();
+    if (HasFatalFailure()) return;
+    {
+      // What the start-backup screen asks for before it opens.
+      using journaltest::item;
+      standintest::AsRoot root;
+      seed("pools", item({{"PLID", "1"}, {"NAME", "scratch"}}) + item({{"PLID", "3"}, {"NAME", "daily"}}));
+      seed("drivepacks", item({{"DKID", "4"}, {"NAME", "pack4"}}));
+      seed("savepacks", item({{"SKID", "5"}, {"NAME", "home"}}));
+      // The screenshots go into the log directory, beside the console's log.
+      chmod(tree.path("log").c_str(), 0777);
+    }
+    tour::dpy = xserver_.connect();
+    ASSERT_NE(tour::dpy, nullptr);
+    const std::string handover =
+        clone_handover("127.0.0.1", "admin", standintest::password_value("secret").c_str(), port);
+    start_console({"-clone", "-noinitsheet"}, &handover);
+    ASSERT_TRUE(wait_requests({"OKUTRANS ROLE_LIST_ALL v2 -> 0"})) << requests() << console_output();
+    server_ = tour::wait_window("Backup server");
+    ASSERT_NE(server_, 0u) << console_output();
+  }
+  void TearDown() override {
+    if (tour::dpy) XCloseDisplay(tour::dpy);
+    tour::dpy = nullptr;
+    Console::TearDown();
+  }
+
+  // Lines of the request log that carry the transaction.
+  size_t lines_of(const std::string &trans) {
+    return tour::log_lines(tree.path("standin/requests.log"), trans).size();
+  }
+  // The pointer on the lower right corner of the window (the screens leave it empty).
+  static void point_at_corner(Window w) {
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(tour::dpy, w, &a));
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(tour::dpy, w, DefaultRootWindow(tour::dpy), a.width - 10, a.height - 10, &x, &y, &child);
+    XTestFakeMotionEvent(tour::dpy, DefaultScreen(tour::dpy), x, y, CurrentTime);
+    XSync(tour::dpy, False);
+  }
+  // An item of the server window's Backup menu: a click in its corner, Alt+B, the
+  // item's letter once the menu is shown.
+  void backup_menu_item(KeySym item) {
+    point_at_corner(server_);
+    XTestFakeButtonEvent(tour::dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(tour::dpy, 1, False, CurrentTime);
+    XSync(tour::dpy, False);
+    tour::menu_item(XK_b, item);
+  }
+  // A click into a window's empty corner (it takes the focus), then Escape; the
+  // window is gone afterwards.
+  void close_by_escape(const char *title) {
+    Window w = tour::find_window(DefaultRootWindow(tour::dpy), title);
+    ASSERT_NE(w, 0u) << title;
+    point_at_corner(w);
+    XTestFakeButtonEvent(tour::dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(tour::dpy, 1, False, CurrentTime);
+    XSync(tour::dpy, False);
+    tour::tap(XK_Escape);
+    EXPECT_TRUE(tour::wait_for([&] { return !tour::find_window(DefaultRootWindow(tour::dpy), title); }))
+        << title << " stays open";
+  }
+
+  Window server_ = 0;
+};
+
+TEST_F(ActionMenus, EachScreensLocalMenuComesBackByRightButtonAndF2) {
+  const std::string shots = tree.path("log");
+  for (const Row &row : rows) {
+    for (int opening = 1; opening <= 2; ++opening) {
+      SCOPED_TRACE(std::string(row.title) + ", opening " + std::to_string(opening));
+      backup_menu_item(row.backup_item);
+      const Window screen = tour::wait_window(row.title);
+      ASSERT_NE(screen, 0u) << console_output();
+      tour::wait_drawn(screen);
+      for (const bool by_key : {false, true}) {
+        SCOPED_TRACE(by_key ? "F2" : "right button");
+        const size_t windows = tour::top_windows().size();
+        const size_t before = row.request ? lines_of(row.request) : 0;
+        point_at_corner(screen);
+        if (by_key) {
+          // F2 goes to the keyboard focus: a click on the screen's empty corner first.
+          XTestFakeButtonEvent(tour::dpy, 1, True, CurrentTime);
+          XTestFakeButtonEvent(tour::dpy, 1, False, CurrentTime);
+          XSync(tour::dpy, False);
+          tour::tap(XK_F2);
+        } else {
+          XTestFakeButtonEvent(tour::dpy, 3, True, CurrentTime);
+          XTestFakeButtonEvent(tour::dpy, 3, False, CurrentTime);
+          XSync(tour::dpy, False);
+        }
+        // The local menu: a window of its own over the screen.
+        ASSERT_TRUE(tour::wait_for([&] { return tour::top_windows().size() > windows; }))
+            << "no local menu\n" << console_output();
+        tour::wait_drawn(tour::top_windows().back());
+        const std::string shot = shots + "/menu-" + row.shot + "-" + std::to_string(opening) + (by_key ? "-f2" : "-button3") + ".ppm";
+        tour::screenshot(shot);
+        EXPECT_TRUE(std::filesystem::exists(shot)) << shot;
+        tour::tap(row.local_item);
+        if (row.request) {
+          EXPECT_TRUE(tour::wait_for([&] { return lines_of(row.request) > before; })) << requests();
+          EXPECT_TRUE(tour::wait_for([&] { return tour::top_windows().size() == windows; })) << "the menu stays";
+        } else {
+          EXPECT_NE(tour::wait_window(row.window), 0u) << console_output();
+          close_by_escape(row.window);
+        }
+      }
+      close_by_escape(row.title);
+    }
+  }
+  EXPECT_EQ(wait_console(0), -1) << "the console ended\n" << console_output();
+}
+
+}  // namespace
