@@ -1,7 +1,5 @@
 #include "guikit/gprf.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -242,18 +240,17 @@ void check_user_path() {
 
 static constexpr char RULE[] = "#-----------------------------------------------------------------------------\n";
 
-// The user's file, made or emptied with mode 0644 whatever it had: nobody else may
-// rewrite settings that the resource reader also trusts.
-static FILE *open_user_file(const char *path) {
-  int fd = safe_open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return nullptr;
-  if (fchmod(fd, 0644) != 0) {
-    close(fd);
-    return nullptr;
-  }
-  FILE *fp = fdopen(fd, "w");
-  if (!fp) close(fd);
-  return fp;
+// Writes the user's file whole through a temporary file renamed over it, so that a
+// write cut short (a full disk, a size limit) leaves the previous file as it was.
+// The file gets mode 0644 whatever it had: nobody else may rewrite settings that the
+// resource reader also trusts. False when it could not be written whole.
+template <class Body>
+static bool rewrite_user_file(const char *path, Body body) {
+  file_rewrite w;
+  FILE *fp = rewrite_begin(&w, path, 0644, 0644);
+  if (!fp) return false;
+  body(fp);
+  return rewrite_commit(&w) != 0;
 }
 
 static void write_handlers(FILE *fp) {
@@ -265,31 +262,26 @@ static void write_handlers(FILE *fp) {
 int gui_save_prf() {
   check_user_path();
   char path[1024];
-  FILE *fp = user_prf_file(path) ? open_user_file(path) : nullptr;
-  if (!fp) {
+  const bool written = user_prf_file(path) && rewrite_user_file(path, [](FILE *fp) {
+    std::fputs(RULE, fp);
+    std::fprintf(fp, "# Preference file of application '%s'.\n", nomapplic ? nomapplic : "");
+    std::fputs(RULE, fp);
+    write_handlers(fp);
+    save_new_screen_back(fp);
+    std::fputs("\n#-----------------------------------END---------------------------------------\n", fp);
+  });
+  if (!written) {
     xspace("Can't save preferences", "PREF");
     return 0;
   }
-  std::fputs(RULE, fp);
-  std::fprintf(fp, "# Preference file of application '%s'.\n", nomapplic ? nomapplic : "");
-  std::fputs(RULE, fp);
-  write_handlers(fp);
-  save_new_screen_back(fp);
-  std::fputs("\n#-----------------------------------END---------------------------------------\n", fp);
-  std::fclose(fp);
   return -1;
 }
 
 int savepref() {
   check_user_path();
   char path[1024];
-  FILE *fp = user_file(path, nullptr, "prf") ? open_user_file(path) : nullptr;
-  if (!fp) {
+  if (!user_file(path, nullptr, "prf") || !rewrite_user_file(path, write_handlers))
     xspace("Can't save preferences", "PREF");
-    return 0;
-  }
-  write_handlers(fp);
-  std::fclose(fp);
   return 0;
 }
 

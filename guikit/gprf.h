@@ -63,13 +63,15 @@ int gui_read_prf(const char *name);
 // The toolkit's, the application's and the user's files in turn. -1 when the
 // toolkit's or the application's file was read, else 0.
 int read_prf(const char *appl, const char *display);
-// The user's file with header and trailer: -1, or 0 when it cannot be opened.
+// The user's file with header and trailer: -1, or 0 (reported) when it cannot be
+// written whole, the previous file then left as it was.
 int gui_save_prf();
 // The user's file that the preferences were read from, into a buffer of 1024 bytes:
 // <home>/.<application>/<program>_<host>.prf when use_display_depend_prf is set,
 // else <home>/.<application>/<program>.prf. -1, or 0 when the name does not fit.
 int user_prf_file(char *buf);
-// Every handler's lines into the user's general file, without header. 0.
+// Every handler's lines into the user's general file, without header. 0; a file
+// that cannot be written whole is reported and the previous one left as it was.
 int savepref();
 // Removes the user's files after a question on the terminal. 0.
 int razpref();

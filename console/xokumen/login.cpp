@@ -3,6 +3,7 @@
 // has the backup server check server, login and password, and the completion of a
 // login (role, role list, cache refresh at a later login, the server window).
 #include <crypt.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -46,6 +47,7 @@
 #include "runtime/plistfile.h"
 #include "runtime/prefs.h"
 #include "runtime/progenv.h"
+#include "runtime/safefile.h"
 #include "runtime/strutil.h"
 
 static constexpr int LOG_MODULE = 1421;
@@ -178,23 +180,31 @@ int load_server_list() {
   return -1;
 }
 
+// The mode open() would give a new file asked for with `mode`: the list was always
+// made that way, and a user's umask stays in force for it.
+static mode_t umasked(mode_t mode) {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mode & ~mask;
+}
+
 int save_server_list() {
   OKU_LOG_FUNCTION();
   plist *servers = get_list_struct("global_servers_list", 0);
   if (!servers) return 0;
   const std::string path = server_list_path();
-  // Written beside and renamed: a failed write leaves the previous list.
-  const std::string tmp = path + ".new";
-  FILE *f = std::fopen(tmp.c_str(), "w");
+  // Written into a private temporary file beside it and renamed, so that a failed
+  // write leaves the previous list and nothing planted beside it is written through.
+  file_rewrite w;
+  FILE *f = rewrite_begin(&w, path.c_str(), umasked(0666));
   if (!f) return -1;
-  const int n = gsavelist(f, servers);
-  const bool closed = std::fclose(f) == 0;
-  if (n <= 0 || !closed || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    OKU_LOG(10, LOG_MODULE, 7, "Bad end");
-    return 0;
+  if (gsavelist(f, servers) <= 0) {
+    rewrite_abort(&w);
+  } else if (rewrite_commit(&w)) {
+    return -1;
   }
-  return -1;
+  OKU_LOG(10, LOG_MODULE, 7, "Bad end");
+  return 0;
 }
 
 void login_seticon(const char *sellist) {

@@ -1,10 +1,14 @@
 // Preference files without X: the search order, the reader's rules, the saved
 // file, the reset, the keyword classifier and the report hooks.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -272,6 +276,75 @@ TEST_F(PrfTest, SaveFailsWhenTheDirectoryCannotBeMade) {
   EXPECT_EQ(testhooks::texts(), (std::vector<std::string>{"Can't save preferences", "Can't save preferences"}));
   ASSERT_FALSE(testhooks::reports().empty());
   EXPECT_EQ(testhooks::reports()[0].key, "PREF");
+}
+
+// Files may grow to `bytes` only while it lives; a write beyond fails (EFBIG)
+// instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit small = old_;
+    small.rlim_cur = bytes;
+    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    set_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, old_handler_);
+  }
+  bool set() const { return set_; }
+
+ private:
+  rlimit old_{};
+  sighandler_t old_handler_ = SIG_DFL;
+  bool set_ = false;
+};
+
+std::vector<std::string> dir_entries(const std::string &dir) {
+  std::vector<std::string> names;
+  for (const auto &e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A save that cannot write the file whole (a full disk, a size limit; a link planted
+// at its name) is reported and leaves the previous file as it was, no remnant beside it.
+TEST_F(PrfTest, FailedSaveKeepsThePreviousFile) {
+  const std::string before = "# the user's own settings\nTIMEOUT TIP 900\nOKU_LANG \"FR\"\nGUI_SKIN \"dark\"\n";
+  struct Saver {
+    const char *name;
+    int (*save)();
+  } savers[] = {{"gui_save_prf", gui_save_prf}, {"savepref", savepref}};
+  for (const Saver &s : savers) {
+    SCOPED_TRACE(s.name);
+    use_display_depend_prf = 0;
+    // Cut short: the header alone is longer than 100 bytes.
+    testhooks::clear();
+    tree.write("home/.xk/xk.prf", before, 0600);
+    int answer = -2;
+    {
+      FileSizeLimit limit(100);
+      ASSERT_TRUE(limit.set());
+      answer = s.save();
+    }
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(tree.read("home/.xk/xk.prf"), before);
+    EXPECT_EQ(dir_entries(tree.path("home/.xk")), std::vector<std::string>{"xk.prf"});
+    EXPECT_EQ(testhooks::texts(), std::vector<std::string>{"Can't save preferences"});
+    ASSERT_FALSE(testhooks::reports().empty());
+    EXPECT_EQ(testhooks::reports()[0].key, "PREF");
+    // A link planted at the file's name: its target is never written.
+    testhooks::clear();
+    const std::string victim = tree.write("victim", before);
+    std::filesystem::remove(tree.path("home/.xk/xk.prf"));
+    std::filesystem::create_symlink(victim, tree.path("home/.xk/xk.prf"));
+    EXPECT_EQ(s.save(), 0);
+    EXPECT_EQ(tree.read("victim"), before);
+    EXPECT_TRUE(std::filesystem::is_symlink(tree.path("home/.xk/xk.prf")));
+    EXPECT_EQ(testhooks::texts(), std::vector<std::string>{"Can't save preferences"});
+    std::filesystem::remove(tree.path("home/.xk/xk.prf"));
+  }
 }
 
 TEST_F(PrfTest, UserDirectoryIsPrivate) {

@@ -2,6 +2,12 @@
 // window, the server's check, the role list, the server window; the version gate,
 // refusals, the port zone, a second login, Escape and the server list file.
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "console/xokumen/tests/login_fixture.h"
 
@@ -31,6 +37,35 @@ TEST_F(Login, TypedServerLoginAndPasswordLogIn) {
   const std::string file = testsupport::read_file(server_list_path());
   EXPECT_EQ(file.find("\"NAME\"\t\"127.0.0.1\""), file.find("\"NAME\"")) << file;
   EXPECT_NE(file.find("127.0.0.2"), std::string::npos) << file;
+}
+
+// A link planted at the name the list was once written through: its target is never
+// written, and the list itself is written whole beside it.
+TEST_F(Login, ServerListIsNotWrittenThroughAPlantedLink) {
+  start();
+  // Written by the console's own user: only the link could lead the console there.
+  const std::string victim = tree.write("home/victim", "someone else's file\n");
+  const std::string dir = server_list_path().substr(0, server_list_path().rfind('/'));
+  for (const char *planted : {"server.lst.new", "server.lst.tmp"})
+    ASSERT_EQ(symlink(victim.c_str(), (dir + "/" + planted).c_str()), 0) << planted;
+  open_login_window();
+  type_login("127.0.0.1", "admin", "secret");
+  ASSERT_TRUE(run_until([&] { return logged_in(); })) << requests();
+  EXPECT_EQ(testsupport::read_file(victim), "someone else's file\n");
+  EXPECT_EQ(testsupport::read_file(server_list_path()),
+            "ITEM\t{\n\t\"NAME\"\t\"127.0.0.1\"\n}\n\nITEM\t{\n\t\"NAME\"\t\"127.0.0.2\"\n}\n\n");
+  // A new list gets the mode a plain creation gives it, the user's umask applied.
+  const mode_t mask = umask(022);
+  umask(mask);
+  struct stat st {};
+  ASSERT_EQ(stat(server_list_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+  // Nothing is left beside it but the links planted there.
+  std::vector<std::string> beside;
+  for (const auto &e : std::filesystem::directory_iterator(dir))
+    if (e.path().filename().string().rfind("server.lst", 0) == 0) beside.push_back(e.path().filename());
+  std::sort(beside.begin(), beside.end());
+  EXPECT_EQ(beside, (std::vector<std::string>{"server.lst", "server.lst.new", "server.lst.tmp"}));
 }
 
 TEST_F(Login, OldServerVersionGetsTheVersionDialog) {
