@@ -180,7 +180,11 @@ pacx *acx_connect_server_port(const char *login, const char *passwd, unsigned se
     return connect_failed(acx);
   }
   if (r != -1 || code != NR_OK) {
-    acx_errno = ACX_LOGIN;
+    // A refusal is a wrong login; a peer that closed or answered something else
+    // says so, so that nobody is sent to check a login that was never judged.
+    bool refused = r == -1 && (code == NR_NOTGRANTED || code == NR_V4NOTGRANTED || code == NR_NOTOK);
+    acx_errno = refused ? ACX_LOGIN : r == -2 ? ACX_PEERCLOSED : ACX_PROTOCOL;
+    if (!refused) OKU_LOG(10, CLIENT_MODULE, 175, "The session with %s was not answered: %s", or_null(host), acx_errstr(acx_errno));
     return connect_failed(acx);
   }
   acx_set_text(acx->login, login);

@@ -18,7 +18,9 @@ constexpr int M_CONNECT = 3803;
 constexpr int M_USERS = 3806;
 
 // Opens a session to the handle's service into h->session; the transaction layer's
-// refusal becomes 4 (login), 2 (transport connection) or 3.
+// refusal becomes 4 (login), 2 (transport connection) or 3, the last noted as a lost
+// connection when the server closed and as an unreadable answer when it answered
+// something else than its verdict.
 bool open_session(okuc_handle *h) {
   h->session = acx_connect(h->login, h->password, h->sessnumber, h->host, h->service, h->language);
   if (h->session) return true;
@@ -26,7 +28,9 @@ bool open_session(okuc_handle *h) {
                  acx_errno == ACX_LOGIN     ? OKUC_BADLOGIN
                  : acx_errno == ACX_CONNECT ? OKUC_TCPCONNECT
                                             : OKUC_CONNECT,
-                 OKUC_FAULT_NONE);
+                 acx_errno == ACX_PEERCLOSED  ? OKUC_FAULT_LOST
+                 : acx_errno == ACX_PROTOCOL ? OKUC_FAULT_UNREADABLE
+                                             : OKUC_FAULT_NONE);
   return false;
 }
 

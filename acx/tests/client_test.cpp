@@ -389,6 +389,47 @@ TEST_F(TwoProcesses, PasswordRefused) {
   EXPECT_EQ(wait_exit(server), SESSION_REFUSED);
 }
 
+// What the server does instead of judging the session: nothing (it closes), or an
+// answer that is no verdict. The client tells these apart from a refused login.
+int session_peer_fd = -1;
+int close_instead_of_judging(const char *, const char *) { _exit(0); }
+int answer_garbage(const char *, const char *) {
+  const unsigned char junk[8] = {0x00, 0x7E, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00};
+  if (write(session_peer_fd, junk, sizeof junk) < 0) _exit(2);
+  _exit(0);
+}
+
+TEST_F(TwoProcesses, ASessionNotJudgedIsNoWrongLogin) {
+  struct Case {
+    const char *what;
+    int (*hook)(const char *, const char *);
+    int acx_err;
+  };
+  const Case cases[] = {
+      {"closed", close_instead_of_judging, ACX_PEERCLOSED},
+      {"garbage", answer_garbage, ACX_PROTOCOL},
+      {"refused", refuse_all, ACX_LOGIN},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Listener l;
+    pid_t pid = fork();
+    if (pid == 0) {
+      alarm(20);
+      int fd = accept(l.fd, nullptr, nullptr);
+      if (fd < 0) _exit(NOT_ACCEPTED);
+      session_peer_fd = fd;
+      pfacx_validate_passwd = c.hook;
+      pconn *conn = connline(fd);
+      acx_init_request(acx_alloc(conn), conn, 5, 0);
+      _exit(SESSION_REFUSED);
+    }
+    EXPECT_EQ(acx_connect_port("bob", "h", 3, "127.0.0.1", l.port, "EN"), nullptr);
+    EXPECT_EQ(acx_errno, c.acx_err) << acx_errstr(acx_errno);
+    wait_exit(pid);
+  }
+}
+
 // Every log file below the product tree, concatenated.
 std::string all_logs(const std::string &root) {
   std::string text;
