@@ -176,7 +176,7 @@ pacx *acx_connect_server_port(const char *login, const char *passwd, unsigned se
   if (r == 0) {
     OKU_LOG(10, CLIENT_MODULE, 170, "Can't read answer on the network");
     nlp_errno = param;
-    acx_errno = ACX_CONNECT;
+    acx_errno = param == NLE_PEERCLOSED ? ACX_PEERCLOSED : ACX_CONNECT;
     return connect_failed(acx);
   }
   if (r != -1 || code != NR_OK) {
