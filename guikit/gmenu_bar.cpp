@@ -364,11 +364,12 @@ int menu_bar_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, u
       if (close_last_menu(obj, 1)) return -1;
       report_menu_done(obj);
       close_child_menu(obj, 1);
-      // The abort goes on to the bar's screen, whose procedure says what Escape does
-      // there. The bar's parent is its shell, and a shell ends the program on an
-      // abort: passed up from the bar it would skip the screen.
+      // The abort goes on through the bar's screen, whose procedure says what Escape
+      // does there, and from it up to the shell as any abort the screen passes on.
+      // The bar's parent is its shell, and a shell ends the program on an abort:
+      // passed up from the bar it would skip the screen.
       if (gui_object *s = bar_screen(obj)) {
-        send_msg_uniq_dest(msg, src, s, wparam, lparam);
+        send_msg(msg, src, s, wparam, lparam);
         return -1;
       }
       return 0;
