@@ -1,6 +1,7 @@
 #include "guikit/gfocus.h"
 
 #include "guikit/gevent.h"
+#include "guikit/gmenu.h"
 #include "guikit/gmsg.h"
 #include "guikit/gpointer.h"
 #include "guikit/greport.h"
@@ -26,6 +27,20 @@ static void raise(gui_object *obj) {
   if (obj && is_windowed(obj) && obj->display && obj->window) XRaiseWindow(obj->display, obj->window);
 }
 
+void raise_focus_window(gui_object *obj) {
+  if (!obj) return;
+  if (obj->type == GUI_MENU_WINDOW) {
+    raise(obj);
+    // A bar lies inside its shell: the shell comes up with it.
+    if (gui_menu_window *w = as_menu_window(obj); w && w->win_type == MENU_WIN_BAR && !is_in_modal_mode())
+      raise(find_top_shell(obj));
+  } else if (gui_object *transient = find_transient(obj)) {
+    raise(transient);
+  } else if (!is_in_modal_mode()) {
+    raise(find_top_shell(obj));
+  }
+}
+
 gui_object *setfocus(gui_object *obj, int how) {
   if (obj && obj == focus) {
     last_focus = obj;
@@ -46,13 +61,7 @@ gui_object *setfocus(gui_object *obj, int how) {
     is_in_set_focus = 0;
     return last_focus;
   }
-  if (obj->type == GUI_MENU_WINDOW) {
-    raise(obj);
-  } else if (gui_object *transient = find_transient(obj)) {
-    raise(transient);
-  } else if (!is_in_modal_mode()) {
-    raise(find_top_shell(obj));
-  }
+  raise_focus_window(obj);
   if (!can_accept_focus(obj)) {
     if (nl_logon(40)) {
       std::string why = std::string("'") + obj->name + "' refuses the focus. visi=" +

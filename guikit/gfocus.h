@@ -35,6 +35,9 @@ gui_object *getlastfocus();
 // Moves the focus; how is the focus messages' wparam (1 explicit, 3 button or menu
 // bar, 4 next, 5 previous). The previous focus (null when none), or null when the
 // object refuses; a change asked during another returns the current focus.
+// Brings up the window that shows the object as the focus does: a menu window (and
+// the shell of a bar), a transient window, or else the top shell.
+void raise_focus_window(gui_object *obj);
 gui_object *setfocus(gui_object *obj, int how);
 // setfocus of the named object with how 1; 0.
 int set_keyboardfocus(const char *name);

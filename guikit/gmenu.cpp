@@ -349,19 +349,29 @@ int dispatch_to_real_menuobject(gui_object *window, int msg, gui_object *, gui_o
   XEvent &ev = xe->event;
   gui_object *at = dest_id(&ev);
   if (!at) return 0;
+  // Root coordinates: the boxes are children of the root, the bar lies in its shell.
   int px, py;
   if (ev.type == MotionNotify) {
-    px = ev.xmotion.x + at->x;
-    py = ev.xmotion.y + at->y;
+    px = ev.xmotion.x_root;
+    py = ev.xmotion.y_root;
   } else if (ev.type == ButtonPress || ev.type == ButtonRelease) {
-    px = ev.xbutton.x + at->x;
-    py = ev.xbutton.y + at->y;
+    px = ev.xbutton.x_root;
+    py = ev.xbutton.y_root;
   } else {
     return 0;
   }
   gui_object *found = nullptr;
+  int fx = 0, fy = 0;
   for (gui_object *o = window; o; o = as_menu_window(o) ? as_menu_window(o)->child : nullptr) {
-    if (px >= o->x && px <= o->x + o->width && py >= o->y && py <= o->y + o->height) found = o;
+    int ox = o->x, oy = o->y;
+    Window child;
+    if (o->display && o->window && global_rootid)
+      XTranslateCoordinates(o->display, o->window, global_rootid->window, 0, 0, &ox, &oy, &child);
+    if (px >= ox && px <= ox + o->width && py >= oy && py <= oy + o->height) {
+      found = o;
+      fx = ox;
+      fy = oy;
+    }
     if (!as_menu_window(o)) break;
   }
   if (!found) return 0;
@@ -378,8 +388,8 @@ int dispatch_to_real_menuobject(gui_object *window, int msg, gui_object *, gui_o
     ev.xbutton.same_screen = m.same_screen;
   }
   ev.xbutton.window = found->window;
-  ev.xbutton.x = px - found->x;
-  ev.xbutton.y = py - found->y;
+  ev.xbutton.x = px - fx;
+  ev.xbutton.y = py - fy;
   send_msg_uniq_dest(GM_XEVENT, window, found, wparam, lparam);
   return -1;
 }

@@ -138,10 +138,10 @@ int create_submenu_in_bar(gui_object *window, gui_item_node *node) {
   GUI_ASSERT(w && node, 0);
   gui_item *it = node->item;
   const int t = menu_thickness(window);
-  int sx, sy;
-  menu_shell_origin(w->owner, &sx, &sy);
-  const int x = window->x - sx + node->start - t - 4;
-  const int y = window->y - sy + window->height - t;
+  // The bar lies in its shell: its position is already in the shell's coordinates,
+  // to which the box adds the shell's place on the screen.
+  const int x = window->x + node->start - t - 4;
+  const int y = window->y + window->height - t;
   return menu_call_submenu(window, it, x, y);
 }
 
@@ -186,16 +186,27 @@ void place_menu_bar(gui_object *shell) {
   if (!sh || !sh->menu_bar || !shell->display) return;
   gui_object *bar = sh->menu_bar;
   const int c = shell_margin(sh);
-  int sx, sy;
-  menu_shell_origin(shell, &sx, &sy);
   const int width = std::max(shell->width - 2 * c, 1);
   int w = 0, h = 0;
   if (mw(bar) && mw(bar)->pane) calc_bar_geom(bar, &w, &h, width);
-  i_move_resize(bar, sx + c, sy + c, width, bar->height);
-  if (bar->flags & OBJ_SHOWN) {
-    XRaiseWindow(bar->display, bar->window);
-    XClearArea(bar->display, bar->window, 0, 0, 0, 0, True);
-  }
+  i_move_resize(bar, c, c, width, bar->height);
+  if (bar->flags & OBJ_SHOWN) XClearArea(bar->display, bar->window, 0, 0, 0, 0, True);
+}
+
+// The bar's window goes inside its shell's window, at shell coordinates: it moves
+// with the shell, a window manager frames it with the shell, and no window of the
+// shell can come over it. Menu windows are made as children of the root (the boxes
+// stay there); the bar leaves the root once, when it is opened.
+static void put_in_shell(gui_object *bar, gui_object *shell, int x, int y) {
+  if (!bar->display || !bar->window || !shell->window) return;
+  Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  if (XQueryTree(bar->display, bar->window, &root, &parent, &children, &n) && children) XFree(children);
+  if (parent == shell->window) return;
+  override_redirect_window(bar, 0);
+  XReparentWindow(bar->display, bar->window, shell->window, x, y);
+  bar->x = x;
+  bar->y = y;
 }
 
 gui_object *open_menu_bar(gui_object *pane, gui_object *screen, gui_object *, gui_object *, int x, int y) {
@@ -241,9 +252,8 @@ gui_object *open_menu_bar(gui_object *pane, gui_object *screen, gui_object *, gu
   }
   int lw = 0, lh = 0;
   calc_bar_geom(window, &lw, &lh, width);
-  int sx, sy;
-  menu_shell_origin(shell, &sx, &sy);
-  i_move_resize(window, sx + x, sy + y, std::max(width, 1), lh);
+  put_in_shell(window, shell, x, y);
+  i_move_resize(window, x, y, std::max(width, 1), lh);
   if (!sh->menu_bar) {
     add_bar_to_shell(shell, window);
     const int c = shell_margin(sh);
@@ -354,6 +364,14 @@ int menu_bar_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, u
       if (close_last_menu(obj, 1)) return -1;
       report_menu_done(obj);
       close_child_menu(obj, 1);
+      // The abort goes on through the bar's screen, whose procedure says what Escape
+      // does there, and from it up to the shell as any abort the screen passes on.
+      // The bar's parent is its shell, and a shell ends the program on an abort:
+      // passed up from the bar it would skip the screen.
+      if (gui_object *s = bar_screen(obj)) {
+        send_msg(msg, src, s, wparam, lparam);
+        return -1;
+      }
       return 0;
     case GM_CALL_MENU:
       if (gui_object *s = bar_screen(obj)) return send_msg_uniq_dest(msg, src, s, wparam, lparam);

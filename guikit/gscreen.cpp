@@ -510,6 +510,32 @@ int open_screen(const char *name, const char *parent, int open_flags) {
   return i_open_screen(screen, p, open_flags);
 }
 
+// The object that had the focus when the first screen was opened inside the main
+// screen (a menu of another window, most often): when the main screen is left alone
+// again, the focus goes back there, and that window comes back over the main screen,
+// which the screens inside it had raised. Its name checks that it still exists.
+static struct {
+  gui_object *object = nullptr;
+  std::string name;
+} opener;
+
+static void remember_opener() {
+  gui_object *f = getfocus();
+  opener.object = f && f->name && find_top_shell(f) != find_top_shell(screenlist[1]) ? f : nullptr;
+  opener.name = opener.object ? opener.object->name : "";
+}
+
+static void back_to_opener() {
+  gui_object *o = opener.object;
+  opener.object = nullptr;
+  if (!o || name_to_object(opener.name.c_str(), 0) != o || !is_windowed(o) || !(o->flags & OBJ_SHOWN)) return;
+  if (!can_accept_focus(o)) return;
+  // Its window comes up even when the object still has the focus (the screens
+  // inside need not have taken it) or the focus is being moved right now.
+  raise_focus_window(o);
+  if (o != getfocus()) setfocus(o, 1);
+}
+
 int i_open_screen(gui_object *screen, gui_object *parent, int open_flags) {
   GUI_ASSERT(as_screen(screen), 0);
   if (screen->display && (screen->flags & OBJ_SHOWN)) return -1;
@@ -525,6 +551,7 @@ int i_open_screen(gui_object *screen, gui_object *parent, int open_flags) {
     }
     screenlist[++screennumber] = screen;
     pushed = true;
+    if (screennumber == 2) remember_opener();
     if (screennumber > 1) copy_local_menu(screenlist[1], screen);
   }
   if (screennumber == 0) {
@@ -639,6 +666,11 @@ int i_close_screen(gui_object *screen) {
   send_msg(GM_CLOSE, screen, screen, 0, 0);
   i_hide_screen(screen);
   if (gui_object *f = getfocus(); f && is_parent(screen, f) && screen->parent) setfocus(screen->parent, 1);
+  // The parent of a screen in a shell of its own is a clip window, which takes no
+  // focus: the focus would stay in an object of the closed screen, and the next
+  // key (a Return) would validate it again. No object keeps it; the next key goes
+  // to the object under the pointer.
+  if (gui_object *f = getfocus(); f && is_parent(screen, f)) setfocus(nullptr, 1);
   if (modal_screen_index > 0 && modal_screen[modal_screen_index - 1] == screen) {
     modal_screen[--modal_screen_index] = nullptr;
     modal_screen_closed = -1;
@@ -649,6 +681,8 @@ int i_close_screen(gui_object *screen) {
     i_show(screenlist[screennumber]);
     focus_in_screen(screenlist[screennumber]);
     copy_local_menu(screenlist[1], screenlist[screennumber]);
+  } else if (screennumber == 1) {
+    back_to_opener();
   }
   remove_path_element();
   return -1;

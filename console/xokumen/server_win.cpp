@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/framework/session_state.h"
+#include "console/xokumen/dialogs.h"
 #include "console/xokumen/screen_util.h"
 #include "console/xokumen/xokumen.h"
 #include "guikit/gfocus.h"
@@ -13,10 +14,12 @@
 #include "guikit/gnameops.h"
 #include "guikit/gscreen.h"
 #include "guiwidgets/gsellist.h"
+#include "runtime/hooks.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
 
 static constexpr int LOG_MODULE = 1430;
+static constexpr const char *QUIT_QUESTION = "Do you really want to leave the console?";
 
 // The shared procedure; the display messages that reach server_win (the login's and
 // the rights' refusals) are dropped, the other windows decline them.
@@ -25,7 +28,13 @@ static int server_proc(gui_object *obj, int msg, gui_object *src, gui_object *de
   int handled = -1;
   switch (msg) {
     case GM_ABORT:
-      i_close_screen(obj);
+      // The server window is the operator's only road to the other screens: closed,
+      // it could not be opened again, and the console would go on with its first
+      // window alone. An Escape there asks whether to leave the console.
+      if (!takes_messages)
+        i_close_screen(obj);
+      else if (okux_askok(QUIT_QUESTION, "QUIT_CONSOLE"))
+        myexit(0);
       break;
     case GM_AFTER_INIT:
       setfocus(obj, 1);

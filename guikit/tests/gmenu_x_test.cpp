@@ -229,8 +229,14 @@ TEST_F(MenuX, TheBarFollowsItsShell) {
   gui_object *bar = as_shell(main_shell)->menu_bar;
   const Geometry before = geometry(bar), shell_before = geometry(main_shell);
   EXPECT_EQ(before.x - shell_before.x, before.y - shell_before.y) << "at the margin in both directions";
+  // The bar's window lies in the shell's window: a move of the shell alone (by a
+  // window manager or a drag) carries it.
+  Window root_w, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  ASSERT_TRUE(XQueryTree(dpy, bar->window, &root_w, &parent, &children, &n));
+  if (children) XFree(children);
+  EXPECT_EQ(parent, main_shell->window);
   i_move(main_shell, 120, 90);
-  check_shell_scroll(main_shell);
   const Geometry after = geometry(bar), shell_after = geometry(main_shell);
   EXPECT_EQ(after.x - shell_after.x, before.x - shell_before.x);
   EXPECT_EQ(after.y - shell_after.y, before.y - shell_before.y);

@@ -203,7 +203,7 @@ MENU {
   ITEM { NAME server_journal LABEL "&Journal" FUNCTION userfunc PARAM "logconsult" }
   ITEM { NAME server_bkpdone LABEL "Completed &backups" FUNCTION userfunc PARAM "open_screen bkpdone_win" }
   ITEM { NAME server_verbosity LABEL "Message &verbosity" FUNCTION userfunc PARAM "open_screen jrnl_verbo_win" }
-  ITEM { NAME server_alerts LABEL "A&lerts" FUNCTION userfunc PARAM "open_screen alertmain_win" }
+  ITEM { NAME server_alerts LABEL "Ale&rts" FUNCTION userfunc PARAM "open_screen alertmain_win" }
   ITEM { NAME server_customers LABEL "&Customers" FUNCTION userfunc PARAM "open_screen customer_win" }
   ITEM { NAME server_clients LABEL "Client &hosts" FUNCTION userfunc PARAM "open_screen adminmain_win" }
   ITEM { NAME server_drives LABEL "&Drives" FUNCTION userfunc PARAM "open_screen drvmain_win" }
@@ -229,6 +229,7 @@ MENU {
   ITEM { NAME server_iconify LABEL "&Iconify" FUNCTION userfunc PARAM "iconify" }
   ITEM { NAME server_maximize LABEL "&Maximize" FUNCTION userfunc PARAM "maximize" }
   ITEM { NAME server_help LABEL "&Help" FUNCTION userfunc PARAM "helpx" }
+  ITEM { NAME server_settings LABEL "&Settings" FUNCTION userfunc PARAM "ergo_back" }
   ITEM { NAME server_about LABEL "&About" FUNCTION userfunc PARAM "open_screen about_win" }
 }
 MENU {
@@ -1384,7 +1385,7 @@ BUTTON { NAME drvexamine_auth_clean TYPE CHECK_BUTTON IMAGE check-on.rgb check-o
 BUTTON { NAME drvexamine_auth_delete TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Delete" POSITION 59 20 11 }
 MENU {
   NAME drvexamine_menu
-  ITEM { NAME drvexamine_item1 LABEL "&Refresh" FUNCTION userfunc PARAM "refresh" }
+  ITEM { NAME drvexamine_item1 LABEL "Re&fresh" FUNCTION userfunc PARAM "refresh" }
   ITEM { NAME drvexamine_item2 LABEL "&Remove drive" FUNCTION userfunc PARAM "drive_delete" }
   ITEM { NAME drvexamine_item3 LABEL "&New drive" FUNCTION userfunc PARAM "drive_create" }
 }
@@ -1490,7 +1491,7 @@ MENU {
   ITEM { NAME libmain_item6 LABEL "&Drive bays" FUNCTION userfunc PARAM "open_screen libdrvopt_win" }
   ITEM { NAME libmain_item7 LABEL "&Inventory" FUNCTION userfunc PARAM "open_screen libsltlst_win" }
   ITEM { NAME libmain_item8 LABEL "Bay &list" FUNCTION userfunc PARAM "open_screen libdrvlst_win" }
-  ITEM { NAME libmain_startstop_item LABEL "Start or s&top" FUNCTION userfunc PARAM "library_startstop" }
+  ITEM { NAME libmain_startstop_item LABEL "Start or sto&p" FUNCTION userfunc PARAM "library_startstop" }
   ITEM { NAME libmain_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen libmainhst_win" }
 }
 BUTTON { NAME libmain_create LABEL "&New" POSITION 2 20 10 PARAM libmain_item2 }
@@ -1547,7 +1548,7 @@ ZONE { NAME libshow_nb_slots_lab TYPE LABEL DEFAULT "Slots" POSITION 26 14 13 }
 ZONE { NAME libshow_nb_drv_lab TYPE LABEL DEFAULT "Drives" POSITION 26 16 13 }
 MENU {
   NAME libshow_menu
-  ITEM { NAME libshow_item1 LABEL "&Refresh" FUNCTION userfunc PARAM "refresh" }
+  ITEM { NAME libshow_item1 LABEL "Re&fresh" FUNCTION userfunc PARAM "refresh" }
   ITEM { NAME libshow_item2 LABEL "&New library" FUNCTION userfunc PARAM "library_create" }
   ITEM { NAME libshow_item3 LABEL "&Remove library" FUNCTION userfunc PARAM "library_delete" }
 }
@@ -2335,10 +2336,10 @@ LIST {
 MENU {
   NAME tpmain_menu
   ITEM { NAME tpmain_itemg3 LABEL "&New tapes" FUNCTION userfunc PARAM "tape_create" }
-  ITEM { NAME tpmain_itemg5 LABEL "New &cleaning tapes" FUNCTION userfunc PARAM "tape_create_clean" }
+  ITEM { NAME tpmain_itemg5 LABEL "New clean&ing tapes" FUNCTION userfunc PARAM "tape_create_clean" }
   ITEM { NAME tpmain_itemg4 LABEL "&Remove tapes" FUNCTION userfunc PARAM "tape_delete" }
   ITEM { NAME tpmain_itemg1 LABEL "Select &all" FUNCTION userfunc PARAM "tape_selectall" }
-  ITEM { NAME tpmain_itemg2 LABEL "&Deselect all" FUNCTION userfunc PARAM "tape_deselectall" }
+  ITEM { NAME tpmain_itemg2 LABEL "Deselec&t all" FUNCTION userfunc PARAM "tape_deselectall" }
   ITEM { NAME tpmain_item1 LABEL "&Examine" FUNCTION userfunc PARAM "tape_examine" }
   ITEM { NAME tpmain_item2 LABEL "&Details" FUNCTION userfunc PARAM "tape_examine2" }
   ITEM { NAME tpmain_item3 LABEL "Re&cycle" FUNCTION userfunc PARAM "tape_recycle" }
@@ -2347,7 +2348,7 @@ MENU {
   ITEM { NAME tpmain_item6 LABEL "&Journal" FUNCTION userfunc PARAM "tape_history" }
   ITEM { NAME tpmain_item7 LABEL "&Statistics" FUNCTION userfunc PARAM "tape_statistics" }
   ITEM { NAME tpmain_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen tpmainhst_win" }
-  ITEM { NAME tpwlabel_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen tpwlabelhst_win" }
+  ITEM { NAME tpwlabel_hist_item LABEL "Label hist&ory" FUNCTION userfunc PARAM "open_screen tpwlabelhst_win" }
 }
 LIST {
   NAME tpmain_selmenu_lst
@@ -4071,7 +4072,7 @@ MENU {
   ITEM { NAME perone_item1 LABEL "&Add a level" FUNCTION userfunc PARAM "perone_add" }
   ITEM { NAME perone_item2 LABEL "&Remove the last level" FUNCTION userfunc PARAM "perone_del" }
   ITEM { NAME perone_item3 LABEL "&When" FUNCTION userfunc PARAM "open_screen perper_win" }
-  ITEM { NAME perone_item4 LABEL "&What" FUNCTION userfunc PARAM "open_screen perconf_win" }
+  ITEM { NAME perone_item4 LABEL "W&hat" FUNCTION userfunc PARAM "open_screen perconf_win" }
   ITEM { NAME perone_item5 LABEL "A&dvanced" FUNCTION userfunc PARAM "open_screen peradv_win" }
   ITEM { NAME perone_item6 LABEL "&Exceptions" FUNCTION userfunc PARAM "open_screen perper_excwin" }
   ITEM { NAME perone_item7 LABEL "&Parameters" FUNCTION userfunc PARAM "open_screen peradv_param_win" }

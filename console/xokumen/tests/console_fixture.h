@@ -42,9 +42,9 @@ inline std::vector<std::pair<pid_t, std::string>> children_of(pid_t parent) {
 
 class Console : public standintest::Standin {
  protected:
-  Console() = default;
-  // A screen of that size: the console's larger windows whole on it, as a person sees them.
-  Console(int width, int height) : xserver_(width, height) {}
+  // The private X server's screen size (a console driven as a person would needs
+  // room for its windows side by side).
+  explicit Console(int width = 640, int height = 480) : xserver_(width, height) {}
 
   void SetUp() override {
     Standin::SetUp();

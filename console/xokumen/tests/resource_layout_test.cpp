@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -126,6 +127,34 @@ TEST(ResourceLayout, TheFirstWindowHoldsEveryScreen) {
     EXPECT_LT(p[2], columns) << b.name << " reaches past the first window's last column";
     EXPECT_LT(p[3], lines) << b.name << " reaches below the first window's last line";
   }
+}
+
+// A menu's letters: the letter after the first '&' of each item's label. Two items
+// of one menu with the same letter (in either case) leave the second unreachable by
+// its key, the first match being the one chosen.
+TEST(ResourceLayout, EveryMenuGivesEachLetterToOneItem) {
+  const std::vector<Block> all = resource_blocks();
+  ASSERT_FALSE(all.empty()) << "the console's resource file";
+  int menus = 0;
+  for (const Block &menu : all) {
+    if (menu.kind != "MENU") continue;
+    ++menus;
+    std::map<char, std::string> taken;
+    std::istringstream body(menu.body);
+    for (std::string line; std::getline(body, line);) {
+      const size_t label = line.find("LABEL \"");
+      if (label == std::string::npos) continue;
+      const size_t from = label + 7, to = line.find('"', from);
+      const std::string text = line.substr(from, to == std::string::npos ? std::string::npos : to - from);
+      const size_t amp = text.find('&');
+      if (amp == std::string::npos || amp + 1 >= text.size()) continue;
+      const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(text[amp + 1])));
+      const auto [at, fresh] = taken.emplace(letter, text);
+      EXPECT_TRUE(fresh) << menu.name << ": \"" << text << "\" and \"" << at->second << "\" share the letter "
+                         << letter;
+    }
+  }
+  EXPECT_GT(menus, 20) << "the menus were not found in the file";
 }
 
 }  // namespace

@@ -1,0 +1,349 @@
+// The real console driven as a person drives it: the program xokumen in its own
+// process, a clone logged in to the stand-in behind a real daemon on 127.0.0.1, on a
+// 1600x1200 Xvfb, with and without the twm window manager; only clicks and keys
+// through XTest, at the places where the windows show their controls (read from the
+// windows' geometry). Screenshots of the checked states go to the test tree's tmp
+// directory.
+#include "console/xokumen/tests/console_fixture.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console/xokumen/tools/tour_x.h"
+
+namespace {
+
+using namespace tour;
+
+// A window's place on the screen and its size.
+struct Box {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+Box box_of(Window w) {
+  Box b;
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(dpy, w, &a)) return b;
+  Window child;
+  XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &b.x, &b.y, &child);
+  b.width = a.width;
+  b.height = a.height;
+  return b;
+}
+
+Window parent_of(Window w) {
+  Window root, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  if (XQueryTree(dpy, w, &root, &parent, &children, &n) && children) XFree(children);
+  return parent;
+}
+
+// The viewable direct children of a window, in stacking order (bottom first).
+std::vector<Window> shown_children(Window w) {
+  std::vector<Window> out;
+  Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(dpy, w, &root, &parent, &children, &n)) return out;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable) out.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return out;
+}
+
+// The number of distinct colours in the window's pixels as the screen shows them
+// (a menu bar drawn shows its labels: more than its background and relief).
+size_t colours_shown(Window w) {
+  const Box b = box_of(w);
+  XImage *img = XGetImage(dpy, DefaultRootWindow(dpy), b.x, b.y, static_cast<unsigned>(b.width),
+                          static_cast<unsigned>(b.height), AllPlanes, ZPixmap);
+  std::set<unsigned long> seen;
+  if (!img) return 0;
+  for (int y = 0; y < b.height; ++y)
+    for (int x = 0; x < b.width; ++x) seen.insert(XGetPixel(img, x, y));
+  XDestroyImage(img);
+  return seen.size();
+}
+
+// A click at a point of a window (window coordinates), as it lies.
+void click_at(Window w, int dx, int dy, unsigned button = 1) {
+  const Box b = box_of(w);
+  XTestFakeMotionEvent(dpy, DefaultScreen(dpy), b.x + dx, b.y + dy, CurrentTime);
+  XTestFakeButtonEvent(dpy, button, True, CurrentTime);
+  XTestFakeButtonEvent(dpy, button, False, CurrentTime);
+  XSync(dpy, False);
+}
+
+// A drag with the first button from a root point by (dx, dy), in steps.
+void drag(int x, int y, int dx, int dy) {
+  XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x, y, CurrentTime);
+  XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+  XSync(dpy, False);
+  for (int i = 1; i <= 10; ++i) {
+    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x + dx * i / 10, y + dy * i / 10, CurrentTime);
+    XSync(dpy, False);
+    pause_a_little();
+  }
+  XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+  XSync(dpy, False);
+}
+
+class ByHand : public consoletest::Console {
+ protected:
+  ByHand() : Console(1600, 1200) {}
+
+  void TearDown() override {
+    if (dpy) XCloseDisplay(dpy);
+    dpy = nullptr;
+    stop_console();
+    stop_twm();
+    Console::TearDown();
+  }
+
+  // The console as a clone of admin's session, and the window it opens after the
+  // login.
+  void start() {
+    const std::string handover =
+        clone_handover("127.0.0.1", "admin", standintest::password_value("secret").c_str(), port);
+    start_console({"-clone", "-noinitsheet"}, &handover);
+    dpy = xserver_.connect();
+    ASSERT_NE(dpy, nullptr);
+    ASSERT_TRUE(wait_requests({"OKUTRANS ROLE_LIST_ALL v2 -> 0"})) << requests() << console_output();
+    server_ = wait_window("Backup server");
+    ASSERT_NE(server_, 0u) << console_output();
+    settle();
+  }
+
+  // twm on the test's X server, placing new windows where they ask to be and moving
+  // a window by a drag of its title.
+  void start_twm() {
+    const std::string rc = tree.path("tmp/twmrc");
+    std::ofstream(rc) << "UsePPosition \"on\"\nRandomPlacement\nNoGrabServer\nOpaqueMove\n"
+                         "Button1 = : title : f.move\n";
+    twm_ = fork();
+    if (twm_ == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 1);
+      dup2(null, 2);
+      execlp("twm", "twm", "-display", xserver_.display_name().c_str(), "-f", rc.c_str(), static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(twm_, 0);
+    // twm runs once it has taken the root window's redirection.
+    Display *probe = xserver_.connect();
+    ASSERT_NE(probe, nullptr);
+    const bool up = wait_for([&] {
+      XWindowAttributes a;
+      XGetWindowAttributes(probe, DefaultRootWindow(probe), &a);
+      return (a.all_event_masks & SubstructureRedirectMask) != 0;
+    });
+    XCloseDisplay(probe);
+    ASSERT_TRUE(up) << "twm did not start";
+  }
+  void stop_twm() {
+    if (twm_ > 0) {
+      kill(twm_, SIGTERM);
+      waitpid(twm_, nullptr, 0);
+      twm_ = -1;
+    }
+  }
+
+  // The menu bar of a shell: its short viewable child at the top (the other is the
+  // clip window holding the screen).
+  Window bar_of(Window shell) {
+    Window bar = 0;
+    const Box s = box_of(shell);
+    for (Window c : shown_children(shell)) {
+      const Box b = box_of(c);
+      if (b.height < s.height / 4 && b.width > s.width / 2 && (!bar || b.y < box_of(bar).y)) bar = c;
+    }
+    return bar;
+  }
+  Window clip_of(Window shell) {
+    Window clip = 0;
+    for (Window c : shown_children(shell))
+      if (box_of(c).height >= box_of(shell).height / 2) clip = c;
+    return clip;
+  }
+
+  // The bar lies in the shell, over the clip window's top, drawn.
+  void expect_bar_inside(Window shell, const char *when) {
+    const Window bar = bar_of(shell), clip = clip_of(shell);
+    ASSERT_NE(bar, 0u) << when << ": no menu bar inside the shell";
+    ASSERT_NE(clip, 0u) << when;
+    const Box s = box_of(shell), b = box_of(bar), c = box_of(clip);
+    EXPECT_EQ(parent_of(bar), shell) << when;
+    EXPECT_GE(b.x, s.x) << when;
+    EXPECT_GE(b.y, s.y) << when;
+    EXPECT_LE(b.x + b.width, s.x + s.width) << when;
+    EXPECT_LE(b.y + b.height, c.y) << when << ": the bar lies above the screen";
+    EXPECT_GT(colours_shown(bar), 2u) << when << ": the bar's items are drawn";
+  }
+
+  // The position of the bar relative to its shell.
+  std::pair<int, int> bar_offset(Window shell) {
+    const Box s = box_of(shell), b = box_of(bar_of(shell));
+    return {b.x - s.x, b.y - s.y};
+  }
+
+  // A point on the server window's screen that no object covers: its lower right
+  // corner.
+  void click_empty_part(Window shell) {
+    const Box s = box_of(shell);
+    click_at(shell, s.width - 12, s.height - 12);
+  }
+
+  // An item of a bar menu: Alt and the title's letter on the window, then the item's
+  // letter once the menu shows.
+  void choose(Window shell, KeySym title, KeySym item) {
+    click_empty_part(shell);
+    settle();
+    menu_item(title, item);
+  }
+
+  std::string shot(const std::string &name) {
+    settle();
+    const std::string path = tree.path("tmp/" + name);
+    screenshot(path);
+    return path;
+  }
+
+  int count(const std::string &fragment) {
+    const std::string log = requests();
+    int n = 0;
+    for (size_t at = log.find(fragment); at != std::string::npos; at = log.find(fragment, at + 1)) ++n;
+    return n;
+  }
+
+  // The titles of the top-level windows, bottom first (for a failure's message).
+  std::string stacking() {
+    std::string out;
+    for (Window w : top_windows()) {
+      char *name = nullptr;
+      out += (XFetchName(dpy, w, &name) && name) ? std::string(name) + " | " : std::string("- | ");
+      if (name) XFree(name);
+    }
+    return out;
+  }
+
+  Window server_ = 0;
+  pid_t twm_ = -1;
+};
+
+// Without a window manager: the bar is a child of its shell, drawn from the start,
+// carried by the console's own drag of the window; a click into the client hosts'
+// list does not bring their shell over their bar.
+TEST_F(ByHand, TheServerWindowsBarLiesInItsShellAndFollowsAMove) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  expect_bar_inside(server_, "at the start");
+  shot("by-hand-1-bar-at-start.ppm");
+  const auto offset = bar_offset(server_);
+  const Box before = box_of(server_);
+  // A drag of the empty part of the window moves its shell.
+  drag(before.x + before.width - 12, before.y + before.height - 12, 200, 150);
+  settle();
+  const Box after = box_of(server_);
+  EXPECT_EQ(after.x - before.x, 200);
+  EXPECT_EQ(after.y - before.y, 150);
+  expect_bar_inside(server_, "after the move");
+  EXPECT_EQ(bar_offset(server_), offset);
+  shot("by-hand-2-bar-after-move.ppm");
+
+  choose(server_, XK_a, XK_h);
+  const Window hosts = wait_window("Client hosts");
+  ASSERT_NE(hosts, 0u) << requests();
+  settle();
+  const Window list = largest_child(hosts);
+  ASSERT_NE(list, 0u);
+  click_in_place(list, 20, 10);
+  settle();
+  shot("by-hand-2b-client-hosts.ppm");
+  if (bar_of(hosts)) expect_bar_inside(hosts, "client hosts after a click into the list");
+}
+
+// Under twm: the shells are framed, the bar with them; a move by the title bar
+// carries the bar.
+TEST_F(ByHand, UnderAWindowManagerTheBarMovesWithItsShell) {
+  ASSERT_NO_FATAL_FAILURE(start_twm());
+  ASSERT_NO_FATAL_FAILURE(start());
+  expect_bar_inside(server_, "framed by twm");
+  shot("by-hand-3-twm-bar.ppm");
+  const auto offset = bar_offset(server_);
+  const Box before = box_of(server_);
+  // The title bar of twm's frame lies just above the window.
+  drag(before.x + 60, before.y - 8, 250, 120);
+  settle();
+  const Box after = box_of(server_);
+  EXPECT_EQ(after.x - before.x, 250);
+  EXPECT_EQ(after.y - before.y, 120);
+  expect_bar_inside(server_, "after twm moved the window");
+  EXPECT_EQ(bar_offset(server_), offset);
+  shot("by-hand-4-twm-bar-after-move.ppm");
+}
+
+// Escape after a click on the empty part of the server window: the window asks
+// whether to leave; No keeps the console and its window.
+TEST_F(ByHand, EscapeOnTheServerWindowAsksBeforeTheConsoleEnds) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  for (int round = 0; round < 3; ++round) {
+    click_empty_part(server_);
+    tap(XK_Escape);
+    const Window question = wait_window("Question");
+    ASSERT_NE(question, 0u) << "round " << round << "\n" << console_output();
+    if (round == 0) shot("by-hand-5-escape-question.ppm");
+    tap(XK_Escape);
+    ASSERT_TRUE(wait_for([&] { return !find_window(DefaultRootWindow(dpy), "Question"); }));
+    EXPECT_EQ(wait_console(1), -1) << "round " << round << ": the console ended\n" << console_output();
+    EXPECT_NE(find_window(DefaultRootWindow(dpy), "Backup server"), 0u) << "round " << round;
+  }
+  // Escape with the bar holding the keys (Alt+S opens the Session menu, Escape
+  // closes it, the next Escape goes to the window).
+  click_empty_part(server_);
+  alt(XK_s);
+  settle();
+  tap(XK_Escape);
+  settle();
+  tap(XK_Escape);
+  ASSERT_NE(wait_window("Question"), 0u) << console_output();
+  tap(XK_Escape);
+  EXPECT_EQ(wait_console(1), -1) << console_output();
+}
+
+// The Window menu's Settings item opens the settings screen inside the first window;
+// once it is closed, the server window is back over the first window, its menus at
+// hand.
+TEST_F(ByHand, TheWindowMenuOpensTheSettingsAndTheServerWindowComesBack) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  const Window first = wait_window("Okumen");
+  ASSERT_NE(first, 0u);
+  const size_t before = viewable_inside(first).size();
+  for (int round = 0; round < 2; ++round) {
+    choose(server_, XK_w, XK_s);
+    // The screen's lists, check buttons and buttons come into the first window,
+    // which comes on top.
+    ASSERT_TRUE(wait_for([&] { return viewable_inside(first).size() >= before + 6 && on_top(top_of(first)); }))
+        << "round " << round << "\n" << console_output();
+    // Seen whole (its opening done) before the operator acts on it.
+    settle();
+    if (round == 0) shot("by-hand-6-settings.ppm");
+    // Escape on the first window's empty part closes the screen inside it.
+    const Box f = box_of(first);
+    click_at(first, f.width - 12, f.height - 12);
+    tap(XK_Escape);
+    ASSERT_TRUE(wait_for([&] { return viewable_inside(first).size() == before; }))
+        << "round " << round << " " << viewable_inside(first).size() << " " << before;
+    ASSERT_TRUE(wait_for([&] { return on_top(top_of(server_)); })) << "round " << round << ": the server window stays behind" << stacking();
+    settle();
+    if (round == 0) shot("by-hand-7-settings-closed.ppm");
+    expect_bar_inside(server_, "after the settings closed");
+  }
+}
+
+}  // namespace
