@@ -578,6 +578,8 @@ int nl_log(const char *fmt, ...) {
   va_start(ap, fmt);
   vappendf(*line, format, ap);
   va_end(ap);
+  // Line ends that close the text are the line's own end, not text to show.
+  while (line->size() > text_at && (line->back() == '\n' || line->back() == '\r')) line->pop_back();
   escape_controls(*line, text_at);
   return finish_line(*line, saved_errno);
 }

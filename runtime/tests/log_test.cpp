@@ -120,7 +120,8 @@ const Shape kShapes[] = {
     {"inner line ends become blanks", 0, 0, "a\nb\n%s\n", "c", "myfunc: a b c\n"},
     // What the arguments bring stays on the line and drives no terminal; the tab and
     // text beyond ASCII stay as they are.
-    {"line ends of arguments escaped", 0, 0, "%s", "x\ny\r\n", "myfunc: x\\ny\\r\\n\n"},
+    {"line ends of arguments escaped", 0, 0, "%s", "x\ny\r\nz", "myfunc: x\\ny\\r\\nz\n"},
+    {"line ends closing the text are the line's end", 0, 0, "Bad end: %s", "no colour\r\n\n", "myfunc: Bad end: no colour\n"},
     {"escape sequence escaped", 0, 0, "svc %s", "\033[2J\033]0;t\007", "myfunc: svc \\x1b[2J\\x1b]0;t\\x07\n"},
     {"other controls escaped", 0, 0, "%s.", "\001\037\177", "myfunc: \\x01\\x1f\\x7f.\n"},
     {"tab and plain text unchanged", 0, 0, "%s", "a\tb \\n caf\xc3\xa9 ~", "myfunc: a\tb \\n caf\xc3\xa9 ~\n"},
