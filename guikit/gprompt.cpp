@@ -23,12 +23,6 @@ int prompt_help(gui_object *screen, const char *help) {
   return show_help(screen, 0, help, 0) ? -1 : 0;
 }
 
-int prompt_validate(gui_object *screen, int *flag) {
-  if (!screen->parent || screen->parent->type != GUI_CLIP_WND) return 0;
-  if (zones_are_valid(screen)) prompt_end(screen, flag, -1);
-  return -1;
-}
-
 int prompt_wm_close(gui_object *screen, gui_object *src, int *flag) {
   if (!src || src == screen) prompt_end(screen, flag, 0);
   return -1;
@@ -42,8 +36,6 @@ int prompt_message(gui_object *screen, int msg, gui_object *src, int *flag, cons
   switch (msg) {
     case GM_OK: case GM_GETZONES_DONE:
       return prompt_end(screen, flag, -1);
-    case GM_VALIDATE:
-      return prompt_validate(screen, flag);
     case GM_ABORT:
       return prompt_end(screen, flag, 0);
     case GM_WM_CLOSE:

@@ -680,8 +680,10 @@ static int screen_answer(gui_object *obj, int msg, gui_object *src, unsigned sho
       return -1;
     }
     case GM_VALIDATE:
-      if (zones_are_valid(obj) && !(obj->parent && obj->parent->type == GUI_CLIP_WND))
-        post_msg(GM_OK, obj, obj, 0, 0);
+      // Whether the screen fills a shell of its own or sits inside another, its
+      // applications answer GM_OK: the "ok" buttons of a top-level window would
+      // otherwise do nothing.
+      if (zones_are_valid(obj)) post_msg(GM_OK, obj, obj, 0, 0);
       return -1;
     case GM_XEVENT: {
       if (is_tab_key(lparam)) return 0;

@@ -586,8 +586,7 @@ int alert_modify_win_proc(gui_object *obj, int msg, gui_object *src, gui_object 
       enabled_toggled();
     } else if ((msg == GM_INFO_MASTER || msg == GM_MASTER_HAS_CHANGED) && wparam == USERS_KIND) {
       refresh_usrlist(reinterpret_cast<plist *>(lparam));
-    } else if (msg == GM_OK || msg == GM_VALIDATE) {
-      // The window's OK button (the item function "ok") posts GM_VALIDATE.
+    } else if (msg == GM_OK) {
       modify_alert();
     } else if (msg == GM_ABORT) {
       i_close_screen(obj);

@@ -158,6 +158,32 @@ TEST_F(LookTest, WmCloseClosesTheScreenThenDeliversAbort) {
   EXPECT_FALSE(shell->flags & OBJ_SHOWN);
 }
 
+// The item function "ok" on a screen that fills a shell of its own and on one
+// inside another: both hear GM_OK once the zones are valid, and close.
+TEST_F(LookTest, TheOkItemFunctionGivesGmOkOnAShellsScreenAndInsideAnother) {
+  make_main();
+  add_func("top_proc", keep_abort);
+  gui_object *top = declare_screen("top", nullptr, 0, 0, 60, 40, -1, 1);
+  ASSERT_EQ(open_screen("top", "rootwindow", 1), -1);
+  ASSERT_EQ(top->parent->type, GUI_CLIP_WND) << "the screen of its own shell";
+  gui_object *inner = screen("inner", "main", 0, 0, 60, 40);
+  ASSERT_EQ(open_screen("inner", "main", 1), -1);
+  ASSERT_NE(inner->parent->type, GUI_CLIP_WND) << "a screen inside another";
+  struct Case {
+    gui_object *screen;
+    const char *name;
+  } cases[] = {{top, "top"}, {inner, "inner"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.screen->flags & OBJ_SHOWN);
+    calls().clear();
+    dook(c.screen, "ok_item", 0, nullptr);
+    dispatch_pending_msg();
+    EXPECT_EQ(heard(c.name, {GM_VALIDATE, GM_OK}), (V{GM_VALIDATE, GM_OK}));
+    EXPECT_FALSE(c.screen->flags & OBJ_SHOWN) << "GM_OK closed it";
+  }
+}
+
 TEST_F(LookTest, TheScreenProceduresAnswers) {
   make_main();
   gui_object *k = screen("k", "main", 0, 0, 60, 40);

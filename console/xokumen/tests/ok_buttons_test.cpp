@@ -1,0 +1,151 @@
+// The "ok" buttons of windows that open as top-level shells, clicked as a person
+// does: the real xokumen program on Xvfb, a clone logged in to the stand-in behind a
+// real daemon. The savepacks are reached from the server window's Backup menu; the
+// new-element window's OK sends the savepack with its new tree, the tree
+// navigator's Keep closes it; each checked in the stand-in's request log or on the
+// screen.
+#include "console/xokumen/tests/console_fixture.h"
+
+#include "console/backup_restore/tests/journal_seed.h"
+// After gtest (in the fixture): the X headers define None.
+#include "console/xokumen/tools/tour_x.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+class OkButtons : public consoletest::Console {
+ protected:
+  OkButtons() : Console(1600, 1200) {}
+
+  void SetUp() override {
+    Console::SetUp();
+    if (HasFatalFailure()) return;
+    {
+      using journaltest::item;
+      standintest::AsRoot root;
+      seed("savepacks", item({{"SKID", "1"}, {"NAME", "home"}}));
+      seed("savepacks.1", item({{"FULLNAME", "127.0.0.1:/data"}}));
+      seed("counters", item({{"NAME", "savepacks"}, {"LAST", "1"}}));
+    }
+    tour::dpy = xserver_.connect();
+    ASSERT_NE(tour::dpy, nullptr);
+    const std::string handover =
+        clone_handover("127.0.0.1", "admin", standintest::password_value("secret").c_str(), port);
+    start_console({"-clone", "-noinitsheet"}, &handover);
+    ASSERT_TRUE(wait_requests({"OKUTRANS ROLE_LIST_ALL v2 -> 0"})) << requests() << console_output();
+    server_ = tour::wait_window("Backup server");
+    ASSERT_NE(server_, 0u) << console_output();
+  }
+  void TearDown() override {
+    if (tour::dpy) XCloseDisplay(tour::dpy);
+    tour::dpy = nullptr;
+    Console::TearDown();
+  }
+
+  size_t lines_of(const std::string &trans) {
+    return tour::log_lines(tree.path("standin/requests.log"), trans).size();
+  }
+  bool shown(const char *title) { return tour::find_window(DefaultRootWindow(tour::dpy), title) != 0; }
+
+  // The window's lowest row of buttons, left to right: the viewable windows of a
+  // button's height narrower than half the window (wide status lines left out).
+  static std::vector<tour::Placed> button_row(Window shell) {
+    XWindowAttributes top;
+    if (!XGetWindowAttributes(tour::dpy, shell, &top)) return {};
+    std::vector<tour::Placed> small;
+    for (const tour::Placed &p : tour::viewable_inside(shell))
+      if (p.height >= 10 && p.height <= 40 && p.width >= 20 && p.width < top.width / 2) small.push_back(p);
+    int lowest = -1;
+    for (const tour::Placed &p : small) lowest = std::max(lowest, p.y);
+    std::vector<tour::Placed> row;
+    for (const tour::Placed &p : small)
+      if (p.y >= lowest - 3) row.push_back(p);
+    std::sort(row.begin(), row.end(), [](const tour::Placed &a, const tour::Placed &b) { return a.x < b.x; });
+    return row;
+  }
+  // A click in the middle of the button at that place of the window's lowest row.
+  void click_button(Window shell, size_t index, size_t expected_count) {
+    tour::settle();
+    const std::vector<tour::Placed> row = button_row(shell);
+    ASSERT_EQ(row.size(), expected_count) << "buttons in the lowest row";
+    const tour::Placed &b = row[index];
+    tour::click_in_place(b.window, b.width / 2, b.height / 2);
+  }
+  // The widest window of the second row of zones (the path, beside its label).
+  static Window path_zone(Window shell) {
+    std::vector<tour::Placed> zones;
+    for (const tour::Placed &p : tour::viewable_inside(shell))
+      if (p.height >= 10 && p.height <= 40 && p.width >= 40) zones.push_back(p);
+    if (zones.empty()) return 0;
+    int first = zones.front().y;
+    for (const tour::Placed &p : zones) first = std::min(first, p.y);
+    int second = -1;
+    for (const tour::Placed &p : zones)
+      if (p.y > first + 3 && (second < 0 || p.y < second)) second = p.y;
+    Window best = 0;
+    int best_width = 0;
+    for (const tour::Placed &p : zones)
+      if (second >= 0 && p.y >= second - 3 && p.y <= second + 3 && p.width > best_width) {
+        best = p.window;
+        best_width = p.width;
+      }
+    return best;
+  }
+  // The window of that title, shown and drawn.
+  Window open_window(const char *title) {
+    const Window w = tour::wait_window(title);
+    EXPECT_NE(w, 0u) << title << "\n" << console_output();
+    if (w) tour::wait_drawn(w);
+    return w;
+  }
+
+  Window server_ = 0;
+};
+
+TEST_F(OkButtons, CreateTreeOkAndNavigatorKeepWorkOnTopLevelWindows) {
+  // Backup > Savepacks; the savepack's first row chosen, then its Contents button.
+  ASSERT_TRUE(tour::take_keys(server_));
+  tour::menu_item(XK_b, XK_v);
+  const Window list = open_window("Savepacks");
+  ASSERT_NE(list, 0u);
+  ASSERT_TRUE(tour::wait_for([&] { return lines_of("SK_LIST_ALL") > 0 && lines_of("SK_LIST_ONE") > 0; })) << requests();
+  tour::settle();
+  tour::click_in_place(tour::largest_child(list), 30, 8);
+  click_button(list, 2, 3);
+  const Window contents = open_window("Savepack contents");
+  ASSERT_NE(contents, 0u);
+
+  // New element: a path typed into the focused path zone, then OK clicked.
+  click_button(contents, 0, 6);
+  const Window create = open_window("Create tree");
+  ASSERT_NE(create, 0u);
+  const size_t modifies = lines_of("SK_MODIFY");
+  tour::click_in_place(path_zone(create));
+  tour::settle();
+  tour::type("127.0.0.1");
+  tour::key(XK_Shift_L, true);
+  tour::tap(XK_semicolon);  // ':'
+  tour::key(XK_Shift_L, false);
+  tour::type("/srv/new");
+  tour::settle();
+  click_button(create, 0, 1);
+  const std::string sent = tour::wait_request(tree.path("standin/requests.log"), "SK_MODIFY", modifies);
+  EXPECT_NE(sent.find("127.0.0.1:/srv/new"), std::string::npos) << sent << "\n" << requests();
+  EXPECT_TRUE(tour::wait_for([&] { return !shown("Create tree"); })) << "the window stays open";
+
+  // Browse: the navigator opens on the client's root; Keep closes it.
+  ASSERT_TRUE(tour::wait_for([&] { return shown("Savepack contents"); }));
+  ASSERT_TRUE(tour::take_keys(contents));
+  click_button(contents, 5, 6);
+  const Window nav = open_window("Trees of the savepack");
+  ASSERT_NE(nav, 0u);
+  click_button(nav, 0, 1);
+  EXPECT_TRUE(tour::wait_for([&] { return !shown("Trees of the savepack"); })) << "Keep does nothing\n"
+                                                                               << console_log();
+  EXPECT_EQ(wait_console(0), -1) << "the console ended\n" << console_output();
+}
+
+}  // namespace
