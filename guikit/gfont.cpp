@@ -94,7 +94,9 @@ gui_font *loadfont(Display *dpy, const char *name, const char *fallback) {
   if (!charset) font_error(name, fallback);
   *font = gui_font{xf, charset, nullptr, loaded_fonts};
   loaded_fonts = font;
-  if (!nlscodeset || std::strcmp(charset, nlscodeset) != 0) font->xlat = xlat_table(charset);
+  // A program without a code set of its own (none chosen by the site or the user)
+  // hands its bytes to every font as they are: there is nothing to translate from.
+  if (nlscodeset && *nlscodeset && std::strcmp(charset, nlscodeset) != 0) font->xlat = xlat_table(charset);
   return font;
 }
 

@@ -47,7 +47,8 @@ char *msg_win = nullptr;
 static int nav_aborted = 0;
 
 void o3nav_redirect_msg(const char *window) {
-  xmfree(msg_win);
+  // The first call (at start-up) has no former name to free.
+  if (msg_win) xmfree(msg_win);
   msg_win = merge_str(window && *window ? window : WIN, nullptr);
 }
 

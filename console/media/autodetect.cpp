@@ -73,9 +73,7 @@ bool add_configured(plist *out, plist *devices, const char *type_prop, int messa
   const std::string what = media_msg(message);
   for (plist_elem *d = devices ? devices->elems : nullptr; d; d = d->next) {
     std::string line;
-    bool skip = false;
-    if (!oto_configured_line(d, type_prop, what, line, skip)) return false;
-    if (skip) continue;
+    if (!oto_configured_line(d, type_prop, what, line)) continue;
     plist_elem *e = xaddelem(out);
     if (!e || !xmodprop(e, "NAME", line.c_str())) return false;
   }
@@ -311,14 +309,16 @@ int oto2_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, u
 }
 }  // namespace
 
-bool oto_configured_line(plist_elem *device, const char *type_prop, const std::string &what, std::string &line,
-                         bool &skip) {
+bool oto_configured_line(plist_elem *device, const char *type_prop, const std::string &what, std::string &line) {
   const char *type = elem_text(device, type_prop);
-  const char *name = elem_text(device, "NAME");
-  const char *rewind = elem_text(device, "REWIND_DEV");
-  if (!type || !name || !rewind) return false;
-  skip = is_kind(type, "FILE") || is_kind(type, "NULL");
-  line = std::string(rewind) + "\t" + type + "\t" + name + "\t" + what;
+  if (is_kind(type, "FILE") || is_kind(type, "NULL")) return false;
+  // A device may lack a field (a drive without rewind device): its column stays
+  // empty, the device is listed all the same.
+  const auto text = [device](const char *prop) {
+    const char *v = elem_text(device, prop);
+    return std::string(v ? v : "");
+  };
+  line = text("REWIND_DEV") + "\t" + text(type_prop) + "\t" + text("NAME") + "\t" + what;
   return true;
 }
 

@@ -9,10 +9,9 @@ struct plist_elem;
 
 int oto_init();
 
-// The line of a configured device in "oto_sel1_lst"; false when the device lacks
-// its type, name or rewind device. Types "FILE" and "NULL" get no line (skip).
-bool oto_configured_line(plist_elem *device, const char *type_prop, const std::string &what, std::string &line,
-                         bool &skip);
+// The line of a configured device in "oto_sel1_lst" (a missing field leaves its
+// column empty); false for the types "FILE" and "NULL", which get no line.
+bool oto_configured_line(plist_elem *device, const char *type_prop, const std::string &what, std::string &line);
 // The model text of a detected device: its OKU_MODEL, "Unknown model" without a
 // suggestion, else message 217 with the number of suggestions.
 std::string oto_model_text(plist_elem *device);

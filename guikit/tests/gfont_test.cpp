@@ -134,6 +134,22 @@ TEST_F(Fonts, TheCursorFontIsAscWithASharedTranslationTable) {
   XFreeGC(dpy, gc);
 }
 
+// A program without a code set of its own (no site default, no user choice) gives
+// its bytes to every font as they are: no table, and no translation tried, so
+// nothing is logged.
+TEST_F(Fonts, WithoutAProgramCodeSetNoFontIsTranslated) {
+  char *const kept = nlscodeset;
+  char none[] = "";
+  nlscodeset = none;
+  for (const char *name : {"cursor", "-*-helvetica-medium-r-normal--12-*-*-*-*-*-iso8859-1"}) {
+    gui_font *f = loadfont(dpy, name, "fixed");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->xlat, nullptr) << name;
+  }
+  nlscodeset = kept;
+  EXPECT_EQ(guitest::logged(tree).find("Bad end"), std::string::npos) << guitest::logged(tree);
+}
+
 TEST_F(Fonts, TextBoxes) {
   gui_font *f = loadfont(dpy, "fixed", nullptr);
   const int cw = XTextWidth(f->font, "a", 1), lh = f->font->ascent + f->font->descent;

@@ -483,6 +483,23 @@ namespace {
 
 // The main job's tour program against the same stand-in: detection, creation, start,
 // a tape into a slot and its label, with its two screenshots.
+// A FILE drive has no rewind device by design, and a drive may lack one: neither
+// keeps the other devices, libraries included, out of the configured list. FILE
+// devices get no line; the drive without rewind device gets one with that column empty.
+TEST_F(LibraryScreens, DetectionListsTheConfiguredDevicesWhenADriveHasNoRewindDevice) {
+  seed("drives", item({{"DRVID", "1"}, {"NAME", "d1"}, {"DRV_TYPE", "DLT"}, {"REWIND_DEV", "/dev/nst0"}}) +
+                     item({{"DRVID", "2"}, {"NAME", "d2"}, {"DRV_TYPE", "FILE"}}) +
+                     item({{"DRVID", "4"}, {"NAME", "d4"}, {"DRV_TYPE", "LTO"}}));
+  start();
+  open("oto_win");
+  ASSERT_TRUE(appears("LIB_LIST_ALL v2 I:0 -> 0")) << requests();
+  ASSERT_TRUE(until([] { return list_numelems("oto_sel1_lst") > 0; })) << values("oto_sel1_lst");
+  const std::string drive = media_msg(215), library = media_msg(216);
+  // The list keeps its lines in order: the empty rewind column first.
+  EXPECT_EQ(values("oto_sel1_lst"),
+            "\tLTO\td4\t" + drive + "|/dev/ch0\tDLT-LIB\tlib1\t" + library + "|/dev/nst0\tDLT\td1\t" + drive + "|");
+}
+
 TEST_F(LibraryScreens, TheToursProgramGoesFromTheDetectionToTheWrittenLabel) {
   seed("tapes", item({{"TPID", "d2"}, {"NAME", "demo-002"}}));
   // The log directory is the one every process of the test may write.

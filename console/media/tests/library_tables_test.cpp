@@ -201,20 +201,27 @@ TEST(LibraryLines, TapesPairedWithSlotsUpToTheShorter) {
 
 TEST(DeviceDetection, ConfiguredAndDetectedEntries) {
   List devices;
-  plist_elem *file = add(devices.l, {{"NAME", "f"}, {"DRV_TYPE", "FILE"}, {"REWIND_DEV", "/d"}});
-  plist_elem *files = add(devices.l, {{"NAME", "g"}, {"DRV_TYPE", "FILES"}, {"REWIND_DEV", "/e"}});
-  plist_elem *null = add(devices.l, {{"NAME", "n"}, {"DRV_TYPE", "NULL"}, {"REWIND_DEV", "/n"}});
+  // Type, name and rewind device of each configured drive, and its line ("" for none).
+  const struct {
+    Props props;
+    const char *line;
+  } cases[] = {
+      {{{"NAME", "f"}, {"DRV_TYPE", "FILE"}, {"REWIND_DEV", "/d"}}, ""},
+      {{{"NAME", "f2"}, {"DRV_TYPE", "FILE"}}, ""},
+      {{{"NAME", "n"}, {"DRV_TYPE", "NULL"}, {"REWIND_DEV", "/n"}}, ""},
+      {{{"NAME", "g"}, {"DRV_TYPE", "FILES"}, {"REWIND_DEV", "/e"}}, "/e\tFILES\tg\tDrive"},
+      {{{"NAME", "b"}, {"DRV_TYPE", "DLT"}}, "\tDLT\tb\tDrive"},
+      {{{"NAME", "t"}, {"REWIND_DEV", "/t"}}, "/t\t\tt\tDrive"},
+  };
+  for (const auto &c : cases) {
+    std::string line = "unset";
+    const bool listed = oto_configured_line(add(devices.l, c.props), "DRV_TYPE", "Drive", line);
+    EXPECT_EQ(listed, *c.line != '\0') << c.line;
+    if (listed) {
+      EXPECT_EQ(line, c.line);
+    }
+  }
   plist_elem *bad = add(devices.l, {{"NAME", "b"}, {"DRV_TYPE", "DLT"}});
-  std::string line;
-  bool skip = false;
-  EXPECT_TRUE(oto_configured_line(file, "DRV_TYPE", "Drive", line, skip));
-  EXPECT_TRUE(skip);
-  EXPECT_TRUE(oto_configured_line(null, "DRV_TYPE", "Drive", line, skip));
-  EXPECT_TRUE(skip);
-  EXPECT_TRUE(oto_configured_line(files, "DRV_TYPE", "Drive", line, skip));
-  EXPECT_FALSE(skip);
-  EXPECT_EQ(line, "/e\tFILES\tg\tDrive");
-  EXPECT_FALSE(oto_configured_line(bad, "DRV_TYPE", "Drive", line, skip));
 
   plist_elem *unknown = add(devices.l, {{"NAME", "/dev/sg1"}, {"VENDOR", "ACME"}, {"MODEL", "X1"}});
   plist_elem *known = add(devices.l, {{"NAME", "/dev/sg2"}, {"VENDOR", "ACME"}, {"MODEL", "X2"}, {"OKU_MODEL", "DLT"},

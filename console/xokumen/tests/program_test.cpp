@@ -1,5 +1,8 @@
-// The real program: its usage text, its start-up sheet's text, and a clone fed a
-// session hand-over that logs in to the stand-in at once.
+// The real program: its usage text, its start-up sheet's text, a clone fed a session
+// hand-over that logs in to the stand-in at once, and a start that logs no error.
+#include <cctype>
+#include <sstream>
+
 #include "console/xokumen/tests/console_fixture.h"
 
 namespace {
@@ -42,6 +45,34 @@ TEST_F(Console, CloneLogsInWithTheHandedOverSession) {
   start_console({"-clone", "-noinitsheet"}, &handover);
   EXPECT_TRUE(wait_requests({"OKUTRANS USR_VALIDATE v2 -> 0", "OKUTRANS ROLE_LIST_ALL v2 -> 0"}))
       << requests() << console_output() << console_log();
+  EXPECT_EQ(wait_console(0), -1) << console_output();
+}
+
+// The lines of a console log at the error level: "date time E<module><number> ...".
+static std::string error_lines(const std::string &log) {
+  std::istringstream in(log);
+  std::string line, found;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string date, time, code;
+    if (words >> date >> time >> code && code.size() > 1 && code[0] == 'E' &&
+        std::isdigit(static_cast<unsigned char>(code[1])))
+      found += line + "\n";
+  }
+  return found;
+}
+
+// A clean start, up to the main window of the logged-in session, logs no error: the
+// log has its start line and no line at level 10.
+TEST_F(Console, CleanStartLogsNoError) {
+  const std::string handover =
+      clone_handover("127.0.0.1", "admin", standintest::password_value("secret").c_str(), port);
+  start_console({"-clone", "-noinitsheet"}, &handover);
+  ASSERT_TRUE(wait_requests({"OKUTRANS USR_VALIDATE v2 -> 0", "OKUTRANS ROLE_LIST_ALL v2 -> 0"}))
+      << requests() << console_output() << console_log();
+  const std::string log = console_log();
+  EXPECT_NE(log.find("START OF APPLICATION"), std::string::npos) << log;
+  EXPECT_EQ(error_lines(log), "") << log;
   EXPECT_EQ(wait_console(0), -1) << console_output();
 }
 
