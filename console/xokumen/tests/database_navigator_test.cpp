@@ -21,9 +21,9 @@ std::string stored(const std::string &name, const std::string &bksid, const std:
   return item({{"FULLNAME", name}, {"TPID", "1"}, {"BKSID", bksid}, {"BKDATE", date}});
 }
 
-class DatabaseNavigator : public consoletest::Console {
+class BrowseTheBackups : public consoletest::Console {
  protected:
-  DatabaseNavigator() : Console(1600, 1200) {}
+  BrowseTheBackups() : Console(1600, 1200) {}
 
   void SetUp() override {
     Console::SetUp();
@@ -106,7 +106,7 @@ class DatabaseNavigator : public consoletest::Console {
   Window server_ = 0;
 };
 
-TEST_F(DatabaseNavigator, OpenedFromTheRestoreMenuItBrowsesByClicksAndReturn) {
+TEST_F(BrowseTheBackups, OpenedFromTheRestoreMenuItBrowsesByClicksAndReturn) {
   // The screens open inside the main window, without titles of their own.
   const Window main_window = tour::wait_window("Okumen");
   ASSERT_NE(main_window, 0u) << console_output();
