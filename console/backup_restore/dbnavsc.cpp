@@ -58,11 +58,9 @@ static bool make_disp_date(plist_elem *e) {
   const std::time_t t = static_cast<std::time_t>(std::strtoll(date, nullptr, 10));
   std::tm tm{};
   std::string when;
+  // The formatted date lives in the formatter's own buffer: copied, never freed.
   if (localtime_r(&t, &tm))
-    if (char *text = nlstime(&tm, "%h %d,%y  %H:%M")) {
-      when = text;
-      xmfree(text);
-    }
+    if (const char *text = nlstime(&tm, "%h %d,%y  %H:%M")) when = text;
   const char *spk = prop_of(e, "SK_NAME");
   const std::string disp = when + ", (savepack: " + (spk ? spk : "Unknown") + ")";
   return xmodprop(e, "DISP_DATE", disp.c_str()) != 0;
