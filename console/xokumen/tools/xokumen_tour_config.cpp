@@ -116,7 +116,7 @@ bool alerts(Window server, const std::string &log, const std::string &shots) {
   size_t lists = log_lines(log, "ALERT_LIST_ALL").size();
   const size_t ones = log_lines(log, "ALERT_LIST_ONE").size(), modifies = log_lines(log, "ALERT_MODIFY").size(),
                checks = log_lines(log, "ALERT_CHECK").size();
-  Window main_win = open_admin(server, XK_l, "Alerts");
+  Window main_win = open_admin(server, XK_r, "Alerts");
   if (!main_win) return false;
   // The alert list of the current category (POOL): the buttons List, Raised,
   // Modify and Check.
