@@ -21,11 +21,17 @@ function(oku_area_tests area label)
     target_link_libraries(${target} PRIVATE ${ARGN} okucommon ${OKU_TEST_HOOKS} GTest::gtest GTest::gtest_main)
     target_compile_definitions(${target} PRIVATE
       OKU_SOURCE_DIR="${CMAKE_SOURCE_DIR}" OKU_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    # A program whose cases run long sets OKU_TIMEOUT_<target> (seconds): it replaces
+    # the test job's default time-out for them.
+    set(_timeout)
+    if(DEFINED OKU_TIMEOUT_${target})
+      set(_timeout TIMEOUT ${OKU_TIMEOUT_${target}})
+    endif()
     if(OKU_TEST_ENVIRONMENT)
-      gtest_discover_tests(${target} PROPERTIES LABELS ${label} ENVIRONMENT "${OKU_TEST_ENVIRONMENT}"
+      gtest_discover_tests(${target} PROPERTIES LABELS ${label} ENVIRONMENT "${OKU_TEST_ENVIRONMENT}" ${_timeout}
         DISCOVERY_TIMEOUT 60)
     else()
-      gtest_discover_tests(${target} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+      gtest_discover_tests(${target} PROPERTIES LABELS ${label} ${_timeout} DISCOVERY_TIMEOUT 60)
     endif()
   endforeach()
 endfunction()

@@ -32,8 +32,10 @@ TEST_F(SourcePorts, ThreeThousandShortClientsAreAllAnsweredWithARecoveryOffer) {
   start();
   // The super-user's clients come from the 512 reserved ports, the others' from the
   // ordinary range: either way far fewer ports than connections held in TIME_WAIT.
-  constexpr int kClients = 3000, kInFlight = 4;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+  constexpr int kClients = 3000, kInFlight = 8;
+  // The bound only ends a run that hangs: how fast the clients are served is no
+  // matter of this test, and a machine busy with other tests serves them slowly.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(13);
   std::map<int, int> outcomes;  // exit status -> clients
   std::set<pid_t> clients;
   int started = 0;
