@@ -4,7 +4,7 @@
 // opening its local menu comes up by the right button and by F2 with the pointer on
 // the screen, an item is chosen by its letter, and the request on the wire or the
 // window it opens is checked. Screenshots of the menus go beside the other tests'.
-#include "console/xokumen/tests/console_fixture.h"
+#include "console/xokumen/tests/driven_console.h"
 
 #include "console/backup_restore/tests/journal_seed.h"
 // After gtest (in the fixture): the X headers define None.
@@ -34,12 +34,11 @@ const Row rows[] = {
     {"Duplicate a tape", XK_d, XK_h, nullptr, "Duplicate a tape: messages", "duplication"},
 };
 
-class ActionMenus : public consoletest::Console {
+class ActionMenus : public consoletest::DrivenConsole {
  protected:
-  ActionMenus() : Console(1600, 1200) {}
 
   void SetUp() override {
-    Console::SetUp();
+    DrivenConsole::SetUp();
     if (HasFatalFailure()) return;
     {
       // What the start-backup screen asks for before it opens.
@@ -51,25 +50,9 @@ class ActionMenus : public consoletest::Console {
       // The screenshots go into the log directory, beside the console's log.
       chmod(tree.path("log").c_str(), 0777);
     }
-    tour::dpy = xserver_.connect();
-    ASSERT_NE(tour::dpy, nullptr);
-    const std::string handover =
-        clone_handover("127.0.0.1", "admin", standintest::password_value("secret").c_str(), port);
-    start_console({"-clone", "-noinitsheet"}, &handover);
-    ASSERT_TRUE(wait_requests({"OKUTRANS ROLE_LIST_ALL v2 -> 0"})) << requests() << console_output();
-    server_ = tour::wait_window("Backup server");
-    ASSERT_NE(server_, 0u) << console_output();
-  }
-  void TearDown() override {
-    if (tour::dpy) XCloseDisplay(tour::dpy);
-    tour::dpy = nullptr;
-    Console::TearDown();
+    start_logged_in();
   }
 
-  // Lines of the request log that carry the transaction.
-  size_t lines_of(const std::string &trans) {
-    return tour::log_lines(tree.path("standin/requests.log"), trans).size();
-  }
   // The pointer on the lower right corner of the window (the screens leave it empty).
   static void point_at_corner(Window w) {
     XWindowAttributes a;
@@ -103,7 +86,6 @@ class ActionMenus : public consoletest::Console {
         << title << " stays open";
   }
 
-  Window server_ = 0;
 };
 
 // Off until the second opening works: once "Active jobs" was opened from the Backup

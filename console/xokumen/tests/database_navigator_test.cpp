@@ -3,7 +3,7 @@
 // screen comes from the server window's Backup menu, the navigator from that
 // screen's local menu ("Browse the backups"); the tree is then walked by clicks and
 // Return, each step a listing on the wire, and the console logs no memory fault.
-#include "console/xokumen/tests/console_fixture.h"
+#include "console/xokumen/tests/driven_console.h"
 
 #include "console/backup_restore/tests/journal_seed.h"
 // After gtest (in the fixture): the X headers define None.
@@ -21,12 +21,11 @@ std::string stored(const std::string &name, const std::string &bksid, const std:
   return item({{"FULLNAME", name}, {"TPID", "1"}, {"BKSID", bksid}, {"BKDATE", date}});
 }
 
-class BrowseTheBackups : public consoletest::Console {
+class BrowseTheBackups : public consoletest::DrivenConsole {
  protected:
-  BrowseTheBackups() : Console(1600, 1200) {}
 
   void SetUp() override {
-    Console::SetUp();
+    DrivenConsole::SetUp();
     if (HasFatalFailure()) return;
     {
       standintest::AsRoot root;
@@ -39,19 +38,7 @@ class BrowseTheBackups : public consoletest::Console {
       seed("stored", stored("127.0.0.1!file:/data/a.txt", "6", "1700000100") +
                          stored("127.0.0.1!file:/etc/hosts", "6", "1700000100"));
     }
-    tour::dpy = xserver_.connect();
-    ASSERT_NE(tour::dpy, nullptr);
-    const std::string handover =
-        clone_handover("127.0.0.1", "admin", standintest::password_value("secret").c_str(), port);
-    start_console({"-clone", "-noinitsheet"}, &handover);
-    ASSERT_TRUE(wait_requests({"OKUTRANS ROLE_LIST_ALL v2 -> 0"})) << requests() << console_output();
-    server_ = tour::wait_window("Backup server");
-    ASSERT_NE(server_, 0u) << console_output();
-  }
-  void TearDown() override {
-    if (tour::dpy) XCloseDisplay(tour::dpy);
-    tour::dpy = nullptr;
-    Console::TearDown();
+    start_logged_in();
   }
 
   std::vector<std::string> listings() { return tour::log_lines(tree.path("standin/requests.log"), "OKUNAV_LIST"); }
@@ -103,7 +90,6 @@ class BrowseTheBackups : public consoletest::Console {
     return best;
   }
 
-  Window server_ = 0;
 };
 
 TEST_F(BrowseTheBackups, OpenedFromTheRestoreMenuItBrowsesByClicksAndReturn) {

@@ -4,7 +4,7 @@
 // new-element window's OK sends the savepack with its new tree, the tree
 // navigator's Keep closes it; each checked in the stand-in's request log or on the
 // screen.
-#include "console/xokumen/tests/console_fixture.h"
+#include "console/xokumen/tests/driven_console.h"
 
 #include "console/backup_restore/tests/journal_seed.h"
 // After gtest (in the fixture): the X headers define None.
@@ -16,12 +16,11 @@
 
 namespace {
 
-class OkButtons : public consoletest::Console {
+class OkButtons : public consoletest::DrivenConsole {
  protected:
-  OkButtons() : Console(1600, 1200) {}
 
   void SetUp() override {
-    Console::SetUp();
+    DrivenConsole::SetUp();
     if (HasFatalFailure()) return;
     {
       using journaltest::item;
@@ -30,24 +29,9 @@ class OkButtons : public consoletest::Console {
       seed("savepacks.1", item({{"FULLNAME", "127.0.0.1:/data"}}));
       seed("counters", item({{"NAME", "savepacks"}, {"LAST", "1"}}));
     }
-    tour::dpy = xserver_.connect();
-    ASSERT_NE(tour::dpy, nullptr);
-    const std::string handover =
-        clone_handover("127.0.0.1", "admin", standintest::password_value("secret").c_str(), port);
-    start_console({"-clone", "-noinitsheet"}, &handover);
-    ASSERT_TRUE(wait_requests({"OKUTRANS ROLE_LIST_ALL v2 -> 0"})) << requests() << console_output();
-    server_ = tour::wait_window("Backup server");
-    ASSERT_NE(server_, 0u) << console_output();
-  }
-  void TearDown() override {
-    if (tour::dpy) XCloseDisplay(tour::dpy);
-    tour::dpy = nullptr;
-    Console::TearDown();
+    start_logged_in();
   }
 
-  size_t lines_of(const std::string &trans) {
-    return tour::log_lines(tree.path("standin/requests.log"), trans).size();
-  }
   bool shown(const char *title) { return tour::find_window(DefaultRootWindow(tour::dpy), title) != 0; }
 
   // The window's lowest row of buttons, left to right: the viewable windows of a
@@ -102,7 +86,6 @@ class OkButtons : public consoletest::Console {
     return w;
   }
 
-  Window server_ = 0;
 };
 
 TEST_F(OkButtons, CreateTreeOkAndNavigatorKeepWorkOnTopLevelWindows) {
