@@ -47,4 +47,10 @@ inline const char *const LINE_TAPE = "A 2026/12/13 01:10:00 I00200001 M77 Tape T
 inline const char *const LINE_KEEP = "A 2026/12/13 01:20:00 K00000000 H1 keep-alive";
 inline const char *const LINE_MARCH = "A 2026/03/02 11:00:00 E00000000 H12 March error";
 
+// One stored element of the stand-in's file "stored": its full name, kept on tape 1
+// by the backup of that id and date.
+inline std::string stored(const std::string &name, const std::string &bksid, const std::string &date) {
+  return item({{"FULLNAME", name}, {"TPID", "1"}, {"BKSID", bksid}, {"BKDATE", date}});
+}
+
 }  // namespace journaltest

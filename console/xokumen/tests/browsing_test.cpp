@@ -34,9 +34,7 @@
 namespace {
 using journaltest::item;
 
-std::string stored(const std::string &name, const std::string &bksid, const std::string &date) {
-  return item({{"FULLNAME", name}, {"TPID", "1"}, {"BKSID", bksid}, {"BKDATE", date}});
-}
+using journaltest::stored;
 
 class Browsing : public consoletest::InProcessConsole {
  protected:
