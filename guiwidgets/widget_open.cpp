@@ -69,12 +69,6 @@ gui_object *make_widget_window(uint32_t type, const char *name, unsigned size, g
   return obj;
 }
 
-int widget_item_pending(gui_object *, const char *, int, char **) { return 0; }
-
-void register_pending_items(const char *const *names) {
-  for (; *names; ++names) add_func(*names, widget_item_pending);
-}
-
 int widget_answer(int module, int answer, gui_object *obj, int msg, unsigned short wparam, intptr_t lparam) {
   OKU_LOG(80, module, 0, answer ? "%s. Return(OUI)" : "%s. Return(NON)",
           message_str(msg, nullptr, obj, wparam, lparam).c_str());

@@ -39,13 +39,6 @@ gui_object *make_widget_window(uint32_t type, const char *name, unsigned size, g
 constexpr long WIDGET_EVENTS =
     KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | ExposureMask;
 
-// The menu item function that the widgets register under the names of their item
-// functions still to come: it does nothing and returns 0.
-int widget_item_pending(gui_object *obj, const char *item, int count, char **params);
-// Registers it under each name (null-ended); a name already registered keeps its
-// first function.
-void register_pending_items(const char *const *names);
-
 // The end of a widget's procedure: its answer logged at level 80 as the toolkit's
 // class procedures log theirs, and returned.
 int widget_answer(int module, int answer, gui_object *obj, int msg, unsigned short wparam, intptr_t lparam);
