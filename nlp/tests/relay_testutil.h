@@ -667,7 +667,11 @@ inline Result run_scenario(const Scenario &sc) {
   if (r > 0) {
     close(rctl[1]);  // the relay ends when its control pipe closes
     pollfd ps{rstats[0], POLLIN, 0};
-    res.relay_ok = poll(&ps, 1, 10000) == 1 && read(rstats[0], &res.relay, sizeof res.relay) == sizeof res.relay;
+    // Read into a whole object of the stats' type: the optimiser cannot see that a read
+    // into the member stays within it.
+    decltype(res.relay) stats{};
+    res.relay_ok = poll(&ps, 1, 10000) == 1 && read(rstats[0], &stats, sizeof stats) == sizeof stats;
+    if (res.relay_ok) res.relay = stats;
     close(rstats[0]);
     relay_clean = reap({r}, 10);
   }

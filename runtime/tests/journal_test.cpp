@@ -56,7 +56,7 @@ std::string date_text(time_t t) {
 }
 
 std::string two_digits(int month) {
-  char buf[4];
+  char buf[16];
   snprintf(buf, sizeof buf, "%02d", month);
   return buf;
 }
