@@ -118,6 +118,8 @@ int admin_nobackup_config_nav_win_proc(gui_object *obj, int msg, gui_object *src
                                        unsigned short wparam, intptr_t lparam);
 int listall_refresh(int again);
 int listall_do_refresh();
+// Whether a search of the no-backup list runs (its last answer not taken yet).
+bool listall_searching();
 void listall_refresh_sel(plist *dirs);
 int listall_remove();
 int exclude_dir();

@@ -171,6 +171,8 @@ int listall_do_refresh() {
   return 0;
 }
 
+bool listall_searching() { return listall_dir_ptsa.req.pending != nullptr; }
+
 void listall_refresh_sel(plist *dirs) {
   plist *copy = dirs ? newlist() : nullptr;
   bool any = false;

@@ -10,6 +10,7 @@
 #include "acx/serverloop.h"
 #include "daemon/okulist.h"
 #include "testsupport/daemon_fixture.h"
+#include "testsupport/lock_wait.h"
 #include "runtime/memory.h"
 #include "runtime/progenv.h"
 #include "runtime/xmldoc.h"
@@ -148,8 +149,8 @@ TEST_F(ProcessList, ALockHeldElsewhereIsWaitedFor) {
     if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0) _exit(1);
     char c = 1;
     if (write(p[1], &c, 1) != 1) _exit(1);
-    sleep(1);
-    _exit(0);
+    // The lock is let go only once the parent waits for it.
+    _exit(testsupport::wait_blocked_on_lock(getppid()) ? 0 : 2);
   }
   close(p[1]);
   char c;

@@ -21,6 +21,7 @@
 
 #include "runtime/platform.h"
 #include "runtime/progenv.h"
+#include "testsupport/lock_wait.h"
 #include "testsupport/product_tree.h"
 
 namespace {
@@ -561,9 +562,9 @@ TEST_F(Log, AForkedChildTakesTheLockOfItsOwn) {
     guard(20, 1, 1, "child");
     _exit(nl_log("child line") == 0 ? 0 : 1);
   }
-  // While the parent holds the lock the child must wait; give it time to run ahead if
-  // it could, then write a marker under the lock.
-  usleep(200 * 1000);
+  // While the parent holds the lock the child must wait: once it waits for it, a
+  // marker is written under the lock.
+  ASSERT_TRUE(testsupport::wait_blocked_on_lock(pid)) << "the child never waited for the lock";
   int fd = open(file(".lg1").c_str(), O_WRONLY | O_APPEND);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(write(fd, "PARENT\n", 7), 7);

@@ -20,6 +20,7 @@
 #include "runtime/memory.h"
 #include "runtime/platform.h"
 #include "runtime/progenv.h"
+#include "testsupport/lock_wait.h"
 #include "testsupport/private_env.h"
 #include "testsupport/product_tree.h"
 #include "testsupport/test_hooks.h"
@@ -644,7 +645,11 @@ TEST(Lock, OtherErrorsFailAtOnce) {
   close(ro);
 }
 
-void usr_handler(int) {}
+// The handler tells the other process, through a pipe, that the signal came.
+int usr_pipe = -1;
+void usr_handler(int) {
+  if (usr_pipe >= 0) (void)!write(usr_pipe, "s", 1);
+}
 volatile sig_atomic_t caller_alarms = 0;
 void caller_alarm(int) { caller_alarms = caller_alarms + 1; }
 
@@ -685,8 +690,9 @@ TEST(Lock, OtherSignalDuringTheWaitDoesNotFailIt) {
   int fd = open(f.c_str(), O_RDWR);
   pfn_signal(SIGUSR1, usr_handler);  // interrupts, does not restart
   pid_t parent = getpid();
-  int ready[2];
+  int ready[2], signalled[2];
   ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(signalled), 0);
   pid_t pid = fork();
   if (pid == 0) {
     int cfd = open(f.c_str(), O_RDWR);
@@ -696,16 +702,24 @@ TEST(Lock, OtherSignalDuringTheWaitDoesNotFailIt) {
     fcntl(cfd, F_SETLK, &fl);
     char c = 'y';
     (void)!write(ready[1], &c, 1);
-    usleep(200000);
+    // The signal comes while the parent waits for the lock; the lock is let go only
+    // once the parent took the signal and waits again.
+    if (!testsupport::wait_blocked_on_lock(parent)) _exit(1);
     kill(parent, SIGUSR1);
-    usleep(200000);
+    if (read(signalled[0], &c, 1) != 1 || !testsupport::wait_blocked_on_lock(parent)) _exit(1);
     _exit(0);  // lets go of the lock
   }
   char c;
   close(ready[1]);
+  close(signalled[0]);
+  usr_pipe = signalled[1];
   ASSERT_EQ(read(ready[0], &c, 1), 1);
-  EXPECT_EQ(tolock(fd, F_WRLCK, 5000), -1);
-  waitpid(pid, nullptr, 0);
+  EXPECT_EQ(tolock(fd, F_WRLCK, 60000), -1);
+  usr_pipe = -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the signal did not come during the wait";
+  close(signalled[1]);
   close(fd);
 }
 }  // namespace

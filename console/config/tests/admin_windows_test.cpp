@@ -737,7 +737,7 @@ TEST_F(AdminWindows, NobackupListSearchedAgainWithThePulseAndEntriesRemoved) {
   EXPECT_NE(requests().find("OKUTRANS ADMIN_GET_NOBACKUP_INFO v1 T:\"host1\" -> "), std::string::npos);
   EXPECT_FALSE(shown("admin_nobackup_listall_pbar"));
   // The console takes the opening's last answer before a search of the same kind can go.
-  run_until([] { return false; }, std::chrono::milliseconds(800));
+  ASSERT_TRUE(run_until([] { return !listall_searching(); })) << requests();
 
   // A new search sends "1" and pulses the bar until its last answer, a refused one too.
   locked("ADMIN_GET_NOBACKUP_INFO", 1, 3);

@@ -89,9 +89,11 @@ class MediaScreens : public consoletest::InProcessConsole {
     })) << requests();
   }
 
-  // The fragments in the request log in this order, the console's loop running.
+  // The fragments in the request log in this order, the console's loop running. The
+  // wait ends when they are there; its bound only ends a run that hangs (a loaded
+  // machine serves the stand-in's requests slowly).
   bool requested(const std::vector<std::string> &fragments) {
-    return run_until([&] {
+    const auto in_order = [&] {
       const std::string log = requests();
       size_t at = 0;
       for (const std::string &f : fragments) {
@@ -100,7 +102,8 @@ class MediaScreens : public consoletest::InProcessConsole {
         at += f.size();
       }
       return true;
-    });
+    };
+    return run_until(in_order, std::chrono::seconds(60));
   }
   bool logged(const std::string &fragment) { return requests().find(fragment) != std::string::npos; }
   size_t count(const std::string &fragment) {
