@@ -604,7 +604,7 @@ static int read_payload(pacx *acx, void *buf, int len) {
   if (len <= 0) return -1;
   int n = len;
   if (rrdbuf(acx->pconn, buf, &n) == 1 && n == len) return -1;
-  nlp_errno = NLE_READCOMM;
+  nlp_errno = nlp_read_timed_out() ? NLE_TIMEDOUT : NLE_READCOMM;
   return fail(ACX_READ);
 }
 

@@ -7,7 +7,10 @@
 #include "client/handle.h"
 #include "client/primitives.h"
 #include "client/wrapcall.h"
+#include "nlp/connection.h"
 #include "nlp/nlpsettings.h"
+#include "nlp/packet.h"
+#include "nlp/reqcodes.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
 #include "runtime/plist.h"
@@ -21,16 +24,28 @@ constexpr int M_USERS = 3806;
 // refusal becomes 4 (login), 2 (transport connection) or 3, the last noted as a lost
 // connection when the server closed and as an unreadable answer when it answered
 // something else than its verdict.
+// The session's connection waits for each packet of the server at most
+// okuc_answer_timeout seconds, and takes answer vectors of at most okuc_answer_limit
+// bytes.
 bool open_session(okuc_handle *h) {
+  const int process_bound = nlp_read_bound;
+  nlp_read_bound = okuc_answer_timeout > 0 ? okuc_answer_timeout : 0;
+  nlp_errno = 0;
   h->session = acx_connect(h->login, h->password, h->sessnumber, h->host, h->service, h->language);
-  if (h->session) return true;
+  nlp_read_bound = process_bound;
+  if (h->session) {
+    acx_set_rcv_limit(h->session, okuc_answer_limit);
+    return true;
+  }
+  const bool timed_out = nlp_errno == NLE_TIMEDOUT || nlp_read_timed_out();
   okuc_set_fault(h,
                  acx_errno == ACX_LOGIN     ? OKUC_BADLOGIN
                  : acx_errno == ACX_CONNECT ? OKUC_TCPCONNECT
                                             : OKUC_CONNECT,
-                 acx_errno == ACX_PEERCLOSED  ? OKUC_FAULT_LOST
-                 : acx_errno == ACX_PROTOCOL ? OKUC_FAULT_UNREADABLE
-                                             : OKUC_FAULT_NONE);
+                 acx_errno == ACX_PEERCLOSED || timed_out ? OKUC_FAULT_LOST
+                 : acx_errno == ACX_PROTOCOL             ? OKUC_FAULT_UNREADABLE
+                                                         : OKUC_FAULT_NONE);
+  if (timed_out) okuc_set_unanswered(h, "the opening of the session");
   return false;
 }
 

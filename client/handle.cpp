@@ -5,6 +5,7 @@
 #include <crypt.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -188,7 +189,19 @@ void okuc_set_fault(okuc_handle *h, int code, okuc_fault fault) {
   h->last_error = code;
   h->fault = fault;
   h->fault_error = code;
+  h->unanswered[0] = 0;
 }
+
+const char *okuc_unanswered(const okuc_handle *h) {
+  return okuc_last_fault(h) == OKUC_FAULT_LOST && h->unanswered[0] ? h->unanswered : nullptr;
+}
+
+void okuc_set_unanswered(okuc_handle *h, const char *request) {
+  std::snprintf(h->unanswered, sizeof h->unanswered, "%s", request ? request : "");
+}
+
+int okuc_answer_timeout = 300;
+long okuc_answer_limit = 256L << 20;
 
 int okuc_set_disp_func(okuc_handle *h, okuc_disp_fn callback, FILE *stream) {
   OKU_LOG(40, M_DISPLAY, 10, "Entering");

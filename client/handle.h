@@ -86,7 +86,17 @@ struct okuc_handle {
   std::uint32_t job_port;
   okuc_fault fault;         // what became of the exchange behind fault_error
   int fault_error;          // the last error that the fault belongs to
+  char unanswered[64];      // the request whose answer missed the answer bound, "" for
+                            // none; belongs to the fault as well
 };
+
+// Bounds of every wait for the server and of what one answer may bring, taken by each
+// session a handle opens: okuc_answer_timeout seconds for each packet of an answer
+// (0: no bound; default 300), okuc_answer_limit bytes for one answer vector (a list,
+// a binary value received whole; 0: no bound; default 256 MiB). A streamed object
+// comes in many vectors and is not bounded as a whole.
+extern int okuc_answer_timeout;
+extern long okuc_answer_limit;
 
 // Functions answer -1 for success and 0 for failure (the code in the handle's last
 // error) unless said otherwise. A null handle or a bad magic fails without touching
@@ -119,6 +129,11 @@ int okuc_last_error(okuc_handle *h);
 // What became of the exchange behind the last error; OKUC_FAULT_NONE when the last
 // error is not the one the fault was recorded with, and for an invalid handle.
 okuc_fault okuc_last_fault(const okuc_handle *h);
+// The request whose answer did not come within okuc_answer_timeout, when that is what
+// the last fault was ("the opening of the session" before any request); else null.
+const char *okuc_unanswered(const okuc_handle *h);
+// Notes the request whose answer missed the bound (after okuc_set_fault).
+void okuc_set_unanswered(okuc_handle *h, const char *request);
 // Static text of a client error code ("Unknown error" for a code without one).
 const char *okuc_errmsg(int code);
 // The login check: (status 0, message, the users' list) copied into *list.

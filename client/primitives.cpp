@@ -7,6 +7,8 @@
 #include "acx/argvec.h"
 #include "acx/client.h"
 #include "acx/session.h"
+#include "nlp/packet.h"
+#include "nlp/reqcodes.h"
 #include "runtime/log.h"
 #include "runtime/plist.h"
 
@@ -89,6 +91,16 @@ okuc_fault receive_fault(int acx_code) {
   }
 }
 
+// A failed exchange whose server missed the answer bound: the request it waited for
+// is noted with the lost connection. Returns `failed`.
+bool unanswered(okuc_handle *h, const char *name, bool failed) {
+  if (nlp_errno == NLE_TIMEDOUT || nlp_read_timed_out()) {
+    h->fault = OKUC_FAULT_LOST;
+    okuc_set_unanswered(h, name);
+  }
+  return failed;
+}
+
 // Steps shared by every primitive once its vector is built: transaction number,
 // session, start, request, answers with their display messages. True with the
 // final vector in ans.
@@ -104,14 +116,16 @@ bool exchange(okuc_handle *h, const char *name, int version, int argc, void **va
       case ACX_NOTGRANTED: code = OKUC_NOTGRANTED; break;
       default: break;
     }
-    return fail(h, code, func, start_fault(acx_errno));
+    return unanswered(h, name, fail(h, code, func, start_fault(acx_errno)));
   }
-  if (!acx_snd(h->session, argc, values, types, -1, -1)) return fail(h, OKUC_TCPWRITE, func, OKUC_FAULT_LOST);
+  if (!acx_snd(h->session, argc, values, types, -1, -1))
+    return unanswered(h, name, fail(h, OKUC_TCPWRITE, func, OKUC_FAULT_LOST));
   for (int last = 0;;) {
     int n = 0;
     void **v = nullptr;
     int *t = nullptr;
-    if (!acx_rcv(h->session, &n, &v, &t, &last, -1)) return fail(h, OKUC_TCPREAD, func, receive_fault(acx_errno));
+    if (!acx_rcv(h->session, &n, &v, &t, &last, -1))
+      return unanswered(h, name, fail(h, OKUC_TCPREAD, func, receive_fault(acx_errno)));
     show_messages(h, n, v, t);
     if (last) {
       ans.argc = n;

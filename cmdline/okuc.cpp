@@ -145,6 +145,15 @@ static bool name_session_fault(okuc_handle *h) {
     case OKUC_FAULT_UNREADABLE: code = 132; break;
     default: return false;
   }
+  if (const char *request = okuc_unanswered(h)) {
+    // The one line that says what the server left unanswered.
+    char line[160];
+    std::snprintf(line, sizeof line, "no answer to %s from the backup server within %d seconds", request,
+                  okuc_answer_timeout);
+    std::fprintf(stderr, "okuc: %s\n", line);
+    mlcobj_fail(pmlc, code, nullptr, line);
+    return true;
+  }
   mlcobj_fail(pmlc, code, nullptr, mlcobj_comment(pmlc) ? nullptr : okuc_errmsg(okuc_last_error(h)));
   return true;
 }

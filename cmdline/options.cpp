@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
+#include "client/handle.h"
 #include "client/prefstore.h"
 #include "cmdline/mlcutil.h"
 #include "runtime/plist.h"
@@ -53,6 +56,20 @@ int mlc_init_pref(mlcsess *s) {
     // A port that is not a plain decimal number is refused rather than guessed.
     if (port.size() > 9 || port.find_first_not_of("0123456789") != std::string::npos) return -1;
     portnum = std::atoi(port.c_str());
+  }
+  // The bounds of the waits for the server and of one answer: plain decimal numbers,
+  // seconds and bytes (0: none), else the preference file is refused.
+  for (const auto &[name, seconds] : {std::pair{"ANSWER_TIMEOUT", true}, std::pair{"ANSWER_LIMIT", false}}) {
+    const std::string v = pref_value(name);
+    if (v.empty()) continue;
+    if (v.size() > 12 || v.find_first_not_of("0123456789") != std::string::npos) return -1;
+    const long long n = std::atoll(v.c_str());
+    if (seconds) {
+      if (n > INT_MAX) return -1;
+      okuc_answer_timeout = static_cast<int>(n);
+    } else {
+      okuc_answer_limit = static_cast<long>(n);
+    }
   }
   if (mlcsess_set_login(s, login.c_str()) < 0 || mlcsess_set_password(s, pref_value("PASSWORD").c_str()) < 0 ||
       mlcsess_set_lang(s, pref_value("LANG").c_str()) < 0 || mlcsess_set_host(s, node.c_str()) < 0 ||

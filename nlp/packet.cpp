@@ -884,6 +884,8 @@ int read_from_stack(pconn *conn, void *buf, int *len, int hdr) {
   return 1;
 }
 
+bool nlp_read_timed_out() { return read_timed_out; }
+
 int nlp_read_data(pconn *conn, void *buf, int *len, int hdr) {
   read_saw_close = false;
   read_timed_out = false;

@@ -165,6 +165,9 @@ int rrdbufarg(pconn *conn, void *buf, int *len);
 // from the read stack may be shorter: *len tells), -1 peer closed or failure (*len
 // becomes the bytes read).
 int nlp_read_data(pconn *conn, void *buf, int *len, int hdr);
+// True when the last failed nlp_read_data failed because the peer missed the read's
+// deadline (the record's read_bound).
+bool nlp_read_timed_out();
 // Outcomes of nlp_sock_read.
 enum : int { NLP_RD_DONE = 1, NLP_RD_CLOSED = 2, NLP_RD_EXIT = 3, NLP_RD_ERROR = 4, NLP_RD_TIMEOUT = 5 };
 // Reads exactly *len bytes from a socket, retrying after EINTR and waiting out

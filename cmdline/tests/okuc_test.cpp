@@ -2,6 +2,7 @@
 // forks the stand-in backup server; standard output, standard error and the exit
 // status of each command line.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -143,11 +144,14 @@ TEST_F(Okuc, ServerStages) {
   const std::string no_node = pref_file("nonode.param", "LOGIN=\"admin\"\nPORTNUM=\"" + std::to_string(port) + "\"\n");
   const std::string empty_login = pref_file("nologin.param", "LOGIN=\"\"\nNODE=\"127.0.0.1\"\n");
   const std::string bad_port = pref_file("badport.param", "LOGIN=\"admin\"\nNODE=\"127.0.0.1\"\nPORTNUM=\"61x\"\n");
+  const std::string bad_bound =
+      pref_file("badbound.param", "LOGIN=\"admin\"\nNODE=\"127.0.0.1\"\nANSWER_TIMEOUT=\"2s\"\n");
   const std::string pref_error = "Error: Verify the content of the okuc preference file\n" + std::string(HINT);
   const Case cases[] = {
       {"no NODE", {"-debug", "-who", "-pref", no_node}, {}, 15, "", pref_error},
       {"empty LOGIN", {"-debug", "-who", "-pref", empty_login}, {}, 15, "", pref_error},
       {"PORTNUM not a number", {"-debug", "-who", "-pref", bad_port}, {}, 15, "", pref_error},
+      {"ANSWER_TIMEOUT not a number", {"-debug", "-who", "-pref", bad_bound}, {}, 15, "", pref_error},
       {"missing file", {"-debug", "-who", "-pref", tree.path("okuc/none")}, {}, 15, "", pref_error},
       {"debug input", {"@PREF", "-debug", "-input", "-D", "a=-1", "b", "=", "[x", "y", "z]", "-moreinfo"}, {}, 0,
        "a=-1\nb=x y z\n", ""},
@@ -345,6 +349,72 @@ TEST_F(Okuc, SessionFailuresAreNamed) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
   }
+}
+
+// A server that stops answering holds okuc no longer than the answer bound of its
+// preference file: okuc ends as for a lost connection and names the request it was
+// waiting for. An answer larger than the answer limit is refused as unreadable.
+TEST_F(Okuc, EveryWaitForTheServerIsBounded) {
+  // A listener that takes connections and never says a word.
+  const int silent = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(silent, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t at_len = sizeof at;
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr *>(&at), sizeof at), 0);
+  ASSERT_EQ(listen(silent, 8), 0);
+  ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr *>(&at), &at_len), 0);
+  const auto prefs = [&](int to_port, const std::string &more) {
+    return pref_file("bounded" + std::to_string(to_port) + std::to_string(more.size()) + ".param",
+                     "LOGIN=\"admin\"\nPASSWORD=\"secret\"\nNODE=\"127.0.0.1\"\nPORTNUM=\"" +
+                         std::to_string(to_port) + "\"\n" + more);
+  };
+  const std::string bounded = prefs(port, "ANSWER_TIMEOUT=\"2\"\n");
+  const std::string lost = "Error: okuc lost the connection to the backup server\n";
+  const auto no_answer = [](const char *request) {
+    return "okuc: no answer to " + std::string(request) + " from the backup server within 2 seconds\n";
+  };
+  struct Silence {
+    const char *name;
+    std::string pref;
+    std::vector<std::string> switches;
+    int status;
+    std::string err;
+  };
+  const Silence cases[] = {
+      {"silent once connected", prefs(ntohs(at.sin_port), "ANSWER_TIMEOUT=\"2\"\n"), {}, 18,
+       no_answer("the opening of the session") + lost + HINT},
+      {"silent once the service started", bounded, {pair("FAULT", "HOLD") + pair("NAME", "USR_VALIDATE") + pair("MS", "30000")},
+       18, no_answer("USR_VALIDATE") + lost + HINT},
+      {"a header announcing a full packet, then nothing", bounded,
+       {pair("FAULT", "STALL") + pair("NAME", "TP_LIST_ALL") + pair("AT", "HEADER")}, 22,
+       no_answer("TP_LIST_ALL") + lost + HINT},
+      {"silent in the middle of the answer", bounded,
+       {pair("FAULT", "MESSAGES") + pair("NAME", "TP_LIST_ALL") + pair("VECTORS", "2"),
+        pair("FAULT", "STALL") + pair("NAME", "TP_LIST_ALL") + pair("AT", "MIDDLE")},
+       22, no_answer("TP_LIST_ALL") + lost + HINT},
+  };
+  for (const Silence &c : cases) {
+    SCOPED_TRACE(c.name);
+    faults(c.switches);
+    auto r = okuc({"-tape", "-list", "-pref", c.pref});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+  close(silent);
+
+  // An answer above the limit is refused; one within it is taken.
+  faults({pair("FAULT", "GENERATE") + pair("NAME", "TP_LIST_ALL") + pair("ELEMENTS", "2000")});
+  auto r = okuc({"-tape", "-list", "-Fname", "-pref", prefs(port, "ANSWER_LIMIT=\"20000\"\n")});
+  EXPECT_EQ(r.status, 22);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Error: okuc couldn't read the answer of the backup server\n" + std::string(HINT));
+  faults({pair("FAULT", "GENERATE") + pair("NAME", "TP_LIST_ALL") + pair("ELEMENTS", "2000")});
+  r = okuc({"-tape", "-list", "-Fname", "@PREF"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("name=item1999\n"), std::string::npos);
 }
 
 TEST_F(Okuc, VerboseShowsTheServersMessages) {

@@ -13,6 +13,9 @@
 //   GENERATE   the final vector carries a list of ELEMENTS generated elements
 //              (NAME "item<n>", and TIME for every other one when TIMED is "yes")
 //   CLOSE      the session is closed by the server once the answer is sent
+//   STALL      the answer stops, and the service says nothing more until it is ended:
+//              AT "HEADER" sends only the header of a vector announcing a full packet,
+//              AT "MIDDLE" sends every vector of the answer but the last
 #pragma once
 #include <initializer_list>
 #include <map>

@@ -13,6 +13,9 @@
 
 #include "acx/server.h"
 #include "acx/session.h"
+#include "nlp/connection.h"
+#include "nlp/packet.h"
+#include "nlp/reqcodes.h"
 #include "runtime/plist.h"
 #include "standins/backup_server/faults.h"
 #include "standins/backup_server/reply.h"
@@ -106,6 +109,22 @@ static void apply_test_switches(std::map<std::string, FaultSwitch> &sw, const st
   }
 }
 
+// A server that stops in the middle of its answer: a vector's header announcing a full
+// packet and nothing after it, or every vector but the last; then nothing more until
+// the service is ended.
+[[noreturn]] static void stall(pacx *acx, const std::string &at, Reply &reply) {
+  if (at == "HEADER") {
+    unsigned char head[NLP_HDR_LEN];
+    make_hdr(acx->pconn, NR_DCX_ARGV, 0, 65535, head);
+    if (write(acx->pconn->sockfd, head, sizeof head) != static_cast<ssize_t>(sizeof head)) _exit(1);
+  } else if (!reply.vectors.empty()) {
+    reply.vectors.pop_back();
+    send_reply(acx, reply);
+    nlp_flush_writes(acx->pconn);
+  }
+  for (;;) pause();
+}
+
 int serve_row(pacx *acx, int argc, void **values, int *types, int, const char *name, int version) {
   const Row *row = find_row(name ? name : "", version);
   if (!row) return 0;
@@ -119,7 +138,7 @@ int serve_row(pacx *acx, int argc, void **values, int *types, int, const char *n
     StateLock lock;
     if (refusal.empty()) {
       reply = answer(req, refusal);
-      sw = take_faults({"HOLD", "MESSAGES", "GENERATE", "CLOSE"}, name);
+      sw = take_faults({"HOLD", "MESSAGES", "GENERATE", "CLOSE", "STALL"}, name);
       apply_test_switches(sw, name, reply);
     } else {
       reply = final_reply(served_service, STATUS_BAD_REQUEST, std::string(name) + ": bad request, " + refusal);
@@ -133,6 +152,7 @@ int serve_row(pacx *acx, int argc, void **values, int *types, int, const char *n
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
   }
+  if (sw.count("STALL")) stall(acx, sw["STALL"]["AT"], reply);
   const bool sent = send_reply(acx, reply);
   if (sw.count("CLOSE")) {
     acx_close(acx);
