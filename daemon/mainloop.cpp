@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <csignal>
 #include <initializer_list>
@@ -17,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <vector>
 
 #include "acx/argvec.h"
 #include "acx/session.h"
@@ -174,65 +177,61 @@ int servdinit() {
   return -1;
 }
 
-// ---- Waiting for a connection ----
+// ---- Connections waiting for their request ----
 
-// Waits up to `seconds` (negative: without limit) for a connection on sigfd, applying
-// the signals caught meanwhile. The accepted socket; -1 at the time-out (errno 0),
-// when a signal set the exit flag (errno EINTR) or when the accept failed.
-static int wait_accept(int seconds) {
-  using clock = std::chrono::steady_clock;
-  const auto deadline = clock::now() + std::chrono::seconds(seconds < 0 ? 0 : seconds);
-  for (;;) {
-    int timeout_ms = -1;
-    if (seconds >= 0) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
-      timeout_ms = left > 0 ? static_cast<int>(left) : 0;
-    }
-    pollfd p[2] = {{sigfd, POLLIN, 0}, {okumend_signal_fd(), POLLIN, 0}};
-    int n = poll(p, p[1].fd >= 0 ? 2 : 1, timeout_ms);
-    if (n < 0) {
-      if (errno != EINTR) return -1;
-      if (exitsig) return -1;
-      continue;
-    }
-    if (n == 0) {
-      errno = 0;
-      return -1;
-    }
-    if (p[1].fd >= 0 && p[1].revents) {
-      okumend_handle_signals();
-      if (exitsig) {
-        errno = EINTR;
-        return -1;
-      }
-    }
-    if (p[0].revents) return raccept(sigfd, 0);
-  }
+namespace {
+// A connection accepted and not yet served: its bytes are taken as they come, side by
+// side with the other waiting ones, until its request is whole or its time is up.
+struct waiting_conn {
+  pconn *conn;
+  std::int64_t deadline;  // steady-clock milliseconds
+};
+std::deque<waiting_conn> waiting;  // oldest first
+
+constexpr int MAX_WAITING_DEFAULT = 256;
+
+// The bound of the connections waiting for their request (setting
+// OKUMEND_MAX_WAITING); the oldest one goes when a new one would pass it.
+int max_waiting() {
+  const char *v = nlppref("OKUMEND_MAX_WAITING");
+  const int n = v ? std::atoi(v) : 0;
+  return n > 0 ? n : MAX_WAITING_DEFAULT;
 }
 
-int accept_and_okuper() {
+void drop_waiting(std::size_t i) {
+  closeconn(waiting[i].conn);
+  waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+// A new connection joins the waiting ones with its deadline.
+void admit(int sock) {
+  pconn *conn = connline(sock);
+  if (!conn) {
+    OKU_LOG(10, MAIN_MODULE, 110, "construction of connection failed");
+    close(sock);
+    return;
+  }
+  if (static_cast<int>(waiting.size()) >= max_waiting()) {
+    OKU_LOG(10, MAIN_MODULE, 112, "%d connections wait for their request: the oldest one, from host %s, is dropped",
+            static_cast<int>(waiting.size()), waiting.front().conn->rhost ? waiting.front().conn->rhost : "(null)");
+    drop_waiting(0);
+  }
+  waiting.push_back({conn, nlp_now_ms() + okumend_peer_timeout() * 1000LL});
+}
+
+// The okuper deadline of the backup server (a multiple of OKUPER_PERIOD seconds of the
+// clock): okuper is started when it has passed. The seconds left until the next one.
+long okuper_due() {
   static std::time_t deadline = 0;
   std::time_t now = std::time(nullptr);
   if (deadline == 0) deadline = now / OKUPER_PERIOD * OKUPER_PERIOD + OKUPER_PERIOD;
-  cron_timedout = 0;
-  long remaining = static_cast<long>(deadline - now);
-  if (remaining <= 0) {
-    fork_okuper(deadline);
-    cron_timedout = -1;
-    deadline += OKUPER_PERIOD;
-    return -1;
-  }
-  // Interruptions by other signals (a child's end) are waited out inside.
-  int sock = wait_accept(static_cast<int>(remaining));
-  remaining = static_cast<long>(deadline - std::time(nullptr));
-  OKU_LOG(80, MAIN_MODULE, 97, "select_and_accept returned; remaining timeout=%d", static_cast<int>(remaining));
-  if (remaining <= 0) {
-    fork_okuper(deadline);
-    cron_timedout = -1;
-    deadline += OKUPER_PERIOD;
-  }
-  return sock;
+  if (deadline - now > 0) return static_cast<long>(deadline - now);
+  fork_okuper(deadline);
+  cron_timedout = -1;
+  deadline += OKUPER_PERIOD;
+  return static_cast<long>(deadline - now);
 }
+}  // namespace
 
 // ---- One request ----
 
@@ -278,22 +277,8 @@ void apply_option_mask(pconn *conn, std::uint16_t mask) {
 }
 }  // namespace
 
-void readsig() {
-  int sock = nlp_is_server ? accept_and_okuper() : wait_accept(-1);
-  if (exitsig) {
-    if (sock >= 0) close(sock);
-    return;
-  }
-  if (sock < 0) {
-    if (!cron_timedout) OKU_LOG(10, MAIN_MODULE, 100, "raccept (%d) failed", sigfd);
-    return;
-  }
-  pconn *conn = connline(sock);
-  if (!conn) {
-    OKU_LOG(10, MAIN_MODULE, 110, "construction of connection failed");
-    close(sock);
-    return;
-  }
+// Serves the request that the connection's read-ahead holds whole.
+static void serve_request(pconn *conn) {
   std::uint16_t code = 0, param = 0;
   if (rrdargs(conn, &code, &param, nullptr) < 0) {
     OKU_LOG(10, MAIN_MODULE, 120, "rrdargs : cannot read code and parameter");
@@ -321,6 +306,82 @@ void readsig() {
   OKU_LOG(r->level, MAIN_MODULE, r->msgnum, r->failure, rerrmsg(param));
   if (r->then) OKU_LOG(r->level, MAIN_MODULE, r->msgnum, "%s", r->then);
   if (r->after != CLOSED_BY_HANDLER) closeconn(conn);
+}
+
+void readsig() {
+  cron_timedout = 0;
+  const long okuper_left = nlp_is_server ? okuper_due() : -1;
+  if (cron_timedout) return;
+  // The wait: until a connection comes, a waiting one sends, a signal, the first
+  // deadline of a waiting connection or the okuper deadline.
+  std::int64_t now = nlp_now_ms();
+  std::int64_t timeout = okuper_left >= 0 ? okuper_left * 1000 : -1;
+  for (const waiting_conn &w : waiting) {
+    const std::int64_t left = w.deadline > now ? w.deadline - now : 0;
+    if (timeout < 0 || left < timeout) timeout = left;
+  }
+  std::vector<pollfd> fds;
+  fds.reserve(waiting.size() + 2);
+  fds.push_back({sigfd, POLLIN, 0});
+  fds.push_back({okumend_signal_fd(), POLLIN, 0});
+  for (const waiting_conn &w : waiting) fds.push_back({w.conn->sockfd, POLLIN, 0});
+  const int n = poll(fds.data(), static_cast<nfds_t>(fds.size()),
+                     timeout < 0 ? -1 : static_cast<int>(timeout > INT_MAX ? INT_MAX : timeout));
+  if (n < 0 && errno != EINTR) {
+    OKU_LOG(10, MAIN_MODULE, 100, "raccept (%d) failed", sigfd);
+    return;
+  }
+  if (fds[1].fd >= 0 && fds[1].revents) okumend_handle_signals();
+  if (exitsig) return;
+  // The bytes of the waiting connections, as they come; a request served once whole.
+  // The connections keep their order; a new one joins at the end.
+  std::vector<pconn *> ready;
+  for (std::size_t i = 0, f = 2; i < waiting.size(); ++f) {
+    if (n <= 0 || !fds[f].revents) {
+      ++i;
+      continue;
+    }
+    pconn *conn = waiting[i].conn;
+    const int got = nlp_readahead_fill(conn);
+    if (got == 0 || got == -2) {
+      OKU_LOG(10, MAIN_MODULE, 120, "rrdargs : cannot read code and parameter");
+      drop_waiting(i);
+      continue;
+    }
+    if (nlp_readahead_holds_packet(conn)) {
+      ready.push_back(conn);
+      waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    ++i;
+  }
+  // The connections whose time is up.
+  now = nlp_now_ms();
+  for (std::size_t i = 0; i < waiting.size();) {
+    if (waiting[i].deadline > now) {
+      ++i;
+      continue;
+    }
+    OKU_LOG(10, MAIN_MODULE, 114, "Host %s did not send its data within %d seconds: connection dropped",
+            waiting[i].conn->rhost ? waiting[i].conn->rhost : "(null)", okumend_peer_timeout());
+    drop_waiting(i);
+  }
+  if (n > 0 && fds[0].revents) {
+    // One connection per pass joins the waiting ones; the next pass finds any other.
+    const int sock = raccept(sigfd, 0);
+    if (sock >= 0) {
+      admit(sock);
+    } else {
+      OKU_LOG(10, MAIN_MODULE, 100, "raccept (%d) failed", sigfd);
+    }
+  }
+  for (pconn *conn : ready) {
+    if (exitsig) {
+      closeconn(conn);
+      continue;
+    }
+    serve_request(conn);
+  }
 }
 
 [[noreturn]] void mainboucle() {

@@ -27,11 +27,14 @@ int servdinit();
 // servdinit, then one request per pass until the exit flag is set, then the exit path
 // with status 1. Never returns.
 [[noreturn]] void mainboucle();
-// One pass of the main loop: waits for one connection and serves its one request.
+// One pass of the main loop: waits until a connection comes, a waiting connection
+// sends, a signal, a waiting connection's deadline or (on the backup server) the
+// okuper deadline. A new connection joins the waiting ones (at most
+// OKUMEND_MAX_WAITING, default 256: the oldest goes), each with OKUMEND_PEER_TIMEOUT
+// seconds for its request; their bytes are taken side by side as they come, and a
+// request is served once whole. A connection whose time is up is dropped and logged.
+// okuper starts at every deadline, a multiple of 300 seconds of the clock.
 void readsig();
-// The wait for a connection on the backup server, which starts okuper at every
-// deadline (a multiple of 300 seconds of the clock). The accepted socket, or -1.
-int accept_and_okuper();
 // The exit path: closes the listening socket, restarts the daemon when asked to, and
 // ends the process with the status.
 [[noreturn]] void doexit(int status);

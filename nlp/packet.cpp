@@ -814,6 +814,47 @@ void nlp_readahead_free(pconn *conn) {
   conn->rabuf = nullptr;
 }
 
+int nlp_readahead_fill(pconn *conn) {
+  if (conn->rafd != conn->sockfd) {
+    nlp_readahead_drop(conn);
+    conn->rafd = conn->sockfd;
+  }
+  if (!conn->rabuf) conn->rabuf = static_cast<unsigned char *>(oku_malloc(NLP_READAHEAD_SIZE));
+  if (!conn->rabuf) return -2;
+  if (conn->rapos > 0) {
+    std::memmove(conn->rabuf, conn->rabuf + conn->rapos, static_cast<size_t>(conn->raend - conn->rapos));
+    conn->raend -= conn->rapos;
+    conn->rapos = 0;
+  }
+  if (conn->raend >= NLP_READAHEAD_SIZE) return -2;
+  for (;;) {
+    ssize_t n = recv(conn->sockfd, conn->rabuf + conn->raend, static_cast<size_t>(NLP_READAHEAD_SIZE - conn->raend),
+                     MSG_DONTWAIT);
+    if (n > 0) {
+      conn->raend += static_cast<int>(n);
+      return static_cast<int>(n);
+    }
+    if (n == 0) return 0;
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? -1 : -2;
+  }
+}
+
+bool nlp_readahead_holds_packet(const pconn *conn) {
+  if (conn->rafd != conn->sockfd || !conn->rabuf) return false;
+  const unsigned char *p = conn->rabuf + conn->rapos, *end = conn->rabuf + conn->raend;
+  while (end - p >= NLP_HDR_LEN) {
+    const nlp_hdr_words w = get_hdr_words(p);
+    if (w.code == NR_KEEPALIVE) {
+      p += NLP_HDR_LEN;
+      continue;
+    }
+    const long len = w.code < NR_FIRST_DATA_CODE ? 0 : w.lenfield;
+    return end - p >= NLP_HDR_LEN + len;
+  }
+  return false;
+}
+
 int nlp_conn_read(pconn *conn, void *buf, int *len, std::int64_t deadline) {
   auto *out = static_cast<unsigned char *>(buf);
   const int want = *len;

@@ -200,6 +200,13 @@ int nlp_readahead_pending(const pconn *conn);
 void nlp_readahead_drop(pconn *conn);
 // Forgets them and releases the buffer.
 void nlp_readahead_free(pconn *conn);
+// Takes what the connection's socket holds now into the read-ahead, without waiting:
+// the bytes added (above 0); 0 when the peer closed; -1 when the socket holds nothing
+// yet; -2 on a socket error, without memory, or when the read-ahead is full.
+int nlp_readahead_fill(pconn *conn);
+// True when the read-ahead holds a whole packet after any keep-alives: its header,
+// and its payload for a data code. A reader then takes it without waiting.
+bool nlp_readahead_holds_packet(const pconn *conn);
 // Serves a read from the head of the read stack. 1 served (*len the bytes given), -1
 // a header read with room for less than 8 bytes or an empty stack.
 int read_from_stack(pconn *conn, void *buf, int *len, int hdr);
