@@ -20,6 +20,7 @@
 #include "guikit/gprf.h"
 #include "nlp/connection.h"
 #include "nlp/packet.h"
+#include "nlp/reqcodes.h"
 #include "runtime/dspmsg.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
@@ -31,6 +32,7 @@ static constexpr int LOG_MODULE = 1436;
 static constexpr const char *ROUTER = "router_win";
 
 wpr_conn *pwpr_conns = nullptr;
+int wpr_answer_timeout = WPR_ANSWER_TIMEOUT;
 int max_conn_num = WPR_MAX_CONN;
 wpr_trans *pfirst_trans = nullptr;
 int display_tsa = -3;
@@ -134,7 +136,15 @@ static int posted_input_of(gui_msg *m, void *slot) {
 
 // Removes the slot's watch and the readable notices still queued for it, so that
 // no later input is taken for a request that has ended.
+// The slot's answer timer: armed when its request starts, again at every input, and
+// removed with its watch.
+static void arm_answer_timer(wpr_conn *slot) {
+  remove_timer(router(), WPR_ANSWER_TIMER + slot->index);
+  add_timer(router(), WPR_ANSWER_TIMER + slot->index, wpr_answer_timeout * 1000, 0);
+}
+
 static void unwatch(wpr_conn *slot) {
+  remove_timer(router(), WPR_ANSWER_TIMER + slot->index);
   // Found by the slot, not by the connection: a broken connection may have lost its
   // descriptor already.
   for (gui_input *w = input_queue; w; w = w->next)
@@ -192,20 +202,29 @@ int wpr_strcmp(const char *a, const char *b) { return a && b ? std::strcmp(a, b)
 
 // ---- Start-up ----
 
+// A whole number of the console's preferences between 1 and `most`, or `fallback`
+// (logged) when it is set to anything else; `absent` when it is not set.
+static int count_pref(const char *name, int absent, int most, int fallback) {
+  const char *v = pref(name);
+  if (!v) return absent;
+  char *end = nullptr;
+  errno = 0;
+  const long n = std::strtol(v, &end, 10);
+  if (end == v || *end != '\0' || errno == ERANGE || n < 1 || n > most) {
+    OKU_LOG(20, LOG_MODULE, 2, "%s '%s' is not a number of 1 or more: %d", name, v, fallback);
+    return fallback;
+  }
+  return static_cast<int>(n);
+}
+
 int wpr_init() {
   if (pwpr_conns) return -1;
+  // No server holds the console: each packet of an answer comes within the bound, and
+  // a request whose answer stops ends as failed once the bound passes without a byte.
+  wpr_answer_timeout = count_pref("WPR_ANSWER_TIMEOUT", WPR_ANSWER_TIMEOUT, 86400, WPR_ANSWER_TIMEOUT);
+  nlp_read_bound = wpr_answer_timeout;
   max_conn_num = WPR_MAX_CONN;
-  if (const char *v = pref("WPR_MAX_CONN")) {
-    char *end = nullptr;
-    errno = 0;
-    long n = std::strtol(v, &end, 10);
-    if (end == v || *end != '\0' || errno == ERANGE || n < 1 || n > 4096) {
-      OKU_LOG(20, LOG_MODULE, 2, "WPR_MAX_CONN '%s' is not a number of 1 or more: 1 connection", v);
-      max_conn_num = 1;
-    } else {
-      max_conn_num = static_cast<int>(n);
-    }
-  }
+  max_conn_num = count_pref("WPR_MAX_CONN", WPR_MAX_CONN, 4096, 1);
   pwpr_conns = static_cast<wpr_conn *>(oku_malloc(static_cast<unsigned>(max_conn_num) * sizeof(wpr_conn)));
   if (!pwpr_conns) {
     OKU_LOG(10, LOG_MODULE, 3, "Bad end: %s", acx_errstr(ACX_NOMEM));
@@ -354,7 +373,26 @@ int wpr_start_trans(int slot) {
     acx_errno = ACX_NOMEM;
     return fail_slot(slot);
   }
+  arm_answer_timer(s);
   return -1;
+}
+
+// The answer of the slot's request has not moved for the bound: the request ends as
+// failed, with the time-out as its message.
+static void answer_timed_out(int index) {
+  if (!pwpr_conns || index < 0 || index >= max_conn_num) return;
+  wpr_conn *s = &pwpr_conns[index];
+  if (!s->request || !s->conn) return;
+  OKU_LOG(10, LOG_MODULE, 13, "No answer from %s to %s within %d seconds: the request ends",
+          s->request->host ? s->request->host : "(null)", s->request->trans_name ? s->request->trans_name : "??",
+          wpr_answer_timeout);
+  unwatch(s);
+  // The server may be wedged: leave without a word rather than wait on it.
+  if (pconn *pc = s->conn->pconn) pc->flags |= PCONN_NOCLOSE;
+  acx_errno = ACX_READ;
+  nlp_errno = NLE_TIMEDOUT;
+  wpr_disactivate_slot(index, 1);
+  try_next_trans();
 }
 
 int wpr_get_input(wpr_conn *slot) {
@@ -367,6 +405,7 @@ int wpr_get_input(wpr_conn *slot) {
   int argc = 0, last = 0;
   void **values = nullptr;
   int *types = nullptr;
+  arm_answer_timer(slot);
   switch (acx_rcv(slot->conn, &argc, &values, &types, &last, ACX_BREAK)) {
     case -2:
       // Bytes already read ahead make no readable notice: ask for the next pass.
@@ -521,6 +560,9 @@ int router_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest,
       break;
     case GM_INPUT:
       wpr_get_input(reinterpret_cast<wpr_conn *>(lparam));
+      break;
+    case GM_TIMER:
+      if (wparam >= WPR_ANSWER_TIMER) answer_timed_out(wparam - WPR_ANSWER_TIMER);
       break;
     case GM_INPUT_ERR:
       acx_errno = ACX_CONNECT;

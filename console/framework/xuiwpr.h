@@ -34,6 +34,12 @@ extern int display_tsa;  // -3 not looked up yet, -1 trace on, 0 off
 int router_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
                     intptr_t lparam);
 int wpr_init();
+// Seconds an answer may stand still before its request ends as failed (preference
+// WPR_ANSWER_TIMEOUT, default WPR_ANSWER_TIMEOUT); also the bound of each packet the
+// console waits for. Each slot's timer is WPR_ANSWER_TIMER + its index.
+constexpr int WPR_ANSWER_TIMEOUT = 300;
+constexpr int WPR_ANSWER_TIMER = 1000;
+extern int wpr_answer_timeout;
 int wpr_add_trans(gui_object *requester, tsa *request);
 void try_next_trans();
 int get_free_slot(const char *host, const char *service);

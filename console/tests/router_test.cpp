@@ -202,6 +202,42 @@ TEST_F(Router, RunningRequestEndsOnceOnAFailedSocket) {
   EXPECT_EQ(count(GM_TSA_INFO, a), 1) << "the held answer is never read";
 }
 
+// A server that stops in the middle of an answer holds no request for ever: once the
+// answer stood still for the bound, the request ends as failed with the time-out as
+// its message, and the router serves the next request.
+TEST_F(Router, AnAnswerThatStopsEndsTheRequestAfterTheBound) {
+  const struct {
+    const char *name;
+    std::vector<std::string> switches;
+  } cases[] = {
+      {"every vector but the last",
+       {pair("FAULT", "MESSAGES") + pair("NAME", "USR_LIST_ALL") + pair("VECTORS", "2"),
+        pair("FAULT", "STALL") + pair("NAME", "USR_LIST_ALL") + pair("AT", "MIDDLE")}},
+      {"a header, then nothing", {pair("FAULT", "STALL") + pair("NAME", "USR_LIST_ALL") + pair("AT", "HEADER")}},
+  };
+  setpref("WPR_ANSWER_TIMEOUT=2");
+  start_router("1");
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    faults(c.switches);
+    const auto t0 = std::chrono::steady_clock::now();
+    unsigned a = post("screen_a", "USR_LIST_ALL", 2)->trans_num;
+    ASSERT_TRUE(run_until([&] { return ended(a); }, std::chrono::seconds(60)));
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2)) << "ended before the bound";
+    const routertest::Event *last = nullptr;  // the final answer, after the intermediate ones
+    for (auto &e : events())
+      if (e.msg == GM_TSA_INFO && e.trans_num == a) last = &e;
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->status, 200);
+    EXPECT_NE(last->message.find("01USR_LIST_ALL: [T"), std::string::npos) << last->message;
+    // The console goes on: the next request is answered.
+    unsigned b = post("screen_b", "USR_LIST_ALL", 2)->trans_num;
+    ASSERT_TRUE(run_until([&] { return ended(b); }, std::chrono::seconds(60)));
+    ASSERT_NE(info_of(b), nullptr);
+    EXPECT_EQ(info_of(b)->status, 0) << info_of(b)->message;
+  }
+}
+
 TEST_F(Router, CloseAllEndsTheRunningRequestAsFailed) {
   faults({pair("FAULT", "HOLD") + pair("NAME", "USR_LIST_ALL") + pair("MS", "1000")});
   start_router("2");
