@@ -1,4 +1,4 @@
-#include "guikit/demo/demo.h"
+#include "demo/demo.h"
 #include "guikit/gmsg.h"
 #include "guikit/gspin.h"
 #include "guikit/gzone.h"

@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "guikit/demo/demo.h"
+#include "demo/demo.h"
 #include "guikit/gbutton.h"
 #include "guikit/gmsg.h"
 #include "guikit/gprogressbar.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "guikit/demo/tests/demo_process.h"
+#include "demo/tests/demo_process.h"
 #include "testsupport/product_tree.h"
 #include "testsupport/x_input.h"
 #include "testsupport/x_pixels.h"

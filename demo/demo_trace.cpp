@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "guikit/demo/demo.h"
+#include "demo/demo.h"
 #include "guikit/gmsg.h"
 
 int demo_trace_on = 0;

@@ -1,7 +1,7 @@
 #include <cstring>
 #include <string>
 
-#include "guikit/demo/demo.h"
+#include "demo/demo.h"
 #include "guikit/gask_dial.h"
 #include "guikit/gask_val.h"
 #include "guikit/gerr_dial.h"

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "guikit/demo/demo.h"
+#include "demo/demo.h"
 #include "guikit/gassist.h"
 #include "guikit/gmsg.h"
 #include "runtime/strutil.h"

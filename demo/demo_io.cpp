@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "guikit/demo/demo.h"
+#include "demo/demo.h"
 #include "guikit/gdnd.h"
 #include "guikit/gevent.h"
 #include "guikit/gio.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "guikit/console_hooks.h"
-#include "guikit/demo/demo.h"
+#include "demo/demo.h"
 #include "guikit/glib.h"
 #include "guikit/glist.h"
 #include "guiwidgets/gsellist.h"

@@ -1,4 +1,4 @@
-#include "guikit/demo/demo.h"
+#include "demo/demo.h"
 
 // The demo's screens (declared in guidemo.rsc) and their user procedures, and the
 // zones' that trace; the table ends with a null name.

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "guikit/demo/demo.h"
+#include "demo/demo.h"
 #include "guikit/glabel.h"
 #include "guikit/gmsg.h"
 #include "guikit/gscreen.h"

@@ -1,7 +1,7 @@
 #include <cstring>
 #include <string>
 
-#include "guikit/demo/demo.h"
+#include "demo/demo.h"
 #include "guikit/gmsg.h"
 #include "guikit/gnameops.h"
 #include "guikit/gzone.h"

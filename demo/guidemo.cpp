@@ -14,7 +14,7 @@
 
 #include "guikit/console_hooks.h"
 #include "guikit/gassist.h"
-#include "guikit/demo/demo.h"
+#include "demo/demo.h"
 #include "guikit/gevent.h"
 #include "guikit/gfunc.h"
 #include "guikit/glib.h"

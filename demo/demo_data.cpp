@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "guikit/demo/demo.h"
+#include "demo/demo.h"
 #include "guikit/glist.h"
 #include "guikit/gmsg.h"
 #include "guiwidgets/gcal.h"

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "guikit/demo/demo.h"
+#include "demo/demo.h"
 #include "guikit/gmenu.h"
 #include "guikit/gmsg.h"
 

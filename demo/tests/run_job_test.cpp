@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "guikit/demo/tests/demo_process.h"
+#include "demo/tests/demo_process.h"
 #include "testsupport/process_table.h"
 #include "testsupport/run_program.h"
 
