@@ -14,6 +14,7 @@
 #include "runtime/log.h"
 #include "runtime/memory.h"
 #include "runtime/strutil.h"
+#include "sysdbsvc/archive/okuar_chksum.h"
 #include "sysdbsvc/archive/okuar_format.h"
 #include "sysdbsvc/archive/okuar_place.h"
 
@@ -36,9 +37,9 @@ struct token_buffers {
 };
 static token_buffers tokens;          // restoring
 static token_buffers extract_tokens;  // in-memory extraction
-// The head's digits after "b_00" and its NUL.
+// The head's bytes after "b_00" and its NUL: how many were read, its two numbers.
 static int digit_count;
-static char digits[6];
+static long head_first, head_second;
 
 static const char *prop(plist *list, const char *name) {
   char **v = list ? xlgetprop(list, name) : nullptr;
@@ -57,7 +58,7 @@ static okuar_restore *make_reader(FILE *in, pacx *acx) {
   r->in = in;
   r->acx = in ? nullptr : acx;
   r->block_last = -1;
-  r->basefd = r->dirfd = -1;
+  r->basefd = r->dirfd = r->outdirfd = -1;
   return r;
 }
 
@@ -85,9 +86,16 @@ static void drop_block(okuar_restore *r) {
   r->block_owned = 0;
 }
 
-static void close_output(okuar_restore *r) {
+// Closes the output file; with remove, the file is unlinked as well (its content is
+// known to be wrong).
+static void close_output(okuar_restore *r, bool remove = false) {
   if (r->out) std::fclose(r->out);
   r->out = nullptr;
+  if (remove && r->outdirfd >= 0 && r->outname) (void)unlinkat(r->outdirfd, r->outname, 0);
+  if (r->outdirfd >= 0) close(r->outdirfd);
+  r->outdirfd = -1;
+  if (r->outname) xmfree(r->outname);
+  r->outname = nullptr;
 }
 
 void delete_okuar_restore(okuar_restore *r) {
@@ -145,6 +153,28 @@ bool okuar_restore_set_entry_check(okuar_restore *r, okuar_entry_check_fn check,
 // The stream cannot be read on: the reading ends and fails.
 static bool source_failed(okuar_restore *r, int msgnum, const char *why) {
   OKU_LOG(10, OKUAR_MODULE, msgnum, "Archive stream broken: %s", why);
+  r->cut = 1;
+  return false;
+}
+
+// The path of the entry under way as the logs show it, or null before its
+// properties are known.
+static std::string entry_path(const okuar_restore *r) {
+  const char *locat = r->in_entry ? prop(r->entry, "s_locat") : nullptr;
+  if (!locat) return std::string();
+  return r->root ? std::string(r->root) + "/" + locat : std::string(locat);
+}
+
+// The stream does not hold together: the entry under way is dropped (a file written
+// for it is removed) and the reading ends and fails.
+static bool stream_broken(okuar_restore *r, const char *why) {
+  const std::string path = entry_path(r);
+  if (path.empty())
+    OKU_LOG(10, OKUAR_MODULE, 240, "Archive stream broken: %s", why);
+  else
+    OKU_LOG(10, OKUAR_MODULE, 250, "Archive stream broken in the entry '%s': %s", path.c_str(), why);
+  close_output(r, true);
+  r->failed = 1;
   r->cut = 1;
   return false;
 }
@@ -238,7 +268,13 @@ int _okuar_getc(okuar_restore *r) {
     r->src_state = 5;
     return -1;
   }
-  int c = static_cast<signed char>(r->block[r->block_pos++]);
+  const unsigned char b = r->block[r->block_pos++];
+  int c = static_cast<signed char>(b);
+  unsigned s1 = r->sum1 + b;
+  if (s1 > 254) s1 -= 255;
+  r->sum1 = s1;
+  r->sum2 += s1;
+  if (r->sum2 >= 0x7F000000u) r->sum2 %= 255;
   if (r->parse_state == 3) --r->outer;
   if (r->body_state == 3) --r->inner;
   r->prev = r->cur;
@@ -265,6 +301,12 @@ bool _okuar_ungetc(okuar_restore *r) {
 static bool take_token_byte(okuar_restore *r, token_buffers &t, bool *done) {
   char *buf = t.in_value ? t.value : t.name;
   *done = false;
+  if (t.pos == 0) {
+    // The sums as they stood before this byte: a record head may begin here.
+    const unsigned b = static_cast<unsigned char>(r->cur) % 255;
+    r->tok_sum1 = (r->sum1 + 255 - b) % 255;
+    r->tok_sum2 = (r->sum2 % 255 + 255 - r->sum1 % 255) % 255;
+  }
   if (r->cur != 0) {
     if (t.pos >= OKUAR_TOKEN_MAX) {
       OKU_LOG(10, OKUAR_MODULE, 300, "A name or value of the stream is longer than %d bytes", OKUAR_TOKEN_MAX);
@@ -291,6 +333,18 @@ bool _okuar_read_cosmetic(okuar_restore *r) {
   if (!done) return true;
   if (!tokens.in_value && std::strcmp(tokens.name, OKUAR_MAGIC) == 0) {
     if (r->parse_state == 1) {
+      // A record begins: its entry's sums start with it, the checksum record's own
+      // bytes are left out.
+      if (!r->in_entry) {
+        r->sum1 = r->sum2 = 0;
+        okuar_fletcher_add(&r->sum1, &r->sum2, reinterpret_cast<const unsigned char *>(OKUAR_MAGIC), 5);
+        r->rec_sum1 = r->rec_sum2 = 0;
+        r->in_entry = 1;
+      } else {
+        r->rec_sum1 = r->tok_sum1;
+        r->rec_sum2 = r->tok_sum2;
+      }
+      ++r->records;
       r->parse_state = 2;
     } else {
       r->body_state = 2;
@@ -301,6 +355,9 @@ bool _okuar_read_cosmetic(okuar_restore *r) {
     }
     return true;
   }
+  // Bare pairs may only come before the first record.
+  if (!tokens.in_value && r->parse_state == 1 && r->records > 0)
+    return stream_broken(r, "a record head was expected");
   if (tokens.in_value) {
     plist *list = r->parse_state == 1 ? r->cosmetic : r->entry;
     if (!xlmodprop(list, tokens.name, tokens.value)) return source_failed(r, 320, "no memory");
@@ -316,18 +373,32 @@ bool _okuar_read_data_head(okuar_restore *r) {
     r->cut = 1;
     return false;
   }
-  ++digit_count;
-  if (digit_count >= 7) digits[digit_count - 7] = static_cast<char>(r->cur);
+  // Five digits, a NUL, five digits; the first number is the second plus 5.
+  if (++digit_count == 1) head_first = head_second = 0;
+  const int c = r->cur;
+  if (digit_count == 6) {
+    if (c == 0) return true;
+    digit_count = 0;
+    return stream_broken(r, "a record head without its NUL");
+  }
+  if (c < '0' || c > '9') {
+    digit_count = 0;
+    return stream_broken(r, "a record head with a length that is not a number");
+  }
+  long &n = digit_count < 6 ? head_first : head_second;
+  n = n * 10 + (c - '0');
   if (digit_count < 11) return true;
-  digits[5] = '\0';
-  long n = std::strtol(digits, nullptr, 10);
   digit_count = 0;
+  if (head_first != head_second + 5) return stream_broken(r, "the two lengths of a record head do not agree");
   if (r->parse_state == 2) {
-    r->outer = n;
+    r->outer = r->rec_len = head_second;
     r->parse_state = 3;
     r->inner = 0;
   } else {
-    r->inner = n;
+    // The data record's own head is 16 bytes of its body.
+    if (head_second != r->rec_len - OKUAR_HEAD_LEN)
+      return stream_broken(r, "the length of a data record does not agree with its record");
+    r->inner = head_second;
     r->body_state = 3;
   }
   return true;
@@ -383,6 +454,9 @@ bool _okuar_open_output_file(okuar_restore *r) {
     refuse_entry(r);
     return false;
   }
+  // Kept so that a file whose entry turns out damaged can be removed.
+  r->outdirfd = fcntl(place.dirfd, F_DUPFD_CLOEXEC, 0);
+  r->outname = merge_str(place.name.c_str(), nullptr);
   return true;
 }
 
@@ -434,6 +508,7 @@ static bool finish_entry(okuar_restore *r) {
     (void)fchmod(fd, static_cast<mode_t>(perm));
     ok = std::fclose(r->out) == 0 && ok;
     r->out = nullptr;
+    close_output(r);
     return ok;
   }
   close_output(r);
@@ -462,8 +537,30 @@ static bool finish_entry(okuar_restore *r) {
     }
     // utime would follow the link and give its target the link's times.
     set_times(r, place.dirfd, place.name.c_str(), -1, place.path);
+    return true;
   }
-  return true;
+  if (type == 0xA000)
+    OKU_LOG(10, OKUAR_MODULE, 515, "The link '%s' has no target: not restored", path.c_str());
+  else
+    OKU_LOG(10, OKUAR_MODULE, 516, "The entry '%s' is of an unknown type (mode %ld): not restored", path.c_str(), mode);
+  return false;
+}
+
+// The checksum record just read is the entry's only pair of its record, and its
+// value is the text of the sums over the entry's bytes before that record (kind 0,
+// the writer's). A record of another shape breaks the stream; a mismatch only the
+// entry (logged).
+static bool checksum_matches(okuar_restore *r) {
+  const char *value = prop(r->entry, "n_cksum");
+  const long whole = static_cast<long>(sizeof "n_cksum" + (value ? std::strlen(value) + 1 : 0));
+  if (!value || r->outer != 0 || r->rec_len != whole)
+    return stream_broken(r, "the checksum record holds more than the checksum");
+  char text[16];
+  std::snprintf(text, sizeof text, "%u", r->rec_sum1 * 256 + r->rec_sum2);
+  if (std::strcmp(text, value) == 0) return true;
+  OKU_LOG(10, OKUAR_MODULE, 525, "The entry '%s' does not match its checksum (%s in the stream, %s read): not restored",
+          entry_path(r).c_str(), value, text);
+  return false;
 }
 
 bool _okuar_read_checksum(okuar_restore *r) {
@@ -472,6 +569,9 @@ bool _okuar_read_checksum(okuar_restore *r) {
     return true;
   }
   if (r->parse_state != 3 || r->body_state != 1) return true;
+  const bool whole = checksum_matches(r);
+  r->in_entry = 0;
+  if (r->cut) return false;
   bool ok;
   if (r->onthefly) {
     ok = r->otf->open || _okuar_open_output_file_on_the_fly(r);
@@ -481,6 +581,10 @@ bool _okuar_read_checksum(okuar_restore *r) {
       if (ok) OKUAR_BAD_END(520);
       ok = false;
     }
+    ok = ok && whole;
+  } else if (!whole) {
+    close_output(r, true);
+    ok = false;
   } else {
     ok = finish_entry(r);
   }
@@ -529,6 +633,7 @@ bool _okuar_restore_file(okuar_restore *r) {
       return _okuar_read_data_head(r);
     case 3: {
       if (r->inner < 0) {
+        if (r->outer >= 0) return stream_broken(r, "a data record holds more than its data");
         r->body_state = 1;
         return _okuar_read_cosmetic(r);
       }
@@ -549,6 +654,7 @@ static bool data_run(okuar_restore *r) {
   if (n > avail) n = avail;
   if (n <= 1) return false;
   const unsigned char *p = r->block + r->block_pos;
+  okuar_fletcher_add(&r->sum1, &r->sum2, p, static_cast<std::size_t>(n));
   r->block_pos += static_cast<int>(n);
   r->outer -= n;
   r->inner -= n;
@@ -566,9 +672,26 @@ static bool start_cosmetic(okuar_restore *r) {
   return true;
 }
 
+// The current byte is the first after a record's body: the body must have ended
+// with a whole pair or with its data.
+static bool record_ended_whole(okuar_restore *r) {
+  switch (r->body_state) {
+    case 0:
+      return true;
+    case 1:
+      if (tokens.pos == 0 && !tokens.in_value) return true;
+      return stream_broken(r, "a record ends inside a pair");
+    case 3:
+      if (r->inner < 0) return true;
+      [[fallthrough]];
+    default:
+      return stream_broken(r, "a data record ends before its data");
+  }
+}
+
 // An end of the source here leaves no entry half read.
 static bool at_entry_boundary(const okuar_restore *r) {
-  if (tokens.pos != 0 || tokens.in_value) return false;
+  if (tokens.pos != 0 || tokens.in_value || r->in_entry) return false;
   if (r->parse_state == 0) return true;
   if (r->parse_state == 1) return true;  // after bare pairs (a complete cosmetic block)
   return r->parse_state == 3 && r->body_state == 0 && r->outer == 0;
@@ -606,7 +729,7 @@ bool okuar_restore_files(okuar_restore *r, const char *root) {
         ok = _okuar_read_data_head(r);
         break;
       case 3:
-        ok = _okuar_restore_file(r);
+        ok = (r->outer >= 0 || record_ended_whole(r)) && _okuar_restore_file(r);
         if (r->outer < 0) r->parse_state = 1;
         break;
       default:
