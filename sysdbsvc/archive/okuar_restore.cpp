@@ -422,6 +422,26 @@ static bool entry_accepted(okuar_restore *r, const char *locat) {
   return false;
 }
 
+// Opens name in dirfd for writing from its start, made when it is missing; only a
+// regular file is ever opened: a FIFO, device or socket at the entry's path is left
+// alone (a FIFO would hold the restore for ever). -1 otherwise, *not_regular set
+// when something else is there.
+static int open_regular_output(int dirfd, const char *name, bool *not_regular) {
+  struct stat st;
+  *not_regular = fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode);
+  if (*not_regular) return -1;
+  // Without blocking, in case a FIFO took the name since.
+  int fd = openat(dirfd, name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  *not_regular = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
+  int flags = fcntl(fd, F_GETFL);
+  if (*not_regular || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ftruncate(fd, 0) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 bool _okuar_open_output_file(okuar_restore *r) {
   if (r->refused) return false;
   const char *locat = prop(r->entry, "s_locat");
@@ -445,7 +465,13 @@ bool _okuar_open_output_file(okuar_restore *r) {
     return false;
   }
   // Private until the finish gives the entry its own mode.
-  int fd = openat(place.dirfd, place.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  bool not_regular = false;
+  int fd = open_regular_output(place.dirfd, place.name.c_str(), &not_regular);
+  if (not_regular) {
+    OKU_LOG(10, OKUAR_MODULE, 425, "'%s' is not a regular file: the entry is refused", place.path.c_str());
+    refuse_entry(r);
+    return false;
+  }
   if (fd >= 0 && !(r->out = fdopen(fd, "wb"))) close(fd);
   if (r->out && (r->outbuf || (r->outbuf = static_cast<char *>(oku_malloc(OKUAR_OUTBUF_SIZE)))))
     std::setvbuf(r->out, r->outbuf, _IOFBF, OKUAR_OUTBUF_SIZE);
@@ -863,7 +889,9 @@ static bool extract_to_disk(okuar_restore *r, okuar_entry *e, okuar_extract_fn c
         OKU_LOG(10, OKUAR_MODULE, 710, "Unable to create directory '%s'", path.c_str());
         return false;
       }
-      int fd = openat(place.dirfd, place.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+      bool not_regular = false;
+      int fd = open_regular_output(place.dirfd, place.name.c_str(), &not_regular);
+      if (not_regular) OKU_LOG(10, OKUAR_MODULE, 715, "'%s' is not a regular file: the entry is refused", path.c_str());
       bool ok = fd >= 0;
       for (long off = 0; ok && off < e->length;) {
         ssize_t n = write(fd, e->data + off, static_cast<std::size_t>(e->length - off));

@@ -4,11 +4,14 @@
 #include "sysdbsvc/archive/okuar_restore.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -471,6 +474,45 @@ TEST_F(Reader, MalformedRecordsEndTheReading) {
     EXPECT_NE(log().find(c.log), string::npos) << c.what << "\n" << log();
     clear_dir(root);
   }
+}
+
+TEST_F(Reader, AnEntryWhosePathHoldsAFifoOrSocketIsRefusedWithoutOpeningIt) {
+  struct Case {
+    const char *what;
+    std::function<int(const string &)> make;
+    mode_t type;
+  } cases[] = {
+      {"FIFO", [](const string &path) { return mkfifo(path.c_str(), 0644); }, S_IFIFO},
+      {"socket",
+       [](const string &path) {
+         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un a{};
+         a.sun_family = AF_UNIX;
+         std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+         int rc = bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+         close(fd);
+         return rc;
+       },
+       S_IFSOCK},
+  };
+  // A reader that opened the FIFO for writing would wait here for ever.
+  alarm(60);
+  for (const Case &c : cases) {
+    for (const string &data : {string(), string("data")}) {
+      const string root = p("root");
+      ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
+      ASSERT_EQ(c.make(root + "/node"), 0) << c.what;
+      EXPECT_FALSE(restore_bytes(stream_of({file_entry("/node", data), file_entry("/after", "after")}), root.c_str()))
+          << c.what;
+      struct stat st;
+      ASSERT_EQ(lstat((root + "/node").c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & S_IFMT, c.type) << c.what;
+      EXPECT_EQ(slurp(root + "/after"), "after") << c.what;
+      EXPECT_NE(log().find("'" + root + "//node' is not a regular file: the entry is refused"), string::npos) << c.what;
+      clear_dir(root);
+    }
+  }
+  alarm(0);
 }
 
 struct Fly {
