@@ -508,6 +508,16 @@ static void set_owner(okuar_restore *r, int fd, const std::string &path) {
     OKU_LOG(10, OKUAR_MODULE, 460, "Unable to change owner of file '%s'", path.c_str());
 }
 
+// Makes the link at the place; one that is already there pointing at target (the
+// same stream restored again) counts as made. A link pointing elsewhere is kept.
+static bool make_link(const okuar_place &place, const char *target) {
+  if (symlinkat(target, place.dirfd, place.name.c_str()) == 0) return true;
+  if (errno != EEXIST) return false;
+  char buf[4096];
+  const ssize_t n = readlinkat(place.dirfd, place.name.c_str(), buf, sizeof buf);
+  return n >= 0 && static_cast<std::size_t>(n) == std::strlen(target) && std::memcmp(buf, target, static_cast<std::size_t>(n)) == 0;
+}
+
 // Recreates the entry whose checksum record was read. False when it cannot be.
 static bool finish_entry(okuar_restore *r) {
   const char *locat = prop(r->entry, "s_locat");
@@ -557,7 +567,7 @@ static bool finish_entry(okuar_restore *r) {
       OKU_LOG(10, OKUAR_MODULE, 500, "Unable to create directory '%s' (%s)", place.path.c_str(), why.c_str());
       return false;
     }
-    if (symlinkat(target, place.dirfd, place.name.c_str()) != 0) {
+    if (!make_link(place, target)) {
       OKU_LOG(10, OKUAR_MODULE, 510, "Unable to create link %s", target);
       return false;
     }
@@ -916,8 +926,7 @@ static bool extract_to_disk(okuar_restore *r, okuar_entry *e, okuar_extract_fn c
     }
     case 0xA000: {
       const char *target = prop(e->props, "s_flink");
-      if (!target || !okuar_find_place(r, locat, perm, &place, &why) ||
-          symlinkat(target, place.dirfd, place.name.c_str()) != 0) {
+      if (!target || !okuar_find_place(r, locat, perm, &place, &why) || !make_link(place, target)) {
         OKU_LOG(10, OKUAR_MODULE, 740, "Unable to create link '%s'", path.c_str());
         return false;
       }
