@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "acx/argvec.h"
 #include "runtime/log.h"
@@ -26,6 +28,15 @@ static constexpr int OKUAR_OUTBUF_SIZE = 1 << 16;
     nl_line = __LINE__;                           \
     OKU_LOG(10, OKUAR_MODULE, msgnum, "Bad end"); \
   } while (0)
+
+// Missing parents of an entry are made with this mode, whatever the entry's own.
+static constexpr int OKUAR_PARENT_MODE = 0755;
+
+// A directory whose mode keeps its owner from adding to it is made writable and
+// searchable by its owner first; its own mode comes when the reading has ended.
+struct okuar_later_modes {
+  std::vector<std::pair<std::string, int>> dirs;  // s_locat and mode, in stream order
+};
 
 // The token buffers of the reading, shared by every reader of the process: a name
 // and a value, the toggle says which one the next bytes go to.
@@ -106,6 +117,7 @@ void delete_okuar_restore(okuar_restore *r) {
   if (r->cosmetic) freelist(r->cosmetic);
   if (r->entry) freelist(r->entry);
   if (r->otf) xmfree(r->otf);
+  delete r->later;
   if (r->root) xmfree(r->root);
   if (r->prefix) xmfree(r->prefix);
   if (r->outbuf) xmfree(r->outbuf);
@@ -551,7 +563,17 @@ static bool finish_entry(okuar_restore *r) {
   if (!entry_accepted(r, locat)) return false;
   if (type == 0x4000) {
     int fd = -1;
-    if (okuar_find_place(r, locat, perm, &place, &why)) fd = okuar_make_dir(place, perm);
+    bool later = false;
+    if (okuar_find_place(r, locat, OKUAR_PARENT_MODE, &place, &why)) {
+      // A directory that is already there keeps its mode, as before.
+      struct stat st;
+      later = (perm & 0300) != 0300 && fstatat(place.dirfd, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0;
+      fd = okuar_make_dir(place, later ? perm | 0700 : perm);
+    }
+    if (fd >= 0 && later) {
+      if (!r->later) r->later = new okuar_later_modes;
+      r->later->dirs.emplace_back(locat, perm);
+    }
     if (fd < 0) {
       OKU_LOG(10, OKUAR_MODULE, 490, "Unable to create dir '%s'", place.path.c_str());
       return false;
@@ -563,7 +585,7 @@ static bool finish_entry(okuar_restore *r) {
   }
   const char *target = prop(r->entry, "s_flink");
   if (type == 0xA000 && target) {
-    if (!okuar_find_place(r, locat, perm, &place, &why)) {
+    if (!okuar_find_place(r, locat, OKUAR_PARENT_MODE, &place, &why)) {
       OKU_LOG(10, OKUAR_MODULE, 500, "Unable to create directory '%s' (%s)", place.path.c_str(), why.c_str());
       return false;
     }
@@ -733,6 +755,23 @@ static bool at_entry_boundary(const okuar_restore *r) {
   return r->parse_state == 3 && r->body_state == 0 && r->outer == 0;
 }
 
+// Gives the directories made open to their owner their own modes, the deepest
+// (the latest in the stream) first so that each is still reachable.
+static void apply_later_modes(okuar_restore *r) {
+  if (!r->later) return;
+  for (auto it = r->later->dirs.rbegin(); it != r->later->dirs.rend(); ++it) {
+    okuar_place place;
+    std::string why;
+    int fd = -1;
+    if (okuar_find_place(r, it->first.c_str(), OKUAR_PARENT_MODE, &place, &why))
+      fd = openat(place.dirfd, place.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || fchmod(fd, static_cast<mode_t>(it->second)) != 0)
+      OKU_LOG(10, OKUAR_MODULE, 640, "Unable to change the mode of the directory '%s'", place.path.c_str());
+    if (fd >= 0) close(fd);
+  }
+  r->later->dirs.clear();
+}
+
 bool okuar_restore_files(okuar_restore *r, const char *root) {
   if (!r || (!r->in && !r->acx)) {
     OKUAR_BAD_END(600);
@@ -778,6 +817,7 @@ bool okuar_restore_files(okuar_restore *r, const char *root) {
   bool boundary = !r->cut && at_entry_boundary(r);
   if (!r->cut && !boundary) OKU_LOG(10, OKUAR_MODULE, 620, "Archive stream broken: it ends inside an entry");
   close_output(r);
+  apply_later_modes(r);
   r->src_state = 5;
   if (!boundary || r->failed) {
     r->failed = 1;
@@ -916,7 +956,7 @@ static bool extract_to_disk(okuar_restore *r, okuar_entry *e, okuar_extract_fn c
       return ok;
     }
     case 0x4000: {
-      int fd = okuar_find_place(r, locat, perm, &place, &why) ? okuar_make_dir(place, perm) : -1;
+      int fd = okuar_find_place(r, locat, OKUAR_PARENT_MODE, &place, &why) ? okuar_make_dir(place, perm) : -1;
       if (fd < 0) {
         OKU_LOG(10, OKUAR_MODULE, 730, "Unable to create directory '%s'", path.c_str());
         return false;
@@ -926,7 +966,7 @@ static bool extract_to_disk(okuar_restore *r, okuar_entry *e, okuar_extract_fn c
     }
     case 0xA000: {
       const char *target = prop(e->props, "s_flink");
-      if (!target || !okuar_find_place(r, locat, perm, &place, &why) || !make_link(place, target)) {
+      if (!target || !okuar_find_place(r, locat, OKUAR_PARENT_MODE, &place, &why) || !make_link(place, target)) {
         OKU_LOG(10, OKUAR_MODULE, 740, "Unable to create link '%s'", path.c_str());
         return false;
       }

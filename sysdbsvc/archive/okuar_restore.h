@@ -34,6 +34,8 @@ struct okuar_entry {
   long length;
 };
 
+struct okuar_later_modes;  // modes given to directories once the reading ended
+
 struct okuar_restore {
   FILE *in;           // input file, or null
   pacx *acx;          // connection, kept only without an input file
@@ -83,6 +85,7 @@ struct okuar_restore {
   long records;       // records read so far
   int outdirfd;       // directory of the output file (a duplicate), -1 none
   char *outname;      // its name there
+  okuar_later_modes *later;  // directories made open to their owner for their children
 };
 
 okuar_restore *new_okuar_restore(FILE *in, pacx *acx);

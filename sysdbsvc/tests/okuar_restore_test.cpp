@@ -515,6 +515,52 @@ TEST_F(Reader, AnEntryWhosePathHoldsAFifoOrSocketIsRefusedWithoutOpeningIt) {
   alarm(0);
 }
 
+TEST_F(Reader, MissingParentsGetTheDefaultModeAndReadOnlyDirectoriesTheirsAtTheEnd) {
+  const string bytes = stream_of({dir_entry("/top", 0555), dir_entry("/top/sub", 0500), file_entry("/top/sub/f", "f", 0644),
+                                  link_entry("/top/l", "sub"), dir_entry("/a/b/c", 0555), file_entry("/a/b/c/g", "g"),
+                                  link_entry("/x/y/l", "../a")});
+  const string root = p("root");
+  ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
+  // As a user who is not the super-user, whom modes bind.
+  const uid_t user = geteuid() == 0 ? 65534 : geteuid();
+  ASSERT_EQ(chown(root.c_str(), user, user), 0);
+  // The user must reach the root through the product tree.
+  ASSERT_EQ(chmod(tree.root().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(user) != 0 || setuid(user) != 0)) _exit(2);
+    _exit(restore_bytes(bytes, root.c_str()) ? 0 : 1);
+  }
+  int st = 0;
+  ASSERT_EQ(waitpid(child, &st, 0), child);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << log();
+  const struct {
+    const char *rel;
+    unsigned mode;
+  } want[] = {{"/top", S_IFDIR | 0555}, {"/top/sub", S_IFDIR | 0500}, {"/top/sub/f", S_IFREG | 0644},
+              {"/top/l", S_IFLNK | 0777}, {"/a", S_IFDIR | 0755},         {"/a/b", S_IFDIR | 0755},
+              {"/a/b/c", S_IFDIR | 0555}, {"/a/b/c/g", S_IFREG | 0644},  {"/x", S_IFDIR | 0755},
+              {"/x/y", S_IFDIR | 0755}};
+  const auto got = tree_of(root);
+  for (const auto &w : want) {
+    ASSERT_EQ(got.count(w.rel), 1u) << w.rel;
+    EXPECT_EQ(got.at(w.rel).mode, w.mode) << w.rel;
+  }
+  EXPECT_EQ(got.at("/top/sub/f").content, "f");
+  EXPECT_EQ(got.at("/a/b/c/g").content, "g");
+  // A directory that was there already keeps its mode.
+  ASSERT_EQ(mkdir(p("root2").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(p("root2/top").c_str(), 0750), 0);
+  ASSERT_TRUE(restore_bytes(stream_of({dir_entry("/top", 0555)}), p("root2").c_str()));
+  struct stat sb;
+  ASSERT_EQ(stat(p("root2/top").c_str(), &sb), 0);
+  EXPECT_EQ(sb.st_mode & 07777, 0750u);
+  for (const auto &w : want)
+    if (S_ISDIR(w.mode)) chmod((root + w.rel).c_str(), 0755);
+}
+
 struct Fly {
   std::vector<string> opened;
   string bytes;
