@@ -169,8 +169,8 @@ static bool source_failed(okuar_restore *r, int msgnum, const char *why) {
   return false;
 }
 
-// The path of the entry under way as the logs show it, or null before its
-// properties are known.
+// The path of the entry under way as the logs show it, empty before its properties
+// are known.
 static std::string entry_path(const okuar_restore *r) {
   const char *locat = r->in_entry ? prop(r->entry, "s_locat") : nullptr;
   if (!locat) return std::string();
@@ -299,6 +299,9 @@ bool _okuar_ungetc(okuar_restore *r) {
     return false;
   --r->block_pos;
   r->block[r->block_pos] = static_cast<unsigned char>(r->cur);
+  // The byte leaves the entry's sums too: it is counted again when read again.
+  r->sum2 = (r->sum2 % 255 + 255 - r->sum1 % 255) % 255;
+  r->sum1 = (r->sum1 + 255 - static_cast<unsigned char>(r->cur) % 255) % 255;
   if (r->parse_state == 3) ++r->outer;
   if (r->body_state == 3) ++r->inner;
   r->cur = r->prev;

@@ -643,6 +643,8 @@ TEST_F(Reader, UngetcStepsBackOneByte) {
   EXPECT_TRUE(_okuar_ungetc(r));
   EXPECT_EQ(_okuar_getc(r), 'b');
   EXPECT_EQ(_okuar_getc(r), 'c');
+  // A byte stepped back over is not summed twice: "abc" gives 10060.
+  EXPECT_EQ(r->sum1 * 256 + r->sum2 % 255, 10060u);
   EXPECT_EQ(_okuar_getc(r), -1);
   EXPECT_EQ(r->src_state, 5);
   EXPECT_FALSE(_okuar_ungetc(r));
