@@ -217,6 +217,8 @@ int admin_replace_file(const char *path, int mode, bool force_mode, const std::f
     errno = failure;
     return 0;
   }
+  // The rename itself reaches the disk only with its directory.
+  (void)fsync_dir_of(path);
   return -1;
 }
 

@@ -98,16 +98,17 @@ std::string effective_server(const char *path) {
   return name;
 }
 
-// Writes text into the file at path (made or emptied). True when written whole.
+// Replaces the file at path with text, whole (the shared safe rewrite: a crash leaves
+// the old text or the new one). True when written.
 bool write_file(const char *path, const std::string &text) {
-  int fd = safe_open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  File out{fd >= 0 ? fdopen(fd, "w") : nullptr};
-  if (!out.f) {
-    if (fd >= 0) close(fd);
+  file_rewrite w;
+  FILE *out = rewrite_begin(&w, path, 0644);
+  if (!out) return false;
+  if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) {
+    rewrite_abort(&w);
     return false;
   }
-  std::fwrite(text.data(), 1, text.size(), out.f);
-  return out.close();
+  return rewrite_commit(&w) != 0;
 }
 
 // Writes the name and a line feed into an existing "admin.cfg"; what it held before
@@ -170,10 +171,11 @@ int rewritecfg(const char *name, std::uint16_t *err) {
     *err = NLE_OPENFILE;
     return 0;
   }
-  int fd = open(tmpname, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  File out{fd >= 0 ? fdopen(fd, "w") : nullptr};
-  if (!out.f) {
-    if (fd >= 0) close(fd);
+  // The new settings go to the temporary file, which replaces them only whole and
+  // on the disk (the shared safe rewrite), with the settings' mode.
+  file_rewrite w;
+  FILE *out = rewrite_begin_at(&w, nlpconffile, tmpname, 0644, 0644);
+  if (!out) {
     OKU_LOG(10, ADMIN_MODULE, 45, "Cannot open temporaray configuration file `%s'", tmpname);
     *err = NLE_WRITECOMM;
     return 0;
@@ -184,9 +186,8 @@ int rewritecfg(const char *name, std::uint16_t *err) {
   bool admin_written = false;
   std::string admin_before, server_before = servliname;
   auto give_up = [&](std::uint16_t code) {
-    out.close();
+    rewrite_abort(&w);
     in.close();
-    unlink(tmpname);
     if (admin_written) {
       if (!write_file(adminpath, admin_before))
         OKU_LOG(10, ADMIN_MODULE, 80, "Cannot restore `%s'", adminpath);
@@ -196,7 +197,7 @@ int rewritecfg(const char *name, std::uint16_t *err) {
     return 0;
   };
 
-  if (copy_settings(in.f, out.f, re, name) == 0) {
+  if (copy_settings(in.f, out, re, name) == 0) {
     const char *dir = dirnlp ? dirnlp : "";
     int n = std::snprintf(adminpath, sizeof adminpath, "%s%cadmin.cfg", dir, '/');
     if (n < 0 || n >= static_cast<int>(sizeof adminpath)) {
@@ -207,14 +208,11 @@ int rewritecfg(const char *name, std::uint16_t *err) {
       admin_written = true;
       std::snprintf(servliname, sizeof servliname, "%s", name);
     } else {
-      std::fprintf(out.f, "ADMINSERVER\t\"%s\"\t\t# Added dynamically\n", name);
+      std::fprintf(out, "ADMINSERVER\t\"%s\"\t\t# Added dynamically\n", name);
     }
   }
-  // The settings' mode, set on the new file through its descriptor before it takes
-  // the settings' name.
-  if (fchmod(fileno(out.f), 0644) != 0)
-    OKU_LOG(10, ADMIN_MODULE, 75, "Warning : could not change mode of file `%s' to 0644", nlpconffile);
-  if (!out.close()) {
+  // Flushed so that the check below reads what the temporary file will hold.
+  if (std::fflush(out) != 0 || std::ferror(out)) {
     OKU_LOG(10, ADMIN_MODULE, 55, "Cannot write temporaray configuration file `%s'", tmpname);
     return give_up(NLE_WRITECOMM);
   }
@@ -228,7 +226,7 @@ int rewritecfg(const char *name, std::uint16_t *err) {
     return give_up(0);
   }
   // rename replaces the settings in one step: there is never a moment without them.
-  if (rename(tmpname, nlpconffile) != 0) {
+  if (!rewrite_commit(&w)) {
     OKU_LOG(10, ADMIN_MODULE, 70, "Cannot recreate configuration file `%s'", nlpconffile);
     return give_up(NLE_WRITECOMM);
   }

@@ -24,8 +24,21 @@ struct file_rewrite {
 // The stream, or null (logged): the path is a symbolic link or no regular file, or
 // the temporary file cannot be made.
 FILE *rewrite_begin(file_rewrite *w, const char *path, mode_t new_mode, int mode = -1);
-// Flushes the content to the disk and renames the temporary file over the path. -1
-// done; 0 failure (logged), the temporary file removed and the old file untouched.
+// The same with a temporary file of a fixed name (made, or emptied when a rewrite cut
+// short left it; never through a link).
+FILE *rewrite_begin_at(file_rewrite *w, const char *path, const char *tmp, mode_t new_mode, int mode = -1);
+// Flushes the content to the disk, renames the temporary file over the path and
+// flushes the directory, so that after a crash the path holds the old content or
+// the new one, whole. -1 done; 0 failure (logged), the temporary file removed and
+// the old file untouched.
 int rewrite_commit(file_rewrite *w);
 // Drops the temporary file; the old file stays as it was.
 void rewrite_abort(file_rewrite *w);
+// Flushes the directory that holds path to the disk (a rename in it then survives a
+// crash). False when it cannot be (logged).
+bool fsync_dir_of(const char *path);
+
+// Tests only: called with the name of each step a rewrite has just taken
+// ("begun", "written", "synced", "renamed", "done"), so that a test can stop the
+// writer there.
+extern void (*rewrite_step_hook)(const char *step);

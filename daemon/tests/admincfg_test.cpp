@@ -14,6 +14,7 @@
 #include "runtime/progenv.h"
 #include "runtime/strutil.h"
 #include "testsupport/product_tree.h"
+#include "testsupport/rewrite_crash.h"
 
 namespace {
 using testsupport::ProductTree;
@@ -169,6 +170,49 @@ TEST_F(AdminCfg, AdminCfgPathTooLongLeavesNothingBehind) {
   EXPECT_EQ(err, 0);
   EXPECT_EQ(settings(), "PORT_NUMBER \"617\"\n");
   EXPECT_FALSE(tmp_left());
+}
+
+// Killed at each step of its rewrites, the change leaves each of the settings file
+// and "admin.cfg" whole, old or new, and the next change goes through.
+TEST_F(AdminCfg, AChangeKilledAtEachStepLeavesEachFileOldOrNewWhole) {
+  const std::string filler = "# " + std::string(5000, 'x') + "\n";
+  struct Case {
+    const char *what;
+    std::string settings_before, settings_after;
+    const char *admin_before, *admin_after;  // null: no admin.cfg
+  } cases[] = {
+      {"settings line replaced", filler + "ADMINSERVER \"old\"\n" + filler, filler + kModified + filler, nullptr, nullptr},
+      {"admin.cfg rewritten", filler, filler, "old\n", "new.example\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    auto state = [&] { return settings() + "|" + admin(); };
+    const auto crashes = testsupport::crash_at_every_rewrite_step(
+        [&] {
+          tree.write("etc/okumend.cfg", c.settings_before, 0644);
+          if (c.admin_before)
+            tree.write("etc/admin.cfg", c.admin_before);
+          else
+            std::remove((tree.daemon_dir() + "/admin.cfg").c_str());
+        },
+        [&] {
+          std::uint16_t err = 0;
+          _exit(rewritecfg("new.example", &err) ? 0 : 1);
+        },
+        state);
+    const std::string old_settings = c.settings_before, new_settings = c.settings_after;
+    const std::string old_admin = c.admin_before ? c.admin_before : "", new_admin = c.admin_after ? c.admin_after : "";
+    EXPECT_EQ(crashes.whole, new_settings + "|" + new_admin);
+    // Every step of every rewrite was reached; each file is either one or the other.
+    EXPECT_GE(crashes.killed.size(), 5u);
+    for (const std::string &s : crashes.killed) {
+      EXPECT_TRUE(s == old_settings + "|" + old_admin || s == new_settings + "|" + old_admin ||
+                  s == old_settings + "|" + new_admin || s == new_settings + "|" + new_admin)
+          << s.substr(s.size() - 40);
+    }
+    EXPECT_EQ(crashes.killed.front(), old_settings + "|" + old_admin);
+    EXPECT_EQ(crashes.killed.back(), new_settings + "|" + new_admin);
+  }
 }
 
 TEST(AdminCfgTmpName, CutAtTheLastDot) {

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "runtime/boottab.h"
 #include "runtime/plist.h"
@@ -19,6 +20,7 @@
 #include "runtime/progenv.h"
 #include "runtime/strutil.h"
 #include "testsupport/product_tree.h"
+#include "testsupport/rewrite_crash.h"
 
 extern char **environ;
 
@@ -105,6 +107,31 @@ TEST_F(SafeFile, RewriteKeepsTheModeAndLeavesNothingBehind) {
   EXPECT_EQ(rewrite_begin(&w, link.c_str(), 0600), nullptr);
   untouched();
   EXPECT_EQ(entries(tree.path("d")).find("tmp"), std::string::npos) << entries(tree.path("d"));
+}
+
+// Killed after each step, the writer leaves the old file whole up to the rename and
+// the new one from then on; a temporary file of a fixed name left by a kill does not
+// stop the next rewrite.
+TEST_F(SafeFile, ARewriteKilledAtEachStepLeavesTheOldOrTheNewFileWhole) {
+  const std::string path = tree.path("d/settings"), fixed = tree.path("d/settings.tmp");
+  const std::string old_text = "old\n" + std::string(10000, 'o'), new_text = "new\n" + std::string(20000, 'n');
+  for (bool at_fixed_name : {false, true}) {
+    SCOPED_TRACE(at_fixed_name ? "fixed temporary name" : "temporary name of its own");
+    const auto crashes = testsupport::crash_at_every_rewrite_step(
+        [&] { tree.write("d/settings", old_text, 0640); },
+        [&] {
+          file_rewrite w;
+          FILE *f = at_fixed_name ? rewrite_begin_at(&w, path.c_str(), fixed.c_str(), 0600)
+                                  : rewrite_begin(&w, path.c_str(), 0600);
+          if (f) std::fputs(new_text.c_str(), f);
+          if (!f || !rewrite_commit(&w)) _exit(1);
+        },
+        [&] { return tree.read("d/settings") + "|" + std::to_string(mode_of(path)); });
+    const std::string before = old_text + "|416", after = new_text + "|416";  // 0640
+    EXPECT_EQ(crashes.whole, after);
+    const std::vector<std::string> want = {before, before, before, after, after};  // begun written synced renamed done
+    EXPECT_EQ(crashes.killed, want);
+  }
 }
 
 TEST_F(SafeFile, DumpPlistDoesNotWriteThroughALink) {

@@ -95,9 +95,9 @@ __attribute__((target("avx2"))) static void block_sums_avx2(const unsigned char 
   *wsum = 32 * (p4[0] + p4[1] + p4[2] + p4[3]) + w;
 }
 
-static void fletcher(const unsigned char *p, std::size_t n) {
+void okuar_fletcher_add(unsigned *sum1, unsigned *sum2, const unsigned char *p, std::size_t n) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  std::uint64_t s1 = flsum1, s2 = flsum2;
+  std::uint64_t s1 = *sum1 % 255, s2 = *sum2 % 255;
   while (n > 0) {
     const std::uint32_t k = n < 4096 ? static_cast<std::uint32_t>(n) : 4096;
     std::uint32_t head = avx2 ? k & ~31u : 0;
@@ -112,8 +112,8 @@ static void fletcher(const unsigned char *p, std::size_t n) {
     p += k;
     n -= k;
   }
-  flsum1 = static_cast<unsigned>(s1);
-  flsum2 = static_cast<unsigned>(s2);
+  *sum1 = static_cast<unsigned>(s1);
+  *sum2 = static_cast<unsigned>(s2);
 }
 
 void okuar_chksum_update(const unsigned char *p, std::size_t n) {
@@ -131,7 +131,7 @@ void okuar_chksum_update(const unsigned char *p, std::size_t n) {
       break;
     }
     default:
-      fletcher(p, n);
+      okuar_fletcher_add(&flsum1, &flsum2, p, n);
       break;
   }
 }

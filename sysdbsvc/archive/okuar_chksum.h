@@ -20,5 +20,8 @@ void inichksum();
 void okuar_chksum_reset();
 // Adds the n bytes of one flush to the running state of the current kind.
 void okuar_chksum_update(const unsigned char *p, std::size_t n);
+// Adds n bytes to Fletcher's sums (kind 0); both come out reduced modulo 255, as
+// the writer leaves them after a flush. The reader checks entries with it.
+void okuar_fletcher_add(unsigned *sum1, unsigned *sum2, const unsigned char *p, std::size_t n);
 // The checksum record's text for the current kind into out (at least 16 bytes).
 void okuar_chksum_text(char *out, std::size_t size);

@@ -9,11 +9,14 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "acx/argvec.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
 #include "runtime/strutil.h"
+#include "sysdbsvc/archive/okuar_chksum.h"
 #include "sysdbsvc/archive/okuar_format.h"
 #include "sysdbsvc/archive/okuar_place.h"
 
@@ -26,6 +29,15 @@ static constexpr int OKUAR_OUTBUF_SIZE = 1 << 16;
     OKU_LOG(10, OKUAR_MODULE, msgnum, "Bad end"); \
   } while (0)
 
+// Missing parents of an entry are made with this mode, whatever the entry's own.
+static constexpr int OKUAR_PARENT_MODE = 0755;
+
+// A directory whose mode keeps its owner from adding to it is made writable and
+// searchable by its owner first; its own mode comes when the reading has ended.
+struct okuar_later_modes {
+  std::vector<std::pair<std::string, int>> dirs;  // s_locat and mode, in stream order
+};
+
 // The token buffers of the reading, shared by every reader of the process: a name
 // and a value, the toggle says which one the next bytes go to.
 struct token_buffers {
@@ -36,9 +48,9 @@ struct token_buffers {
 };
 static token_buffers tokens;          // restoring
 static token_buffers extract_tokens;  // in-memory extraction
-// The head's digits after "b_00" and its NUL.
+// The head's bytes after "b_00" and its NUL: how many were read, its two numbers.
 static int digit_count;
-static char digits[6];
+static long head_first, head_second;
 
 static const char *prop(plist *list, const char *name) {
   char **v = list ? xlgetprop(list, name) : nullptr;
@@ -57,7 +69,7 @@ static okuar_restore *make_reader(FILE *in, pacx *acx) {
   r->in = in;
   r->acx = in ? nullptr : acx;
   r->block_last = -1;
-  r->basefd = r->dirfd = -1;
+  r->basefd = r->dirfd = r->outdirfd = -1;
   return r;
 }
 
@@ -85,9 +97,16 @@ static void drop_block(okuar_restore *r) {
   r->block_owned = 0;
 }
 
-static void close_output(okuar_restore *r) {
+// Closes the output file; with remove, the file is unlinked as well (its content is
+// known to be wrong).
+static void close_output(okuar_restore *r, bool remove = false) {
   if (r->out) std::fclose(r->out);
   r->out = nullptr;
+  if (remove && r->outdirfd >= 0 && r->outname) (void)unlinkat(r->outdirfd, r->outname, 0);
+  if (r->outdirfd >= 0) close(r->outdirfd);
+  r->outdirfd = -1;
+  if (r->outname) xmfree(r->outname);
+  r->outname = nullptr;
 }
 
 void delete_okuar_restore(okuar_restore *r) {
@@ -98,6 +117,7 @@ void delete_okuar_restore(okuar_restore *r) {
   if (r->cosmetic) freelist(r->cosmetic);
   if (r->entry) freelist(r->entry);
   if (r->otf) xmfree(r->otf);
+  delete r->later;
   if (r->root) xmfree(r->root);
   if (r->prefix) xmfree(r->prefix);
   if (r->outbuf) xmfree(r->outbuf);
@@ -145,6 +165,28 @@ bool okuar_restore_set_entry_check(okuar_restore *r, okuar_entry_check_fn check,
 // The stream cannot be read on: the reading ends and fails.
 static bool source_failed(okuar_restore *r, int msgnum, const char *why) {
   OKU_LOG(10, OKUAR_MODULE, msgnum, "Archive stream broken: %s", why);
+  r->cut = 1;
+  return false;
+}
+
+// The path of the entry under way as the logs show it, empty before its properties
+// are known.
+static std::string entry_path(const okuar_restore *r) {
+  const char *locat = r->in_entry ? prop(r->entry, "s_locat") : nullptr;
+  if (!locat) return std::string();
+  return r->root ? std::string(r->root) + "/" + locat : std::string(locat);
+}
+
+// The stream does not hold together: the entry under way is dropped (a file written
+// for it is removed) and the reading ends and fails.
+static bool stream_broken(okuar_restore *r, const char *why) {
+  const std::string path = entry_path(r);
+  if (path.empty())
+    OKU_LOG(10, OKUAR_MODULE, 240, "Archive stream broken: %s", why);
+  else
+    OKU_LOG(10, OKUAR_MODULE, 250, "Archive stream broken in the entry '%s': %s", path.c_str(), why);
+  close_output(r, true);
+  r->failed = 1;
   r->cut = 1;
   return false;
 }
@@ -238,7 +280,13 @@ int _okuar_getc(okuar_restore *r) {
     r->src_state = 5;
     return -1;
   }
-  int c = static_cast<signed char>(r->block[r->block_pos++]);
+  const unsigned char b = r->block[r->block_pos++];
+  int c = static_cast<signed char>(b);
+  unsigned s1 = r->sum1 + b;
+  if (s1 > 254) s1 -= 255;
+  r->sum1 = s1;
+  r->sum2 += s1;
+  if (r->sum2 >= 0x7F000000u) r->sum2 %= 255;
   if (r->parse_state == 3) --r->outer;
   if (r->body_state == 3) --r->inner;
   r->prev = r->cur;
@@ -251,6 +299,9 @@ bool _okuar_ungetc(okuar_restore *r) {
     return false;
   --r->block_pos;
   r->block[r->block_pos] = static_cast<unsigned char>(r->cur);
+  // The byte leaves the entry's sums too: it is counted again when read again.
+  r->sum2 = (r->sum2 % 255 + 255 - r->sum1 % 255) % 255;
+  r->sum1 = (r->sum1 + 255 - static_cast<unsigned char>(r->cur) % 255) % 255;
   if (r->parse_state == 3) ++r->outer;
   if (r->body_state == 3) ++r->inner;
   r->cur = r->prev;
@@ -265,6 +316,12 @@ bool _okuar_ungetc(okuar_restore *r) {
 static bool take_token_byte(okuar_restore *r, token_buffers &t, bool *done) {
   char *buf = t.in_value ? t.value : t.name;
   *done = false;
+  if (t.pos == 0) {
+    // The sums as they stood before this byte: a record head may begin here.
+    const unsigned b = static_cast<unsigned char>(r->cur) % 255;
+    r->tok_sum1 = (r->sum1 + 255 - b) % 255;
+    r->tok_sum2 = (r->sum2 % 255 + 255 - r->sum1 % 255) % 255;
+  }
   if (r->cur != 0) {
     if (t.pos >= OKUAR_TOKEN_MAX) {
       OKU_LOG(10, OKUAR_MODULE, 300, "A name or value of the stream is longer than %d bytes", OKUAR_TOKEN_MAX);
@@ -291,6 +348,18 @@ bool _okuar_read_cosmetic(okuar_restore *r) {
   if (!done) return true;
   if (!tokens.in_value && std::strcmp(tokens.name, OKUAR_MAGIC) == 0) {
     if (r->parse_state == 1) {
+      // A record begins: its entry's sums start with it, the checksum record's own
+      // bytes are left out.
+      if (!r->in_entry) {
+        r->sum1 = r->sum2 = 0;
+        okuar_fletcher_add(&r->sum1, &r->sum2, reinterpret_cast<const unsigned char *>(OKUAR_MAGIC), 5);
+        r->rec_sum1 = r->rec_sum2 = 0;
+        r->in_entry = 1;
+      } else {
+        r->rec_sum1 = r->tok_sum1;
+        r->rec_sum2 = r->tok_sum2;
+      }
+      ++r->records;
       r->parse_state = 2;
     } else {
       r->body_state = 2;
@@ -301,6 +370,9 @@ bool _okuar_read_cosmetic(okuar_restore *r) {
     }
     return true;
   }
+  // Bare pairs may only come before the first record.
+  if (!tokens.in_value && r->parse_state == 1 && r->records > 0)
+    return stream_broken(r, "a record head was expected");
   if (tokens.in_value) {
     plist *list = r->parse_state == 1 ? r->cosmetic : r->entry;
     if (!xlmodprop(list, tokens.name, tokens.value)) return source_failed(r, 320, "no memory");
@@ -316,18 +388,32 @@ bool _okuar_read_data_head(okuar_restore *r) {
     r->cut = 1;
     return false;
   }
-  ++digit_count;
-  if (digit_count >= 7) digits[digit_count - 7] = static_cast<char>(r->cur);
+  // Five digits, a NUL, five digits; the first number is the second plus 5.
+  if (++digit_count == 1) head_first = head_second = 0;
+  const int c = r->cur;
+  if (digit_count == 6) {
+    if (c == 0) return true;
+    digit_count = 0;
+    return stream_broken(r, "a record head without its NUL");
+  }
+  if (c < '0' || c > '9') {
+    digit_count = 0;
+    return stream_broken(r, "a record head with a length that is not a number");
+  }
+  long &n = digit_count < 6 ? head_first : head_second;
+  n = n * 10 + (c - '0');
   if (digit_count < 11) return true;
-  digits[5] = '\0';
-  long n = std::strtol(digits, nullptr, 10);
   digit_count = 0;
+  if (head_first != head_second + 5) return stream_broken(r, "the two lengths of a record head do not agree");
   if (r->parse_state == 2) {
-    r->outer = n;
+    r->outer = r->rec_len = head_second;
     r->parse_state = 3;
     r->inner = 0;
   } else {
-    r->inner = n;
+    // The data record's own head is 16 bytes of its body.
+    if (head_second != r->rec_len - OKUAR_HEAD_LEN)
+      return stream_broken(r, "the length of a data record does not agree with its record");
+    r->inner = head_second;
     r->body_state = 3;
   }
   return true;
@@ -349,6 +435,26 @@ static bool entry_accepted(okuar_restore *r, const char *locat) {
   refuse_entry(r);
   r->cut = 1;
   return false;
+}
+
+// Opens name in dirfd for writing from its start, made when it is missing; only a
+// regular file is ever opened: a FIFO, device or socket at the entry's path is left
+// alone (a FIFO would hold the restore for ever). -1 otherwise, *not_regular set
+// when something else is there.
+static int open_regular_output(int dirfd, const char *name, bool *not_regular) {
+  struct stat st;
+  *not_regular = fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode);
+  if (*not_regular) return -1;
+  // Without blocking, in case a FIFO took the name since.
+  int fd = openat(dirfd, name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  *not_regular = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
+  int flags = fcntl(fd, F_GETFL);
+  if (*not_regular || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ftruncate(fd, 0) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 bool _okuar_open_output_file(okuar_restore *r) {
@@ -374,7 +480,13 @@ bool _okuar_open_output_file(okuar_restore *r) {
     return false;
   }
   // Private until the finish gives the entry its own mode.
-  int fd = openat(place.dirfd, place.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  bool not_regular = false;
+  int fd = open_regular_output(place.dirfd, place.name.c_str(), &not_regular);
+  if (not_regular) {
+    OKU_LOG(10, OKUAR_MODULE, 425, "'%s' is not a regular file: the entry is refused", place.path.c_str());
+    refuse_entry(r);
+    return false;
+  }
   if (fd >= 0 && !(r->out = fdopen(fd, "wb"))) close(fd);
   if (r->out && (r->outbuf || (r->outbuf = static_cast<char *>(oku_malloc(OKUAR_OUTBUF_SIZE)))))
     std::setvbuf(r->out, r->outbuf, _IOFBF, OKUAR_OUTBUF_SIZE);
@@ -383,6 +495,9 @@ bool _okuar_open_output_file(okuar_restore *r) {
     refuse_entry(r);
     return false;
   }
+  // Kept so that a file whose entry turns out damaged can be removed.
+  r->outdirfd = fcntl(place.dirfd, F_DUPFD_CLOEXEC, 0);
+  r->outname = merge_str(place.name.c_str(), nullptr);
   return true;
 }
 
@@ -406,6 +521,16 @@ static void set_owner(okuar_restore *r, int fd, const std::string &path) {
   if (r->quick) return;
   if (fchown(fd, static_cast<uid_t>(num_prop(r->entry, "n_uid")), static_cast<gid_t>(num_prop(r->entry, "n_gid"))) != 0)
     OKU_LOG(10, OKUAR_MODULE, 460, "Unable to change owner of file '%s'", path.c_str());
+}
+
+// Makes the link at the place; one that is already there pointing at target (the
+// same stream restored again) counts as made. A link pointing elsewhere is kept.
+static bool make_link(const okuar_place &place, const char *target) {
+  if (symlinkat(target, place.dirfd, place.name.c_str()) == 0) return true;
+  if (errno != EEXIST) return false;
+  char buf[4096];
+  const ssize_t n = readlinkat(place.dirfd, place.name.c_str(), buf, sizeof buf);
+  return n >= 0 && static_cast<std::size_t>(n) == std::strlen(target) && std::memcmp(buf, target, static_cast<std::size_t>(n)) == 0;
 }
 
 // Recreates the entry whose checksum record was read. False when it cannot be.
@@ -434,13 +559,24 @@ static bool finish_entry(okuar_restore *r) {
     (void)fchmod(fd, static_cast<mode_t>(perm));
     ok = std::fclose(r->out) == 0 && ok;
     r->out = nullptr;
+    close_output(r);
     return ok;
   }
   close_output(r);
   if (!entry_accepted(r, locat)) return false;
   if (type == 0x4000) {
     int fd = -1;
-    if (okuar_find_place(r, locat, perm, &place, &why)) fd = okuar_make_dir(place, perm);
+    bool later = false;
+    if (okuar_find_place(r, locat, OKUAR_PARENT_MODE, &place, &why)) {
+      // A directory that is already there keeps its mode, as before.
+      struct stat st;
+      later = (perm & 0300) != 0300 && fstatat(place.dirfd, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0;
+      fd = okuar_make_dir(place, later ? perm | 0700 : perm);
+    }
+    if (fd >= 0 && later) {
+      if (!r->later) r->later = new okuar_later_modes;
+      r->later->dirs.emplace_back(locat, perm);
+    }
     if (fd < 0) {
       OKU_LOG(10, OKUAR_MODULE, 490, "Unable to create dir '%s'", place.path.c_str());
       return false;
@@ -452,18 +588,40 @@ static bool finish_entry(okuar_restore *r) {
   }
   const char *target = prop(r->entry, "s_flink");
   if (type == 0xA000 && target) {
-    if (!okuar_find_place(r, locat, perm, &place, &why)) {
+    if (!okuar_find_place(r, locat, OKUAR_PARENT_MODE, &place, &why)) {
       OKU_LOG(10, OKUAR_MODULE, 500, "Unable to create directory '%s' (%s)", place.path.c_str(), why.c_str());
       return false;
     }
-    if (symlinkat(target, place.dirfd, place.name.c_str()) != 0) {
+    if (!make_link(place, target)) {
       OKU_LOG(10, OKUAR_MODULE, 510, "Unable to create link %s", target);
       return false;
     }
     // utime would follow the link and give its target the link's times.
     set_times(r, place.dirfd, place.name.c_str(), -1, place.path);
+    return true;
   }
-  return true;
+  if (type == 0xA000)
+    OKU_LOG(10, OKUAR_MODULE, 515, "The link '%s' has no target: not restored", path.c_str());
+  else
+    OKU_LOG(10, OKUAR_MODULE, 516, "The entry '%s' is of an unknown type (mode %ld): not restored", path.c_str(), mode);
+  return false;
+}
+
+// The checksum record just read is the entry's only pair of its record, and its
+// value is the text of the sums over the entry's bytes before that record (kind 0,
+// the writer's). A record of another shape breaks the stream; a mismatch only the
+// entry (logged).
+static bool checksum_matches(okuar_restore *r) {
+  const char *value = prop(r->entry, "n_cksum");
+  const long whole = static_cast<long>(sizeof "n_cksum" + (value ? std::strlen(value) + 1 : 0));
+  if (!value || r->outer != 0 || r->rec_len != whole)
+    return stream_broken(r, "the checksum record holds more than the checksum");
+  char text[16];
+  std::snprintf(text, sizeof text, "%u", r->rec_sum1 * 256 + r->rec_sum2);
+  if (std::strcmp(text, value) == 0) return true;
+  OKU_LOG(10, OKUAR_MODULE, 525, "The entry '%s' does not match its checksum (%s in the stream, %s read): not restored",
+          entry_path(r).c_str(), value, text);
+  return false;
 }
 
 bool _okuar_read_checksum(okuar_restore *r) {
@@ -472,6 +630,9 @@ bool _okuar_read_checksum(okuar_restore *r) {
     return true;
   }
   if (r->parse_state != 3 || r->body_state != 1) return true;
+  const bool whole = checksum_matches(r);
+  r->in_entry = 0;
+  if (r->cut) return false;
   bool ok;
   if (r->onthefly) {
     ok = r->otf->open || _okuar_open_output_file_on_the_fly(r);
@@ -481,6 +642,10 @@ bool _okuar_read_checksum(okuar_restore *r) {
       if (ok) OKUAR_BAD_END(520);
       ok = false;
     }
+    ok = ok && whole;
+  } else if (!whole) {
+    close_output(r, true);
+    ok = false;
   } else {
     ok = finish_entry(r);
   }
@@ -529,6 +694,7 @@ bool _okuar_restore_file(okuar_restore *r) {
       return _okuar_read_data_head(r);
     case 3: {
       if (r->inner < 0) {
+        if (r->outer >= 0) return stream_broken(r, "a data record holds more than its data");
         r->body_state = 1;
         return _okuar_read_cosmetic(r);
       }
@@ -549,6 +715,7 @@ static bool data_run(okuar_restore *r) {
   if (n > avail) n = avail;
   if (n <= 1) return false;
   const unsigned char *p = r->block + r->block_pos;
+  okuar_fletcher_add(&r->sum1, &r->sum2, p, static_cast<std::size_t>(n));
   r->block_pos += static_cast<int>(n);
   r->outer -= n;
   r->inner -= n;
@@ -566,12 +733,46 @@ static bool start_cosmetic(okuar_restore *r) {
   return true;
 }
 
+// The current byte is the first after a record's body: the body must have ended
+// with a whole pair or with its data.
+static bool record_ended_whole(okuar_restore *r) {
+  switch (r->body_state) {
+    case 0:
+      return true;
+    case 1:
+      if (tokens.pos == 0 && !tokens.in_value) return true;
+      return stream_broken(r, "a record ends inside a pair");
+    case 3:
+      if (r->inner < 0) return true;
+      [[fallthrough]];
+    default:
+      return stream_broken(r, "a data record ends before its data");
+  }
+}
+
 // An end of the source here leaves no entry half read.
 static bool at_entry_boundary(const okuar_restore *r) {
-  if (tokens.pos != 0 || tokens.in_value) return false;
+  if (tokens.pos != 0 || tokens.in_value || r->in_entry) return false;
   if (r->parse_state == 0) return true;
   if (r->parse_state == 1) return true;  // after bare pairs (a complete cosmetic block)
   return r->parse_state == 3 && r->body_state == 0 && r->outer == 0;
+}
+
+// Gives the directories made open to their owner their own modes, the deepest
+// (the latest in the stream) first so that each is still reachable.
+static void apply_later_modes(okuar_restore *r) {
+  if (!r->later) return;
+  for (auto it = r->later->dirs.rbegin(); it != r->later->dirs.rend(); ++it) {
+    okuar_place place;
+    std::string why;
+    int fd = -1;
+    if (okuar_find_place(r, it->first.c_str(), OKUAR_PARENT_MODE, &place, &why))
+      fd = openat(place.dirfd, place.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || fchmod(fd, static_cast<mode_t>(it->second)) != 0)
+      OKU_LOG(10, OKUAR_MODULE, 640, "Unable to change the mode of the directory '%s'", place.path.c_str());
+    if (fd >= 0) close(fd);
+  }
+  r->later->dirs.clear();
 }
 
 bool okuar_restore_files(okuar_restore *r, const char *root) {
@@ -606,7 +807,7 @@ bool okuar_restore_files(okuar_restore *r, const char *root) {
         ok = _okuar_read_data_head(r);
         break;
       case 3:
-        ok = _okuar_restore_file(r);
+        ok = (r->outer >= 0 || record_ended_whole(r)) && _okuar_restore_file(r);
         if (r->outer < 0) r->parse_state = 1;
         break;
       default:
@@ -619,6 +820,7 @@ bool okuar_restore_files(okuar_restore *r, const char *root) {
   bool boundary = !r->cut && at_entry_boundary(r);
   if (!r->cut && !boundary) OKU_LOG(10, OKUAR_MODULE, 620, "Archive stream broken: it ends inside an entry");
   close_output(r);
+  apply_later_modes(r);
   r->src_state = 5;
   if (!boundary || r->failed) {
     r->failed = 1;
@@ -740,7 +942,9 @@ static bool extract_to_disk(okuar_restore *r, okuar_entry *e, okuar_extract_fn c
         OKU_LOG(10, OKUAR_MODULE, 710, "Unable to create directory '%s'", path.c_str());
         return false;
       }
-      int fd = openat(place.dirfd, place.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+      bool not_regular = false;
+      int fd = open_regular_output(place.dirfd, place.name.c_str(), &not_regular);
+      if (not_regular) OKU_LOG(10, OKUAR_MODULE, 715, "'%s' is not a regular file: the entry is refused", path.c_str());
       bool ok = fd >= 0;
       for (long off = 0; ok && off < e->length;) {
         ssize_t n = write(fd, e->data + off, static_cast<std::size_t>(e->length - off));
@@ -755,7 +959,7 @@ static bool extract_to_disk(okuar_restore *r, okuar_entry *e, okuar_extract_fn c
       return ok;
     }
     case 0x4000: {
-      int fd = okuar_find_place(r, locat, perm, &place, &why) ? okuar_make_dir(place, perm) : -1;
+      int fd = okuar_find_place(r, locat, OKUAR_PARENT_MODE, &place, &why) ? okuar_make_dir(place, perm) : -1;
       if (fd < 0) {
         OKU_LOG(10, OKUAR_MODULE, 730, "Unable to create directory '%s'", path.c_str());
         return false;
@@ -765,8 +969,7 @@ static bool extract_to_disk(okuar_restore *r, okuar_entry *e, okuar_extract_fn c
     }
     case 0xA000: {
       const char *target = prop(e->props, "s_flink");
-      if (!target || !okuar_find_place(r, locat, perm, &place, &why) ||
-          symlinkat(target, place.dirfd, place.name.c_str()) != 0) {
+      if (!target || !okuar_find_place(r, locat, OKUAR_PARENT_MODE, &place, &why) || !make_link(place, target)) {
         OKU_LOG(10, OKUAR_MODULE, 740, "Unable to create link '%s'", path.c_str());
         return false;
       }

@@ -34,6 +34,8 @@ struct okuar_entry {
   long length;
 };
 
+struct okuar_later_modes;  // modes given to directories once the reading ended
+
 struct okuar_restore {
   FILE *in;           // input file, or null
   pacx *acx;          // connection, kept only without an input file
@@ -73,6 +75,17 @@ struct okuar_restore {
   char *outbuf;       // stdio buffer of the output file (OKUAR_OUTBUF_SIZE bytes)
   okuar_entry_check_fn entry_check;  // or null: every entry is accepted
   void *entry_check_user;
+  // Integrity: Fletcher's sums over the current entry's bytes so far, where they
+  // stood at the start of the token under way and of the record under way.
+  unsigned sum1, sum2;
+  unsigned tok_sum1, tok_sum2;
+  unsigned rec_sum1, rec_sum2;
+  long rec_len;       // body length of the record under way
+  int in_entry;       // records of an entry were read, its checksum record not yet
+  long records;       // records read so far
+  int outdirfd;       // directory of the output file (a duplicate), -1 none
+  char *outname;      // its name there
+  okuar_later_modes *later;  // directories made open to their owner for their children
 };
 
 okuar_restore *new_okuar_restore(FILE *in, pacx *acx);
@@ -95,6 +108,9 @@ bool okuar_restore_set_entry_check(okuar_restore *r, okuar_entry_check_fn check,
 // Reads the whole stream and restores every entry. True only when the source ended
 // at an entry boundary and every entry was recreated; a cut or malformed stream, a
 // refused entry or one that could not be made fail (logged), after the rest was read.
+// Every head is checked against its partner and every entry against its checksum
+// record: an entry whose checksum does not match is not made (a file written for it
+// is removed) and the reading goes on; heads that do not add up end the reading.
 bool okuar_restore_files(okuar_restore *r, const char *root);
 
 okuar_entry *okuar_extract_file(okuar_restore *r);

@@ -4,10 +4,14 @@
 #include "sysdbsvc/archive/okuar_restore.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -281,6 +285,282 @@ TEST_F(Reader, DataForADirectoryFails) {
   EXPECT_NE(log().find("No output file"), string::npos);
 }
 
+// ---------------------------------------------------------------------------
+// Integrity: heads checked against their partners, entries against their checksums
+
+// A record as the writer makes it: its head, then the body.
+static string record_of(const string &body) {
+  string h(16, '\0');
+  okuar_put_head(h.data(), static_cast<int>(body.size()));
+  return h + body;
+}
+static string pairs_of(const std::vector<std::pair<string, string>> &pairs) {
+  string b;
+  for (const auto &pr : pairs) b += pr.first + '\0' + pr.second + '\0';
+  return b;
+}
+// One entry written by hand: property record, one data record per piece, checksum
+// record with the given text (empty: the right one).
+static string raw_entry(const std::vector<std::pair<string, string>> &props, const std::vector<string> &pieces,
+                        const string &cksum = "") {
+  string e = record_of(pairs_of(props));
+  for (const string &d : pieces) e += record_of(record_of(d));
+  return e + record_of(pairs_of({{"n_cksum", cksum.empty() ? fletcher_text(e) : cksum}}));
+}
+
+// Six entries as the writer makes them: directories, a file of two data records,
+// an empty file, a link.
+static string six_entries() {
+  const auto file = [](const string &locat, const string &data, int mode) {
+    auto props = file_entry(locat, data, mode).props;
+    props.emplace_back("n_uid", "0");
+    return props;
+  };
+  return raw_entry(dir_entry("/d", 0750).props, {}) + raw_entry(file("/d/two", "first piece, second", 0640), {"first piece", ", second"}) +
+         raw_entry(dir_entry("/d/sub", 0700).props, {}) + raw_entry(file("/d/sub/empty", "", 0600), {}) +
+         raw_entry(file("/d/sub/small", "small", 0604), {"small"}) + raw_entry(link_entry("/d/lnk", "two").props, {});
+}
+
+static void clear_dir(const string &dir) {
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+TEST_F(Reader, HandWrittenEntriesAreWhatTheWriterMakes) {
+  // The tests' own writer and the product's agree byte for byte.
+  const string data = pattern(300);
+  const auto props = file_entry("/d/f", data).props;
+  EXPECT_EQ(raw_entry(props, {data}), stream_of({file_entry("/d/f", data)}));
+}
+
+TEST_F(Reader, AStreamWithOneByteChangedEitherFailsOrRestoresTheSameTree) {
+  const string bytes = six_entries();
+  ASSERT_TRUE(restore_bytes(bytes, p("good").c_str()));
+  const auto want = tree_of(p("good"));
+  EXPECT_EQ(slurp(p("good/d/two")), "first piece, second");
+  struct Change {
+    const char *what;
+    unsigned char (*apply)(unsigned char);
+  } changes[] = {
+      {"low bit flipped", [](unsigned char b) { return static_cast<unsigned char>(b ^ 0x01); }},
+      {"high bit flipped", [](unsigned char b) { return static_cast<unsigned char>(b ^ 0x80); }},
+      // Sums modulo 255 cannot tell 0x00 from 0xFF, in any stream the writer makes:
+      // that one change is left out.
+      {"one more", [](unsigned char b) { return static_cast<unsigned char>(b == 0xFF ? 0xFE : b + 1); }},
+  };
+  for (const Change &c : changes) {
+    for (size_t k = 0; k < bytes.size(); ++k) {
+      string changed = bytes;
+      changed[k] = static_cast<char>(c.apply(static_cast<unsigned char>(changed[k])));
+      const string root = p("r");
+      if (restore_bytes(changed, root.c_str())) {
+        EXPECT_EQ(tree_of(root), want) << c.what << " at offset " << k;
+      }
+      clear_dir(root);
+    }
+  }
+}
+
+// Offsets of the data records' heads in a stream.
+static std::vector<size_t> data_record_offsets(const string &bytes) {
+  std::vector<size_t> at;
+  size_t i = 0;
+  for (const Record &r : records(bytes)) {
+    if (r.data) at.push_back(i);
+    i += 16 + (r.data ? 16 + r.bytes.size() : 0);
+    for (const auto &pr : r.pairs) i += pr.first.size() + pr.second.size() + 2;
+  }
+  return at;
+}
+
+TEST_F(Reader, ALengthDigitChangedInADataRecordFailsAndLeavesNoWrongFile) {
+  const string bytes = six_entries();
+  ASSERT_TRUE(restore_bytes(bytes, p("good").c_str()));
+  const auto heads = data_record_offsets(bytes);
+  ASSERT_EQ(heads.size(), 3u);  // two of "two", one of "small"
+  // The digit positions of a data record's heads, changed by one.
+  struct Case {
+    const char *what;
+    std::vector<size_t> digits;  // offsets from the data record's start
+  } cases[] = {
+      {"inner length", {16 + 15}},
+      {"inner first number", {16 + 9}},
+      {"both inner numbers alike", {16 + 9, 16 + 15}},
+      {"all four numbers alike", {9, 15, 16 + 9, 16 + 15}},
+      {"outer length", {15}},
+  };
+  for (size_t at : heads) {
+    for (const Case &c : cases) {
+      for (int delta : {-1, +1}) {
+        string changed = bytes;
+        for (size_t d : c.digits) changed[at + d] = static_cast<char>(changed[at + d] + delta);
+        const string root = p("r");
+        EXPECT_FALSE(restore_bytes(changed, root.c_str())) << c.what << " " << delta << " at " << at;
+        // Nothing restored holds data that is not its own.
+        for (const auto &[path, node] : tree_of(root)) {
+          if (!S_ISREG(node.mode) || node.content.empty()) continue;
+          const string orig = slurp(p("good") + path);
+          EXPECT_EQ(node.content, orig) << path << ": " << c.what << " " << delta << " at " << at;
+        }
+        clear_dir(root);
+      }
+    }
+  }
+  EXPECT_NE(log().find("Archive stream broken in the entry '" + p("r") + "//d/two'"), string::npos);
+}
+
+TEST_F(Reader, DamagedEntriesFailByNameAndTheOthersAreRestored) {
+  const auto f = [](const string &locat, const string &data) { return file_entry(locat, data).props; };
+  const auto good = raw_entry(f("/before", "before"), {"before"});
+  const auto after = raw_entry(f("/after", "after"), {"after"});
+  const string right = fletcher_text(record_of(pairs_of(f("/bad", "data"))) + record_of(record_of("data")));
+  const string wrong = right == "1" ? "2" : "1";
+  struct Case {
+    const char *what;
+    string entry;
+    string log;
+  } cases[] = {
+      {"checksum of a file", raw_entry(f("/bad", "data"), {"data"}, wrong),
+       "The entry '" + p("root") + "//bad' does not match its checksum (" + wrong + " in the stream, " + right + " read)"},
+      {"checksum of a directory", raw_entry(dir_entry("/bad").props, {}, "7"), "The entry '" + p("root") + "//bad' does not match its checksum"},
+      {"checksum of a link", raw_entry(link_entry("/bad", "before").props, {}, "7"), "The entry '" + p("root") + "//bad' does not match its checksum"},
+      {"a FIFO's type", raw_entry({{"s_locat", "/bad"}, {"s_cmpnt", "bad"}, {"n_mode", "4516"}}, {}),
+       "The entry '" + p("root") + "//bad' is of an unknown type (mode 4516): not restored"},
+      {"a link without its target", raw_entry({{"s_locat", "/bad"}, {"s_cmpnt", "bad"}, {"n_mode", "41471"}, {"s_fslnk", "x"}}, {}),
+       "The link '" + p("root") + "//bad' has no target: not restored"},
+  };
+  for (const Case &c : cases) {
+    const string root = p("root");
+    EXPECT_FALSE(restore_bytes(good + c.entry + after, root.c_str())) << c.what;
+    EXPECT_EQ(slurp(p("root/before")), "before") << c.what;
+    EXPECT_EQ(slurp(p("root/after")), "after") << c.what;
+    struct stat st;
+    EXPECT_NE(lstat(p("root/bad").c_str(), &st), 0) << c.what;
+    EXPECT_NE(log().find(c.log), string::npos) << c.what << "\n" << log();
+    clear_dir(root);
+  }
+}
+
+TEST_F(Reader, MalformedRecordsEndTheReading) {
+  const auto f = [](const string &locat, const string &data) { return file_entry(locat, data).props; };
+  const string good = raw_entry(f("/before", "before"), {"before"});
+  const string props = record_of(pairs_of(f("/bad", "data")));
+  string cut_pair = record_of(pairs_of(f("/bad", "data")));
+  cut_pair.replace(5, 11, string("00016\0" "00011", 11));  // the record ends inside s_locat's value
+  const string data = record_of(record_of("data"));
+  struct Case {
+    const char *what;
+    string bytes;
+    string log;
+  } cases[] = {
+      {"bare pairs between entries", good + pairs_of({{"x", "y"}}) + good, "Archive stream broken: a record head was expected"},
+      {"a head without its NUL", good + string("b_00\0" "00010x00005", 16) + "hello",
+       "Archive stream broken: a record head without its NUL"},
+      {"a head with a letter for a digit", good + string("b_00\0" "0001a\0" "00005", 16) + "hello",
+       "Archive stream broken: a record head with a length that is not a number"},
+      {"head numbers that do not agree", good + string("b_00\0" "00011\0" "00005", 16) + "hello",
+       "Archive stream broken: the two lengths of a record head do not agree"},
+      {"a record ending inside a pair", good + cut_pair, "a record ends inside a pair"},
+      {"a data record with more than its data", good + props + string("b_00\0" "00026\0" "00021", 16) + record_of("data") + "extra",
+       "Archive stream broken in the entry '" + p("root") + "//bad': the length of a data record does not agree"},
+      {"a checksum record with another pair", good + props + data + record_of(pairs_of({{"n_cksum", "1"}, {"x", "y"}})),
+       "Archive stream broken in the entry '" + p("root") + "//bad': the checksum record holds more than the checksum"},
+  };
+  for (const Case &c : cases) {
+    const string root = p("root");
+    EXPECT_FALSE(restore_bytes(c.bytes, root.c_str())) << c.what;
+    EXPECT_EQ(slurp(p("root/before")), "before") << c.what;
+    EXPECT_NE(access(p("root/bad").c_str(), F_OK), 0) << c.what;
+    EXPECT_NE(log().find(c.log), string::npos) << c.what << "\n" << log();
+    clear_dir(root);
+  }
+}
+
+TEST_F(Reader, AnEntryWhosePathHoldsAFifoOrSocketIsRefusedWithoutOpeningIt) {
+  struct Case {
+    const char *what;
+    std::function<int(const string &)> make;
+    mode_t type;
+  } cases[] = {
+      {"FIFO", [](const string &path) { return mkfifo(path.c_str(), 0644); }, S_IFIFO},
+      {"socket",
+       [](const string &path) {
+         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un a{};
+         a.sun_family = AF_UNIX;
+         std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+         int rc = bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+         close(fd);
+         return rc;
+       },
+       S_IFSOCK},
+  };
+  // A reader that opened the FIFO for writing would wait here for ever.
+  alarm(60);
+  for (const Case &c : cases) {
+    for (const string &data : {string(), string("data")}) {
+      const string root = p("root");
+      ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
+      ASSERT_EQ(c.make(root + "/node"), 0) << c.what;
+      EXPECT_FALSE(restore_bytes(stream_of({file_entry("/node", data), file_entry("/after", "after")}), root.c_str()))
+          << c.what;
+      struct stat st;
+      ASSERT_EQ(lstat((root + "/node").c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & S_IFMT, c.type) << c.what;
+      EXPECT_EQ(slurp(root + "/after"), "after") << c.what;
+      EXPECT_NE(log().find("'" + root + "//node' is not a regular file: the entry is refused"), string::npos) << c.what;
+      clear_dir(root);
+    }
+  }
+  alarm(0);
+}
+
+TEST_F(Reader, MissingParentsGetTheDefaultModeAndReadOnlyDirectoriesTheirsAtTheEnd) {
+  const string bytes = stream_of({dir_entry("/top", 0555), dir_entry("/top/sub", 0500), file_entry("/top/sub/f", "f", 0644),
+                                  link_entry("/top/l", "sub"), dir_entry("/a/b/c", 0555), file_entry("/a/b/c/g", "g"),
+                                  link_entry("/x/y/l", "../a")});
+  const string root = p("root");
+  ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
+  // As a user who is not the super-user, whom modes bind.
+  const uid_t user = geteuid() == 0 ? 65534 : geteuid();
+  ASSERT_EQ(chown(root.c_str(), user, user), 0);
+  // The user must reach the root through the product tree.
+  ASSERT_EQ(chmod(tree.root().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(user) != 0 || setuid(user) != 0)) _exit(2);
+    _exit(restore_bytes(bytes, root.c_str()) ? 0 : 1);
+  }
+  int st = 0;
+  ASSERT_EQ(waitpid(child, &st, 0), child);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << log();
+  const struct {
+    const char *rel;
+    unsigned mode;
+  } want[] = {{"/top", S_IFDIR | 0555}, {"/top/sub", S_IFDIR | 0500}, {"/top/sub/f", S_IFREG | 0644},
+              {"/top/l", S_IFLNK | 0777}, {"/a", S_IFDIR | 0755},         {"/a/b", S_IFDIR | 0755},
+              {"/a/b/c", S_IFDIR | 0555}, {"/a/b/c/g", S_IFREG | 0644},  {"/x", S_IFDIR | 0755},
+              {"/x/y", S_IFDIR | 0755}};
+  const auto got = tree_of(root);
+  for (const auto &w : want) {
+    ASSERT_EQ(got.count(w.rel), 1u) << w.rel;
+    EXPECT_EQ(got.at(w.rel).mode, w.mode) << w.rel;
+  }
+  EXPECT_EQ(got.at("/top/sub/f").content, "f");
+  EXPECT_EQ(got.at("/a/b/c/g").content, "g");
+  // A directory that was there already keeps its mode.
+  ASSERT_EQ(mkdir(p("root2").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(p("root2/top").c_str(), 0750), 0);
+  ASSERT_TRUE(restore_bytes(stream_of({dir_entry("/top", 0555)}), p("root2").c_str()));
+  struct stat sb;
+  ASSERT_EQ(stat(p("root2/top").c_str(), &sb), 0);
+  EXPECT_EQ(sb.st_mode & 07777, 0750u);
+  for (const auto &w : want)
+    if (S_ISDIR(w.mode)) chmod((root + w.rel).c_str(), 0755);
+}
+
 struct Fly {
   std::vector<string> opened;
   string bytes;
@@ -363,6 +643,8 @@ TEST_F(Reader, UngetcStepsBackOneByte) {
   EXPECT_TRUE(_okuar_ungetc(r));
   EXPECT_EQ(_okuar_getc(r), 'b');
   EXPECT_EQ(_okuar_getc(r), 'c');
+  // A byte stepped back over is not summed twice: "abc" gives 10060.
+  EXPECT_EQ(r->sum1 * 256 + r->sum2 % 255, 10060u);
   EXPECT_EQ(_okuar_getc(r), -1);
   EXPECT_EQ(r->src_state, 5);
   EXPECT_FALSE(_okuar_ungetc(r));

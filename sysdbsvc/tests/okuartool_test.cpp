@@ -17,10 +17,11 @@ using std::string;
 
 class Tool : public Scratch {
  protected:
-  int run(const std::vector<string> &args) {
+  int run(const std::vector<string> &args, const string &cwd = "") {
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
+      if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(125);
       int null = open("/dev/null", O_RDONLY);
       if (null < 0 || dup2(null, 0) < 0) _exit(126);
       std::vector<char *> argv = {const_cast<char *>(OKUARTOOL_BIN)};
@@ -45,6 +46,38 @@ TEST_F(Tool, PackAndUnpackGiveTheSameTree) {
   ASSERT_EQ(run({"unpack", "-", p("root2")}), 0);
   EXPECT_EQ(run({"pack"}), 2);
   EXPECT_EQ(run({"unpack", p("missing.oar"), p("root3")}), 1);
+}
+
+TEST_F(Tool, UnpackingTheSameArchiveTwiceSucceedsAndALinkChangedSinceFails) {
+  make_tree();
+  ASSERT_EQ(run({"pack", p("t"), p("t.oar")}), 0);
+  ASSERT_EQ(run({"unpack", p("t.oar"), p("root")}), 0);
+  ASSERT_EQ(run({"unpack", p("t.oar"), p("root")}), 0);
+  EXPECT_EQ(tree_of(p("root") + p("t")), tree_of(p("t")));
+  // A link that points elsewhere now is the user's: kept, and the unpacking fails.
+  const string lnk = p("root") + p("t/lnk");
+  ASSERT_EQ(unlink(lnk.c_str()), 0);
+  ASSERT_EQ(symlink("elsewhere", lnk.c_str()), 0);
+  EXPECT_EQ(run({"unpack", p("t.oar"), p("root")}), 1);
+  char target[64] = {};
+  ASSERT_GT(readlink(lnk.c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "elsewhere");
+}
+
+TEST_F(Tool, ADirectoryNamedByDotOrDotDotPacksUnderItsRealPath) {
+  make_tree();
+  struct Case {
+    string cwd, dir;
+  } cases[] = {{p("t"), "."}, {p("t"), "./"}, {p("t/sub"), ".."}, {dir, "t/."}, {p("t/sub/deeper"), "../.."}};
+  for (const Case &c : cases) {
+    const string root = p("root" + std::to_string(&c - cases));
+    ASSERT_EQ(run({"pack", c.dir, p("t.oar")}, c.cwd), 0) << c.cwd << " " << c.dir;
+    const auto recs = records(slurp(p("t.oar")));
+    ASSERT_FALSE(recs.empty());
+    EXPECT_EQ(recs[0].value("s_locat"), p("t")) << c.cwd << " " << c.dir;
+    ASSERT_EQ(run({"unpack", p("t.oar"), root}), 0) << c.cwd << " " << c.dir;
+    EXPECT_EQ(tree_of(root + p("t")), tree_of(p("t"))) << c.cwd << " " << c.dir;
+  }
 }
 
 TEST_F(Tool, QuickUnpackSetsNoTimes) {

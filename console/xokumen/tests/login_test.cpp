@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/xokumen/tests/login_fixture.h"
+#include "testsupport/rewrite_crash.h"
 
 namespace {
 
@@ -66,6 +67,24 @@ TEST_F(Login, ServerListIsNotWrittenThroughAPlantedLink) {
     if (e.path().filename().string().rfind("server.lst", 0) == 0) beside.push_back(e.path().filename());
   std::sort(beside.begin(), beside.end());
   EXPECT_EQ(beside, (std::vector<std::string>{"server.lst", "server.lst.new", "server.lst.tmp"}));
+}
+
+// Killed at each step of its rewrite, the list is the old one or the new one, whole.
+TEST_F(Login, AServerListSaveKilledAtEachStepLeavesTheOldOrTheNewListWhole) {
+  start();
+  const std::string path = server_list_path();
+  const std::string old_list = "ITEM\t{\n\t\"NAME\"\t\"old.example\"\n}\n\n";
+  const auto crashes = testsupport::crash_at_every_rewrite_step(
+      [&] {
+        FILE *f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(old_list.c_str(), f);
+        std::fclose(f);
+      },
+      [&] { _exit(save_server_list() ? 0 : 1); }, [&] { return testsupport::read_file(path); });
+  EXPECT_EQ(crashes.whole, "ITEM\t{\n\t\"NAME\"\t\"127.0.0.2\"\n}\n\n");
+  const std::vector<std::string> want = {old_list, old_list, old_list, crashes.whole, crashes.whole};
+  EXPECT_EQ(crashes.killed, want);  // begun, written, synced, renamed, done
 }
 
 TEST_F(Login, OldServerVersionGetsTheVersionDialog) {

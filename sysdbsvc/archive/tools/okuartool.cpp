@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -34,6 +35,15 @@ static int pack(const char *dir, const char *archive) {
   std::string path = dir;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   std::size_t slash = path.rfind('/');
+  // "." or ".." is no name an entry can have: such a directory goes by its real path.
+  const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (last == "." || last == "..") {
+    char *real = realpath(path.c_str(), nullptr);
+    if (!real) return failed("cannot read", dir);
+    path = real;
+    std::free(real);
+    slash = path.rfind('/');
+  }
   std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   struct stat st;
