@@ -8,7 +8,8 @@
 // (listall_refresh_sel: the copy and set_listcont) against o3ui_copy_list of it: goal
 // at most 1.5 times. A kept WMI answer of 20 result lists of 1,000 pairs, paged
 // through once (wmi_next): each page at most 2 times building one 1,000-element
-// list. Both answers come from the stand-in.
+// list. Both answers come from the stand-in. Each figure is the median of the
+// rounds, the two sides of a pair taking turns at going first.
 // The world's header first: it brings gtest before Xlib, whose X.h defines None.
 #include "bench/widget_bench_world.h"
 
@@ -241,50 +242,72 @@ int main() {
   sellist("admin_nobackup_listall_listall_sel", "adminmain_listall_lst");
   sellist("admin_wmi_get_wmi_info_sel", "admin_wmi_get_info_lst");
 
-  double shown = 1e9, detailed = 1e9, filled = 1e9, copy_hosts = 1e9, copy_values = 1e9;
+  using benchsupport::alternate;
+  auto since = [](Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); };
+  std::vector<double> shown_r, detailed_r, filled_r, copy_hosts_r, copy_values_r;
   plist *values = value_answer_list();
   for (int r = 0; r < ROUNDS; ++r) {
-    copy_hosts = std::min(copy_hosts, copy_seconds(hosts));
-    auto t0 = Clock::now();
-    admin_refresh_sel(hosts);
-    shown = std::min(shown, std::chrono::duration<double>(Clock::now() - t0).count());
-    must(list_numelems("adminmain_sel1_lst") == HOSTS, "the shown host list");
-    t0 = Clock::now();
-    plist *lines = build_detailed_list(get_list_struct("adminmain_sel1_lst", 0));
-    detailed = std::min(detailed, std::chrono::duration<double>(Clock::now() - t0).count());
-    must(lines && xnbrnodes(lines) == HOSTS, "the detailed list");
-    freelist(lines);
-
-    copy_values = std::min(copy_values, copy_seconds(values));
-    tsa *answer = answer_of({values});
-    t0 = Clock::now();
-    examine_client_config(answer);
-    filled = std::min(filled, std::chrono::duration<double>(Clock::now() - t0).count());
-    must(list_numelems("admin_client_config_conf_lst") == VALUES, "the value list");
-    tsa_free(answer);
+    alternate(
+        r,
+        [&] {
+          auto t0 = Clock::now();
+          admin_refresh_sel(hosts);
+          shown_r.push_back(since(t0));
+          must(list_numelems("adminmain_sel1_lst") == HOSTS, "the shown host list");
+          t0 = Clock::now();
+          plist *lines = build_detailed_list(get_list_struct("adminmain_sel1_lst", 0));
+          detailed_r.push_back(since(t0));
+          must(lines && xnbrnodes(lines) == HOSTS, "the detailed list");
+          freelist(lines);
+        },
+        [&] { copy_hosts_r.push_back(copy_seconds(hosts)); });
+    alternate(
+        r,
+        [&] {
+          tsa *answer = answer_of({values});
+          auto t0 = Clock::now();
+          examine_client_config(answer);
+          filled_r.push_back(since(t0));
+          must(list_numelems("admin_client_config_conf_lst") == VALUES, "the value list");
+          tsa_free(answer);
+        },
+        [&] { copy_values_r.push_back(copy_seconds(values)); });
   }
-  double dirs_shown = 1e9, copy_dirs = 1e9, built = 1e9;
-  std::vector<double> page(PAGES, 1e9);
+  std::vector<double> dirs_shown_r, copy_dirs_r, built_r;
+  std::vector<std::vector<double>> page_r(PAGES);
   for (int r = 0; r < ROUNDS; ++r) {
-    copy_dirs = std::min(copy_dirs, copy_seconds(dirs));
-    auto t0 = Clock::now();
-    listall_refresh_sel(dirs);
-    dirs_shown = std::min(dirs_shown, std::chrono::duration<double>(Clock::now() - t0).count());
-    must(list_numelems("adminmain_listall_lst") == DIRS, "the shown no-backup list");
-
-    built = std::min(built, build_seconds(pages[0]));
-    tsa *answer = answer_of(pages);
-    examine_wmi_info(answer);
-    tsa_free(answer);
-    must(list_numelems("admin_wmi_get_info_lst") == PAIRS, "the first page");
-    // Once round: pages 3 to 21, then 2 again.
-    for (int p = 1; p <= PAGES; ++p) {
-      t0 = Clock::now();
-      must(wmi_next() == -1, "wmi_next");
-      page[p % PAGES] = std::min(page[p % PAGES], std::chrono::duration<double>(Clock::now() - t0).count());
-      must(list_numelems("admin_wmi_get_info_lst") == PAIRS, "a page");
-    }
+    alternate(
+        r,
+        [&] {
+          auto t0 = Clock::now();
+          listall_refresh_sel(dirs);
+          dirs_shown_r.push_back(since(t0));
+          must(list_numelems("adminmain_listall_lst") == DIRS, "the shown no-backup list");
+        },
+        [&] { copy_dirs_r.push_back(copy_seconds(dirs)); });
+    alternate(
+        r,
+        [&] {
+          tsa *answer = answer_of(pages);
+          examine_wmi_info(answer);
+          tsa_free(answer);
+          must(list_numelems("admin_wmi_get_info_lst") == PAIRS, "the first page");
+          // Once round: pages 3 to 21, then 2 again.
+          for (int p = 1; p <= PAGES; ++p) {
+            auto t0 = Clock::now();
+            must(wmi_next() == -1, "wmi_next");
+            page_r[p % PAGES].push_back(since(t0));
+            must(list_numelems("admin_wmi_get_info_lst") == PAIRS, "a page");
+          }
+        },
+        [&] { built_r.push_back(build_seconds(pages[0])); });
   }
+  using benchsupport::median;
+  const double shown = median(shown_r), detailed = median(detailed_r), filled = median(filled_r),
+               copy_hosts = median(copy_hosts_r), copy_values = median(copy_values_r);
+  const double dirs_shown = median(dirs_shown_r), copy_dirs = median(copy_dirs_r), built = median(built_r);
+  std::vector<double> page;
+  for (const std::vector<double> &p : page_r) page.push_back(median(p));
   const double slowest = *std::max_element(page.begin(), page.end());
   std::printf("5,000 hosts marked and shown %.4f s, detailed list %.4f s, o3ui_copy_list %.4f s: ratios %.2f and %.2f "
               "(goal at most 2)\n",

@@ -1,11 +1,14 @@
 // What every benchmark program needs around its measurements: its sizes and rounds
-// from the environment, and the end of the run, with the step named, when a step
-// of the set-up or of a round fails.
+// from the environment, the two sides of a pair timed in turns and the median of
+// the rounds, and the end of the run, with the step named, when a step of the set-up
+// or of a round fails.
 #pragma once
 #include <errno.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace benchsupport {
 
@@ -20,6 +23,25 @@ inline void must(bool ok, const char *what) {
   if (!ok) {
     std::fprintf(stderr, "%s: %s failed\n", program_invocation_short_name, what);
     std::exit(1);
+  }
+}
+
+// The middle value (the upper one of an even count), 0 for none.
+inline double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// One round of a pair: the project's side first in even rounds, the baseline's
+// first in odd ones, so that neither side always meets a cold or a warm machine.
+template <typename Project, typename Baseline>
+void alternate(long round, Project &&project, Baseline &&baseline) {
+  if (round % 2 == 0) {
+    project();
+    baseline();
+  } else {
+    baseline();
+    project();
   }
 }
 

@@ -6,8 +6,8 @@
 // transaction calls on an open session followed by copy_list of the answer; (b)
 // 10,000 found elements merged into a restore list of 10,000 other paths (each copy
 // with its version date and listing line), against building a hash set of the
-// 20,000 names. The sides alternate; the best of the rounds is kept. Goals: each at
-// most 2 times its baseline.
+// 20,000 names. The sides take turns at going first; the median of the rounds is
+// kept. Goals: each at most 2 times its baseline.
 // The world's header first: it brings gtest before Xlib, whose X.h defines None.
 #include "bench/widget_bench_world.h"
 
@@ -204,20 +204,20 @@ int main() {
   plist *sent_options = newlist();
   for (plist_prop *p = options->props; p; p = p->next) xlmodprop(sent_options, p->name, p->value ? p->value : "");
 
-  double tree_s = 1e9, blocking_s = 1e9;
-  for (int r = 0; r < kRounds; ++r) {
-    tree_s = std::min(tree_s, tree_read(w, t));
-    blocking_s = std::min(blocking_s, blocking_read(c, sent_options));
-  }
+  std::vector<double> tree_r, blocking_r;
+  for (int r = 0; r < kRounds; ++r)
+    benchsupport::alternate(
+        r, [&] { tree_r.push_back(tree_read(w, t)); }, [&] { blocking_r.push_back(blocking_read(c, sent_options)); });
+  const double tree_s = benchsupport::median(tree_r), blocking_s = benchsupport::median(blocking_r);
   acx_close(c);
   freelist(sent_options);
 
   plist *found = found_list();
-  double merge_s = 1e9, set_s = 1e9;
-  for (int r = 0; r < kRounds; ++r) {
-    merge_s = std::min(merge_s, merge(found));
-    set_s = std::min(set_s, hash_set(found));
-  }
+  std::vector<double> merge_r, set_r;
+  for (int r = 0; r < kRounds; ++r)
+    benchsupport::alternate(
+        r, [&] { merge_r.push_back(merge(found)); }, [&] { set_r.push_back(hash_set(found)); });
+  const double merge_s = benchsupport::median(merge_r), set_s = benchsupport::median(set_r);
   freelist(found);
 
   std::printf("remote tree reading %ld entries (OKUNAV_LIST through the router and the nested loop, copy, sort, "

@@ -4,7 +4,9 @@
 // blocking calls on 10 sessions opened beforehand; a 100,000-element TP_LIST_ALL
 // answer read through the router against one blocking acx_rcv, with the longest
 // delay of a 50 ms probe timer during the router's read; a 50,000-element list
-// broadcast by a cache to 10 screens that copy it, against ten copy_list of it.
+// broadcast by a cache to 10 screens that copy it, against ten copy_list of it. The
+// first two are medians of rounds (CONSOLE_BENCH_ROUNDS, default 3) in which the two
+// sides take turns at going first; the broadcast happens once.
 // gtest (through the standin and X fixtures) before Xlib: X.h defines None.
 #include "testsupport/gui_fixture.h"
 
@@ -115,9 +117,12 @@ pid_t daemon_pid = -1;
 
 int main() {
   const long requests = benchsupport::env_number("CONSOLE_BENCH_REQUESTS", 1000);
+  const long rounds = benchsupport::env_number("CONSOLE_BENCH_ROUNDS", 3);
   testsupport::ProductTree tree;
   const std::string pref = benchsupport::start_backup_server(
-      tree, {"OKUTRANS"}, {{"faults", faults("TP_LIST_ALL", 100000, 2) + faults("LIB_LIST_ALL", 50000, 1)}},
+      // The long list is generated for both sides of every round.
+      tree, {"OKUTRANS"},
+      {{"faults", faults("TP_LIST_ALL", 100000, static_cast<int>(2 * rounds)) + faults("LIB_LIST_ALL", 50000, 1)}},
       daemon_pid);
   must(!pref.empty(), "starting the daemon");
   xtest::XServer xserver;
@@ -144,17 +149,27 @@ int main() {
     loop_until(root, [&] { return ended == n; }, "the routed requests");
   };
   burst(10);
-  auto t0 = Clock::now();
-  burst(requests);
-  const double routed = static_cast<double>(requests) / std::chrono::duration<double>(Clock::now() - t0).count();
   std::vector<pacx *> sessions;
   for (int i = 0; i < 10; ++i) {
     sessions.push_back(acx_connect("admin", Gsession_passwd, 1, "127.0.0.1", "OKUTRANS", "EN"));
     must(sessions.back() != nullptr, "opening the blocking sessions");
   }
-  t0 = Clock::now();
-  for (long i = 0; i < requests; ++i) blocking(sessions[static_cast<size_t>(i % 10)], "USR_LIST_ALL");
-  const double blocked = static_cast<double>(requests) / std::chrono::duration<double>(Clock::now() - t0).count();
+  auto since = [](Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); };
+  std::vector<double> routed_r, blocked_r;
+  for (long r = 0; r < rounds; ++r)
+    benchsupport::alternate(
+        r,
+        [&] {
+          const auto t = Clock::now();
+          burst(requests);
+          routed_r.push_back(static_cast<double>(requests) / since(t));
+        },
+        [&] {
+          const auto t = Clock::now();
+          for (long i = 0; i < requests; ++i) blocking(sessions[static_cast<size_t>(i % 10)], "USR_LIST_ALL");
+          blocked_r.push_back(static_cast<double>(requests) / since(t));
+        });
+  const double routed = benchsupport::median(routed_r), blocked = benchsupport::median(blocked_r);
   std::printf("%ld USR_LIST_ALL: through router_win %.0f/s, blocking on 10 sessions %.0f/s, ratio %.2f (goal 0.8)\n",
               requests, routed, blocked, routed / blocked);
   benchsupport::table_row("USR_LIST_ALL through router_win, vs blocking calls", routed, blocked, "req/s",
@@ -163,18 +178,27 @@ int main() {
   // 2. One long answer, read one argument per readable notice, under a probe timer.
   gui_object *probe = alloc_xobject(GUI_SLEEP, "bench_probe", sizeof(gui_object));
   probe->class_proc = probe_proc;
-  ended = 0;
-  t0 = Clock::now();
-  probe_due = t0 + std::chrono::milliseconds(50);
-  add_timer(probe, 1, 50, 0);
-  upost_msg(GM_TSA_INIT, "bench_screen", "router_win", 0,
-            reinterpret_cast<intptr_t>(acx_new_trans(global_curhost, "OKUTRANS", "TP_LIST_ALL", 2, 0)));
-  loop_until(root, [&] { return ended == 1; }, "the routed long list");
-  const double routed_long = std::chrono::duration<double>(Clock::now() - t0).count();
-  remove_timer(probe, 1);
-  t0 = Clock::now();
-  must(blocking(sessions[0], "TP_LIST_ALL") == 100000, "the blocking long list");
-  const double blocked_long = std::chrono::duration<double>(Clock::now() - t0).count();
+  std::vector<double> routed_long_r, blocked_long_r;
+  for (long r = 0; r < rounds; ++r)
+    benchsupport::alternate(
+        r,
+        [&] {
+          ended = 0;
+          const auto t = Clock::now();
+          probe_due = t + std::chrono::milliseconds(50);
+          add_timer(probe, 1, 50, 0);
+          upost_msg(GM_TSA_INIT, "bench_screen", "router_win", 0,
+                    reinterpret_cast<intptr_t>(acx_new_trans(global_curhost, "OKUTRANS", "TP_LIST_ALL", 2, 0)));
+          loop_until(root, [&] { return ended == 1; }, "the routed long list");
+          routed_long_r.push_back(since(t));
+          remove_timer(probe, 1);
+        },
+        [&] {
+          const auto t = Clock::now();
+          must(blocking(sessions[0], "TP_LIST_ALL") == 100000, "the blocking long list");
+          blocked_long_r.push_back(since(t));
+        });
+  const double routed_long = benchsupport::median(routed_long_r), blocked_long = benchsupport::median(blocked_long_r);
   std::printf("100,000-element TP_LIST_ALL: through router_win %.3f s, one blocking acx_rcv %.3f s, ratio %.2f "
               "(goal 0.8); longest delay of the 50 ms probe timer %.1f ms\n",
               routed_long, blocked_long, blocked_long / routed_long, probe_late);
@@ -194,7 +218,7 @@ int main() {
   loop_until(root, [&] { return copies == 10; }, "the broadcast");
   plist *held = get_list_struct("buffer_devicelist", 0);
   must(held && xnbrnodes(held) == 50000, "the held list");
-  t0 = Clock::now();
+  const auto t0 = Clock::now();
   for (int i = 0; i < 10; ++i) {
     plist *copy = newlist();
     copy_list(held, copy);

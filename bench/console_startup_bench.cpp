@@ -143,12 +143,15 @@ int main() {
   benchsupport::must(dpy != nullptr, "the connection to Xvfb");
   Watcher watch(dpy);
   std::vector<double> console_s, first_s, demo_s;
-  for (int r = 0; r < kRounds; ++r) {
-    console_s.push_back(
-        time_to_window(watch, {XOKUMEN_BIN, "-clone", "-noinitsheet"}, handover, "Backup server"));
-    first_s.push_back(time_to_window(watch, {XOKUMEN_BIN, "-clone", "-noinitsheet"}, handover, "Okumen"));
-    demo_s.push_back(time_to_window(watch, {GUIDEMO_BIN, "-noinitsheet"}, "", "Toolkit demo"));
-  }
+  for (int r = 0; r < kRounds; ++r)
+    benchsupport::alternate(
+        r,
+        [&] {
+          console_s.push_back(
+              time_to_window(watch, {XOKUMEN_BIN, "-clone", "-noinitsheet"}, handover, "Backup server"));
+          first_s.push_back(time_to_window(watch, {XOKUMEN_BIN, "-clone", "-noinitsheet"}, handover, "Okumen"));
+        },
+        [&] { demo_s.push_back(time_to_window(watch, {GUIDEMO_BIN, "-noinitsheet"}, "", "Toolkit demo")); });
   XCloseDisplay(dpy);
   kill(daemon, SIGTERM);
   waitpid(daemon, nullptr, 0);

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "acx/argvec.h"
 #include "acx/client.h"
@@ -118,43 +119,50 @@ plist *fetch_pack(const char *dkid) {
 }
 
 struct Figures {
-  double copy = 1e9, shown = 1e9, pack = 1e9;
+  double copy = 0, shown = 0, pack = 0;
 };
 
-// Best of the rounds for one drive list: the copy, the list shown with the
-// remembered drive chosen again, the pack shown over it with a change test.
+// Medians of the rounds for one drive list: the copy, the list shown with the
+// remembered drive chosen again, the pack shown over it with a change test; the copy
+// and the screens take turns at going first.
 Figures measure(plist *all, plist *pack, int count, int base) {
-  Figures f;
+  std::vector<double> copy_r, shown_r, pack_r;
   const std::string remembered = drive_name(base + count / 2 + 1);
   for (int r = 0; r < ROUNDS; ++r) {
-    auto t0 = Clock::now();
-    plist *copy = copy_of(all);
-    f.copy = std::min(f.copy, seconds_since(t0));
-    freelist(copy);
+    benchsupport::alternate(
+        r,
+        [&] {
+          auto t0 = Clock::now();
+          plist_elem *current = media_show_list("drvmain_sel1_lst", "drvmain_sel1", all, remembered);
+          shown_r.push_back(seconds_since(t0));
+          must(list_numelems("drvmain_sel1_lst") == count && current &&
+                   current == sellist_getcurelem("drvmain_sel1") && remembered == *xgetprop(current, "NAME"),
+               "the drive list shown with the remembered drive current");
 
-    t0 = Clock::now();
-    plist_elem *current = media_show_list("drvmain_sel1_lst", "drvmain_sel1", all, remembered);
-    f.shown = std::min(f.shown, seconds_since(t0));
-    must(list_numelems("drvmain_sel1_lst") == count && current && current == sellist_getcurelem("drvmain_sel1") &&
-             remembered == *xgetprop(current, "NAME"),
-         "the drive list shown with the remembered drive current");
-
-    // The pack window's list of every drive, as the window takes it from its cache
-    // (each drive's FULLNAME its NAME); the pack it shows is its own copy of the answer.
-    plist *every = copy_of(all);
-    for (plist_elem *d = every->elems; d; d = d->next) xmodprop(d, "FULLNAME", *xgetprop(d, "NAME"));
-    set_listcont("drvpkmain_sel2_lst", every);
-    plist *shown_pack = copy_of(pack);
-    t0 = Clock::now();
-    drvpk_show(shown_pack);
-    const bool changed = drvpk_has_changed();
-    f.pack = std::min(f.pack, seconds_since(t0));
-    int selected = 0;
-    for (plist_elem *d = get_list_struct("drvpkmain_sel2_lst", 0)->elems; d; d = d->next)
-      selected += xgetprop(d, "SELECT") != nullptr;
-    must(!changed && selected == PACK, "the pack's drives marked and nothing changed");
+          // The pack window's list of every drive, as the window takes it from its
+          // cache (each drive's FULLNAME its NAME); the pack it shows is its own copy
+          // of the answer.
+          plist *every = copy_of(all);
+          for (plist_elem *d = every->elems; d; d = d->next) xmodprop(d, "FULLNAME", *xgetprop(d, "NAME"));
+          set_listcont("drvpkmain_sel2_lst", every);
+          plist *shown_pack = copy_of(pack);
+          t0 = Clock::now();
+          drvpk_show(shown_pack);
+          const bool changed = drvpk_has_changed();
+          pack_r.push_back(seconds_since(t0));
+          int selected = 0;
+          for (plist_elem *d = get_list_struct("drvpkmain_sel2_lst", 0)->elems; d; d = d->next)
+            selected += xgetprop(d, "SELECT") != nullptr;
+          must(!changed && selected == PACK, "the pack's drives marked and nothing changed");
+        },
+        [&] {
+          auto t0 = Clock::now();
+          plist *copy = copy_of(all);
+          copy_r.push_back(seconds_since(t0));
+          freelist(copy);
+        });
   }
-  return f;
+  return {benchsupport::median(copy_r), benchsupport::median(shown_r), benchsupport::median(pack_r)};
 }
 
 pid_t daemon_pid = -1;

@@ -1,11 +1,11 @@
-// What the text editor costs, on a private Xvfb: (a) opening a file of 10,000 and
-// of 100,000 lines in an editor (loadltxt into its list, then edit_objinit) against
-// reading the same file with fgets into a vector of strings; (b) 10,000 appends
-// with edit_add_line, the last thousand against the first thousand; (c) typing one
+// What the text editor costs, on a private Xvfb: (a) opening a file of 10,000 and of
+// 100,000 lines in an editor (loadltxt into its list, then edit_objinit) against
+// reading the same file with fgets into a vector of strings; (b) 10,000 appends with
+// edit_add_line, the last thousand against the first thousand; (c) typing one
 // character at the start of a 1,000-character line against drawing that line once
-// with plain XDrawString into a bare window. The sides alternate in pairs; the
-// median ratio of the pairs is printed. Goals: (a) at most 3 and 100,000 lines
-// within 12 times 10,000; (b) at most 1.5; (c) at most 3.
+// with plain XDrawString into a bare window. The sides alternate in pairs, each
+// going first in turn; the median ratio of the pairs is printed. Goals: (a) at most
+// 3 and 100,000 lines within 12 times 10,000; (b) at most 1.5; (c) at most 3.
 // The world's header first: it brings gtest before Xlib, whose X.h defines None.
 #include "bench/widget_bench_world.h"
 
@@ -146,8 +146,11 @@ void BM_OpenFile(benchmark::State &state) {
   World &w = world();
   const int n = static_cast<int>(state.range(0));
   static gui_editmain *f = w.editor("open_ed", 600, 400);
+  static long round = 0;
   for (auto _ : state) {
-    const double editor = w.open_run(f, n), plain = w.fgets_run(n);
+    double editor = 0, plain = 0;
+    benchsupport::alternate(
+        round++, [&] { editor = w.open_run(f, n); }, [&] { plain = w.fgets_run(n); });
     const std::string key = "open/" + std::to_string(n);
     ratios[key].push_back(editor / plain);
     seconds[key].push_back(editor);
@@ -184,8 +187,11 @@ BENCHMARK(BM_Appends)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMilliseco
 void BM_TypeIntoLongLine(benchmark::State &state) {
   World &w = world();
   static gui_editmain *f = w.editor("type_ed", 600, 40);
+  static long round = 0;
   for (auto _ : state) {
-    const double editor = w.typing_run(f), plain = w.xdraw_run();
+    double editor = 0, plain = 0;
+    benchsupport::alternate(
+        round++, [&] { editor = w.typing_run(f); }, [&] { plain = w.xdraw_run(); });
     ratios["type"].push_back(editor / plain);
     seconds["type"].push_back(editor);
     seconds["xdraw"].push_back(plain);

@@ -25,10 +25,7 @@ namespace {
 constexpr int kSteps = 4000;
 constexpr int kRounds = 7;
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using benchsupport::median;
 
 void dot(const char *name, int x, int y) {
   auto *d = reinterpret_cast<gui_dot *>(alloc_object(GUI_DOT, name, sizeof(gui_dot)));
@@ -53,28 +50,38 @@ int main() {
   std::vector<double> step_s, copy_s, cpu_s, floor_s, lines_s;
   double box_share = 0;
   for (int r = 0; r < kRounds; ++r) {
-    const std::clock_t c0 = std::clock();
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < kSteps; ++i) {
-      clear_metrix_needle(m);
-      // The needle sweeps the scale to and fro by small moves, as the damped motion does.
-      const int phase = i % 2000;
-      m->shown = static_cast<uint32_t>(phase < 1000 ? phase : 1999 - phase);
-      draw_metrix_needle(m);
-      if (r == 0) {
-        XRectangle box;
-        XClipBox(m->invalid, &box);
-        box_share += static_cast<double>(box.width) * box.height / (static_cast<double>(m->header.width) * m->header.height);
-      }
-      metrix_refresh_invalid(m);
-    }
-    XSync(world.dpy, False);
-    auto t1 = std::chrono::steady_clock::now();
-    const std::clock_t c1 = std::clock();
-    for (int i = 0; i < kSteps; ++i)
-      XCopyArea(world.dpy, m->back, m->header.window, gc, 0, 0, static_cast<unsigned>(m->header.width),
-                static_cast<unsigned>(m->header.height), 0, 0);
-    XSync(world.dpy, False);
+    double step = 0, cpu = 0, copy = 0;
+    benchsupport::alternate(
+        r,
+        [&] {
+          const std::clock_t c0 = std::clock();
+          auto t0 = std::chrono::steady_clock::now();
+          for (int i = 0; i < kSteps; ++i) {
+            clear_metrix_needle(m);
+            // The needle sweeps the scale to and fro by small moves, as the damped motion does.
+            const int phase = i % 2000;
+            m->shown = static_cast<uint32_t>(phase < 1000 ? phase : 1999 - phase);
+            draw_metrix_needle(m);
+            if (r == 0) {
+              XRectangle box;
+              XClipBox(m->invalid, &box);
+              box_share +=
+                  static_cast<double>(box.width) * box.height / (static_cast<double>(m->header.width) * m->header.height);
+            }
+            metrix_refresh_invalid(m);
+          }
+          XSync(world.dpy, False);
+          step = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / kSteps;
+          cpu = static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC / kSteps;
+        },
+        [&] {
+          auto t1 = std::chrono::steady_clock::now();
+          for (int i = 0; i < kSteps; ++i)
+            XCopyArea(world.dpy, m->back, m->header.window, gc, 0, 0, static_cast<unsigned>(m->header.width),
+                      static_cast<unsigned>(m->header.height), 0, 0);
+          XSync(world.dpy, False);
+          copy = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count() / kSteps;
+        });
     auto t2 = std::chrono::steady_clock::now();
     // The same five requests as a step (two copies between the images, two lines, one
     // copy to the window), each on one pixel.
@@ -101,9 +108,9 @@ int main() {
     XSync(world.dpy, False);
     auto t4 = std::chrono::steady_clock::now();
     lines_s.push_back(std::chrono::duration<double>(t4 - t3).count() / kSteps);
-    step_s.push_back(std::chrono::duration<double>(t1 - t0).count() / kSteps);
-    copy_s.push_back(std::chrono::duration<double>(t2 - t1).count() / kSteps);
-    cpu_s.push_back(static_cast<double>(c1 - c0) / CLOCKS_PER_SEC / kSteps);
+    step_s.push_back(step);
+    copy_s.push_back(copy);
+    cpu_s.push_back(cpu);
   }
   const double step = median(step_s), copy = median(copy_s), cpu = median(cpu_s), floor = median(floor_s),
                lines = median(lines_s);

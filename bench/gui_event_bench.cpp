@@ -2,8 +2,8 @@
 // release injected through XTest on a second connection until the focus object's
 // procedure has the release, with 200 objects declared and 50 timers armed, against
 // the same injection until XNextEvent returns the release on a plain window of a
-// third connection; the two sides alternate in pairs and the median ratio of the
-// pairs is printed. (b) Posted messages per second through post_msg and
+// third connection; the two sides alternate in pairs (each going first in turn)
+// and the median ratio of the pairs is printed. (b) Posted messages per second through post_msg and
 // dispatch_pending_msg with 1,000 and with 10,000 messages queued at once: the
 // rate must not depend on the queue's length.
 // The harness header first: it brings gtest before Xlib, whose X.h defines None.
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/loopback_pair.h"
+#include "bench/table_row.h"
 #include "guikit/gevent.h"
 #include "guikit/gfocus.h"
 #include "guikit/glib.h"
@@ -150,12 +151,18 @@ World &world() {
   return w;
 }
 
+std::map<std::string, std::vector<double>> per_event;  // seconds per event, by side
+
 void BM_KeyLatencyToolkitVsBare(benchmark::State &state) {
   World &w = world();
+  static long run = 0;
   for (auto _ : state) {
-    double toolkit = w.toolkit_run();
-    double bare = w.bare_run();
+    double toolkit = 0, bare = 0;
+    benchsupport::alternate(
+        run++, [&] { toolkit = w.toolkit_run(); }, [&] { bare = w.bare_run(); });
     ratios["latency"].push_back(toolkit / bare);
+    per_event["toolkit"].push_back(toolkit / kEventsPerRun);
+    per_event["bare"].push_back(bare / kEventsPerRun);
     state.counters["toolkit_us"] = toolkit / kEventsPerRun * 1e6;
     state.counters["bare_us"] = bare / kEventsPerRun * 1e6;
   }
@@ -198,6 +205,11 @@ int main(int argc, char **argv) {
   std::printf("post_msg + dispatch_pending_msg: %.0f messages/s with 1,000 queued, %.0f with 10,000 queued: "
               "ratio %.3f (goal: about 1)\n",
               r1, r10, r10 / r1);
+  benchsupport::table_row("key press to the focus object's procedure, vs a bare Xlib client",
+                          median(per_event["toolkit"]) * 1e6, median(per_event["bare"]) * 1e6, "us",
+                          median(ratios["latency"]), "<= 2");
+  benchsupport::table_row("posted messages dispatched, 10,000 queued vs 1,000 queued", r10 / 1000, r1 / 1000,
+                          "k/s", r10 / r1, "about 1");
   benchmark::Shutdown();
   return 0;
 }

@@ -5,7 +5,8 @@
 // quarter (or four times) of the pixels, to show the cost per pixel stays flat. Then
 // building the pixmaps of a decoded 1024 x 1024 picture at depth 24 on a private Xvfb
 // against a plain XPutImage of the same pixels. MagickCore decodes on one thread, as
-// the toolkit does. Throughput ratios (ours / reference) are printed at the end.
+// the toolkit does. Each pair's two sides take turns at going first; the medians
+// of the runs and the throughput ratios (ours / reference) are printed at the end.
 // The harness header first: it brings gtest before Xlib, whose X.h defines None.
 #include "testsupport/x_server.h"
 
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "bench/table_row.h"
 #include "guikit/gcolor.h"
 #include "guikit/gil.h"
@@ -189,30 +191,34 @@ long reference(const Sample &s) {
   return n;
 }
 
-std::map<std::string, double> best;  // pixels per second, or seconds for the pixmaps
+// Every run's figure by key: pixels per second, or runs per second for the pixmaps.
+std::map<std::string, std::vector<double>> runs;
 
-void keep_best(const std::string &key, double rate) {
-  double &b = best[key];
-  if (rate > b) b = rate;
+// Times one side of a pair, notes its rate and returns its time.
+template <typename Work>
+double timed(const std::string &key, double amount, Work work) {
+  auto start = Clock::now();
+  work();
+  double t = std::chrono::duration<double>(Clock::now() - start).count();
+  runs[key].push_back(amount / t);
+  return t;
 }
 
-template <long (*Decode)(const Sample &)>
-void BM_Decode(benchmark::State &state, const char *who) {
+// Our decoder and MagickCore on one sample, taking turns at going first.
+void BM_DecodePair(benchmark::State &state) {
   const Sample &s = sample(static_cast<int>(state.range(0)));
+  long round = 0;
   for (auto _ : state) {
-    auto start = Clock::now();
-    benchmark::DoNotOptimize(Decode(s));
-    double t = std::chrono::duration<double>(Clock::now() - start).count();
+    double t = 0;
+    benchsupport::alternate(
+        round++, [&] { t += timed(std::string("ours|") + s.name, s.pixels, [&] { benchmark::DoNotOptimize(ours(s)); }); },
+        [&] { t += timed(std::string("reference|") + s.name, s.pixels, [&] { benchmark::DoNotOptimize(reference(s)); }); });
     state.SetIterationTime(t);
-    keep_best(std::string(who) + "|" + s.name, s.pixels / t);
   }
-  state.SetItemsProcessed(static_cast<int64_t>(s.pixels) * state.iterations());
+  state.SetItemsProcessed(static_cast<int64_t>(s.pixels) * 2 * state.iterations());
   state.SetLabel(s.name);
 }
-void BM_Ours(benchmark::State &state) { BM_Decode<ours>(state, "ours"); }
-void BM_Reference(benchmark::State &state) { BM_Decode<reference>(state, "reference"); }
-BENCHMARK(BM_Ours)->DenseRange(0, kSamples - 1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_Reference)->DenseRange(0, kSamples - 1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_DecodePair)->DenseRange(0, kSamples - 1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // ---- building the pixmaps of a decoded picture, against a plain XPutImage
 
@@ -251,37 +257,38 @@ XWorld &xworld() {
   return w;
 }
 
-void BM_BuildPixmaps(benchmark::State &state) {
-  XWorld &w = xworld();
-  for (auto _ : state) {
-    gui_image img{};
-    auto start = Clock::now();
-    gil_create_image(w.root, &w.data, &img, "bench");
-    XSync(w.dpy, False);
-    double t = std::chrono::duration<double>(Clock::now() - start).count();
-    state.SetIterationTime(t);
-    keep_best("pixmap|ours", 1 / t);
-    XFreePixmap(w.dpy, img.pixmap);
-    XFreePixmap(w.dpy, img.mask);
-  }
-}
-
-void BM_PlainPutImage(benchmark::State &state) {
+// The toolkit's pixmaps of the picture and a plain XPutImage of the same pixels,
+// taking turns at going first.
+void BM_PixmapsPair(benchmark::State &state) {
   XWorld &w = xworld();
   int scr = DefaultScreen(w.dpy);
+  long round = 0;
   for (auto _ : state) {
-    auto start = Clock::now();
-    Pixmap pm = XCreatePixmap(w.dpy, w.root->window, 1024, 1024, 24);
-    XPutImage(w.dpy, pm, DefaultGC(w.dpy, scr), w.plain, 0, 0, 0, 0, 1024, 1024);
-    XSync(w.dpy, False);
-    double t = std::chrono::duration<double>(Clock::now() - start).count();
+    double t = 0;
+    benchsupport::alternate(
+        round++,
+        [&] {
+          gui_image img{};
+          t += timed("pixmap|ours", 1, [&] {
+            gil_create_image(w.root, &w.data, &img, "bench");
+            XSync(w.dpy, False);
+          });
+          XFreePixmap(w.dpy, img.pixmap);
+          XFreePixmap(w.dpy, img.mask);
+        },
+        [&] {
+          Pixmap pm = 0;
+          t += timed("pixmap|plain", 1, [&] {
+            pm = XCreatePixmap(w.dpy, w.root->window, 1024, 1024, 24);
+            XPutImage(w.dpy, pm, DefaultGC(w.dpy, scr), w.plain, 0, 0, 0, 0, 1024, 1024);
+            XSync(w.dpy, False);
+          });
+          XFreePixmap(w.dpy, pm);
+        });
     state.SetIterationTime(t);
-    keep_best("pixmap|plain", 1 / t);
-    XFreePixmap(w.dpy, pm);
   }
 }
-BENCHMARK(BM_BuildPixmaps)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_PlainPutImage)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_PixmapsPair)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -290,8 +297,8 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  auto rate = [](const std::string &key) { return best.count(key) ? best[key] : 0.0; };
-  std::printf("\nDecoding throughput, ours / MagickCore (best runs; goal >= 1)\n");
+  auto rate = [](const std::string &key) { return runs.count(key) ? benchsupport::median(runs[key]) : 0.0; };
+  std::printf("\nDecoding throughput, ours / MagickCore (medians of the runs; goal >= 1)\n");
   for (int k = 0; k < kSamples; ++k) {
     const char *n = sample(k).name;
     double o = rate(std::string("ours|") + n), r = rate(std::string("reference|") + n);

@@ -2,11 +2,11 @@
 // lines in the server's layout: (a) taking an answer's list into the journal
 // window's GUI list (the previous month's lines freed, the list counted by the
 // update) and its first paint, against copy_list of the same list; (b) one full
-// repaint of a window of journal lines cut into their four columns (kind icon,
-// date, hour and minute, text) by the console's formatter, against drawing the
-// same four columns with plain XDrawString into a bare window of the same size on
-// a connection of its own. The two sides alternate in pairs; the median ratio of
-// the pairs is printed. Goals: (a) at most 1.5 times, (b) at most 3 times.
+// repaint of a window of journal lines cut into their four columns (kind icon, date,
+// hour and minute, text) by the console's formatter, against drawing the same four
+// columns with plain XDrawString into a bare window of the same size on a connection
+// of its own. The two sides alternate in pairs, each going first in turn; the median
+// ratio of the pairs is printed. Goals: (a) at most 1.5 times, (b) at most 3 times.
 // The answer's list is built in memory as the transport's receiver builds it: the
 // wire is not part of either side.
 // The world's header first: it brings gtest before Xlib, whose X.h defines None.
@@ -121,19 +121,25 @@ struct World : benchsupport::WidgetWorld {
     must(sellist_update(kFrame, nullptr) == -1, "sellist_update");
   }
 
-  void take_pair(double *widget, double *copy) {
-    plist *incoming = next_answer();
-    auto t0 = Clock::now();
-    set_listcont(kList, incoming);
-    must(sellist_update(kFrame, nullptr) == -1, "sellist_update");
-    XSync(dpy, False);
-    *widget = std::chrono::duration<double>(Clock::now() - t0).count();
-    drain();
-    plist *target = newlist();
-    t0 = Clock::now();
-    must(copy_list(answer, target) == -1, "copy_list");
-    *copy = std::chrono::duration<double>(Clock::now() - t0).count();
-    freelist(target);
+  void take_pair(long round, double *widget, double *copy) {
+    benchsupport::alternate(
+        round,
+        [&] {
+          plist *incoming = next_answer();
+          auto t0 = Clock::now();
+          set_listcont(kList, incoming);
+          must(sellist_update(kFrame, nullptr) == -1, "sellist_update");
+          XSync(dpy, False);
+          *widget = std::chrono::duration<double>(Clock::now() - t0).count();
+          drain();
+        },
+        [&] {
+          plist *target = newlist();
+          auto t0 = Clock::now();
+          must(copy_list(answer, target) == -1, "copy_list");
+          *copy = std::chrono::duration<double>(Clock::now() - t0).count();
+          freelist(target);
+        });
   }
 
   double redraw_run() {
@@ -173,9 +179,10 @@ World &world() {
 
 void BM_TakeAnswer(benchmark::State &state) {
   World &w = world();
+  static long round = 0;
   for (auto _ : state) {
     double widget = 0, copy = 0;
-    w.take_pair(&widget, &copy);
+    w.take_pair(round++, &widget, &copy);
     ratios["take"].push_back(widget / copy);
     seconds["take"].push_back(widget);
     seconds["copy"].push_back(copy);
@@ -187,8 +194,11 @@ BENCHMARK(BM_TakeAnswer)->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillis
 
 void BM_Repaint(benchmark::State &state) {
   World &w = world();
+  static long round = 0;
   for (auto _ : state) {
-    const double widget = w.redraw_run(), plain = w.plain_run();
+    double widget = 0, plain = 0;
+    benchsupport::alternate(
+        round++, [&] { widget = w.redraw_run(); }, [&] { plain = w.plain_run(); });
     ratios["repaint"].push_back(widget / plain);
     seconds["repaint"].push_back(widget);
     seconds["plain"].push_back(plain);

@@ -4,12 +4,14 @@
 // turned into the slot window's list, the filtered slot list and the transfer
 // window's three lists (goal: each at most 2 times the copy), and LIB_SET_TAPE's list
 // built from 500 selected slots and 500 selected tapes (goal: at most 1.5 times).
+// Medians of the rounds, each list and the copy taking turns at going first.
 #include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "acx/argvec.h"
 #include "acx/client.h"
@@ -78,15 +80,23 @@ plist *fetch(const char *trans) {
   return list;
 }
 
-template <class Build>
-double best_of(Build build) {
-  double best = 1e9;
-  for (int r = 0; r < ROUNDS; ++r) {
+// The medians of the rounds of a build and of the copy it is held against, the two
+// taking turns at going first.
+struct Pair {
+  double build, copy;
+};
+template <class Build, class Copy>
+Pair against_copy(Build build, Copy copy) {
+  std::vector<double> build_s, copy_s;
+  auto timed = [](auto &&f, std::vector<double> &into) {
     const auto t0 = Clock::now();
-    build();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-  }
-  return best;
+    f();
+    into.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+  };
+  for (int r = 0; r < ROUNDS; ++r)
+    benchsupport::alternate(
+        r, [&] { timed(build, build_s); }, [&] { timed(copy, copy_s); });
+  return {benchsupport::median(build_s), benchsupport::median(copy_s)};
 }
 
 // Every element marked selected, as select_all leaves a list.
@@ -123,11 +133,11 @@ int main() {
   }
   const std::string empty = "Empty", other = "Unknown";
   plist *shown = newlist();
-  const double copy = best_of([&] {
+  auto copy_library = [&] {
     plist *c = newlist();
     must(o3ui_copy_list(library, c) == -1, "o3ui_copy_list");
     freelist(c);
-  });
+  };
   struct Case {
     const char *label;
     const char *prop;
@@ -142,20 +152,22 @@ int main() {
       {"10 ports into the transfer window's port list", "IOE_NUM", LL_TRANSFER, 0, PORTS},
   };
   for (const Case &c : cases) {
-    const double t = best_of([&] {
-      must(lib_fill_list(shown, library, c.prop, c.kind, names, empty, other, c.mask), c.label);
-    });
+    const auto [t, copy] = against_copy(
+        [&] { must(lib_fill_list(shown, library, c.prop, c.kind, names, empty, other, c.mask), c.label); },
+        copy_library);
     must(c.count < 0 || xnbrnodes(shown) == c.count, c.label);
     std::printf("%s %.5f s, o3ui_copy_list of the library %.5f s: ratio %.2f (goal at most 2)\n", c.label, t, copy,
                 t / copy);
     benchsupport::table_row((std::string(c.label) + ", vs o3ui_copy_list").c_str(), t * 1000, copy * 1000, "ms",
                             t / copy, "<= 2");
   }
-  const double drive_lines = best_of([&] {
-    plist *l = lib_drive_list(drives, empty);
-    must(l && xnbrnodes(l) == BAYS, "the drive list");
-    freelist(l);
-  });
+  const auto [drive_lines, copy] = against_copy(
+      [&] {
+        plist *l = lib_drive_list(drives, empty);
+        must(l && xnbrnodes(l) == BAYS, "the drive list");
+        freelist(l);
+      },
+      copy_library);
   std::printf("20 drives into the transfer window's drive list %.5f s: ratio %.2f (goal at most 2)\n", drive_lines,
               drive_lines / copy);
   benchsupport::table_row("20 drives into the transfer window's drive list, vs o3ui_copy_list", drive_lines * 1000,
@@ -167,14 +179,17 @@ int main() {
     plist_elem *e = xaddelem(tapes);
     must(e && xmodprop(e, "TPID", std::to_string(5000 + i).c_str()) && xmodprop(e, "SELECT", "1"), "a tape");
   }
-  const double pairs = best_of([&] {
-    plist *l = lib_pair_tapes(slots, tapes, "1");
-    must(l && xnbrnodes(l) == SLOTS, "LIB_SET_TAPE's list");
-    freelist(l);
-  });
-  std::printf("LIB_SET_TAPE over 500 slots and 500 tapes %.5f s: ratio %.2f (goal at most 1.5)\n", pairs, pairs / copy);
-  benchsupport::table_row("LIB_SET_TAPE's list of 500 slots and tapes, vs o3ui_copy_list", pairs * 1000, copy * 1000,
-                          "ms", pairs / copy, "<= 1.5");
+  const auto [pairs, pairs_copy] = against_copy(
+      [&] {
+        plist *l = lib_pair_tapes(slots, tapes, "1");
+        must(l && xnbrnodes(l) == SLOTS, "LIB_SET_TAPE's list");
+        freelist(l);
+      },
+      copy_library);
+  std::printf("LIB_SET_TAPE over 500 slots and 500 tapes %.5f s: ratio %.2f (goal at most 1.5)\n", pairs,
+              pairs / pairs_copy);
+  benchsupport::table_row("LIB_SET_TAPE's list of 500 slots and tapes, vs o3ui_copy_list", pairs * 1000,
+                          pairs_copy * 1000, "ms", pairs / pairs_copy, "<= 1.5");
   for (plist *l : {shown, names, slots, tapes, library, drives}) freelist(l);
   kill(daemon_pid, SIGTERM);
   daemontest::wait_exit(daemon_pid, 10);

@@ -31,7 +31,7 @@ constexpr int kLinesPerProcess = 2000;
 const std::string kText = "bench line with some text of a usual length for a log line";
 
 testsupport::ProductTree *tree;
-std::map<std::pair<std::string, int>, double> best_rate;  // (kind, processes) -> lines/s
+std::map<std::pair<std::string, int>, std::vector<double>> rates;  // (kind, processes) -> lines/s of each run
 
 // Runs body(child index) in each of n processes and returns the wall time in seconds.
 template <typename Body>
@@ -53,8 +53,7 @@ void record(benchmark::State &state, const char *kind, double seconds) {
   int processes = static_cast<int>(state.range(0));
   state.SetIterationTime(seconds);
   double rate = processes * kLinesPerProcess / seconds;
-  double &best = best_rate[{kind, processes}];
-  if (rate > best) best = rate;
+  rates[{kind, processes}].push_back(rate);
   state.counters["lines/s"] = rate;
 }
 
@@ -161,10 +160,10 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   for (int processes : {1, 8}) {
-    double plain = best_rate[{"write", processes}];
+    double plain = benchsupport::median(rates[{"write", processes}]);
     Paired p = paired(processes);
     printf("%d process(es), alternating rounds (medians of 9): %.0f log lines/s, %.0f locked appends/s (floor), "
-           "ratio log/floor %.3f; best plain appends/s %.0f, ratio log/write %.3f\n",
+           "ratio log/floor %.3f; plain appends/s %.0f (median), ratio log/write %.3f\n",
            processes, p.log, p.floor, p.ratio, plain, plain > 0 ? p.log / plain : 0.0);
     std::string path = "shared log line, " + std::to_string(processes) + " process" + (processes > 1 ? "es" : "") +
                        ", vs locked append doing the same duties";

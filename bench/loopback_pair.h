@@ -1,7 +1,7 @@
 // Loopback TCP pairs for the benchmarks that measure the transport and the
 // transaction layer against plain socket calls: a connected pair with the
 // transport's buffer sizes, connection records around its ends, the timing of a
-// sender and a receiver running at once, and the median of the paired runs' ratios.
+// sender and a receiver running at once (the median of rounds is bench_support.h's).
 #pragma once
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "nlp/connection.h"
 #include "nlp/packet.h"
 
@@ -84,10 +85,5 @@ double timed(Send send, Receive receive) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The middle value (the upper one of an even count), 0 for none.
-inline double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 }  // namespace benchsupport

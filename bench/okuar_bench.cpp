@@ -4,7 +4,8 @@
 // an empty directory, and a tree sent over a loopback session with recovery on and
 // restored at the other end, against tar through a plain TCP socket. Prints tar's
 // time over the archive stream's for each (higher is faster for the archive stream;
-// goal 1.0, at least 0.7 for the file forms), the median of the rounds.
+// goal 1.0, at least 0.7 for the file forms), the median of the rounds, the two
+// sides of each form taking turns at going first.
 // OKUAR_BENCH_BIG_MB, OKUAR_BENCH_FILES and OKUAR_BENCH_ROUNDS change the sizes and
 // the number of rounds (default 1024, 20000, 3).
 #include <fcntl.h>
@@ -23,6 +24,7 @@
 #include "acx/session.h"
 #include "bench/bench_support.h"
 #include "bench/loopback_pair.h"
+#include "bench/table_row.h"
 #include "nlp/connection.h"
 #include "sysdbsvc/archive/okuar_backup.h"
 #include "sysdbsvc/archive/okuar_restore.h"
@@ -151,28 +153,62 @@ int main() {
     const std::string src = work + "/" + tree, oar = work + "/" + tree + ".oar", tar = work + "/" + tree + ".tar";
     must(sh(tool + " pack " + src + " " + oar) == 0 && sh("tar -cf " + tar + " -C " + work + " " + tree) == 0,
          "making the archives");
-    std::vector<double> pack, unpack, wire;
+    // Per form: the ratios of the rounds and each side's times.
+    struct Form {
+      const char *name, *goal;
+      std::vector<double> ratio, tar_s, oar_s;
+    } forms[] = {{"pack", ">= 0.7", {}, {}, {}}, {"unpack", ">= 0.7", {}, {}, {}}, {"over a session", ">= 1.0", {}, {}, {}}};
+    auto empty_out = [&](bool make) {
+      must(sh("rm -rf " + out) == 0 && (!make || mkdir(out.c_str(), 0755) == 0), "emptying");
+    };
     for (long r = 0; r < rounds; ++r) {
-      double t_tar = seconds([&] { must(sh("tar -cf - -C " + work + " " + tree + " | cat > /dev/null") == 0, "tar -c"); });
-      double t_oar = seconds([&] { must(sh(tool + " pack " + src + " - | cat > /dev/null") == 0, "okuartool pack"); });
-      pack.push_back(t_tar / t_oar);
-      must(sh("rm -rf " + out) == 0 && mkdir(out.c_str(), 0755) == 0, "emptying");
-      t_tar = seconds([&] { must(sh("tar -xf " + tar + " -C " + out) == 0, "tar -x"); });
-      must(sh("rm -rf " + out) == 0 && mkdir(out.c_str(), 0755) == 0, "emptying");
-      t_oar = seconds([&] { must(sh(tool + " unpack " + oar + " " + out) == 0, "okuartool unpack"); });
-      unpack.push_back(t_tar / t_oar);
-      must(sh("rm -rf " + out) == 0, "emptying");
-      t_tar = tar_over_socket(work, tree, out);
-      must(sh("rm -rf " + out) == 0, "emptying");
-      t_oar = okuar_over_session(work, tree, out);
-      must(sh("rm -rf " + out) == 0, "emptying");
-      wire.push_back(t_tar / t_oar);
+      // Each form's two sides in turns: tar first in even rounds.
+      auto pair = [&](Form &f, const std::function<double()> &tar_side, const std::function<double()> &oar_side) {
+        double t_tar = 0, t_oar = 0;
+        benchsupport::alternate(
+            r, [&] { t_tar = tar_side(); }, [&] { t_oar = oar_side(); });
+        f.ratio.push_back(t_tar / t_oar);
+        f.tar_s.push_back(t_tar);
+        f.oar_s.push_back(t_oar);
+      };
+      pair(
+          forms[0],
+          [&] { return seconds([&] { must(sh("tar -cf - -C " + work + " " + tree + " | cat > /dev/null") == 0, "tar -c"); }); },
+          [&] { return seconds([&] { must(sh(tool + " pack " + src + " - | cat > /dev/null") == 0, "okuartool pack"); }); });
+      pair(
+          forms[1],
+          [&] {
+            empty_out(true);
+            return seconds([&] { must(sh("tar -xf " + tar + " -C " + out) == 0, "tar -x"); });
+          },
+          [&] {
+            empty_out(true);
+            return seconds([&] { must(sh(tool + " unpack " + oar + " " + out) == 0, "okuartool unpack"); });
+          });
+      pair(
+          forms[2],
+          [&] {
+            empty_out(false);
+            return tar_over_socket(work, tree, out);
+          },
+          [&] {
+            empty_out(false);
+            return okuar_over_session(work, tree, out);
+          });
+      empty_out(false);
       std::printf("  %s round %ld: pack %.2f, unpack %.2f, session %.2f (session: tar %.3f s, archive stream %.3f s)\n",
-                  tree, r + 1, pack.back(), unpack.back(), wire.back(), t_tar, t_oar);
+                  tree, r + 1, forms[0].ratio.back(), forms[1].ratio.back(), forms[2].ratio.back(),
+                  forms[2].tar_s.back(), forms[2].oar_s.back());
       std::fflush(stdout);
     }
     std::printf("%-5s ratio (tar time / archive stream time): pack %.2f, unpack %.2f, over a session %.2f\n", tree,
-                benchsupport::median(pack), benchsupport::median(unpack), benchsupport::median(wire));
+                benchsupport::median(forms[0].ratio), benchsupport::median(forms[1].ratio),
+                benchsupport::median(forms[2].ratio));
+    for (const Form &f : forms) {
+      const std::string path = std::string("archive stream, ") + tree + " tree, " + f.name + " (tar time / ours)";
+      benchsupport::table_row(path.c_str(), benchsupport::median(f.oar_s) * 1000, benchsupport::median(f.tar_s) * 1000,
+                              "ms", benchsupport::median(f.ratio), f.goal);
+    }
   }
   sh("rm -rf " + work);
   return 0;

@@ -1,8 +1,9 @@
 // What the calendar of scheduled runs costs with the schedule cache holding 20,000
 // runs over five months (in TIME order, as the cache keeps them): marking the month
 // shown (the middle one) in a calendar's 42 cells and listing the runs of one day of
-// it (in one walk, as the window does), against one plain pass over the same list reading every run's TIME, the two
-// sides alternating; the median ratio is printed, goal at most 2. Then a month
+// it (in one walk, as the window does), against one plain pass over the same list
+// reading every run's TIME, the two sides taking turns at going first; the median
+// ratio is printed, goal at most 2. Then a month
 // change without the cache's round trip (the new criteria, the cells cleared and the
 // new month marked) in milliseconds. No display is needed: the cells are a plain
 // list as the calendar widget makes it.
@@ -15,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
+#include "bench/table_row.h"
 #include "console/config/periodic_rules.h"
 #include "console/config/periodics.h"
 #include "runtime/plist.h"
@@ -73,28 +76,38 @@ int main() {
   plist *runs = make_runs();
   plist *cells = make_cells();
   plist *rows = newlist();
-  std::vector<double> ratios, ops;
+  std::vector<double> ratios, ops, passes;
   volatile size_t sink = 0;
   for (int r = 0; r < kRounds; ++r) {
-    clear_marks(cells);
-    razlist(rows);
-    const auto a = Clock::now();
-    sch_mark_month(runs, 6, 2024, cells, 17, rows);
-    const auto b = Clock::now();
-    size_t n = 0;
-    for (plist_elem *e = runs->elems; e; e = e->next) {
-      char **t = xgetprop(e, "TIME");
-      n += t && *t && (*t)[0] == '2';
-    }
-    const auto c = Clock::now();
-    sink = sink + n;
-    ops.push_back(seconds_of(b - a));
-    ratios.push_back(seconds_of(b - a) / seconds_of(c - b));
+    double marked = 0, pass = 0;
+    benchsupport::alternate(
+        r,
+        [&] {
+          clear_marks(cells);
+          razlist(rows);
+          const auto a = Clock::now();
+          sch_mark_month(runs, 6, 2024, cells, 17, rows);
+          marked = seconds_of(Clock::now() - a);
+        },
+        [&] {
+          const auto a = Clock::now();
+          size_t n = 0;
+          for (plist_elem *e = runs->elems; e; e = e->next) {
+            char **t = xgetprop(e, "TIME");
+            n += t && *t && (*t)[0] == '2';
+          }
+          pass = seconds_of(Clock::now() - a);
+          sink = sink + n;
+        });
+    ops.push_back(marked);
+    passes.push_back(pass);
+    ratios.push_back(marked / pass);
   }
-  std::sort(ratios.begin(), ratios.end());
-  std::sort(ops.begin(), ops.end());
+  const double ratio = benchsupport::median(ratios);
   std::printf("marking June 2024 and listing 17 June among %d runs: %.3f ms, %.2f x one plain pass (goal <= 2)\n",
-              kRuns, ops[ops.size() / 2] * 1e3, ratios[ratios.size() / 2]);
+              kRuns, benchsupport::median(ops) * 1e3, ratio);
+  benchsupport::table_row("calendar month marked and one day listed (20,000 runs), vs one plain pass",
+                          benchsupport::median(ops) * 1e3, benchsupport::median(passes) * 1e3, "ms", ratio, "<= 2");
   std::printf("rows listed: %d\n", xnbrnodes(rows));
   // A month change: the criteria of the new month, the cells cleared, its runs marked.
   std::vector<double> changes;
@@ -106,11 +119,10 @@ int main() {
     changes.push_back(seconds_of(Clock::now() - a));
     sink = sink + criteria.size();
   }
-  std::sort(changes.begin(), changes.end());
   std::printf("month change (criteria, marks cleared, month marked; the cache's round trip not included): %.3f ms\n",
-              changes[changes.size() / 2] * 1e3);
+              benchsupport::median(changes) * 1e3);
   freelist(rows);
   freelist(cells);
   freelist(runs);
-  return ratios[ratios.size() / 2] <= 2.0 ? 0 : 1;
+  return ratio <= 2.0 ? 0 : 1;
 }

@@ -84,40 +84,49 @@ plist *fetch(const char *skid, int count) {
 }
 
 struct Figures {
-  double copy = 1e9, shown = 1e9, removed = 1e9;
+  double copy = 0, shown = 0, removed = 0;
 };
 
-// Best of the rounds for one savepack: the copy, the answer shown, half removed.
+// Medians of the rounds for one savepack: the copy, the answer shown, half removed;
+// the copy and the screen take turns at going first.
 Figures measure(plist *answer, int count) {
-  Figures f;
+  std::vector<double> copy_r, shown_r, removed_r;
   // Every second element, as an operator's selection of half of them.
   std::vector<std::string> half;
   for (int i = 0; i < count; i += 2) half.push_back(fullname(i));
   const std::string current = fullname(count / 2 + 1);
   for (int r = 0; r < ROUNDS; ++r) {
-    auto t0 = Clock::now();
-    plist *copy = copy_of(answer);
-    f.copy = std::min(f.copy, seconds_since(t0));
+    benchsupport::alternate(
+        r,
+        [&] {
+          // The screen takes its own copy of the answer; the previous savepack and its
+          // display go first, outside the figure.
+          plist *copy = copy_of(answer);
+          freelist(spk::pcurrentinfo);
+          spk::pcurrentinfo = nullptr;
+          gui_razlist("spk2_list");
+          std::snprintf(spk::curtreename, 1024, "%s", current.c_str());
+          std::snprintf(spk::calling_prefix, sizeof spk::calling_prefix, "spk_");
+          auto t0 = Clock::now();
+          spk_refresh_sel2(copy);
+          shown_r.push_back(seconds_since(t0));
+          plist_elem *cur = sellist_getcurelem("spk2_sel");
+          must(list_numelems("spk2_list") == count && cur && current == *xgetprop(cur, "FULLNAME"),
+               "the contents shown with the current element");
 
-    // The previous savepack and its display go first, outside the figure.
-    freelist(spk::pcurrentinfo);
-    spk::pcurrentinfo = nullptr;
-    gui_razlist("spk2_list");
-    std::snprintf(spk::curtreename, 1024, "%s", current.c_str());
-    std::snprintf(spk::calling_prefix, sizeof spk::calling_prefix, "spk_");
-    t0 = Clock::now();
-    spk_refresh_sel2(copy);
-    f.shown = std::min(f.shown, seconds_since(t0));
-    plist_elem *cur = sellist_getcurelem("spk2_sel");
-    must(list_numelems("spk2_list") == count && cur && current == *xgetprop(cur, "FULLNAME"),
-         "the contents shown with the current element");
-
-    t0 = Clock::now();
-    spk_remove_elements(spk::pcurrentinfo, half);
-    f.removed = std::min(f.removed, seconds_since(t0));
-    must(xnbrnodes(spk::pcurrentinfo) == count - static_cast<int>(half.size()), "half of the elements removed");
+          t0 = Clock::now();
+          spk_remove_elements(spk::pcurrentinfo, half);
+          removed_r.push_back(seconds_since(t0));
+          must(xnbrnodes(spk::pcurrentinfo) == count - static_cast<int>(half.size()), "half of the elements removed");
+        },
+        [&] {
+          auto t0 = Clock::now();
+          plist *copy = copy_of(answer);
+          copy_r.push_back(seconds_since(t0));
+          freelist(copy);
+        });
   }
-  return f;
+  return {benchsupport::median(copy_r), benchsupport::median(shown_r), benchsupport::median(removed_r)};
 }
 
 pid_t daemon_pid = -1;

@@ -2,13 +2,14 @@
 // 100,000 random 12-letter names: (a) sellist_update (the sort and the count) of the
 // 100,000-name list shuffled again before each run, against xlpsnsort of the same
 // shuffled list alone; (b) one full repaint of a 40-line window (the exposure of the
-// whole list window through its procedure) against drawing the same texts with
-// plain XDrawString into a bare window of the same size on a connection of its own,
-// for each size; (c) the latency of Down, Next, End, a click after the window was
+// whole list window through its procedure) against drawing the same texts with plain
+// XDrawString into a bare window of the same size on a connection of its own, for
+// each size; (c) the latency of Down, Next, End, a click after the window was
 // scrolled to the middle, and a letter search, at each size. The two sides of (a)
-// and (b) alternate in pairs; the median ratio of the pairs is printed. Goals: the
-// update within 1.3 times the sort, the repaint within 3 times the plain drawing,
-// and the repaint of 100,000 elements within 20% of that of 1,000.
+// and (b) alternate in pairs, each going first in turn; the median ratio of the
+// pairs is printed. Goals: the update within 1.3 times the sort, the repaint within
+// 3 times the plain drawing, and the repaint of 100,000 elements within 20% of that
+// of 1,000.
 // The world's header first: it brings gtest before Xlib, whose X.h defines None.
 #include "bench/widget_bench_world.h"
 
@@ -163,20 +164,26 @@ struct World : benchsupport::WidgetWorld {
   // sellist_update of the largest list freshly shuffled (the sort and the count,
   // the vertical bar, the message, the repaint) and, on the same list shuffled again,
   // the sort alone.
-  void update_pair(double *widget, double *sort) {
+  void update_pair(long round, double *widget, double *sort) {
     const int n = kSizes[2];
     plist *list = lists[n]->list;
-    shuffle(list, rng);
-    auto t0 = Clock::now();
-    must(sellist_update(frames[n].c_str(), nullptr) == -1, "sellist_update");
-    XSync(dpy, False);
-    *widget = std::chrono::duration<double>(Clock::now() - t0).count();
-    drain();
-    shuffle(list, rng);
-    psortname = "NAME";
-    t0 = Clock::now();
-    xlpsnsort(list, psnzurp);
-    *sort = std::chrono::duration<double>(Clock::now() - t0).count();
+    benchsupport::alternate(
+        round,
+        [&] {
+          shuffle(list, rng);
+          auto t0 = Clock::now();
+          must(sellist_update(frames[n].c_str(), nullptr) == -1, "sellist_update");
+          XSync(dpy, False);
+          *widget = std::chrono::duration<double>(Clock::now() - t0).count();
+          drain();
+        },
+        [&] {
+          shuffle(list, rng);
+          psortname = "NAME";
+          auto t0 = Clock::now();
+          xlpsnsort(list, psnzurp);
+          *sort = std::chrono::duration<double>(Clock::now() - t0).count();
+        });
   }
 
   // One key released on the list window, through its procedure.
@@ -222,8 +229,11 @@ World &world() {
 void BM_Redraw(benchmark::State &state) {
   World &w = world();
   const int n = static_cast<int>(state.range(0));
+  static long round = 0;
   for (auto _ : state) {
-    const double widget = w.redraw_run(w.lists[n]), plain = w.plain_run();
+    double widget = 0, plain = 0;
+    benchsupport::alternate(
+        round++, [&] { widget = w.redraw_run(w.lists[n]); }, [&] { plain = w.plain_run(); });
     ratios["redraw/" + std::to_string(n)].push_back(widget / plain);
     seconds["redraw/" + std::to_string(n)].push_back(widget);
     seconds["plain"].push_back(plain);
@@ -235,9 +245,10 @@ BENCHMARK(BM_Redraw)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Repetit
 
 void BM_Update(benchmark::State &state) {
   World &w = world();
+  static long round = 0;
   for (auto _ : state) {
     double widget = 0, sort = 0;
-    w.update_pair(&widget, &sort);
+    w.update_pair(round++, &widget, &sort);
     ratios["update"].push_back(widget / sort);
     seconds["update"].push_back(widget);
     seconds["sort"].push_back(sort);

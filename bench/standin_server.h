@@ -1,6 +1,6 @@
 // What the benchmarks of okuc's object streaming share: the stand-in backup server
 // under a real okumend in a product tree, okuc's preference file towards it, programs
-// started on given descriptors, the object written, and medians of rounds.
+// started on given descriptors, the object written.
 #pragma once
 #include <fcntl.h>
 #include <signal.h>
@@ -54,10 +54,6 @@ inline void write_object(const std::string &file, long mb) {
   close(fd);
 }
 
-inline double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // The daemon, with the stand-in backup server for the services named, the user admin
 // and the state files given; okuc's preference file towards it, "" on failure.

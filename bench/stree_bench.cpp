@@ -4,9 +4,9 @@
 // plain opendir, readdir and lstat loop over the same directory; (b) the same read
 // with a result list of 1,000 of the directory's paths, against the read without
 // one; (c) select all over the 50,000 items, printed. The sides of (a) and (b)
-// alternate in pairs; the median ratio of the pairs is printed. Goals: the read
-// within 3 times the plain loop, and the read with a result list within 1.3 times
-// the read without one.
+// alternate in pairs, each going first in turn; the median ratio of the pairs is
+// printed. Goals: the read within 3 times the plain loop, and the read with a result
+// list within 1.3 times the read without one.
 // The world's header first: it brings gtest before Xlib, whose X.h defines None.
 #include "bench/widget_bench_world.h"
 
@@ -144,8 +144,11 @@ World &world() {
 
 void BM_Read(benchmark::State &state) {
   World &w = world();
+  static long round = 0;
   for (auto _ : state) {
-    const double tree = w.read(w.plain_tree), loop = w.plain();
+    double tree = 0, loop = 0;
+    benchsupport::alternate(
+        round++, [&] { tree = w.read(w.plain_tree); }, [&] { loop = w.plain(); });
     ratios["read"].push_back(tree / loop);
     seconds["read"].push_back(tree);
     seconds["loop"].push_back(loop);
@@ -157,8 +160,11 @@ BENCHMARK(BM_Read)->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond)
 
 void BM_ReadWithResult(benchmark::State &state) {
   World &w = world();
+  static long round = 0;
   for (auto _ : state) {
-    const double with = w.read(w.result_tree), without = w.read(w.plain_tree);
+    double with = 0, without = 0;
+    benchsupport::alternate(
+        round++, [&] { with = w.read(w.result_tree); }, [&] { without = w.read(w.plain_tree); });
     ratios["result"].push_back(with / without);
     seconds["result"].push_back(with);
     state.counters["with_ms"] = with * 1e3;

@@ -7,7 +7,8 @@
 // its name and by prefix after a range (goal at most 1.5 times the copy); the
 // recycling request of all 10,000 tapes selected, their TPID list and the request
 // made (at most 1.5 times); the pool's tape window filled with a DISP_NAME for every
-// tape (at most 2 times).
+// tape (at most 2 times). Medians of the rounds, the screens and the copies taking
+// turns at going first.
 #include "console/media/tests/media_fixture.h"
 
 #include <stdlib.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "bench/bench_support.h"
 #include "bench/table_row.h"
@@ -81,46 +83,55 @@ class TapeListRun : public mediatest::MediaScreens {
 
     // The copy into a fresh list, and over the previous copy (o3ui_copy_list empties
     // its destination first), as every refresh of a shown list replaces the last one.
-    double fresh = 1e9, copy = 1e9, by_name = 1e9, by_prefix = 1e9, recycle = 1e9, view = 1e9;
+    std::vector<double> fresh_r, copy_r, by_name_r, by_prefix_r, recycle_r, view_r;
     plist *replaced = newlist();
     ASSERT_TRUE(o3ui_copy_list(tapes, replaced));
     for (long r = 0; r < rounds; ++r) {
-      auto t0 = Clock::now();
-      plist *c = newlist();
-      ASSERT_TRUE(o3ui_copy_list(tapes, c));
-      fresh = std::min(fresh, since(t0));
-      freelist(c);
-      t0 = Clock::now();
-      ASSERT_TRUE(o3ui_copy_list(tapes, replaced));
-      copy = std::min(copy, since(t0));
+      benchsupport::alternate(
+          r,
+          [&] {
+            tp_remember("tp07500", false);
+            by_name_r.push_back(notice(tapes));
+            ASSERT_STREQ(current_name(), "tp07500");
+            // After a range created from the base "tp075": its first tape.
+            tp_remember("tp075", true);
+            by_prefix_r.push_back(notice(tapes));
+            ASSERT_STREQ(current_name(), "tp07500");
+            ASSERT_EQ(list_numelems("tpmain_sel1_lst"), TAPES);
+            run_until([] { return true; });
 
-      tp_remember("tp07500", false);
-      by_name = std::min(by_name, notice(tapes));
-      ASSERT_STREQ(current_name(), "tp07500");
-      // After a range created from the base "tp075": its first tape.
-      tp_remember("tp075", true);
-      by_prefix = std::min(by_prefix, notice(tapes));
-      ASSERT_STREQ(current_name(), "tp07500");
-      ASSERT_EQ(list_numelems("tpmain_sel1_lst"), TAPES);
-      run_until([] { return true; });
+            select_all("tpmain_sel1");
+            auto t0 = Clock::now();
+            tsa *request = tp_recycle_request(get_list_struct("tpmain_sel1_lst", 0));
+            recycle_r.push_back(since(t0));
+            ASSERT_NE(request, nullptr);
+            ASSERT_EQ(xnbrnodes(static_cast<plist *>(request->argv[0])), TAPES);
+            media_discard(request);
 
-      select_all("tpmain_sel1");
-      t0 = Clock::now();
-      tsa *request = tp_recycle_request(get_list_struct("tpmain_sel1_lst", 0));
-      recycle = std::min(recycle, since(t0));
-      ASSERT_NE(request, nullptr);
-      ASSERT_EQ(xnbrnodes(static_cast<plist *>(request->argv[0])), TAPES);
-      media_discard(request);
-
-      t0 = Clock::now();
-      plview_refresh(tapes);
-      view = std::min(view, since(t0));
-      plist *shown = get_list_struct("plview_sel2_lst", 0);
-      ASSERT_EQ(list_numelems("plview_sel2_lst"), TAPES);
-      ASSERT_NE(xlefind(shown, "tp00000\tScratch\t0", "DISP_NAME"), nullptr);
-      ASSERT_NE(xlefind(shown, "tp09999\tth1\t99", "DISP_NAME"), nullptr);
-      run_until([] { return true; });
+            t0 = Clock::now();
+            plview_refresh(tapes);
+            view_r.push_back(since(t0));
+            plist *shown = get_list_struct("plview_sel2_lst", 0);
+            ASSERT_EQ(list_numelems("plview_sel2_lst"), TAPES);
+            ASSERT_NE(xlefind(shown, "tp00000\tScratch\t0", "DISP_NAME"), nullptr);
+            ASSERT_NE(xlefind(shown, "tp09999\tth1\t99", "DISP_NAME"), nullptr);
+            run_until([] { return true; });
+          },
+          [&] {
+            auto t0 = Clock::now();
+            plist *c = newlist();
+            ASSERT_TRUE(o3ui_copy_list(tapes, c));
+            fresh_r.push_back(since(t0));
+            freelist(c);
+            t0 = Clock::now();
+            ASSERT_TRUE(o3ui_copy_list(tapes, replaced));
+            copy_r.push_back(since(t0));
+          });
+      ASSERT_FALSE(HasFatalFailure());
     }
+    using benchsupport::median;
+    const double fresh = median(fresh_r), copy = median(copy_r), by_name = median(by_name_r),
+                 by_prefix = median(by_prefix_r), recycle = median(recycle_r), view = median(view_r);
     freelist(replaced);
     freelist(tapes);
 

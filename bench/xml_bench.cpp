@@ -3,7 +3,8 @@
 // attribute value) and of a document of 64 KiB attribute values, and writing a
 // 60 KiB document (okuml_write to a memory stream, okuml_dump, xmlDocDumpMemory).
 // Throughput ratios (ours / libxml2) and the cost per byte of the 50 MiB document
-// against the 1 MiB one are printed at the end. The documents declare the prefix
+// against the 1 MiB one are printed at the end, from the medians of the runs; the two
+// sides take turns at going first. The documents declare the prefix
 // they use and libxml2 reports errors to a handler that does nothing: an undeclared
 // prefix would make it raise a namespace error for every element and measure that.
 #include <benchmark/benchmark.h>
@@ -16,10 +17,12 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "bench/bench_support.h"
+#include "bench/table_row.h"
 #include "runtime/memory.h"
 #include "runtime/xmldoc.h"
-#include "bench/table_row.h"
 #include "runtime/xmlsax.h"
 
 namespace {
@@ -66,7 +69,7 @@ const std::string &document(int kind) {
   return docs[kind];
 }
 
-std::map<std::string, double> best_rate;  // case -> bytes per second
+std::map<std::string, std::vector<double>> rates;  // case -> bytes per second of each run
 
 // ---- Our event parser ----
 
@@ -117,28 +120,36 @@ long lx_parse(const std::string &doc) {
   return events;
 }
 
-void keep_best(const std::string &key, double rate) {
-  double &best = best_rate[key];
-  if (rate > best) best = rate;
+// Runs one side, notes its bytes per second under key and returns its time.
+template <class Work>
+double timed(const std::string &key, Work work) {
+  auto start = std::chrono::steady_clock::now();
+  const size_t bytes = work();
+  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  rates[key].push_back(static_cast<double>(bytes) / s);
+  return s;
 }
 
-template <long (*Parse)(const std::string &)>
-void BM_Parse(benchmark::State &state, const char *who) {
+// okuml and libxml2 parsing one document, taking turns at going first.
+void BM_ParsePair(benchmark::State &state) {
   const int kind = static_cast<int>(state.range(0));
   const std::string &doc = document(kind);
+  long round = 0;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(Parse(doc));
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double s = 0;
+    auto side = [&](const char *who, long (*parse)(const std::string &)) {
+      s += timed(std::string(who) + "|" + kKindName[kind], [&] {
+        benchmark::DoNotOptimize(parse(doc));
+        return doc.size();
+      });
+    };
+    benchsupport::alternate(
+        round++, [&] { side("okuml", oku_parse); }, [&] { side("libxml2", lx_parse); });
     state.SetIterationTime(s);
-    keep_best(std::string(who) + "|" + kKindName[kind], static_cast<double>(doc.size()) / s);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(doc.size()) * state.iterations());
+  state.SetBytesProcessed(static_cast<int64_t>(doc.size()) * 2 * state.iterations());
   state.SetLabel(kKindName[kind]);
 }
-
-void BM_ParseOku(benchmark::State &state) { BM_Parse<oku_parse>(state, "okuml"); }
-void BM_ParseLibxml2(benchmark::State &state) { BM_Parse<lx_parse>(state, "libxml2"); }
 
 // ---- Writing a 60 KiB document ----
 
@@ -180,57 +191,47 @@ xmlDocPtr lx_tree() {
   return doc;
 }
 
-template <class Write>
-void timed_write(benchmark::State &state, const char *key, Write write) {
-  size_t bytes = 0;
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    bytes = write();
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(s);
-    keep_best(key, static_cast<double>(bytes) / s);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
-}
-
-void BM_WriteOku(benchmark::State &state) {
+// okuml_write to a memory stream and okuml_dump, against xmlDocDumpMemory of the same
+// document, taking turns at going first.
+void BM_WritePair(benchmark::State &state) {
   okuml_doc *doc = oku_tree();
+  xmlDocPtr lx = lx_tree();
   static char buf[1 << 20];
-  timed_write(state, "okuml|write", [&] {
-    FILE *f = fmemopen(buf, sizeof buf, "w");
-    okuml_write(doc, f);
-    size_t n = static_cast<size_t>(std::ftell(f));
-    std::fclose(f);
-    return n;
-  });
+  long round = 0;
+  for (auto _ : state) {
+    double s = 0;
+    benchsupport::alternate(
+        round++,
+        [&] {
+          s += timed("okuml|write", [&] {
+            FILE *f = fmemopen(buf, sizeof buf, "w");
+            okuml_write(doc, f);
+            size_t n = static_cast<size_t>(std::ftell(f));
+            std::fclose(f);
+            return n;
+          });
+          s += timed("okuml|dump", [&] {
+            char *text = okuml_dump(doc);
+            size_t n = std::strlen(text);
+            xmfree(text);
+            return n;
+          });
+        },
+        [&] {
+          s += timed("libxml2|write", [&] {
+            xmlChar *text = nullptr;
+            int n = 0;
+            xmlDocDumpMemory(lx, &text, &n);
+            xmlFree(text);
+            return static_cast<size_t>(n);
+          });
+        });
+    state.SetIterationTime(s);
+  }
 }
 
-void BM_DumpOku(benchmark::State &state) {
-  okuml_doc *doc = oku_tree();
-  timed_write(state, "okuml|dump", [&] {
-    char *s = okuml_dump(doc);
-    size_t n = std::strlen(s);
-    xmfree(s);
-    return n;
-  });
-}
-
-void BM_WriteLibxml2(benchmark::State &state) {
-  xmlDocPtr doc = lx_tree();
-  timed_write(state, "libxml2|write", [&] {
-    xmlChar *s = nullptr;
-    int n = 0;
-    xmlDocDumpMemory(doc, &s, &n);
-    xmlFree(s);
-    return static_cast<size_t>(n);
-  });
-}
-
-BENCHMARK(BM_ParseOku)->DenseRange(0, kKinds - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseLibxml2)->DenseRange(0, kKinds - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteOku)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DumpOku)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WriteLibxml2)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParsePair)->DenseRange(0, kKinds - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WritePair)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -243,8 +244,8 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  auto rate = [](const std::string &key) { return best_rate.count(key) ? best_rate[key] : 0.0; };
-  std::printf("\nThroughput ratio okuml / libxml2 (best runs; target: parse >= 0.50)\n");
+  auto rate = [](const std::string &key) { return rates.count(key) ? benchsupport::median(rates[key]) : 0.0; };
+  std::printf("\nThroughput ratio okuml / libxml2 (medians of the runs; target: parse >= 0.50)\n");
   for (int k = 0; k < kKinds; ++k) {
     double ours = rate(std::string("okuml|") + kKindName[k]);
     double theirs = rate(std::string("libxml2|") + kKindName[k]);

@@ -10,10 +10,30 @@
 
 static bool valid(const mlc_argbox *b) { return b && b->magic == MLC_ARGBOX_MAGIC; }
 
+// Leaves the cursor on pair p at index and returns the index.
+static int keep(mlc_argbox *b, mlc_argpair *p, int index) {
+  b->cursor = p;
+  b->cursor_index = index;
+  return index;
+}
+
+// The pair at index, reached from the nearest of the head, the tail and the cursor,
+// which is left on it.
 static mlc_argpair *pair_at(mlc_argbox *b, int index) {
   if (!valid(b) || index < 0 || index >= b->count) return nullptr;
   mlc_argpair *p = b->first;
-  while (index-- > 0 && p) p = p->next;
+  int at = 0;
+  if (b->cursor && std::abs(b->cursor_index - index) < index) {
+    p = b->cursor;
+    at = b->cursor_index;
+  }
+  if (b->count - 1 - index < std::abs(at - index)) {
+    p = b->last;
+    at = b->count - 1;
+  }
+  for (; p && at < index; ++at) p = p->next;
+  for (; p && at > index; --at) p = p->prev;
+  if (p) keep(b, p, index);
   return p;
 }
 
@@ -91,9 +111,9 @@ const char *mlc_argbox_getval(mlc_argbox *b, int index) {
 
 int mlc_argbox_getfrom(mlc_argbox *b, const char *name, int start) {
   if (!valid(b) || !name || start < 0) return -1;
-  int i = 0;
-  for (const mlc_argpair *p = b->first; p; p = p->next, ++i)
-    if (i >= start && std::strcmp(p->name, name) == 0) return i;
+  int i = start;
+  for (mlc_argpair *p = pair_at(b, start); p; p = p->next, ++i)
+    if (std::strcmp(p->name, name) == 0) return keep(b, p, i);
   return -1;
 }
 
@@ -116,9 +136,9 @@ int mlc_argbox_getitem(mlc_argbox *b, const char *name, int start) {
   const int open = mlc_argbox_getfrom(b, "<ITEM>", start);
   if (open < 0) return -1;
   int i = open + 1;
-  for (const mlc_argpair *p = pair_at(b, i); p; p = p->next, ++i) {
+  for (mlc_argpair *p = pair_at(b, i); p; p = p->next, ++i) {
     if (std::strcmp(p->name, "</ITEM>") == 0) return -1;
-    if (std::strcmp(p->name, name) == 0) return i;
+    if (std::strcmp(p->name, name) == 0) return keep(b, p, i);
   }
   return -1;
 }

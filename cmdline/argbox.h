@@ -20,6 +20,10 @@ struct mlc_argbox {
   std::int32_t count;
   mlc_argpair *first;
   mlc_argpair *last;
+  // The pair last reached by index and its index: reading the pairs in order, or
+  // searching on from the last find, steps from here instead of from the head.
+  mlc_argpair *cursor;
+  std::int32_t cursor_index;
 };
 
 // 0 for success, -1 for failure unless said otherwise.

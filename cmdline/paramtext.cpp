@@ -306,16 +306,25 @@ static bool write_all(int fd, const char *data, size_t size) {
 
 int mlc_parseto(mlcobj *o, int fd) {
   mlc_argbox *box = mlcobj_resbox(o);
-  const int n = mlc_argbox_getnum(box);
-  if (n < 0) return -1;
-  for (int i = 0; i < n; ++i) {
-    const char *name = mlc_argbox_getarg(box, i), *value = mlc_argbox_getval(box, i);
-    std::string line = name;
-    if (line != "<ITEM>" && line != "</ITEM>") line += std::string("=") + value;
-    line += '\n';
-    if (!write_all(fd, line.data(), line.size())) return -1;
+  if (mlc_argbox_getnum(box) < 0) return -1;
+  // The lines go out in blocks: one write() per line made a long answer cost a
+  // system call for every value.
+  constexpr size_t BLOCK = 64 * 1024;
+  std::string out;
+  out.reserve(BLOCK + 256);
+  for (const mlc_argpair *p = box->first; p; p = p->next) {
+    out += p->name;
+    if (std::strcmp(p->name, "<ITEM>") != 0 && std::strcmp(p->name, "</ITEM>") != 0) {
+      out += '=';
+      out += p->value;
+    }
+    out += '\n';
+    if (out.size() >= BLOCK) {
+      if (!write_all(fd, out.data(), out.size())) return -1;
+      out.clear();
+    }
   }
-  return 0;
+  return write_all(fd, out.data(), out.size()) ? 0 : -1;
 }
 
 int mlc_parsetostdo(mlcobj *o) {

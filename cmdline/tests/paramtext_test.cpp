@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -177,6 +179,31 @@ TEST_F(DGroup, ResultLines) {
   close(fds[0]);
   EXPECT_EQ(mlc_parseto(pmlc, fds[1]), -1);
   close(fds[1]);
+}
+
+// A result longer than one block of output: every line once, in order, through a
+// file (as -O writes it).
+TEST_F(DGroup, LongResultGoesOutWhole) {
+  mlc_argbox *r = mlcobj_resbox(pmlc);
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string name = "tp" + std::to_string(i);
+    mlc_argbox_add(r, "<ITEM>", "YES");
+    mlc_argbox_add(r, "name", name.c_str());
+    mlc_argbox_add(r, "</ITEM>", "YES");
+    expected += "<ITEM>\nname=" + name + "\n</ITEM>\n";
+  }
+  char path[] = "/tmp/okuc_result_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(mlc_parseto(pmlc, fd), 0);
+  close(fd);
+  std::ifstream in(path, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  unlink(path);
+  ASSERT_GT(expected.size(), 3u * 65536);
+  EXPECT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected);
 }
 
 }  // namespace

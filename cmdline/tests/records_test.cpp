@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "cmdline/argbox.h"
 #include "cmdline/cmdobj.h"
@@ -142,6 +143,68 @@ TEST(MlcArgbox, PairsAndItemGroups) {
   }
   mlc_argbox_free(b);
   freelist(l);
+}
+
+// Reads by index come from a cursor kept in the box: whatever order the reads, the
+// searches and the additions come in, every index names its own pair.
+TEST(MlcArgbox, IndexedReadsInAnyOrder) {
+  mlc_argbox *b = mlc_argbox_alloc();
+  ASSERT_NE(b, nullptr);
+  // Pair i is "k<i>" = "<i>"; every tenth pair opens an item group, the next closes it.
+  std::vector<std::string> names;
+  auto add = [&](int upto) {
+    for (int i = static_cast<int>(names.size()); i < upto; ++i) {
+      names.push_back(i % 10 == 0 ? "<ITEM>" : i % 10 == 5 ? "</ITEM>" : "k" + std::to_string(i));
+      ASSERT_EQ(mlc_argbox_add(b, names.back().c_str(), std::to_string(i).c_str()), 0);
+    }
+  };
+  auto check = [&](int i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(mlc_argbox_getarg(b, i), names[i]);
+    EXPECT_EQ(mlc_argbox_getval(b, i), std::to_string(i));
+  };
+  add(100);
+  struct Case {
+    const char *what;
+    std::vector<int> order;
+  };
+  const Case cases[] = {
+      {"forwards", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {"backwards", {99, 98, 97, 96, 95, 1, 0}},
+      {"jumps", {50, 3, 97, 49, 51, 0, 99, 26, 74, 25}},
+      {"the same index twice", {40, 40, 41, 41, 39}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int i : c.order) check(i);
+  }
+  // A search moves the cursor to what it found; reads before and after still match.
+  check(90);
+  EXPECT_EQ(mlc_argbox_getfrom(b, "k12", 0), 12);
+  check(13);
+  check(11);
+  EXPECT_EQ(mlc_argbox_getfrom(b, "k12", 13), -1);
+  EXPECT_EQ(mlc_argbox_getfrom(b, "<ITEM>", 31), 40);
+  check(39);
+  EXPECT_EQ(mlc_argbox_getitem(b, "k63", 55), 63);
+  EXPECT_EQ(mlc_argbox_getitem(b, "k68", 55), -1);  // beyond its group's end
+  check(62);
+  check(64);
+  // Searching on from each find walks every pair of that name once, in order.
+  std::vector<int> found;
+  for (int i = mlc_argbox_getfrom(b, "</ITEM>", 0); i >= 0; i = mlc_argbox_getfrom(b, "</ITEM>", i + 1)) {
+    found.push_back(i);
+    check(i);
+  }
+  EXPECT_EQ(found, (std::vector<int>{5, 15, 25, 35, 45, 55, 65, 75, 85, 95}));
+  // Pairs added later are reached from the cursor and from the new tail.
+  check(98);
+  add(130);
+  for (int i : {129, 99, 100, 128, 0, 115}) check(i);
+  EXPECT_EQ(mlc_argbox_getarg(b, 130), nullptr);
+  EXPECT_EQ(mlc_argbox_getval(b, -1), nullptr);
+  check(129);
+  EXPECT_EQ(mlc_argbox_free(b), 0);
 }
 
 }  // namespace

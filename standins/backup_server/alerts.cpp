@@ -28,9 +28,10 @@ Reply alert_list_all(const Request &req) {
   plist *out = index ? newlist() : nullptr;
   if (!out) return state_failure(req);
   const bool raised_only = req.argc > 1 && req.number(1) == 1;
+  ListTail tail(out);
   for (plist_elem *a = index->elems; a; a = a->next) {
     if (!in_categories(req.list(0), a) || (raised_only && !has_raised(a))) continue;
-    plist_elem *row = append_elem(out);
+    plist_elem *row = tail.append();
     bool copied = row != nullptr;
     for (const char *name : {"NAME", "ALID", "ENABLE", "TYPE"})
       if (copied && xgetprop(a, name)) copied = set_value(row, name, value_of(a, name));

@@ -81,8 +81,8 @@ const char *type_of(const std::string &path, const std::set<std::string> &exclud
   return "NON";
 }
 
-bool add_entry(plist *out, const std::string &name, const char *isdir) {
-  plist_elem *e = append_elem(out);
+bool add_entry(ListTail &out, const std::string &name, const char *isdir) {
+  plist_elem *e = out.append();
   return e && set_value(e, "NOM", name) && set_value(e, "ISDIR", isdir);
 }
 }  // namespace
@@ -106,7 +106,7 @@ bool relayed_host_files(const Request &req, Reply &reply) {
   }
   if (dir.empty()) {
     // The plug-in's one volume.
-    if (!add_entry(out, "/", "v")) {
+    if (ListTail tail(out); !add_entry(tail, "/", "v")) {
       freelist(out);
       reply = state_failure(req);
       return true;
@@ -129,10 +129,11 @@ bool relayed_host_files(const Request &req, Reply &reply) {
   std::sort(names.begin(), names.end());
   const bool dirs_only = req.text(3) && std::string_view(req.text(3)) == "1";
   const std::set<std::string> excluded = excluded_by(req, address, port);
-  bool ok = dir == "/" || add_entry(out, "..", "d");
+  ListTail tail(out);
+  bool ok = dir == "/" || add_entry(tail, "..", "d");
   for (const std::string &name : names) {
     const std::string full = (dir == "/" ? "" : dir) + "/" + name;
-    if (const char *isdir = type_of(full, excluded, dirs_only); ok && isdir) ok = add_entry(out, name, isdir);
+    if (const char *isdir = type_of(full, excluded, dirs_only); ok && isdir) ok = add_entry(tail, name, isdir);
   }
   if (!ok) {
     freelist(out);

@@ -19,7 +19,22 @@ bool set_value(plist_elem *e, const char *name, const std::string &value) {
   return xmodaddprop(e, name, value.c_str()) != 0;
 }
 
-plist_elem *append_elem(plist *list) { return xpielem(xlastelm(list), list); }
+plist_elem *append_elem(plist *list) { return ListTail(list).append(); }
+
+ListTail::ListTail(plist *list) : list_(list), last_(list ? xlastelm(list) : nullptr) {}
+
+plist_elem *ListTail::append() {
+  plist_elem *e = list_ ? xpielem(last_, list_) : nullptr;
+  if (e) last_ = e;
+  return e;
+}
+
+plist_elem *ListTail::copy(plist_elem *e) {
+  plist_elem *copy = append();
+  for (plist_prop *p = e->props; copy && p; p = p->next)
+    if (!set_value(copy, p->name, p->value ? p->value : "")) return nullptr;
+  return copy;
+}
 
 plist_elem *find_elem(plist *list, const char *name, const std::string &value) {
   for (plist_elem *e = list ? list->elems : nullptr; e; e = e->next) {
@@ -45,12 +60,7 @@ plist *element_as_list(plist_elem *e) {
   return out;
 }
 
-plist_elem *copy_elem_into(plist *out, plist_elem *e) {
-  plist_elem *copy = append_elem(out);
-  for (plist_prop *p = e->props; copy && p; p = p->next)
-    if (!set_value(copy, p->name, p->value ? p->value : "")) return nullptr;
-  return copy;
-}
+plist_elem *copy_elem_into(plist *out, plist_elem *e) { return ListTail(out).copy(e); }
 
 bool take_list_props(plist_elem *e, plist *list) {
   while (e->props) xrmpprop(e, e->props);
@@ -144,8 +154,9 @@ Reply list_kind(const Request &req, const Kind &kind) {
   if (!index) return state_failure(req);
   // Objects are listed with their properties in the order of the state file.
   plist *out = newlist();
+  ListTail tail(out);
   for (plist_elem *e = index->elems; out && e; e = e->next) {
-    plist_elem *copy = copy_elem_into(out, e);
+    plist_elem *copy = tail.copy(e);
     if (!copy) {
       freelist(out);
       return state_failure(req);
@@ -182,8 +193,9 @@ Reply list_one_by_id(const Request &req, const Kind &kind, const char *id) {
   if (kind.id) {
     OwnedList entries = load_state(entries_file(kind, value_of(e, kind.id)));
     bool copied = entries != nullptr;
+    ListTail tail(out);
     for (plist_elem *entry = copied ? entries->elems : nullptr; entry && copied; entry = entry->next)
-      copied = copy_elem_into(out, entry) != nullptr;
+      copied = tail.copy(entry) != nullptr;
     if (!copied) {
       freelist(out);
       return state_failure(req);

@@ -43,7 +43,8 @@ inline constexpr Kind SCHEDULES{"schedule", nullptr, "Scheduled run"};
 const char *value_of(plist_elem *e, const char *name);
 // Sets (or adds at the end) a property to a copy of value; false when memory runs out.
 bool set_value(plist_elem *e, const char *name, const std::string &value);
-// A new element after the last one; null when memory runs out.
+// A new element after the last one; null when memory runs out. It walks the list to
+// its end: a loop that appends many elements keeps a ListTail instead.
 plist_elem *append_elem(plist *list);
 // The first element whose property name equals value exactly; null when none.
 plist_elem *find_elem(plist *list, const char *name, const std::string &value);
@@ -51,6 +52,20 @@ plist_elem *find_elem(plist *list, const char *name, const std::string &value);
 plist *element_as_list(plist_elem *e);
 // A new element appended to out holding copies of e's properties, in order.
 plist_elem *copy_elem_into(plist *out, plist_elem *e);
+// The end of a list that only this holder appends to while it lives: each append
+// costs the same however long the list has grown (answers of 100,000 rows).
+class ListTail {
+ public:
+  explicit ListTail(plist *list);
+  // A new element after the last one; null when memory runs out or without a list.
+  plist_elem *append();
+  // A new element holding copies of e's properties, in order; null as above.
+  plist_elem *copy(plist_elem *e);
+
+ private:
+  plist *list_;
+  plist_elem *last_;
+};
 // Replaces the element's properties with copies of the list's list-level ones.
 bool take_list_props(plist_elem *e, plist *list);
 // An identifier as the server writes it ("%x").

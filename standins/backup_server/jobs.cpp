@@ -375,10 +375,11 @@ bool new_messages(plist_elem *job, int last, plist *messages, std::string &lates
   OwnedList all = load_state(messages_file(value_of(job, "JOBID")));
   if (!all) return false;
   int n = 0;
+  ListTail tail(messages);
   for (plist_elem *m = all->elems; m; m = m->next) {
     latest = value_of(m, "DSP_MSG");
     if (++n <= last) continue;
-    plist_elem *e = copy_elem_into(messages, m);
+    plist_elem *e = tail.copy(m);
     if (!e || !set_value(e, "NUM", std::to_string(n))) return false;
   }
   return true;
@@ -497,7 +498,8 @@ Reply job_oplist(const Request &req) {
     return state_failure(req);
   }
   bool ok = true;
-  for (plist_elem *e = script->elems; ok && e; e = e->next) ok = copy_elem_into(ops, e) != nullptr;
+  ListTail tail(ops);
+  for (plist_elem *e = script->elems; ok && e; e = e->next) ok = tail.copy(e) != nullptr;
   if (ok && !ops->elems) {
     plist_elem *e = append_elem(ops);
     ok = e && set_value(e, "TREENUM", "1") && set_value(e, "FULLNAME", "/") && set_value(e, "STATE", "8");
@@ -511,8 +513,8 @@ Reply job_oplist(const Request &req) {
 
 namespace {
 // A running job as the running-job list shows it.
-plist_elem *public_job(plist *out, plist_elem *job) {
-  plist_elem *e = append_elem(out);
+plist_elem *public_job(ListTail &out, plist_elem *job) {
+  plist_elem *e = out.append();
   const JobKind &kind = kind_of(job);
   if (!e || !set_value(e, kind.id, value_of(job, "JOBID")) || !set_value(e, "TCPPORT", value_of(job, "TCPPORT")))
     return nullptr;
@@ -531,8 +533,9 @@ Reply jobs_active(const Request &req) {
   OwnedList jobs = load_state(JOBS);
   if (!jobs || !sweep(jobs.get())) return state_failure(req);
   plist *out = newlist();
+  ListTail tail(out);
   for (plist_elem *job = jobs->elems; out && job; job = job->next)
-    if (!public_job(out, job)) {
+    if (!public_job(tail, job)) {
       freelist(out);
       out = nullptr;
     }
@@ -545,7 +548,8 @@ Reply job_one_active(const Request &req) {
   if (!a.ok) return state_failure(req);
   if (!a.job) return not_active(req);
   plist *one = newlist();
-  plist_elem *e = one ? public_job(one, a.job) : nullptr;
+  ListTail tail(one);
+  plist_elem *e = one ? public_job(tail, a.job) : nullptr;
   for (const char *name : {"PLID", "DKID", "SKID"})
     if (e && *value_of(a.job, name) && !set_value(e, name, value_of(a.job, name))) e = nullptr;
   plist *out = e ? element_as_list(e) : nullptr;
@@ -580,9 +584,10 @@ template <typename Keep>
 Reply backups_where(const Request &req, const std::string &what, Keep keep, bool with_names = false) {
   OwnedList backups = load_state(BACKUPS.file);
   plist *out = newlist();
+  ListTail tail(out);
   int n = 0;
   for (plist_elem *b = backups ? backups->elems : nullptr; out && b; b = b->next)
-    if (keep(b, n) && (++n, !copy_elem_into(out, b))) {
+    if (keep(b, n) && (++n, !tail.copy(b))) {
       freelist(out);
       out = nullptr;
     }
@@ -623,11 +628,12 @@ Reply journal_lines(const Request &req) {
   if (!pattern) return refused(req, 3, "Bad pattern");
   OwnedList journal = load_state(JOURNAL);
   plist *out = newlist();
+  ListTail tail(out);
   for (plist_elem *line = journal ? journal->elems : nullptr; out && line; line = line->next) {
     if (*value_of(line, "MONTH") && month != value_of(line, "MONTH")) continue;
     const std::string text = journal_text(line);
     if (!xregxec(pattern, text.c_str())) continue;
-    plist_elem *e = append_elem(out);
+    plist_elem *e = tail.append();
     if (!e || !set_value(e, "NAME", text)) {
       freelist(out);
       out = nullptr;

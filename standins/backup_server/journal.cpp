@@ -60,9 +60,10 @@ int line_level(plist *catalogue, const std::string &line) {
 template <typename Keep>
 plist *catalogue_part(plist *catalogue, std::initializer_list<const char *> names, Keep keep) {
   plist *out = newlist();
+  ListTail tail(out);
   for (plist_elem *m = catalogue->elems; out && m; m = m->next) {
     if (!keep(m)) continue;
-    plist_elem *e = append_elem(out);
+    plist_elem *e = tail.append();
     for (const char *name : names)
       if (!e || !set_value(e, name, value_of(m, name))) {
         freelist(out);
@@ -89,11 +90,12 @@ Reply journal_with_level(const Request &req) {
   OwnedList journal = load_state(JOURNAL);
   OwnedList catalogue = load_catalogue();
   plist *out = journal && catalogue ? newlist() : nullptr;
+  ListTail tail(out);
   for (plist_elem *line = out ? journal->elems : nullptr; out && line; line = line->next) {
     if (*value_of(line, "MONTH") && month != value_of(line, "MONTH")) continue;
     const std::string text = journal_text(line);
     if (line_level(catalogue.get(), text) > level || !xregxec(pattern, text.c_str())) continue;
-    plist_elem *e = append_elem(out);
+    plist_elem *e = tail.append();
     if (!e || !set_value(e, "NAME", text)) {
       freelist(out);
       out = nullptr;

@@ -34,9 +34,10 @@ Reply tp_list_by_pool(const Request &req) {
   if (!tapes) return state_failure(req);
   if (!read_hex(req.text(1), pool)) return refused(req, 3, "Bad pool identifier");
   plist *out = newlist();
+  ListTail tail(out);
   for (plist_elem *e = tapes->elems; out && e; e = e->next) {
     std::uint32_t n = 0;
-    if (read_hex(value_of(e, "PLID"), n) && n == pool && !copy_elem_into(out, e)) {
+    if (read_hex(value_of(e, "PLID"), n) && n == pool && !tail.copy(e)) {
       freelist(out);
       out = nullptr;
     }
@@ -336,8 +337,9 @@ Reply lib_list_slot(const Request &req) {
   Library l;
   if (!l.find(req.text(0))) return not_found(req, "Library");
   plist *out = newlist();
+  ListTail tail(out);
   for (plist_elem *slot = l.slots->elems; out && slot; slot = slot->next)
-    if (!copy_elem_into(out, slot)) {
+    if (!tail.copy(slot)) {
       freelist(out);
       out = nullptr;
     }
@@ -382,11 +384,12 @@ Reply lib_comp_drive(const Request &req) {
   if (!bays || !drives) return state_failure(req);
   plist *out = newlist();
   bool ok = out != nullptr;
+  ListTail tail(out);
   for (plist_elem *d = ok ? drives->elems : nullptr; ok && d; d = d->next) {
     std::string holder = "0";
     for (plist_elem *b = bays->elems; b; b = b->next)
       if (std::strcmp(value_of(b, "DRVID"), value_of(d, "DRVID")) == 0) holder = value_of(b, "LIBID");
-    plist_elem *e = append_elem(out);
+    plist_elem *e = tail.append();
     ok = e && set_value(e, "DRVID", value_of(d, "DRVID")) && set_value(e, "NAME", value_of(d, "NAME")) &&
          set_value(e, "LIBID", holder);
   }
@@ -599,8 +602,9 @@ Reply lib_comp_tape(const Request &req) {
   OwnedList tapes = load_state(TAPES.file);
   if (!tapes) return state_failure(req);
   plist *out = newlist();
+  ListTail tail(out);
   for (plist_elem *t = tapes->elems; out && t; t = t->next) {
-    plist_elem *e = copy_elem_into(out, t);
+    plist_elem *e = tail.copy(t);
     if (!e || (!xgetprop(e, "LIBID") && !set_value(e, "LIBID", "0"))) {
       freelist(out);
       out = nullptr;

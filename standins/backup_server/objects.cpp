@@ -240,14 +240,14 @@ void stop_object_commands(const std::string &pgids) {
 namespace {
 // The stored objects under dir: one entry per name (the newest version), NOM the
 // rest of the full name, with the backup holding it.
-bool list_objects(plist *objects, const std::string &dir, plist *out) {
+bool list_objects(plist *objects, const std::string &dir, ListTail &out) {
   std::set<std::string> seen;
   for (plist_elem *o = objects->elems; o; o = o->next) {
     const std::string fullname = value_of(o, "FULLNAME");
     if (!under(fullname, dir)) continue;
     const std::string rest = fullname.substr(dir.size() + 1);
     if (!seen.insert(rest).second) continue;
-    plist_elem *e = append_elem(out);
+    plist_elem *e = out.append();
     if (!e || !set_value(e, "NOM", rest) || !set_value(e, "BKSID", value_of(o, "BKSID")) ||
         !set_value(e, "BKDATE", value_of(o, "BKDATE")))
       return false;
@@ -256,10 +256,10 @@ bool list_objects(plist *objects, const std::string &dir, plist *out) {
 }
 
 // The backups holding one object, newest first.
-bool list_versions(plist *objects, const std::string &fullname, const std::string &name, plist *out) {
+bool list_versions(plist *objects, const std::string &fullname, const std::string &name, ListTail &out) {
   for (plist_elem *o = objects->elems; o; o = o->next) {
     if (fullname != value_of(o, "FULLNAME")) continue;
-    plist_elem *e = append_elem(out);
+    plist_elem *e = out.append();
     if (!e || !set_value(e, "NOM", name) || !set_value(e, "BKSID", value_of(o, "BKSID")) ||
         !set_value(e, "BKDATE", value_of(o, "BKDATE")))
       return false;
@@ -267,10 +267,10 @@ bool list_versions(plist *objects, const std::string &fullname, const std::strin
   return true;
 }
 
-bool list_seeds(plist *seeds, const std::string &path, plist *out) {
+bool list_seeds(plist *seeds, const std::string &path, ListTail &out) {
   for (plist_elem *s = seeds->elems; s; s = s->next) {
     if (path != value_of(s, "PATH")) continue;
-    plist_elem *e = copy_elem_into(out, s);
+    plist_elem *e = out.copy(s);
     if (!e) return false;
     xremprop(e, "PATH");
   }
@@ -288,6 +288,7 @@ Reply nav_list(const Request &req) {
     return state_failure(req);
   }
   bool ok = true;
+  ListTail tail(out);
   const size_t tree_at = path.find(OBJECT_TREE);
   if (tree_at != std::string::npos) {
     // "<host>:/okuc_obj/<tree>[/<name>]" names "<host><tree>[/<name>]".
@@ -296,14 +297,14 @@ Reply nav_list(const Request &req) {
     const size_t slash = rest.find('/');
     if (slash == std::string::npos) {
       // The seeded entries (such as "." and "..") come before the objects.
-      ok = list_seeds(seeds.get(), path, out) && list_objects(objects.get(), host + rest, out);
+      ok = list_seeds(seeds.get(), path, tail) && list_objects(objects.get(), host + rest, tail);
     } else {
       std::string name = rest.substr(slash + 1);
       if (!name.empty() && name[0] == '/') name.erase(0, 1);
-      ok = list_versions(objects.get(), host + rest.substr(0, slash) + "/" + name, name, out);
+      ok = list_versions(objects.get(), host + rest.substr(0, slash) + "/" + name, name, tail);
     }
   } else {
-    ok = list_objects(objects.get(), path, out) && (out->elems || list_seeds(seeds.get(), path, out));
+    ok = list_objects(objects.get(), path, tail) && (out->elems || list_seeds(seeds.get(), path, tail));
     // The console's tree: what the backups stored, when nothing seeded answers.
     const char *dirs_only = req.text(3);
     if (ok && !out->elems)
@@ -393,11 +394,12 @@ plist *tapes_of(const std::vector<plist_elem *> &records) {
     freelist(out);
     return nullptr;
   }
+  ListTail tail(out);
   for (plist_elem *t = tapes->elems; t; t = t->next) {
     bool holds = false;
     for (plist_elem *r : records) holds = holds || find_object(tapes.get(), TAPES, value_of(r, "TPID")) == t;
     if (!holds) continue;
-    plist_elem *e = append_elem(out);
+    plist_elem *e = tail.append();
     if (!e || !set_value(e, "LABEL", value_of(t, "NAME")) || !set_value(e, "TPID", value_of(t, "TPID"))) {
       freelist(out);
       return nullptr;
@@ -422,9 +424,10 @@ Reply rst_list_files(const Request &req) {
   plist *tapes = tapes_of(records);
   plist *files = newlist();
   std::set<std::string> seen;
+  ListTail tail(files);
   for (plist_elem *r : records) {
     if (!files || !seen.insert(value_of(r, "FULLNAME")).second) continue;
-    plist_elem *e = append_elem(files);
+    plist_elem *e = tail.append();
     if (!e || !set_value(e, "NAME", value_of(r, "FULLNAME"))) {
       freelist(files);
       files = nullptr;

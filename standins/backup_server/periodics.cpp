@@ -99,8 +99,9 @@ Reply per_list_level(const Request &req) {
   if (!out) return state_failure(req);
   if (e) {
     OwnedList dates = load_state(exceptions_file(id, level));
+    ListTail tail(out);
     for (plist_elem *d = dates ? dates->elems : nullptr; d; d = d->next)
-      if (!copy_elem_into(out, d)) {
+      if (!tail.copy(d)) {
         freelist(out);
         return state_failure(req);
       }
@@ -180,8 +181,9 @@ Reply per_schedule(const Request &req) {
   });
   plist *out = newlist();
   if (!out) return state_failure(req);
+  ListTail tail(out);
   for (plist_elem *e : chosen)
-    if (!copy_elem_into(out, e)) {
+    if (!tail.copy(e)) {
       freelist(out);
       return state_failure(req);
     }

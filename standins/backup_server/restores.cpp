@@ -75,9 +75,10 @@ bool store_backup_paths(plist_elem *job) {
   if (!entries || !stored) return false;
   const std::string now = std::to_string(static_cast<long>(std::time(nullptr)));
   bool added = false;
+  ListTail tail(stored.get());
   for (plist_elem *e = entries->elems; e; e = e->next) {
     if (std::strcmp(value_of(e, "TYPE"), "OBJECT") == 0 || !*value_of(e, "FULLNAME")) continue;
-    plist_elem *s = append_elem(stored.get());
+    plist_elem *s = tail.append();
     if (!s || !set_value(s, "FULLNAME", value_of(e, "FULLNAME")) || !set_value(s, "TPID", tpid) ||
         !set_value(s, "BKSID", value_of(job, "JOBID")) || !set_value(s, "BKDATE", now))
       return false;
