@@ -159,6 +159,17 @@ struct RelayPlan {
   // Random resets inside a packet are made behind whole packets that reach the
   // reader in the same segment, so that the packet cut sits in its read-ahead.
   bool cut_in_buffer = false;
+  // The NR_WRITEDONE that ends one side's resending in the first recovery exchange
+  // (0 the opening side's, 1 the accepting side's, which is the exchange's last
+  // packet) is cut inside its header. -1: none.
+  int cut_writedone = -1;
+  // Bytes the relay holds per direction beyond its sockets. Below the default the
+  // relay's sockets get the smallest buffers too, so that what is in flight is what
+  // the endpoints' own buffers hold, as on a routed path.
+  int hold_bytes = 1 << 20;
+  // Cut once, when a direction's reader has taken nothing for this long (every buffer
+  // on the way full). -1: never.
+  int cut_when_blocked_ms = -1;
 };
 
 struct RelayStats {
@@ -167,6 +178,8 @@ struct RelayStats {
   int dir_resets[2] = {0, 0};
   int stalls = 0, frags = 0, pairs = 0;
   int buffered_cuts = 0;  // cuts inside a packet sent in one piece behind whole packets
+  int writedone_cuts = 0;  // cuts inside the NR_WRITEDONE of cut_writedone
+  int blocked_cuts = 0;    // cuts of cut_when_blocked_ms
 };
 
 class Relay {
@@ -197,7 +210,7 @@ class Relay {
           bool stalled = dir.stall_until > now;
           if (stalled)
             wait_ms = std::min<int>(wait_ms, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(dir.stall_until - now).count()) + 1);
-          short rd = !dir.eof && (!stalled || dir.gather) && dir.pending.size() < (1u << 20) ? POLLIN : 0;
+          short rd = !dir.eof && (!stalled || dir.gather) && dir.pending.size() < static_cast<size_t>(plan_.hold_bytes) ? POLLIN : 0;
           short wr = dir.blocked ? POLLOUT : 0;
           fds.push_back({dir.src, rd, 0});
           fds.push_back({dir.dst, wr, 0});
@@ -217,6 +230,7 @@ class Relay {
         }
       }
       pump_all();
+      if (cut_when_blocked()) continue;
     }
     return 3;
   }
@@ -237,6 +251,7 @@ class Relay {
     RelayClock::time_point stall_until{};
     bool script_pending = false;
     bool gather = false;  // held back to gather whole packets before a cut
+    RelayClock::time_point blocked_since{};
   };
   struct Pair {
     int a = -1, b = -1;
@@ -248,6 +263,11 @@ class Relay {
   void set_nodelay(int fd) {
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (plan_.hold_bytes < (1 << 20)) {
+      int least = 16384;
+      setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &least, sizeof least);
+      setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &least, sizeof least);
+    }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   }
 
@@ -276,9 +296,31 @@ class Relay {
     ++stats_.pairs;
   }
 
+  // The cut of cut_when_blocked_ms, when its time has come; true when made.
+  bool cut_when_blocked() {
+    if (plan_.cut_when_blocked_ms < 0 || blocked_cut_) return false;
+    const auto now = RelayClock::now();
+    for (auto &p : pairs_) {
+      for (Dir &dir : p->dir) {
+        if (!dir.blocked) {
+          dir.blocked_since = {};
+          continue;
+        }
+        if (dir.blocked_since == RelayClock::time_point{}) dir.blocked_since = now;
+        if (now - dir.blocked_since < std::chrono::milliseconds(plan_.cut_when_blocked_ms)) continue;
+        blocked_cut_ = true;
+        ++stats_.blocked_cuts;
+        dir.reset_kind = 0;
+        reset_all(*p, dir);
+        return true;
+      }
+    }
+    return false;
+  }
+
   void read_into(Dir &dir) {
     char buf[65536];
-    ssize_t n = read(dir.src, buf, sizeof buf);
+    ssize_t n = read(dir.src, buf, std::min(sizeof buf, static_cast<size_t>(plan_.hold_bytes)));
     if (n > 0)
       dir.pending.append(buf, static_cast<size_t>(n));
     else if (n == 0 || (errno != EAGAIN && errno != EINTR))
@@ -297,6 +339,14 @@ class Relay {
     dir.pkt_end = dir.fwd + NLP_HDR_LEN + len;
     dir.planned = true;
     dir.frag = false;
+    if (p.reco && code == kRelayWritedone && dir.index == plan_.cut_writedone && !writedone_cut_ &&
+        events_allowed(dir.index)) {
+      writedone_cut_ = true;
+      ++stats_.writedone_cuts;
+      dir.reset_kind = 1;
+      dir.reset_at = dir.fwd + 1 + static_cast<long>(rng_() % (NLP_HDR_LEN - 1));
+      return;
+    }
     if (p.reco && code == kRelayWritedone) {
       p.writedone[dir.index] = true;
       if (p.writedone[0] && p.writedone[1]) exchange_resets_ = 0;
@@ -476,6 +526,8 @@ class Relay {
   std::vector<std::unique_ptr<Pair>> pairs_;
   bool final_seen_[2] = {false, false};
   bool script_done_ = false;
+  bool writedone_cut_ = false;
+  bool blocked_cut_ = false;
   int exchange_resets_ = 0;
   RelayStats stats_;
 };
@@ -685,10 +737,10 @@ inline std::string describe(const Result &r) {
   char b[512];
   std::snprintf(b, sizeof b,
                 "relay: resets between/header/payload %d/%d/%d (A to B %d, B to A %d, on recovery connections %d), "
-                "cuts behind whole packets %d, stalls %d, fragmented packets %d, connections %d; A sent %d received %d "
+                "cuts behind whole packets %d, cuts inside an exchange's NR_WRITEDONE %d, stalls %d, fragmented packets %d, connections %d; A sent %d received %d "
                 "recovered %d; B sent %d received %d recovered %d",
                 r.relay.resets[0], r.relay.resets[1], r.relay.resets[2], r.relay.dir_resets[0], r.relay.dir_resets[1],
-                r.relay.reco_resets, r.relay.buffered_cuts, r.relay.stalls, r.relay.frags, r.relay.pairs, r.side[0].sent, r.side[0].received,
+                r.relay.reco_resets, r.relay.buffered_cuts, r.relay.writedone_cuts, r.relay.stalls, r.relay.frags, r.relay.pairs, r.side[0].sent, r.side[0].received,
                 r.side[0].recovered, r.side[1].sent, r.side[1].received, r.side[1].recovered);
   return b;
 }
