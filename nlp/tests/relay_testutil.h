@@ -170,6 +170,10 @@ struct RelayPlan {
   // Cut once, when a direction's reader has taken nothing for this long (every buffer
   // on the way full). -1: never.
   int cut_when_blocked_ms = -1;
+  // Between real programs: the recovery port that the accepting side announces in
+  // its NR_SSTARTED is learnt (the recovery connections go there) and replaced by
+  // the relay's own, and no packet code marks a side's last packet.
+  bool learn_recovery_port = false;
 };
 
 struct RelayStats {
@@ -190,6 +194,7 @@ class Relay {
   bool listen_both(int *main_port, int *reco_port) {
     listeners_[0] = nlptest::listener(4, main_port);
     listeners_[1] = nlptest::listener(4, reco_port);
+    own_reco_port_ = *reco_port;
     return listeners_[0] >= 0 && listeners_[1] >= 0;
   }
 
@@ -329,7 +334,13 @@ class Relay {
 
   // Once a side's last packet went by, nothing more happens to that direction, and
   // nothing at all once both went by: only the unnumbered close follows.
-  bool events_allowed(int d) const { return !final_seen_[d] && !(final_seen_[0] && final_seen_[1]); }
+  // Between real programs nothing happens before both sides number their packets:
+  // from the accepting side's first packet after the NR_SSTARTED that gave the
+  // recovery port.
+  bool events_allowed(int d) const {
+    if (plan_.learn_recovery_port) return numbering_;
+    return !final_seen_[d] && !(final_seen_[0] && final_seen_[1]);
+  }
 
   // Decides what happens to the packet that starts at the current boundary.
   void plan_packet(Pair &p, Dir &dir) {
@@ -351,7 +362,8 @@ class Relay {
       p.writedone[dir.index] = true;
       if (p.writedone[0] && p.writedone[1]) exchange_resets_ = 0;
     }
-    if (code == kRelayFinalCode) {
+    if (port_learnt_ && dir.index == 1 && code != NR_SSTARTED) numbering_ = true;
+    if (code == kRelayFinalCode && !plan_.learn_recovery_port) {
       final_seen_[dir.index] = true;
       return;
     }
@@ -437,6 +449,37 @@ class Relay {
     return true;
   }
 
+  // With learn_recovery_port, at a packet boundary: an NR_SSTARTED of the accepting
+  // side with a recovery port gets the relay's port instead, and the relay's recovery
+  // connections go to the announced one. False while the packet is not all there.
+  bool take_recovery_port(Dir &dir) {
+    auto *h = reinterpret_cast<unsigned char *>(dir.pending.data());
+    if (dir.index != 1 || (h[0] << 8 | h[1]) != NR_SSTARTED) return true;
+    const size_t len = static_cast<size_t>(h[6] << 8 | h[7]);
+    if (dir.pending.size() < NLP_HDR_LEN + len) return false;
+    // Four texts with their NULs: protocol, option mask, recovery port, version.
+    std::vector<std::string> texts;
+    size_t at = NLP_HDR_LEN;
+    for (int i = 0; i < 4 && at < NLP_HDR_LEN + len; ++i) {
+      size_t end = dir.pending.find('\0', at);
+      if (end == std::string::npos || end >= NLP_HDR_LEN + len) return true;
+      texts.push_back(dir.pending.substr(at, end - at));
+      at = end + 1;
+    }
+    if (texts.size() < 4 || texts[2] == "0" || texts[2].empty()) return true;
+    target_[1] = std::atoi(texts[2].c_str());
+    port_learnt_ = true;
+    texts[2] = std::to_string(own_reco_port_);
+    std::string body;
+    for (const std::string &t : texts) body += t + '\0';
+    body += dir.pending.substr(at, NLP_HDR_LEN + len - at);  // the closing zero bytes
+    std::string head = dir.pending.substr(0, NLP_HDR_LEN);
+    head[6] = static_cast<char>(body.size() >> 8);
+    head[7] = static_cast<char>(body.size() & 0xff);
+    dir.pending = head + body + dir.pending.substr(NLP_HDR_LEN + len);
+    return true;
+  }
+
   // Resets every connection of the relay: both ends see the connection broken.
   void reset_all(const Pair &at, const Dir &dir) {
     ++stats_.resets[dir.reset_kind];
@@ -459,6 +502,7 @@ class Relay {
     while (!dir.broken && !dir.blocked && dir.stall_until <= now) {
       if (dir.fwd == dir.pkt_end && !dir.planned) {
         if (dir.pending.size() < NLP_HDR_LEN) break;
+        if (plan_.learn_recovery_port && !take_recovery_port(dir)) break;
         plan_packet(p, dir);
         if (dir.stall_until > now) break;
       }
@@ -528,6 +572,8 @@ class Relay {
   bool script_done_ = false;
   bool writedone_cut_ = false;
   bool blocked_cut_ = false;
+  int own_reco_port_ = 0;
+  bool port_learnt_ = false, numbering_ = false;
   int exchange_resets_ = 0;
   RelayStats stats_;
 };
