@@ -6,6 +6,9 @@
 # uncut run. Prints the seeds tried, recovered and failed.
 #
 #   bench/okuc_cuts.sh <build dir> [seeds, default 200] [first seed, default 1] [parallel runs, default 3]
+#
+# OKU_SWEEP_HOLD=<bytes> lets the relay hold that much per direction (4096 by
+# default: a routed path holds next to nothing beyond the endpoints' buffers).
 set -eu
 build=${1:?build directory}
 seeds=${2:-200}

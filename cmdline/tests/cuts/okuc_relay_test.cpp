@@ -49,7 +49,7 @@ class OkucThroughCuts : public okuctest::Okuc {
     for (const auto &[file, text] : inventory_) seed(file, text);
     seed("requests.log", "");
     plan.learn_recovery_port = true;
-    plan.hold_bytes = 4096;
+    plan.hold_bytes = hold_bytes_;
     int ports[2], ctl[2], stats[2];
     if (pipe(ports) || pipe(ctl) || pipe(stats)) return run;
     std::fflush(nullptr);
@@ -134,6 +134,9 @@ class OkucThroughCuts : public okuctest::Okuc {
   }
 
   std::vector<std::pair<std::string, std::string>> inventory_;
+  // What the relay holds of its own (RelayPlan::hold_bytes): next to nothing, as a
+  // routed path.
+  int hold_bytes_ = 4096;
 };
 
 std::uint64_t seed_or(std::uint64_t fixed) { return nlptest::seed_from_env(fixed); }
@@ -149,6 +152,9 @@ TEST_F(OkucThroughCuts, DISABLED_SeedSweep) {
   const char *first_text = std::getenv("OKU_SWEEP_FIRST"), *count_text = std::getenv("OKU_SWEEP_COUNT");
   const std::uint64_t first = first_text ? std::strtoull(first_text, nullptr, 10) : 1;
   const int count = count_text ? std::atoi(count_text) : 10;
+  // OKU_SWEEP_HOLD: bytes the relay may hold per direction, for a path with buffers
+  // of its own.
+  if (const char *hold = std::getenv("OKU_SWEEP_HOLD")) hold_bytes_ = std::atoi(hold);
   const std::vector<std::string> words[2] = {{"-tape", "-list", "-Ftpid", "-Fname"},
                                              {"-tape", "-delete", "-D", "plid=2a"}};
   const RelayedRun plain[2] = {uncut(words[0]), uncut(words[1])};
