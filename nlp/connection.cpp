@@ -1,5 +1,6 @@
 #include "nlp/connection.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +32,10 @@ int bypasstest = 0;
 int nlp_read_bound = 0;
 
 namespace {
+
+// True when the last record made found no NLP_RETRY_SIZE: the bound is then raised to
+// what a connection can have in flight once its socket's buffers are known.
+bool retry_size_by_default = false;
 
 // Log module numbers.
 constexpr int M_ALLOC = 2007;  // making and freeing records
@@ -104,6 +109,7 @@ pconn *alloc_pconn() {
   c->read_bound = nlp_read_bound;
   pfn_signal(SIGPIPE, sigpipe_handler);
 
+  retry_size_by_default = nlppref("NLP_RETRY_SIZE") == nullptr;
   if (const char *v = nlppref("NLP_RETRY_SIZE")) {
     nlp_retry_size = std::atoi(v);
   } else {
@@ -114,6 +120,21 @@ pconn *alloc_pconn() {
   bypasstest = nlp_intpref("NLP_ALLOW_INTERNAL_STACK");
   OKU_LOG(60, M_ALLOC, 20, "Using nlp_retry_size=%d", nlp_retry_size);
   return c;
+}
+
+long nlp_inflight_bytes(int sndbuf) {
+  return static_cast<long>(sndbuf) + 2L * NLP_SOCKBUF_DEFAULT + NLP_READAHEAD_SIZE + NLP_HDR_LEN + NLP_MAX_PAYLOAD;
+}
+
+void nlp_fit_retry_size(int sockfd) {
+  if (!retry_size_by_default) return;
+  int sndbuf = 0;
+  socklen_t l = sizeof sndbuf;
+  if (getsockopt(sockfd, SOL_SOCKET, SO_SNDBUF, &sndbuf, &l) != 0 || sndbuf <= 0) return;
+  const long in_flight = nlp_inflight_bytes(sndbuf);
+  if (in_flight <= nlp_retry_size) return;
+  nlp_retry_size = in_flight > 0x7fffffff ? 0x7fffffff : static_cast<int>(in_flight);
+  OKU_LOG(60, M_ALLOC, 20, "Using nlp_retry_size=%d", nlp_retry_size);
 }
 
 void free_pconn_buf(pconn *c) {

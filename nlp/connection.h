@@ -73,9 +73,19 @@ extern volatile std::sig_atomic_t exitsig;
 
 // Transport settings read again each time a record is made (the last record made
 // decides): bytes of sent packets kept for recovery (NLP_RETRY_SIZE, else three times
-// NLP_SNDBUFSIZE, at least 65536), multi-homed support (NLP_SUPPORT_MULTIHOMED; off
+// NLP_SNDBUFSIZE, at least 65536, raised to what can be in flight once a socket's
+// buffers are set: nlp_fit_retry_size), multi-homed support (NLP_SUPPORT_MULTIHOMED; off
 // only when it reads as 0), and NLP_ALLOW_INTERNAL_STACK (bit 1: no access rules).
 extern int nlp_retry_size;
+// Bytes of one connection's packets that a cut can find written and not yet taken by
+// the peer: what this side's send buffer holds (sndbuf, as the system reports it), a
+// receive buffer of the peer's default size as the system doubles it, the peer's
+// read-ahead, and one largest packet that the peer had begun to read.
+long nlp_inflight_bytes(int sndbuf);
+// Without NLP_RETRY_SIZE, raises nlp_retry_size to nlp_inflight_bytes of the socket's
+// actual send buffer (logged "Using nlp_retry_size=%d" when it grows); the default of
+// the record stays the floor. An explicit NLP_RETRY_SIZE is left as given.
+void nlp_fit_retry_size(int sockfd);
 extern int support_multihomed;
 extern int bypasstest;
 // Seconds that each record made from now on gives a peer to deliver one packet (its

@@ -84,6 +84,9 @@ pconn *nlp_open(const char *host, const char *service, int port, std::uint16_t *
   conn->service = service ? merge_str(service, nullptr) : nullptr;
   if (host) conn->sockfd = tcp_newopen(host, nullptr, geteuid() == 0 ? -port : port, 1);
   if (conn->sockfd >= 0) {
+    // Like every socket of a connection, with the buffers of the settings: a send
+    // buffer left to grow by itself could hold more than the retry stack keeps.
+    setconnbufs(conn->sockfd);
     *err = 0;
     OKU_LOG(60, M_OPEN, 30, "Normal end");
     return conn;

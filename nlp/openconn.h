@@ -20,7 +20,8 @@ pconn *nlp_new_server_portnum(const char *host, const char *service, int port, s
 pconn *nlp_new_server(const char *host, const char *service, std::uint16_t *err);
 // One connection to the port of the host, from a reserved source port when running
 // as the super-user; the record is of the opening side and sends no NR_CLOSE until
-// the handshake clears that mark. The record, *err 0; or null, *err 15.
+// the handshake clears that mark; the socket's buffers are set (setconnbufs). The
+// record, *err 0; or null, *err 15.
 pconn *nlp_open(const char *host, const char *service, int port, std::uint16_t *err);
 // Sends the NR_FORK request for the service, unnumbered, with the calling user's and
 // group's names. -1 sent (*err 0); 0 not sent (*err 19, or the writer's code).

@@ -34,7 +34,6 @@ constexpr int M_READ = 2013;   // nlp_read_data, read_from_stack
 constexpr int M_QUEUE = 2004;  // delayed writes
 constexpr int M_BUFS = 2033;   // setconnbufs
 
-constexpr int SOCKBUF_DEFAULT = 65552;
 // A pool payload smaller than this is copied before it is kept, so that the pool
 // buffer goes back at once.
 constexpr int POOL_COPY_LIMIT = 5120;
@@ -1225,7 +1224,7 @@ const sockbuf_setting kSockBufs[] = {
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 void setconnbufs(int sockfd) {
   for (const auto &b : kSockBufs) {
-    int size = SOCKBUF_DEFAULT;
+    int size = NLP_SOCKBUF_DEFAULT;
     const char *v = nlppref(b.pref);
     if (v && std::atoi(v) != 0) {
       size = std::atoi(v);
@@ -1241,5 +1240,7 @@ void setconnbufs(int sockfd) {
   // delay would hold each run until the peer's delayed acknowledgement (40 ms).
   int one = 1;
   setsockopt(sockfd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  // The retry stack must hold what the buffers just set can have in flight.
+  nlp_fit_retry_size(sockfd);
 }
 #pragma GCC diagnostic pop

@@ -13,6 +13,7 @@ constexpr int NLP_MAX_PAYLOAD = 65535;    // what the 16-bit length field can ho
 constexpr int NLP_STRPKT_PAD = 10;        // zero bytes that end a string packet
 constexpr int NLP_WOULDBLOCK = 35;        // get_errno's one code for would-block
 constexpr int NLP_MAX_EAGAIN = 30;        // 1-second waits allowed per read or write loop
+constexpr int NLP_SOCKBUF_DEFAULT = 65552;  // SO_RCVBUF and SO_SNDBUF asked without a preference
 
 // The header as it travels: every field in network byte order.
 struct nlp_hdr {
@@ -215,7 +216,8 @@ int read_from_stack(pconn *conn, void *buf, int *len, int hdr);
 
 // Sets SO_RCVBUF and SO_SNDBUF of the socket from NLP_RCVBUFSIZE and NLP_SNDBUFSIZE
 // (65552 when absent or 0); a refusal is logged only. Also switches Nagle's delay off
-// (TCP_NODELAY), so that each packet goes out when it is written.
+// (TCP_NODELAY), so that each packet goes out when it is written, and fits the
+// default retry bound to the buffers (nlp_fit_retry_size).
 void setconnbufs(int sockfd);
 // errno, with would-block reported as NLP_WOULDBLOCK (35) whatever the system's number.
 int get_errno();

@@ -64,14 +64,27 @@ void reco_alarm_handler(int) {
   pfn_signal(SIGALRM, reco_alarm_handler);
 }
 
+// The last record of the read stack that a recovery filled (a queued NR_CLOSE is
+// none), or null.
+const read_pkt *resent_tail(const pconn *conn) {
+  const read_pkt *tail = nullptr;
+  for (const read_pkt *r = conn->read_stack; r; r = r->next)
+    if (r->w1 >> 16 != NR_CLOSE) tail = r;
+  return tail;
+}
+
 // The number to tell the peer: the last packet received, or the one before when
-// its payload is still being read, so that the peer resends it whole.
+// its payload is still being read, so that the peer resends it whole. Packets that
+// an earlier exchange put in the read stack and the reader has not taken yet are
+// received whole: the peer resends only what follows them, and need not keep them
+// for another cut.
 int last_received(const pconn *conn) {
+  if (const read_pkt *tail = resent_tail(conn)) return static_cast<int>(tail->w2 >> 16);
   return conn->need_rcv_more ? (conn->lastpktnum + 0xffff) & 0xffff : conn->lastpktnum;
 }
 
 void log_last_received(const pconn *conn, int last) {
-  if (conn->need_rcv_more)
+  if (conn->need_rcv_more && !resent_tail(conn))
     OKU_LOG(60, M_RECO, 10, "The last pkt was not completely received, last_pktnum=%d", last);
   else
     OKU_LOG(60, M_RECO, 20, "The last pkt was completely received, last_pktnum=%d", last);
@@ -365,9 +378,13 @@ int write_not_sent(pconn *conn, int last_rcvnum) {
 }
 
 int read_not_received(pconn *conn) {
-  free_read_stack(conn->read_stack);
-  conn->read_stack = nullptr;
+  // The packets the read stack still holds were counted as received (last_received):
+  // the peer's follow them. Anything behind the last of them goes.
   read_pkt **tail = &conn->read_stack;
+  if (const read_pkt *last = resent_tail(conn))
+    while (*tail != last->next) tail = &(*tail)->next;
+  free_read_stack(*tail);
+  *tail = nullptr;
   long prev = -1;
   for (;;) {
     unsigned code, param, num, lenfield;

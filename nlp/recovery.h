@@ -39,8 +39,10 @@ int server_reset(pconn *conn);
 // NR_WRITEDONE; packets the peer has are dropped from the retry stack. -1 done, 0
 // failure (status 1 when the packet sought is no longer kept).
 int write_not_sent(pconn *conn, int last_rcvnum);
-// Receives the resent packets into a fresh read stack until NR_WRITEDONE, answering
-// each with NR_ACK. -1 done, 0 failure.
+// Receives the resent packets at the end of the read stack until NR_WRITEDONE,
+// answering each with NR_ACK; the packets an earlier exchange left there, not yet
+// read, stay before them (the number told to the peer was the last of those). -1
+// done, 0 failure.
 int read_not_received(pconn *conn);
 
 // Recovery control packets and bytes, straight on a socket, outside the numbering.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "nlp/packet.h"
 #include "nlp/tests/sockets_testutil.h"
 #include "nlp/tests/wire_testutil.h"
+#include "runtime/log.h"
 #include "runtime/memory.h"
 #include "testsupport/private_env.h"
 #include "testsupport/product_tree.h"
@@ -175,6 +177,60 @@ TEST(Connection, AcceptedSocketGetsItsPeersNameAndBufferSizes) {
   EXPECT_EQ(closeconn(c), -1);
   close(cs);
   close(ls);
+}
+
+// Without NLP_RETRY_SIZE the retry bound of a connection whose buffers are set is what
+// can be in flight on it (its actual send buffer, the peer's receive buffer at the
+// default size as the system doubles it, the read-ahead, one largest packet), logged;
+// the record's default stays the floor, and an explicit value is taken as given.
+TEST(Connection, RetryBoundCoversWhatCanBeInFlight) {
+  struct Case {
+    std::vector<std::string> env;
+    int on_record;       // nlp_retry_size once the record is made
+    bool fitted;         // raised to what the socket can have in flight
+  } cases[] = {
+      {{}, 3 * 65552, true},
+      {{"NLP_SNDBUFSIZE=10000"}, 65536, true},
+      {{"NLP_SNDBUFSIZE=400000"}, 1200000, false},  // the floor is already above
+      {{"NLP_RETRY_SIZE=16384"}, 16384, false},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.env.empty() ? "no settings" : k.env[0]);
+    testsupport::ProductTree tree;
+    std::vector<std::string> env = k.env;
+    testsupport::PrivateEnv penv(env);
+    std::snprintf(dirlog, sizeof dirlog, "%s", tree.root().c_str());
+    ASSERT_EQ(log_init(0, "t", "CONT", "t", 0), 0);
+    xlog_setlevel(60);
+    int port = 0;
+    int ls = nlptest::listener(1, &port);
+    ASSERT_GE(ls, 0);
+    int cs = nlptest::connect_to(port);
+    ASSERT_GE(cs, 0);
+    int s = accept(ls, nullptr, nullptr);
+    ASSERT_GE(s, 0);
+    pconn *c = connline(s);
+    ASSERT_NE(c, nullptr);
+    int snd = 0;
+    socklen_t l = sizeof snd;
+    ASSERT_EQ(getsockopt(s, SOL_SOCKET, SO_SNDBUF, &snd, &l), 0);
+    const int in_flight = snd + 2 * 65552 + 128 * 1024 + 8 + 65535;
+    EXPECT_EQ(nlp_inflight_bytes(snd), in_flight);
+    EXPECT_EQ(nlp_retry_size, k.fitted ? in_flight : k.on_record);
+    // The next record starts again from its default; its socket raises it again.
+    pconn *d = alloc_pconn();
+    EXPECT_EQ(nlp_retry_size, k.on_record);
+    free_pconn(d);
+    if (log_fp) std::fflush(log_fp);
+    const std::string log = tree.read("log/t.lg1");
+    EXPECT_NE(log.find("Using nlp_retry_size=" + std::to_string(k.on_record) + "\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Using nlp_retry_size=" + std::to_string(in_flight) + "\n") != std::string::npos, k.fitted)
+        << log;
+    EXPECT_EQ(closeconn(c), -1);
+    close(cs);
+    close(ls);
+    logclose();
+  }
 }
 
 // An accepted socket whose peer connected from 127.0.0.1 and a source port of

@@ -57,7 +57,7 @@ void fill_payload(std::uint64_t seed, int side, int index, unsigned char *p, int
 
 // Bursts of packets per side and round, each burst below `burst_cap` bytes; `only`
 // (0 or 1) makes a one-way transfer from that side.
-Transfer make_transfer(std::uint64_t seed, long bytes_per_side, long burst_cap, int only = -1) {
+Transfer make_transfer(std::uint64_t seed, long bytes_per_side, long burst_cap, int only = -1, int fixed_len = -1) {
   Transfer t;
   t.seed = seed;
   std::mt19937_64 rng(seed);
@@ -77,7 +77,7 @@ Transfer make_transfer(std::uint64_t seed, long bytes_per_side, long burst_cap, 
       int want = 1 + static_cast<int>(rng() % 12);
       while (left[side] > 0 && counts[side] < want) {
         PacketSpec p{};
-        int len = pick_len();
+        int len = fixed_len >= 0 ? fixed_len : pick_len();
         if (burst > 0 && burst + len + 8 > burst_cap) break;
         p.len = len;
         p.kind = len == 0 ? HDR_ONLY : (rng() & 1) ? RWRITE : RWRITE1;
@@ -156,7 +156,10 @@ bool receive_packet(pconn *c, const Transfer &t, int side, int index, std::vecto
 // `delayed`, each burst is queued and leaves in gathered writes when the queue is
 // full or the side turns to reading, so that cuts fall inside gathered writes and
 // packets still wait in the queue when a write breaks.
-Outcome run_side(pconn *c, const Transfer &t, int side, bool delayed = false) {
+// With pause_after, the side stops reading for pause_ms once it has received that
+// many packets.
+Outcome run_side(pconn *c, const Transfer &t, int side, bool delayed = false, int pause_after = -1,
+                 int pause_ms = 0) {
   Outcome o;
   const int other = 1 - side;
   std::vector<unsigned char> buf(NLP_MAX_PAYLOAD), want(NLP_MAX_PAYLOAD);
@@ -170,8 +173,10 @@ Outcome run_side(pconn *c, const Transfer &t, int side, bool delayed = false) {
     int theirs = side == kSideA ? round.second : round.first;
     for (int k = 0; k < mine && !failed; ++k, ++o.sent)
       if (!send_packet(c, t, side, o.sent, &o.why)) failed = true;
-    for (int k = 0; k < theirs && !failed; ++k, ++o.received)
+    for (int k = 0; k < theirs && !failed; ++k, ++o.received) {
+      if (o.received == pause_after) usleep(static_cast<useconds_t>(pause_ms) * 1000);
       if (!receive_packet(c, t, other, o.received, buf, want, &o.why)) failed = true;
+    }
     if (failed) break;
   }
   if (delayed) {
@@ -187,7 +192,18 @@ Outcome run_side(pconn *c, const Transfer &t, int side, bool delayed = false) {
 
 // ---- Nothing lost ----
 
-void nothing_lost(std::uint64_t seed, bool cut_in_buffer = false, bool delayed = false) {
+// How a transfer runs: cuts inside a packet behind whole ones read ahead, gathered
+// writes, the retry bound of the default settings (no NLP_RETRY_SIZE), and the
+// NR_WRITEDONE of the first exchange that is cut (RelayPlan::cut_writedone).
+struct How {
+  bool cut_in_buffer = false;
+  bool delayed = false;
+  bool defaults = false;
+  int cut_writedone = -1;
+};
+
+void nothing_lost(std::uint64_t seed, How how = {}) {
+  const bool cut_in_buffer = how.cut_in_buffer, delayed = how.delayed;
   std::printf("relay seed: %llu (OKU_RELAY_SEED=%llu reruns it)\n", static_cast<unsigned long long>(seed),
               static_cast<unsigned long long>(seed));
   ::testing::Test::RecordProperty("seed", std::to_string(seed));
@@ -196,7 +212,8 @@ void nothing_lost(std::uint64_t seed, bool cut_in_buffer = false, bool delayed =
   sc.run = [&transfer, delayed](pconn *c, int side) { return run_side(c, transfer, side, delayed); };
   sc.relay.seed = seed;
   sc.relay.cut_in_buffer = cut_in_buffer;
-  sc.env = {"NLP_RETRY_SIZE=2097152"};
+  sc.relay.cut_writedone = how.cut_writedone;
+  if (!how.defaults) sc.env = {"NLP_RETRY_SIZE=2097152"};
   // Numbers wrap from 65535 to 0 early in the transfer.
   sc.first_num[kSideA] = 65500;
   sc.first_num[kSideB] = 65530;
@@ -214,6 +231,12 @@ void nothing_lost(std::uint64_t seed, bool cut_in_buffer = false, bool delayed =
   EXPECT_GT(resets, 0) << "the seed made no reset: pick another";
   if (cut_in_buffer) {
     EXPECT_GT(r.relay.buffered_cuts, 0) << "the seed made no cut behind whole packets: pick another";
+  }
+  if (how.cut_writedone >= 0) {
+    EXPECT_GT(r.relay.writedone_cuts, 0) << "the seed made no recovery before the cut: pick another";
+  }
+  if (how.defaults) {
+    EXPECT_FALSE(r.side[kSideA].advice || r.side[kSideB].advice) << "a packet had left the retry stack";
   }
   if (resets > 0) {
     EXPECT_GT(r.side[kSideA].recovered, 0);
@@ -233,24 +256,82 @@ TEST(RecoveryRelay, NothingLostFreshSeed) {
 }
 // Cuts inside a packet that reached the reader together with whole packets before it:
 // the reader holds them read ahead when the connection breaks.
-TEST(RecoveryRelay, NothingLostCutInsideReadAheadSeed7) { nothing_lost(7, true); }
-TEST(RecoveryRelay, NothingLostCutInsideReadAheadSeed31337) { nothing_lost(31337, true); }
+TEST(RecoveryRelay, NothingLostCutInsideReadAheadSeed7) { nothing_lost(7, {.cut_in_buffer = true}); }
+TEST(RecoveryRelay, NothingLostCutInsideReadAheadSeed31337) { nothing_lost(31337, {.cut_in_buffer = true}); }
 TEST(RecoveryRelay, NothingLostCutInsideReadAheadFreshSeed) {
   nothing_lost(seed_from_env(static_cast<std::uint64_t>(std::time(nullptr)) ^ static_cast<std::uint64_t>(getpid()) ^ 0xc07),
-               true);
+               {.cut_in_buffer = true});
 }
 // Both sides queue their bursts and write them gathered: cuts inside gathered writes,
 // with packets still queued behind them.
-TEST(RecoveryRelay, NothingLostGatheredWritesSeed5) { nothing_lost(5, false, true); }
-TEST(RecoveryRelay, NothingLostGatheredWritesCutInsideReadAheadSeed7) { nothing_lost(7, true, true); }
+TEST(RecoveryRelay, NothingLostGatheredWritesSeed5) { nothing_lost(5, {.delayed = true}); }
+TEST(RecoveryRelay, NothingLostGatheredWritesCutInsideReadAheadSeed7) { nothing_lost(7, {.cut_in_buffer = true, .delayed = true}); }
 // Once broke while packets were still queued and the peer had everything written
 // (whether it does again depends on the timing; Recovery.ResendingWhatThePeerLacks
 // covers it exactly).
-TEST(RecoveryRelay, NothingLostGatheredWritesSeed1797123327) { nothing_lost(1797123327, false, true); }
+TEST(RecoveryRelay, NothingLostGatheredWritesSeed1797123327) { nothing_lost(1797123327, {.delayed = true}); }
 TEST(RecoveryRelay, NothingLostGatheredWritesFreshSeed) {
   nothing_lost(seed_from_env(static_cast<std::uint64_t>(std::time(nullptr)) ^ static_cast<std::uint64_t>(getpid()) ^ 0x9a7),
-               false, true);
+               {.delayed = true});
 }
+
+// At the default settings: the retry bound must cover what can be in flight, also
+// when a cut falls inside a recovery's own exchange, and inside the NR_WRITEDONE that
+// ends it (the accepting side has then ended its exchange and goes on, while the
+// opening side tries again), or the one that ends the opening side's resending.
+TEST(RecoveryRelay, NothingLostAtDefaultSettingsSeed1) { nothing_lost(1, {.defaults = true}); }
+TEST(RecoveryRelay, NothingLostAtDefaultSettingsCutInsideReadAheadSeed7) {
+  nothing_lost(7, {.cut_in_buffer = true, .defaults = true});
+}
+TEST(RecoveryRelay, NothingLostAtDefaultSettingsGatheredWritesSeed5) {
+  nothing_lost(5, {.delayed = true, .defaults = true});
+}
+TEST(RecoveryRelay, NothingLostAtDefaultSettingsCutInsideTheLastWritedoneSeed1) {
+  nothing_lost(1, {.defaults = true, .cut_writedone = kSideB});
+}
+TEST(RecoveryRelay, NothingLostAtDefaultSettingsCutInsideTheOpeningSidesWritedoneSeed1) {
+  nothing_lost(1, {.defaults = true, .cut_writedone = kSideA});
+}
+TEST(RecoveryRelay, NothingLostAtDefaultSettingsFreshSeed) {
+  const std::uint64_t seed =
+      seed_from_env(static_cast<std::uint64_t>(std::time(nullptr)) ^ static_cast<std::uint64_t>(getpid()) ^ 0xdef);
+  nothing_lost(seed, {.cut_in_buffer = (seed & 2) != 0, .delayed = (seed & 4) != 0, .defaults = true,
+                      .cut_writedone = static_cast<int>(seed % 3) - 1});
+}
+
+// A reader that stops reading while the other side writes on: every buffer between
+// them fills (the writer's send buffer, the reader's receive buffer and read-ahead,
+// the packet it is inside), and then the connection is cut. The default bound must
+// hold all of it; the relay adds next to nothing of its own, as a routed path.
+void slow_reader_cut(int sender) {
+  Scenario sc;
+  const int receiver = 1 - sender;
+  // Packets of the largest size: the reader stops inside one, with more read ahead.
+  const Transfer transfer = make_transfer(41, 3L << 20, 96 * 1024, sender, NLP_MAX_PAYLOAD);
+  sc.run = [&transfer, receiver](pconn *c, int side) {
+    return run_side(c, transfer, side, false, side == receiver ? 40 : -1, 2500);
+  };
+  sc.relay.seed = 41;
+  sc.relay.p_reset = 0;
+  sc.relay.p_stall = 0;
+  sc.relay.p_frag = 0;
+  sc.relay.hold_bytes = 4096;
+  sc.relay.cut_when_blocked_ms = 1000;
+  Result r = run_scenario(sc);
+  std::printf("%s\n", describe(r).c_str());
+  EXPECT_TRUE(r.side[sender].ok) << "sender: " << r.side[sender].why << "\n" << r.logs;
+  EXPECT_TRUE(r.side[receiver].ok) << "receiver: " << r.side[receiver].why << "\n" << r.logs;
+  EXPECT_FALSE(r.side[kSideA].advice || r.side[kSideB].advice) << "a packet had left the retry stack";
+  EXPECT_EQ(r.side[receiver].received, static_cast<int>(transfer.pkts[sender].size()));
+  ASSERT_TRUE(r.relay_ok);
+  EXPECT_EQ(r.relay.blocked_cuts, 1);
+  EXPECT_GT(r.side[kSideA].recovered, 0);
+  EXPECT_TRUE(r.all_reaped);
+  EXPECT_TRUE(r.parent_fds_back);
+}
+
+TEST(RecoveryRelay, AtDefaultSettingsACutWhileTheAcceptingSideDoesNotReadLosesNothing) { slow_reader_cut(kSideA); }
+TEST(RecoveryRelay, AtDefaultSettingsACutWhileTheOpeningSideDoesNotReadLosesNothing) { slow_reader_cut(kSideB); }
 
 // ---- A retry bound below the bytes in flight ----
 

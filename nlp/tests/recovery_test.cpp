@@ -253,6 +253,20 @@ TEST_F(Recovery, APacketNoLongerKeptAsksForALargerBound) {
   EXPECT_NE(logged().find("Can't find pkt 11 in the retry stack"), std::string::npos);
 }
 
+// A read stack with one record made by hand: packet num of code 100 and payload text.
+void stack_packet(pconn *c, int num, const std::string &text) {
+  auto *r = static_cast<read_pkt *>(oku_malloc(sizeof(read_pkt)));
+  *r = read_pkt{};
+  r->len = static_cast<int>(text.size());
+  r->w1 = 100u << 16 | 1u;
+  r->w2 = static_cast<std::uint32_t>(num) << 16 | static_cast<std::uint32_t>(text.size());
+  r->data = static_cast<unsigned char *>(oku_malloc(static_cast<unsigned>(text.size())));
+  std::memcpy(r->data, text.data(), text.size());
+  read_pkt **tail = &c->read_stack;
+  while (*tail) tail = &(*tail)->next;
+  *tail = r;
+}
+
 TEST_F(Recovery, ReceivingAgainFillsAFreshReadStack) {
   add_nrclose_pkt(c);  // an old record, dropped by the receiving
   put(peer, H(100, 1, 41, 3) + "xyz" + H(16, 2, 42, 5) + H(101, 3, 43, 0) + WRITEDONE);
@@ -284,6 +298,21 @@ TEST_F(Recovery, ReceivingAgainFillsAFreshReadStack) {
   EXPECT_EQ(rread(c, &code, &param, buf, &len, &got), 1);
   EXPECT_EQ(code, 100);
   EXPECT_EQ(std::string(buf, 3), "xyz");
+}
+
+// Packets an earlier exchange left in the read stack, not yet read, stay: the
+// resent ones follow them, and an NR_CLOSE record behind them goes.
+TEST_F(Recovery, ReceivingAgainKeepsWhatTheReaderHasNotTaken) {
+  stack_packet(c, 39, "old");
+  stack_packet(c, 40, "er");
+  add_nrclose_pkt(c);
+  put(peer, H(100, 1, 41, 3) + "xyz" + WRITEDONE);
+  EXPECT_EQ(read_not_received(c), -1);
+  EXPECT_EQ(drain(peer), ACK);
+  std::vector<std::string> got;
+  for (read_pkt *r = c->read_stack; r; r = r->next)
+    got.push_back(std::to_string(r->w2 >> 16) + ":" + std::string(reinterpret_cast<char *>(r->data), static_cast<size_t>(r->len)));
+  EXPECT_EQ(got, (std::vector<std::string>{"39:old", "40:er", "41:xyz"}));
 }
 
 TEST_F(Recovery, APacketReceivedTwiceIsAProtocolError) {
@@ -602,6 +631,68 @@ TEST_F(Recovery, OpeningSideExchangeOnTheWire) {
   EXPECT_EQ(g_journal[1], "I 0 1 N **** Connection with 127.0.0.1 recovered (pid=" + pid_text + ") ****");
   EXPECT_NE(logged().find("The last pkt was not completely received, last_pktnum=8"), std::string::npos);
   EXPECT_NE(logged().find("Setting up timeout to 10 secondes (sleep_time=1)"), std::string::npos);
+}
+
+// A second cut before the reader took what the first exchange received again: the
+// number told is the last packet the read stack holds (not the reader's, nor one less
+// for the payload the reader is inside), so that the peer resends only what follows;
+// the reader goes on inside the packet it had begun.
+TEST_F(Recovery, ASecondExchangeTellsTheLastPacketTheReadStackHolds) {
+  int port = 0;
+  int l = nlptest::listener(1, &port);
+  ASSERT_GE(l, 0);
+  numbered_with_loopback(-1);
+  c->rnxtportnum = static_cast<std::uint16_t>(port);
+  stack_packet(c, 9, "wxyz");
+  stack_packet(c, 10, "!");
+  c->nxtpktnum = 6;
+  push(kept(5, false));
+  // The reader took packet 9's header and 2 bytes of its payload from the stack.
+  std::uint16_t code = 0, param = 0;
+  c->options |= NLP_OPT_RECOVERY;
+  ASSERT_EQ(rrdhdr(c, &code, &param, nullptr), -1);
+  char two[2];
+  int n = 2;
+  ASSERT_EQ(rrdbuf(c, two, &n), 1);
+  ASSERT_EQ(c->lastpktnum, 9);
+  ASSERT_NE(c->need_rcv_more, 0);
+  pid_t pid;
+  in_child(
+      [l]() -> int {
+        int s = accept(l, nullptr, nullptr);
+        std::string got;
+        if (s < 0 || !read_exact(s, &got, 8) || got != H(NR_REACCEPT, 0, 0, 0)) return 10;
+        std::string out = ACK;
+        if (write(s, out.data(), 8) != 8 || !read_exact(s, &got, 8) || got != H(NR_LASTPKTRCV, 10, 0, 0)) return 11;
+        out = H(NR_LASTPKTRCV, 5, 0, 0);
+        if (write(s, out.data(), 8) != 8 || !read_exact(s, &got, 8) || got != WRITEDONE) return 12;
+        out = H(100, 1, 11, 2) + "ok";
+        if (write(s, out.data(), out.size()) != static_cast<ssize_t>(out.size())) return 13;
+        if (!read_exact(s, &got, 8) || got != ACK) return 14;
+        if (write(s, WRITEDONE.data(), 8) != 8) return 15;
+        char b;
+        pollfd p{s, POLLIN, 0};
+        if (poll(&p, 1, 5000) != 1 || read(s, &b, 1) != 0) return 16;
+        return 0;
+      },
+      &pid);
+  close(l);
+  EXPECT_EQ(nlp_recover(c), -1);
+  EXPECT_NE(logged().find("The last pkt was completely received, last_pktnum=10"), std::string::npos);
+  char rest[2];
+  n = 2;
+  EXPECT_EQ(rrdbuf(c, rest, &n), 1);
+  EXPECT_EQ(std::string(two, 2) + std::string(rest, 2), "wxyz");
+  char buf[8];
+  int len = sizeof buf, got = 0;
+  EXPECT_EQ(rread(c, &code, &param, buf, &len, &got), 1);
+  EXPECT_EQ(std::string(buf, static_cast<size_t>(got)), "!");
+  len = sizeof buf;
+  EXPECT_EQ(rread(c, &code, &param, buf, &len, &got), 1);
+  EXPECT_EQ(std::string(buf, static_cast<size_t>(got)), "ok");
+  close(c->sockfd);
+  c->sockfd = -1;
+  EXPECT_EQ(wait_child(pid), 0);
 }
 
 TEST_F(Recovery, NoTimeToReconnectFailsAtOnce) {

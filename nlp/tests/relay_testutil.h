@@ -159,6 +159,21 @@ struct RelayPlan {
   // Random resets inside a packet are made behind whole packets that reach the
   // reader in the same segment, so that the packet cut sits in its read-ahead.
   bool cut_in_buffer = false;
+  // The NR_WRITEDONE that ends one side's resending in the first recovery exchange
+  // (0 the opening side's, 1 the accepting side's, which is the exchange's last
+  // packet) is cut inside its header. -1: none.
+  int cut_writedone = -1;
+  // Bytes the relay holds per direction beyond its sockets. Below the default the
+  // relay's sockets get the smallest buffers too, so that what is in flight is what
+  // the endpoints' own buffers hold, as on a routed path.
+  int hold_bytes = 1 << 20;
+  // Cut once, when a direction's reader has taken nothing for this long (every buffer
+  // on the way full). -1: never.
+  int cut_when_blocked_ms = -1;
+  // Between real programs: the recovery port that the accepting side announces in
+  // its NR_SSTARTED is learnt (the recovery connections go there) and replaced by
+  // the relay's own, and no packet code marks a side's last packet.
+  bool learn_recovery_port = false;
 };
 
 struct RelayStats {
@@ -167,6 +182,8 @@ struct RelayStats {
   int dir_resets[2] = {0, 0};
   int stalls = 0, frags = 0, pairs = 0;
   int buffered_cuts = 0;  // cuts inside a packet sent in one piece behind whole packets
+  int writedone_cuts = 0;  // cuts inside the NR_WRITEDONE of cut_writedone
+  int blocked_cuts = 0;    // cuts of cut_when_blocked_ms
 };
 
 class Relay {
@@ -177,6 +194,7 @@ class Relay {
   bool listen_both(int *main_port, int *reco_port) {
     listeners_[0] = nlptest::listener(4, main_port);
     listeners_[1] = nlptest::listener(4, reco_port);
+    own_reco_port_ = *reco_port;
     return listeners_[0] >= 0 && listeners_[1] >= 0;
   }
 
@@ -197,7 +215,7 @@ class Relay {
           bool stalled = dir.stall_until > now;
           if (stalled)
             wait_ms = std::min<int>(wait_ms, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(dir.stall_until - now).count()) + 1);
-          short rd = !dir.eof && (!stalled || dir.gather) && dir.pending.size() < (1u << 20) ? POLLIN : 0;
+          short rd = !dir.eof && (!stalled || dir.gather) && dir.pending.size() < static_cast<size_t>(plan_.hold_bytes) ? POLLIN : 0;
           short wr = dir.blocked ? POLLOUT : 0;
           fds.push_back({dir.src, rd, 0});
           fds.push_back({dir.dst, wr, 0});
@@ -217,6 +235,7 @@ class Relay {
         }
       }
       pump_all();
+      if (cut_when_blocked()) continue;
     }
     return 3;
   }
@@ -237,6 +256,7 @@ class Relay {
     RelayClock::time_point stall_until{};
     bool script_pending = false;
     bool gather = false;  // held back to gather whole packets before a cut
+    RelayClock::time_point blocked_since{};
   };
   struct Pair {
     int a = -1, b = -1;
@@ -248,6 +268,11 @@ class Relay {
   void set_nodelay(int fd) {
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (plan_.hold_bytes < (1 << 20)) {
+      int least = 16384;
+      setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &least, sizeof least);
+      setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &least, sizeof least);
+    }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   }
 
@@ -276,9 +301,31 @@ class Relay {
     ++stats_.pairs;
   }
 
+  // The cut of cut_when_blocked_ms, when its time has come; true when made.
+  bool cut_when_blocked() {
+    if (plan_.cut_when_blocked_ms < 0 || blocked_cut_) return false;
+    const auto now = RelayClock::now();
+    for (auto &p : pairs_) {
+      for (Dir &dir : p->dir) {
+        if (!dir.blocked) {
+          dir.blocked_since = {};
+          continue;
+        }
+        if (dir.blocked_since == RelayClock::time_point{}) dir.blocked_since = now;
+        if (now - dir.blocked_since < std::chrono::milliseconds(plan_.cut_when_blocked_ms)) continue;
+        blocked_cut_ = true;
+        ++stats_.blocked_cuts;
+        dir.reset_kind = 0;
+        reset_all(*p, dir);
+        return true;
+      }
+    }
+    return false;
+  }
+
   void read_into(Dir &dir) {
     char buf[65536];
-    ssize_t n = read(dir.src, buf, sizeof buf);
+    ssize_t n = read(dir.src, buf, std::min(sizeof buf, static_cast<size_t>(plan_.hold_bytes)));
     if (n > 0)
       dir.pending.append(buf, static_cast<size_t>(n));
     else if (n == 0 || (errno != EAGAIN && errno != EINTR))
@@ -287,7 +334,13 @@ class Relay {
 
   // Once a side's last packet went by, nothing more happens to that direction, and
   // nothing at all once both went by: only the unnumbered close follows.
-  bool events_allowed(int d) const { return !final_seen_[d] && !(final_seen_[0] && final_seen_[1]); }
+  // Between real programs nothing happens before both sides number their packets:
+  // from the accepting side's first packet after the NR_SSTARTED that gave the
+  // recovery port.
+  bool events_allowed(int d) const {
+    if (plan_.learn_recovery_port) return numbering_;
+    return !final_seen_[d] && !(final_seen_[0] && final_seen_[1]);
+  }
 
   // Decides what happens to the packet that starts at the current boundary.
   void plan_packet(Pair &p, Dir &dir) {
@@ -297,11 +350,20 @@ class Relay {
     dir.pkt_end = dir.fwd + NLP_HDR_LEN + len;
     dir.planned = true;
     dir.frag = false;
+    if (p.reco && code == kRelayWritedone && dir.index == plan_.cut_writedone && !writedone_cut_ &&
+        events_allowed(dir.index)) {
+      writedone_cut_ = true;
+      ++stats_.writedone_cuts;
+      dir.reset_kind = 1;
+      dir.reset_at = dir.fwd + 1 + static_cast<long>(rng_() % (NLP_HDR_LEN - 1));
+      return;
+    }
     if (p.reco && code == kRelayWritedone) {
       p.writedone[dir.index] = true;
       if (p.writedone[0] && p.writedone[1]) exchange_resets_ = 0;
     }
-    if (code == kRelayFinalCode) {
+    if (port_learnt_ && dir.index == 1 && code != NR_SSTARTED) numbering_ = true;
+    if (code == kRelayFinalCode && !plan_.learn_recovery_port) {
       final_seen_[dir.index] = true;
       return;
     }
@@ -387,6 +449,37 @@ class Relay {
     return true;
   }
 
+  // With learn_recovery_port, at a packet boundary: an NR_SSTARTED of the accepting
+  // side with a recovery port gets the relay's port instead, and the relay's recovery
+  // connections go to the announced one. False while the packet is not all there.
+  bool take_recovery_port(Dir &dir) {
+    auto *h = reinterpret_cast<unsigned char *>(dir.pending.data());
+    if (dir.index != 1 || (h[0] << 8 | h[1]) != NR_SSTARTED) return true;
+    const size_t len = static_cast<size_t>(h[6] << 8 | h[7]);
+    if (dir.pending.size() < NLP_HDR_LEN + len) return false;
+    // Four texts with their NULs: protocol, option mask, recovery port, version.
+    std::vector<std::string> texts;
+    size_t at = NLP_HDR_LEN;
+    for (int i = 0; i < 4 && at < NLP_HDR_LEN + len; ++i) {
+      size_t end = dir.pending.find('\0', at);
+      if (end == std::string::npos || end >= NLP_HDR_LEN + len) return true;
+      texts.push_back(dir.pending.substr(at, end - at));
+      at = end + 1;
+    }
+    if (texts.size() < 4 || texts[2] == "0" || texts[2].empty()) return true;
+    target_[1] = std::atoi(texts[2].c_str());
+    port_learnt_ = true;
+    texts[2] = std::to_string(own_reco_port_);
+    std::string body;
+    for (const std::string &t : texts) body += t + '\0';
+    body += dir.pending.substr(at, NLP_HDR_LEN + len - at);  // the closing zero bytes
+    std::string head = dir.pending.substr(0, NLP_HDR_LEN);
+    head[6] = static_cast<char>(body.size() >> 8);
+    head[7] = static_cast<char>(body.size() & 0xff);
+    dir.pending = head + body + dir.pending.substr(NLP_HDR_LEN + len);
+    return true;
+  }
+
   // Resets every connection of the relay: both ends see the connection broken.
   void reset_all(const Pair &at, const Dir &dir) {
     ++stats_.resets[dir.reset_kind];
@@ -409,6 +502,7 @@ class Relay {
     while (!dir.broken && !dir.blocked && dir.stall_until <= now) {
       if (dir.fwd == dir.pkt_end && !dir.planned) {
         if (dir.pending.size() < NLP_HDR_LEN) break;
+        if (plan_.learn_recovery_port && !take_recovery_port(dir)) break;
         plan_packet(p, dir);
         if (dir.stall_until > now) break;
       }
@@ -476,6 +570,10 @@ class Relay {
   std::vector<std::unique_ptr<Pair>> pairs_;
   bool final_seen_[2] = {false, false};
   bool script_done_ = false;
+  bool writedone_cut_ = false;
+  bool blocked_cut_ = false;
+  int own_reco_port_ = 0;
+  bool port_learnt_ = false, numbering_ = false;
   int exchange_resets_ = 0;
   RelayStats stats_;
 };
@@ -689,10 +787,10 @@ inline std::string describe(const Result &r) {
   char b[512];
   std::snprintf(b, sizeof b,
                 "relay: resets between/header/payload %d/%d/%d (A to B %d, B to A %d, on recovery connections %d), "
-                "cuts behind whole packets %d, stalls %d, fragmented packets %d, connections %d; A sent %d received %d "
+                "cuts behind whole packets %d, cuts inside an exchange's NR_WRITEDONE %d, stalls %d, fragmented packets %d, connections %d; A sent %d received %d "
                 "recovered %d; B sent %d received %d recovered %d",
                 r.relay.resets[0], r.relay.resets[1], r.relay.resets[2], r.relay.dir_resets[0], r.relay.dir_resets[1],
-                r.relay.reco_resets, r.relay.buffered_cuts, r.relay.stalls, r.relay.frags, r.relay.pairs, r.side[0].sent, r.side[0].received,
+                r.relay.reco_resets, r.relay.buffered_cuts, r.relay.writedone_cuts, r.relay.stalls, r.relay.frags, r.relay.pairs, r.side[0].sent, r.side[0].received,
                 r.side[0].recovered, r.side[1].sent, r.side[1].received, r.side[1].recovered);
   return b;
 }
