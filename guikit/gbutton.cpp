@@ -72,6 +72,18 @@ static const char *kind_section(const gui_button *b) {
   return "BUTTON";
 }
 
+// A check or radio button without an image draws its own box or ring.
+static bool draws_mark(const gui_button *b) {
+  return (b->kind & (BUTTON_CHECK | BUTTON_RADIO)) && !b->image && !b->image_name;
+}
+
+// The room before the label: the image, or the box or ring, and a gap of 3 pixels.
+static int leading_width(const gui_button *b) {
+  if (b->image) return b->image_width + 3;
+  if (draws_mark(b)) return BUTTON_MARK_SIDE + 3;
+  return 0;
+}
+
 // The screen whose areas, grid and frame a button uses.
 static gui_object *screen_of(gui_object *parent) {
   return parent && parent->type == GUI_SCREEN ? parent : visible_parent_screen(parent);
@@ -144,6 +156,13 @@ void calc_button_geom(gui_object *button, gui_object *screen) {
   if (b->image) {
     h = std::max(h, b->image_height);
     w += b->image_width + (has_label(b) ? 3 : 0);
+  } else if (draws_mark(b)) {
+    const int t = get_shad_attr(screen, b->shadow_in, 1);
+    if (h < BUTTON_MARK_SIDE + 2 * t) {
+      y -= (BUTTON_MARK_SIDE + 2 * t - h) / 2;
+      h = BUTTON_MARK_SIDE + 2 * t;
+    }
+    w += leading_width(b);
   }
   button->x = button->orig_x = x;
   button->y = button->orig_y = y;
@@ -343,9 +362,36 @@ void refresh_button(gui_object *button) {
   draw_button_label(button, sensitive);
 }
 
+// The box of a check button or the ring of a radio button, centred in the button's
+// height inside the relief's left edge, and inside it the state: a filled square or
+// dot when on, the background when off.
+static void draw_button_mark(gui_object *button, gui_button *b, int sensitive) {
+  GC fg = get_gc(button, b->attribute, sensitive ? 1 : 7), bg = get_gc(button, b->attribute, 2);
+  GUI_ASSERT(fg && bg);
+  Display *dpy = button->display;
+  const int t = get_shad_attr(button, b->shadow_in, 1);
+  const int side = std::max(std::min(BUTTON_MARK_SIDE, button->height - 2 * t), 7);
+  const int x = t, y = (button->height - side) / 2;
+  const auto u = [](int v) { return static_cast<unsigned>(std::max(v, 1)); };
+  const bool on = (b->state & BUTTON_ON) != 0;
+  if (b->kind & BUTTON_RADIO) {
+    XFillArc(dpy, button->window, bg, x, y, u(side), u(side), 0, 360 * 64);
+    XDrawArc(dpy, button->window, fg, x, y, u(side - 1), u(side - 1), 0, 360 * 64);
+    if (on) XFillArc(dpy, button->window, fg, x + 3, y + 3, u(side - 6), u(side - 6), 0, 360 * 64);
+  } else {
+    XFillRectangle(dpy, button->window, bg, x, y, u(side), u(side));
+    XDrawRectangle(dpy, button->window, fg, x, y, u(side - 1), u(side - 1));
+    if (on) XFillRectangle(dpy, button->window, fg, x + 3, y + 3, u(side - 6), u(side - 6));
+  }
+}
+
 void draw_button_button(gui_object *button, int sensitive) {
   gui_button *b = as_button(button);
   GUI_ASSERT(b && button->display);
+  if (draws_mark(b)) {
+    draw_button_mark(button, b, sensitive);
+    return;
+  }
   if (!b->image) return;
   const bool push = (b->kind & BUTTON_PUSH) != 0;
   const int x = push && has_label(b) && !(b->kind & BUTTON_FLAT) ? get_shad_attr(button, b->shadow_in, 1) : 0;
@@ -401,7 +447,7 @@ void draw_button_label(gui_object *button, int sensitive) {
   }
   const int len = static_cast<int>(std::strlen(b->label));
   const int tw = text_width(b->font, b->label, len);
-  int x = t + (b->image ? b->image_width + 3 : 0);
+  int x = t + leading_width(b);
   if (b->alignment == 2)
     x += 1;
   else if (b->alignment == 3)

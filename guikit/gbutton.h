@@ -45,6 +45,9 @@ constexpr uint16_t BUTTON_ON = 2, BUTTON_INSIDE = 4;
 // Corner anchors.
 constexpr uint32_t ANCHOR_NONE = 0, ANCHOR_C1 = 1, ANCHOR_C2 = 2, ANCHOR_C3 = 3, ANCHOR_C4 = 4, ANCHOR_C4L = 5,
                    ANCHOR_C1L = 6;
+// The side of the box or ring that a check or radio button without an image draws
+// before its label, so that its state always shows.
+constexpr int BUTTON_MARK_SIDE = 13;
 // The timer of the glow, and the pointer shape over a button.
 constexpr int BUTTON_GLOW_TIMER = 4, BUTTON_POINTER = 58;
 // GM_BUTTON's wparam when a push or resize button goes down and comes up.

@@ -1,5 +1,6 @@
 #include "guikit/ghelp.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -38,7 +39,10 @@ static FILE *open_index(std::string &path) {
   const std::string lang = std::string(nlslangue ? nlslangue : "") + ".ihl";
   FILE *fp = xpathfopen(nomapplic, nullptr, lang.c_str(), "r", pathapplic);
   if (!fp) fp = xpathfopen(nomapplic, nullptr, ".ihl", "r", pathapplic);
-  if (fp) path = thepath;
+  if (fp) {
+    path = thepath;
+    errno = 0;  // a language without an index of its own is no failure
+  }
   return fp;
 }
 
@@ -247,6 +251,16 @@ static void keep_usable_in_modal_phase(gui_object *screen) {
   if (shell && shell != global_topshell && !is_modal_id(shell)) add_modal_id(shell);
 }
 
+// The nearest screen that holds the object (the object itself when it is one), or
+// for an object of a shell outside its screen (its menu bar) the shell's screen.
+static gui_object *screen_holding(gui_object *obj) {
+  for (gui_object *o = obj; o; o = o->parent) {
+    if (o->type == GUI_SCREEN) return o;
+    if (gui_shell *sh = as_shell(o); sh && sh->screen) return sh->screen;
+  }
+  return nullptr;
+}
+
 int show_help(gui_object *obj, int attr, const char *token, int always) {
   plist *list = get_list_struct("help_lst", 0);
   if (!list) return 0;
@@ -268,13 +282,21 @@ int show_help(gui_object *obj, int attr, const char *token, int always) {
 
   if (mygetenv("GUI_HELP_STACK")) Ghelp_debug = -1;
   if (!Ghelp_debug) {
+    const char *found = token;
     long offset = find_token_in_index(token);
+    // An object without help of its own shows the help of the screen that holds it,
+    // the one the operator is looking at, before the current screen's: a top-level
+    // screen is not on the screen stack, whose top may be another window.
+    if (gui_object *own = screen_holding(obj); offset < 0 && own && own != screen && own->name && token &&
+                                               std::strcmp(own->name, token))
+      offset = find_token_in_index(found = own->name);
     if (offset < 0 && current && current != screen && current->name && (!token || std::strcmp(current->name, token)))
-      offset = find_token_in_index(current->name);
-    if (offset < 0) offset = find_token_in_index("GUI_INTERFACE");
+      offset = find_token_in_index(found = current->name);
+    if (offset < 0) offset = find_token_in_index(found = "GUI_INTERFACE");
     if (offset >= 0) {
       gui_object *area = pfn_edit_text_area ? pfn_edit_text_area(editor) : nullptr;
       if (!load_help_file(area, offset, list, wrap_width(area))) return 0;
+      OKU_LOG(20, MODULE, 0, "Help of '%s' shown for '%s'", found, token ? token : "");
       if (blank(list)) {
         razlist(list);
         append_line(list, "No help available");

@@ -305,7 +305,7 @@ void precalculate_locations(gui_metrix *m) {
   const int t = m->opt.needle_thick;
   int save_w = 0, save_h = 0;
   double theta = a0;
-  int last = 0;
+  int last = 0, lowest_tip = 0;
   for (int k = 0; k < METRIX_LOCATIONS; ++k) {
     bool end = false;
     if (theta <= a1) {
@@ -314,21 +314,38 @@ void precalculate_locations(gui_metrix *m) {
     }
     const double rad = theta / DEG;
     metrix_location &l = m->locations[k];
-    const int tip_x = trunc_int(trunc_int(std::cos(rad) * tip_radius) + cx);
-    const int tip_y = trunc_int(cy - trunc_int(std::sin(rad) * tip_radius));
-    const int dy = m->needle_cy - tip_y;
-    // A needle level with its centre never crosses the panel's top: its base is
-    // taken under the centre.
-    const int base_x = dy != 0 ? trunc_int(m->needle_cx - static_cast<double>(m->needle_cy - m->panel_top) *
-                                                              (m->needle_cx - tip_x) / dy)
-                               : m->needle_cx;
-    l = {static_cast<int16_t>(tip_x), static_cast<int16_t>(tip_y), static_cast<int16_t>(base_x),
-         static_cast<int16_t>(m->panel_top)};
-    save_w = std::max(save_w, std::abs(base_x - tip_x) + 10 + 2 * t);
-    save_h = std::max(save_h, m->panel_top - tip_y + 10 + 2 * t);
+    l.tip_x = static_cast<int16_t>(trunc_int(trunc_int(std::cos(rad) * tip_radius) + cx));
+    l.tip_y = static_cast<int16_t>(trunc_int(cy - trunc_int(std::sin(rad) * tip_radius)));
+    lowest_tip = std::max(lowest_tip, static_cast<int>(l.tip_y));
     last = k;
     if (end) break;
     theta -= static_cast<double>(span) / METRIX_LOCATIONS;
+  }
+  // The needle turns about the dial's centre and its foot is where it crosses the
+  // panel's top. In a gauge taller than its scale is wide the centre lies above the
+  // panel: the foot is then the centre itself, so that the needle never runs on
+  // through the centre and out of its dial; and when the digit counter could not be
+  // moved under the centre, the foot is raised above it, so that neither the needle
+  // nor its shadow (offset by the thickness, with round caps) reaches its frame.
+  int foot = m->panel_top;
+  if (m->needle_cy < foot) {
+    foot = m->needle_cy;
+    const int clear_of_counter = m->digit_top - 2 - t - (t + 1) / 2 - 1;
+    if (clear_of_counter < foot && clear_of_counter > lowest_tip) foot = clear_of_counter;
+  }
+  for (int k = 0; k <= last; ++k) {
+    metrix_location &l = m->locations[k];
+    const int tip_x = l.tip_x, tip_y = l.tip_y;
+    const int dy = m->needle_cy - tip_y;
+    // A needle level with its centre never crosses the panel's top: its base is
+    // taken under the centre.
+    const int base_x = dy != 0 ? trunc_int(m->needle_cx - static_cast<double>(m->needle_cy - foot) *
+                                                              (m->needle_cx - tip_x) / dy)
+                               : m->needle_cx;
+    l.base_x = static_cast<int16_t>(base_x);
+    l.base_y = static_cast<int16_t>(foot);
+    save_w = std::max(save_w, std::abs(base_x - tip_x) + 10 + 2 * t);
+    save_h = std::max(save_h, foot - tip_y + 10 + 2 * t);
   }
   // Positions after an early end repeat the last one.
   for (int k = last + 1; k < METRIX_LOCATIONS; ++k) m->locations[k] = m->locations[last];
@@ -389,11 +406,27 @@ static void make_needle_gcs(gui_metrix *m) {
 // The context of the copies out of the back and save-under images.
 static GC copy_gc_of(gui_metrix *m, int line) { return m->copy_gc ? m->copy_gc : gc_of(m, m->main_attr, 1, line); }
 
+// In a gauge taller than its scale is wide the dial's centre, about which the
+// needle turns, lies above the visual panel and may fall on the digit counter: the
+// counter then goes just under the centre, clear of the needle's foot and of its
+// shadow (offset by the thickness, with round caps), when it fits there above the
+// panel.
+static void counter_under_centre(gui_metrix *m) {
+  if (!m->digit_font) return;
+  const int cy = trunc_int(m->y1 + m->radius), t = m->opt.needle_thick;
+  if (cy >= m->panel_top) return;
+  int x0, width, ch;
+  digit_row(m, &x0, &width, &ch);
+  const int clear = cy + t + (t + 1) / 2 + 4;
+  if (m->digit_top < clear && clear + ch + 2 <= m->panel_top) m->digit_top = clear;
+}
+
 void make_metrix_back(gui_metrix *m) {
   Display *dpy = m->header.display;
   if (!dpy || !m->back) return;
   const int w = m->header.width, h = m->header.height;
   get_metrix_geom(m, w, h);
+  counter_under_centre(m);
   m->state &= static_cast<int16_t>(~METRIX_NEEDLE_DRAWN);
   GC bg = gc_of(m, m->main_attr, 2, __LINE__);
   if (!bg) return;

@@ -156,7 +156,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME help_screen
-  POSITION 20 2 44 34
+  POSITION 20 2 66 36
   TITLE "Help"
   POINT help_screen_top
   POINT help_screen_bottom

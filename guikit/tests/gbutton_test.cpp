@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,50 @@ TEST_F(ButtonTest, RadioFamiliesInTheirScreenAndNone) {
   EXPECT_TRUE(heard_from("r2", GM_STATE_MODIFIED).empty());
 }
 
+// A check or radio button without an image draws its box or ring before the label,
+// and its state inside: the mark's edge in the text colour in both states, its
+// centre in the text colour when on and not when off; clicked on and off (a radio
+// button off when another of its family is pressed). The pictures of both states
+// are kept beside the tests.
+TEST_F(ButtonTest, CheckAndRadioButtonsWithoutAnImageShowTheirState) {
+  gui_object *s = opened("s", 240, 120);
+  gui_object *check = button("check", s, 10, 10, 90, 24, BUTTON_CHECK, "Check");
+  gui_object *one = button("one", s, 10, 40, 90, 24, BUTTON_RADIO, "One");
+  gui_object *two = button("two", s, 110, 40, 90, 24, BUTTON_RADIO, "Two");
+  one->family = two->family = family_num("f");
+  const int t = 2, top = (24 - BUTTON_MARK_SIDE) / 2, middle = top + BUTTON_MARK_SIDE / 2;
+  const int centre = t + BUTTON_MARK_SIDE / 2;
+  struct Row {
+    gui_object *b;
+    std::function<void()> press_off;  // what turns it off again
+    const char *picture;
+  };
+  const Row rows[] = {
+      {check, [&] { ASSERT_TRUE(click_until(check, GM_STATE_MODIFIED, 2)); }, "check_mark"},
+      {one, [&] { ASSERT_TRUE(click_until(two, GM_STATE_MODIFIED, 1)); }, "radio_mark"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.b->name);
+    auto expect_mark = [&](bool filled, const char *state) {
+      const xtest::Image img = shot(r.b);
+      EXPECT_EQ(img.at(t, middle), BLACK) << state << ": the box's or ring's left edge";
+      const int right = t + BUTTON_MARK_SIDE - 1;
+      EXPECT_TRUE(img.at(right, middle) == BLACK || img.at(right + 1, middle) == BLACK) << state << ": its right edge";
+      EXPECT_EQ(img.at(centre, middle) == BLACK, filled) << state << ": the mark's centre";
+      EXPECT_EQ(first_column(img, BLACK, 2, 22, right + 1, right + 2), -1) << "a gap before the label";
+      EXPECT_GT(first_column(img, BLACK, 2, 22, right + 2), 0) << "the label";
+      return img;
+    };
+    EXPECT_TRUE(xtest::matches_reference(expect_mark(false, "off"), ref((std::string(r.picture) + "_off.ppm").c_str())));
+    ASSERT_TRUE(click_until(r.b, GM_STATE_MODIFIED, 1));
+    ASSERT_TRUE(on(r.b));
+    EXPECT_TRUE(xtest::matches_reference(expect_mark(true, "on"), ref((std::string(r.picture) + "_on.ppm").c_str())));
+    r.press_off();
+    ASSERT_FALSE(on(r.b));
+    expect_mark(false, "off again");
+  }
+}
+
 TEST_F(ButtonTest, MnemonicsWithAlt) {
   struct Case {
     const char *name;
@@ -231,10 +276,11 @@ TEST_F(ButtonTest, AlignmentZeroCentresAPushAndLeftAlignsACheck) {
   EXPECT_EQ(as_button(check)->alignment, 2);
   const int t = 2, tw = text_width(as_button(push)->font, "||", 2);
   const int px = first_column(shot(push), BLACK, 6, 18, t, 80 - t);
-  const int cx = first_column(shot(check), BLACK, 6, 18, t, 80 - t);
+  // The check's label follows its box.
+  const int cx = first_column(shot(check), BLACK, 6, 18, t + BUTTON_MARK_SIDE, 80 - t);
   ASSERT_GE(cx, 0);
   // The same glyph: the difference of the two origins.
-  EXPECT_EQ(px - cx, (t + (80 - t - t - tw) / 2) - (t + 1));
+  EXPECT_EQ(px - cx, (t + (80 - t - t - tw) / 2) - (t + BUTTON_MARK_SIDE + 3 + 1));
 }
 
 TEST_F(ButtonTest, TheGlowRunsWithinItsFrames) {
@@ -356,15 +402,16 @@ TEST_F(ButtonTest, ButtonsOfAResourceScreen) {
   EXPECT_EQ(V({ok->x, ok->y, ok->width, ok->height, b->baseline}),
             V({18 + border, gy - f->ascent - t + border, text_width(b->font, "Ok", 2) + 2 * t + 2, f->ascent + f->descent + 2 * t,
                f->ascent + t}));
-  EXPECT_EQ(V({one->orig_x, one->width, as_button(one)->alignment}), V({18, 8 * 9, 2}))
-      << "a grid width, a radio left-aligned";
+  EXPECT_EQ(V({one->orig_x, one->width, as_button(one)->alignment}), V({18, 8 * 9 + BUTTON_MARK_SIDE + 3, 2}))
+      << "a grid width and the ring before it, a radio left-aligned";
   // Placed before it has an attribute: measured in its kind's default one, the
   // attribute its creation gives it, without a failed assertion on the way.
   gui_object *chk = name_to_object("chk", 0);
   ASSERT_NE(chk, nullptr);
   EXPECT_EQ(as_button(chk)->attribute, attr("CHECK_BUTTON", "MAIN"));
   EXPECT_EQ(V({chk->width, chk->height}),
-            V({text_width(as_button(chk)->font, "Check", 5) + 2 * t + 2, f->ascent + f->descent + 2 * t}));
+            V({text_width(as_button(chk)->font, "Check", 5) + 2 * t + 2 + BUTTON_MARK_SIDE + 3,
+               f->ascent + f->descent + 2 * t}));
   EXPECT_EQ(logged().find("Assertion failed"), std::string::npos) << logged();
   EXPECT_TRUE(on(two));
   ASSERT_TRUE(click_until(one, GM_STATE_MODIFIED, 1));

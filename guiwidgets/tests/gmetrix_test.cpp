@@ -152,4 +152,56 @@ TEST_F(Gauge, ANameThatIsNoGaugeIsReported) {
   EXPECT_EQ(testhooks::reports()[2].key, "BAD_OBJECT");
   EXPECT_EQ(m->maximum, 1000u);
 }
+
+// The backup monitor's gauge is taller than its scale is wide: the dial's centre
+// lies above the visual panel, where the digit counter would be. At every value the
+// needle stays inside the dial and off the counter: nothing of it below the
+// counter's top, nor beyond the needle's reach from the centre; the needle at the
+// scale's ends is as long as elsewhere (no stub).
+TEST_F(Widgets, TheNeedleOfATallGaugeStaysInsideItsDial) {
+  make_main(260, 440);
+  testhooks::clear();
+  dot("t1", 1, 1, 1, 1);
+  dot("t2", 23, 24, 23, 24);  // as the monitor's gauge: 22 columns by 23 lines
+  ASSERT_EQ(open_metrix("tall", "main", "topts", "t1", "t2"), -1);
+  auto *t = reinterpret_cast<gui_metrix *>(name_to_object("tall", 0));
+  ASSERT_GT(t->header.height, t->header.width);
+  metrix_setrange("tall", 0, 15, 3);
+  ASSERT_LT(t->needle_cy, t->panel_top);  // the shape that the needle ran out of
+  xtest::Image counter_rows;
+  counter_rows.width = t->header.width;
+  counter_rows.height = t->header.height;
+  counter_rows.rgb.assign(static_cast<std::size_t>(counter_rows.width * counter_rows.height * 3), 0);
+  const int reach = static_cast<int>(t->radius) + myrint(2.0 * t->grad_length / 3) / 2 + 2 * t->opt.needle_thick + 2;
+  for (int value : {0, 1, 4, 8, 12, 15}) {
+    SCOPED_TRACE(value);
+    metrix_setval("tall", value);
+    rest_needle(t);
+    XSync(dpy, False);
+    const xtest::Image img = xtest::grab(dpy, t->header.window);
+    if (value == 0) {
+      EXPECT_TRUE(xtest::matches_reference(img, OKU_SOURCE_DIR "/guiwidgets/tests/refs/gauge_tall_zero.ppm"));
+    }
+    double nearest = 1e9, farthest = 0;
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 6; x < img.width - 6; ++x) {  // inside the gauge's own frame
+        const uint32_t c = img.at(x, y);
+        // The counter's rows look the same at every value: no needle, no shadow.
+        if (y >= t->digit_top - 2 && y < t->panel_top) {
+          if (value == 0)
+            counter_rows.set(x, y, c);
+          else
+            EXPECT_EQ(c, counter_rows.at(x, y)) << "over the counter at " << x << ',' << y;
+        }
+        if (c != 0xd00000) continue;
+        EXPECT_LT(y, t->digit_top - 2) << "needle below the counter's top at " << x << ',' << y;
+        const double d = std::hypot(x - t->needle_cx, y - t->needle_cy);
+        EXPECT_LE(d, reach) << "out of the dial at " << x << ',' << y;
+        nearest = std::min(nearest, d);
+        farthest = std::max(farthest, d);
+      }
+    EXPECT_LE(nearest, 2 * t->opt.needle_thick + 2);  // from the centre ...
+    EXPECT_GE(farthest, t->radius);                   // ... over the scale
+  }
+}
 }  // namespace
