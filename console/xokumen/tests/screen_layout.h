@@ -1,0 +1,133 @@
+// Every screen of the resource files the product ships, read by the toolkit's own
+// reader and placed on its grid by its own geometry: the box of each object, text,
+// list and title of a screen, in pixels from the screen's top-left corner.
+#pragma once
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "guikit/g_geom.h"
+#include "guikit/gattr.h"
+#include "guikit/gbutton.h"
+#include "guikit/glabel.h"
+#include "guikit/glib.h"
+#include "guikit/gmenu.h"
+#include "guikit/gprf.h"
+#include "guikit/grsc.h"
+#include "guikit/gscreen.h"
+#include "guikit/gscreen_look.h"
+#include "guikit/gzone.h"
+#include "guikit/rsc_specobj.h"
+#include "runtime/progenv.h"
+
+namespace layouttest {
+
+// One thing a screen shows, and where.
+struct Box {
+  std::string name;  // the object's name, or "text \"...\"" for a screen text
+  int x, y, width, height;
+  bool caption = false;     // a label
+  std::string text;         // a label's or a screen text's words
+  bool is_zone = false;     // a zone taking a value
+};
+
+struct Screen {
+  std::string file;  // the resource file it comes from
+  std::string name, title;
+  int left, top, right, bottom;  // grid position (first and last column and line)
+  int width, height;             // pixels
+  std::vector<Box> boxes;        // zones, labels, buttons, texts and lists
+};
+
+// A line of text on the grid is one character high: two half-character lines down
+// from the grid line it stands on, as wide as its columns.
+inline Box text_line(const std::string &name, int gx, int gy, int columns) {
+  return {name, calc_width(gx), calc_height(gy), calc_width(columns), calc_height(2), false, "", false};
+}
+
+// The title stands centred in the screen's top band, one character high with the
+// frame's margin above and below: nothing else may lie there under it.
+inline Box title_band(const Screen &s) {
+  const int w = calc_width(static_cast<int>(s.title.size()) + 2);
+  return {"the title", (s.width - w) / 2, 0, w, calc_height(3), false, "", false};
+}
+
+inline Box button_box(gui_object *o) {
+  const gui_button *b = as_button(o);
+  const int label = b->label ? static_cast<int>(std::strlen(b->label)) : 0;
+  Box box = text_line(o->name, b->grid_x, b->grid_y, b->grid_width ? b->grid_width : (label ? label + 2 : 0));
+  if (b->image_name || b->image_width) {
+    box.width += b->image_width + (label ? 3 : 0);
+    if (b->image_height > box.height) box.height = b->image_height;
+  }
+  return box;
+}
+
+inline std::vector<Screen> screens_of(const std::string &file, gui_object *from, gui_object *to) {
+  std::vector<Screen> out;
+  for (gui_object *o = from; o && o != to; o = o->next) {
+    gui_screen *s = as_screen(o);
+    if (!s) continue;
+    Screen sc{file, o->name, s->title && s->title->text ? s->title->text : "",
+              s->grid_left, s->grid_top, s->grid_right, s->grid_bottom, o->width, o->height, {}};
+    for (gui_object *c = s->first_child; c; c = c->next_sibling) {
+      if (const gui_zone *z = as_zone(c)) {
+        Box b = text_line(c->name, z->grid_x, z->grid_y, z->grid_width);
+        b.is_zone = true;
+        sc.boxes.push_back(b);
+      } else if (const gui_label *l = as_label(c)) {
+        Box b = text_line(c->name, l->grid_x, l->grid_y, l->grid_width);
+        b.caption = true;
+        b.text = l->text ? l->text : "";
+        sc.boxes.push_back(b);
+      } else if (as_button(c)) {
+        sc.boxes.push_back(button_box(c));
+      }
+    }
+    for (screen_item *it = s->items; it; it = it->next)
+      if (it->kind == ITEM_TEXT && it->text) {
+        Box b = text_line("text \"" + std::string(it->text) + "\"", it->grid_left, it->grid_top,
+                          static_cast<int>(std::strlen(it->text)));
+        b.text = it->text;
+        sc.boxes.push_back(b);
+      }
+    auto *tab = static_cast<specobj_entry *>(s->special_objects);
+    for (int i = 0; tab && i < s->special_count; ++i) {
+      int x = 0, y = 0, w = 0, h = 0;
+      if (!tab[i].dot1 || !tab[i].dot2 || !i_get_box2(o, nullptr, tab[i].dot1, tab[i].dot2, &x, &y, &w, &h, 0))
+        continue;
+      // The box of two dots takes the pixel line after its last column and line:
+      // the frame it shares with what follows.
+      sc.boxes.push_back({tab[i].name, x, y, w - 1, h - 1, false, "", false});
+    }
+    out.push_back(sc);
+  }
+  return out;
+}
+
+// The toolkit's resource file, then each application's, read as the programs read
+// them, once for the process; the screens of each with the file they come from.
+inline const std::vector<Screen> &shipped_screens() {
+  static std::vector<Screen> all = [] {
+    static std::string nowhere = "/nonexistent";
+    pathapplic = nowhere.data();
+    init_object_manager();
+    init_attr();
+    init_geom();
+    init_prf();
+    init_rsc();
+    init_menus();
+    init_specobj();
+    std::vector<Screen> out;
+    for (const char *file : {"guikit/data/gui.rsc", "console/xokumen/data/xokumen.rsc", "guikit/demo/guidemo.rsc"}) {
+      gui_object *before = object_stack;
+      const std::string path = std::string(OKU_SOURCE_DIR "/") + file;
+      if (read_rsc_file(path.c_str(), 0) != -1) out.push_back({file, "", "", 0, 0, 0, 0, -1, -1, {}});
+      for (Screen &s : screens_of(file, object_stack, before)) out.push_back(s);
+    }
+    return out;
+  }();
+  return all;
+}
+
+}  // namespace layouttest
