@@ -1160,9 +1160,9 @@ ZONE { NAME stbkp_bkpz2 TYPE XZINLIST POSITION 16 3 30 PARAM "stbkp_poolist:NAME
 ZONE { NAME stbkp_bkpz3 TYPE XZINLIST POSITION 16 5 30 PARAM "stbkp_dpklist:NAME:DKID" }
 ZONE { NAME stbkp_bkpz7 TYPE XZINLIST POSITION 16 7 30 PARAM "stbkp_newtapelist:NAME:NAME" }
 ZONE { NAME stbkp_bkpz4 TYPE XZINLIST POSITION 16 9 30 PARAM "stbkp_totinclist:NAME:NAME" }
-ZONE { NAME stbkp_bkpsl1 TYPE LABEL POSITION 1 11 14 }
+ZONE { NAME stbkp_bkpsl1 TYPE LABEL DEFAULT "Based on" POSITION 1 11 14 }
 ZONE { NAME stbkp_bkpz6 TYPE XZINLIST POSITION 16 11 30 PARAM "stbkp_bkplist:DATE:UDATE" }
-ZONE { NAME stbkp_bkpsl2 TYPE LABEL POSITION 1 13 14 }
+ZONE { NAME stbkp_bkpsl2 TYPE LABEL DEFAULT "Retention" POSITION 1 13 14 }
 ZONE { NAME stbkp_bkpz9 POSITION 16 13 6 }
 ZONE { NAME stbkp_bkpz10 TYPE XZINLIST POSITION 24 13 22 PARAM "stbkp_retenlist:NAME:UNAME" }
 ZONE { NAME stbkp_continuous TYPE XZINLIST POSITION 16 15 30 PARAM "stbkp_contlst:NAME:NAME" }
@@ -1373,12 +1373,12 @@ ZONE { NAME drvexamine_loads POSITION 40 15 30 }
 ZONE { NAME drvexamine_content POSITION 40 16 30 }
 ZONE { NAME drvexamine_location POSITION 40 17 30 }
 ZONE { NAME drvexamine_slot POSITION 40 18 30 }
-ZONE { NAME drvexamine_rewind_lab TYPE LABEL POSITION 26 10 13 }
-ZONE { NAME drvexamine_usage_lab TYPE LABEL POSITION 26 14 13 }
-ZONE { NAME drvexamine_loads_lab TYPE LABEL POSITION 26 15 13 }
-ZONE { NAME drvexamine_content_lab TYPE LABEL POSITION 26 16 13 }
-ZONE { NAME drvexamine_location_lab TYPE LABEL POSITION 26 17 13 }
-ZONE { NAME drvexamine_slot_lab TYPE LABEL POSITION 26 18 13 }
+ZONE { NAME drvexamine_rewind_lab TYPE LABEL DEFAULT "Rewind device" POSITION 26 10 13 }
+ZONE { NAME drvexamine_usage_lab TYPE LABEL DEFAULT "Time of use" POSITION 26 14 13 }
+ZONE { NAME drvexamine_loads_lab TYPE LABEL DEFAULT "Loads" POSITION 26 15 13 }
+ZONE { NAME drvexamine_content_lab TYPE LABEL DEFAULT "Content" POSITION 26 16 13 }
+ZONE { NAME drvexamine_location_lab TYPE LABEL DEFAULT "Library" POSITION 26 17 13 }
+ZONE { NAME drvexamine_slot_lab TYPE LABEL DEFAULT "Bay" POSITION 26 18 13 }
 BUTTON { NAME drvexamine_auth_read TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Read" POSITION 26 20 10 }
 BUTTON { NAME drvexamine_auth_write TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Write" POSITION 37 20 10 }
 BUTTON { NAME drvexamine_auth_clean TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Clean" POSITION 48 20 10 }
