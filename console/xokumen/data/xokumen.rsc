@@ -678,7 +678,7 @@ ZONE { NAME flow_slot TYPE LABEL POSITION 14 1 10 }
 ZONE { NAME flow_compress TYPE LABEL POSITION 14 3 10 }
 ZONE { NAME flow_instant TYPE LABEL POSITION 14 5 16 }
 ZONE { NAME flow_average TYPE LABEL POSITION 14 7 16 }
-ZONE { NAME flow_info TYPE LABEL POSITION 14 9 30 }
+ZONE { NAME flow_info TYPE LABEL POSITION 14 9 20 }
 ZONE { NAME flow_message TYPE LABEL POSITION 14 11 44 }
 POINT { NAME flow_p1 POSITION 34 1 }
 POINT { NAME flow_p2 POSITION 58 10 }
@@ -820,7 +820,7 @@ ZONE {
   POSITION 52 5 26
 }
 POINT { NAME jrnl_p1 POSITION 2 7 }
-POINT { NAME jrnl_p2 POSITION 78 28 }
+POINT { NAME jrnl_p2 POSITION 78 27 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME jrnl_sel1 TYPE SELLIST LIST jrnl_sel1_lst DOT1 jrnl_p1 DOT2 jrnl_p2 }
 SCREEN {
@@ -1622,9 +1622,9 @@ BUTTON { NAME libsltopt_bunset LABEL "&Unset" POSITION 12 20 8 PARAM libsltopt_i
 BUTTON { NAME libsltopt_write_label LABEL "&Write labels" POSITION 22 20 14 PARAM libsltopt_item8 }
 BUTTON { NAME libsltopt_histo LABEL "Status: " POSITION 2 24 42 PARAM libsltopt_hist_item }
 POINT { NAME libsltopt_p1 POSITION 2 3 }
-POINT { NAME libsltopt_p2 POSITION 26 15 }
+POINT { NAME libsltopt_p2 POSITION 26 14 }
 POINT { NAME libsltopt_p3 POSITION 28 3 }
-POINT { NAME libsltopt_p4 POSITION 44 15 }
+POINT { NAME libsltopt_p4 POSITION 44 14 }
 POINT { NAME libsltopt_p5 POSITION 2 22 }
 POINT { NAME libsltopt_p6 POSITION 44 23 }
 NB_SPECIAL_OBJECTS 3
@@ -1978,7 +1978,7 @@ BUTTON { NAME drvpkmain_histo LABEL "Status: " POSITION 2 25 58 PARAM drvpkmain_
 POINT { NAME drvpkmain_p1 POSITION 2 3 }
 POINT { NAME drvpkmain_p2 POSITION 22 21 }
 POINT { NAME drvpkmain_p3 POSITION 24 11 }
-POINT { NAME drvpkmain_p4 POSITION 60 20 }
+POINT { NAME drvpkmain_p4 POSITION 60 19 }
 NB_SPECIAL_OBJECTS 2
 SPEC_OBJ {
   NAME drvpkmain_sel1
@@ -3387,7 +3387,7 @@ ZONE { NAME rst_zl1 TYPE LABEL POSITION 12 3 20 }
 ZONE { NAME rst_zl8 TYPE LABEL POSITION 46 3 14 }
 ZONE { NAME rst_zl5 TYPE LABEL POSITION 46 5 14 }
 ZONE { NAME rst_zl6 TYPE LABEL POSITION 46 7 14 }
-ZONE { NAME rst_zl7 TYPE LABEL POSITION 46 9 30 }
+ZONE { NAME rst_zl7 TYPE LABEL POSITION 46 9 20 }
 ZONE { NAME rst_fzl1 TYPE LABEL POSITION 12 11 8 }
 ZONE { NAME rst_sl5 TYPE LABEL POSITION 46 11 18 }
 ZONE { NAME rst_sel_drv TYPE XZINLIST POSITION 12 13 20 PARAM "rst_drv_lst:NAME:NUM" }
@@ -3445,7 +3445,7 @@ LIST {
   ITEM { PROPERTY MENU_ITEM ALFA "rst_vhist_item" }
   ITEM { PROPERTY MENU_ITEM ALFA "rst_vabort_item" }
 }
-POINT { NAME rst_pt1 POSITION 66 3 }
+POINT { NAME rst_pt1 POSITION 67 3 }
 POINT { NAME rst_pt2 POSITION 88 26 }
 POINT { NAME rst_csb_p1 POSITION 1 30 }
 POINT { NAME rst_csb_p2 POSITION 44 32 }
@@ -4952,7 +4952,7 @@ BUTTON { NAME admin_nobackup_config_nav_absolute_include_dir LABEL "&Include" PO
 BUTTON { NAME admin_nobackup_config_nav_listall LABEL "&List" POSITION 53 21 8 PARAM admin_nobackup_config_nav_itp5 }
 BUTTON { NAME admin_nobackup_config_nav_histo LABEL "Status: " POSITION 1 23 60 PARAM admin_nobackup_config_nav_hist_item }
 POINT { NAME admin_nobackup_config_nav_p1 POSITION 1 3 }
-POINT { NAME admin_nobackup_config_nav_p2 POSITION 61 20 }
+POINT { NAME admin_nobackup_config_nav_p2 POSITION 61 19 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME admin_nobackup_config_nav_adminnav_tree TYPE NAVIGATOR LIST admin_nobackup_config_nav_adminnav_list DOT1 admin_nobackup_config_nav_p1 DOT2 admin_nobackup_config_nav_p2 }
 SCREEN {
@@ -5033,7 +5033,7 @@ POINT { NAME admin_client_config_p2 POSITION 22 27 }
 POINT { NAME admin_client_config_p3 POSITION 24 3 }
 POINT { NAME admin_client_config_p4 POSITION 80 15 }
 POINT { NAME admin_client_config_p5 POSITION 24 16 }
-POINT { NAME admin_client_config_p6 POSITION 80 22 }
+POINT { NAME admin_client_config_p6 POSITION 80 21 }
 NB_SPECIAL_OBJECTS 3
 SPEC_OBJ { NAME admin_client_config_sel1 TYPE SELLIST LIST adminmain_sel1_lst DOT1 admin_client_config_p1 DOT2 admin_client_config_p2 }
 SPEC_OBJ { NAME admin_client_config_client_conf_sel TYPE SELLIST LIST admin_client_config_conf_lst DOT1 admin_client_config_p3 DOT2 admin_client_config_p4 }
@@ -5095,7 +5095,7 @@ POINT { NAME admin_plugin_config_p2 POSITION 22 22 }
 POINT { NAME admin_plugin_config_p3 POSITION 24 3 }
 POINT { NAME admin_plugin_config_p4 POSITION 80 15 }
 POINT { NAME admin_plugin_config_p5 POSITION 24 16 }
-POINT { NAME admin_plugin_config_p6 POSITION 80 22 }
+POINT { NAME admin_plugin_config_p6 POSITION 80 21 }
 NB_SPECIAL_OBJECTS 3
 SPEC_OBJ { NAME admin_plugin_config_sel1 TYPE SELLIST LIST admin_plugin_config_sel1_lst DOT1 admin_plugin_config_p1 DOT2 admin_plugin_config_p2 }
 SPEC_OBJ { NAME admin_plugin_config_plugin_conf_sel TYPE SELLIST LIST admin_plugin_config_conf_lst DOT1 admin_plugin_config_p3 DOT2 admin_plugin_config_p4 }
@@ -5145,7 +5145,7 @@ BUTTON { NAME o3nav_show_mount_points TYPE CHECK_BUTTON IMAGE check-on.rgb check
 BUTTON { NAME o3nav_ok LABEL "&Choose" POSITION 44 21 14 PARAM o3nav_ok_item }
 BUTTON { NAME o3nav_histo LABEL "Status: " POSITION 1 23 58 PARAM o3nav_hist_item }
 POINT { NAME o3nav_p1 POSITION 1 3 }
-POINT { NAME o3nav_p2 POSITION 58 20 }
+POINT { NAME o3nav_p2 POSITION 58 19 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME o3nav_nav TYPE NAVIGATOR LIST o3nav_list1 DOT1 o3nav_p1 DOT2 o3nav_p2 }
 SCREEN {
@@ -5251,7 +5251,7 @@ POINT { NAME dbnavsc_sb1_p2 POSITION 58 6 }
 POINT { NAME dbnavsc_sb2_p1 POSITION 1 9 }
 POINT { NAME dbnavsc_sb2_p2 POSITION 58 10 }
 POINT { NAME dbnavsc_p1 POSITION 1 11 }
-POINT { NAME dbnavsc_p2 POSITION 77 27 }
+POINT { NAME dbnavsc_p2 POSITION 77 26 }
 NB_SPECIAL_OBJECTS 3
 SPEC_OBJ { NAME dbnavsc_sb1 TYPE SCROLLBAR DOT1 dbnavsc_sb1_p1 DOT2 dbnavsc_sb1_p2 }
 SPEC_OBJ { NAME dbnavsc_sb2 TYPE SCROLLBAR DOT1 dbnavsc_sb2_p1 DOT2 dbnavsc_sb2_p2 }
@@ -5310,7 +5310,7 @@ ZONE { NAME rstfilt_sresult TYPE LABEL POSITION 14 13 44 }
 BUTTON { NAME rstfilt_ok LABEL "&Search" POSITION 2 24 12 PARAM rstfilt_search_item }
 BUTTON { NAME rstfilt_histo LABEL "Status: " POSITION 16 24 42 PARAM rstfilt_hist_item }
 POINT { NAME rstfilt_p1 POSITION 1 15 }
-POINT { NAME rstfilt_p2 POSITION 58 23 }
+POINT { NAME rstfilt_p2 POSITION 58 22 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME rstfilt_sel1 TYPE SELLIST LIST rstfilt_sel1_lst DOT1 rstfilt_p1 DOT2 rstfilt_p2 }
 SCREEN {
@@ -5761,7 +5761,7 @@ BUTTON { NAME show_mount_points TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rg
 BUTTON { NAME spknav_ok LABEL "&Keep" POSITION 44 21 14 PARAM spknav_ok_item }
 BUTTON { NAME spknav_histo LABEL "Status: " POSITION 1 23 58 PARAM spknav_hist_item }
 POINT { NAME spknav_p1 POSITION 1 3 }
-POINT { NAME spknav_p2 POSITION 58 20 }
+POINT { NAME spknav_p2 POSITION 58 19 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME spknav_tree TYPE NAVIGATOR LIST spknav_list DOT1 spknav_p1 DOT2 spknav_p2 }
 SCREEN {

@@ -16,64 +16,7 @@
 namespace {
 using layouttest::Box;
 using layouttest::Screen;
-
-// Objects that stand at one place and are never shown together: of each group the
-// program shows one part (one or more objects) at a time and hides the others.
-using Part = std::vector<std::string>;
-const std::vector<std::vector<Part>> shown_in_turn = {
-    // the detection window: the model to use, or the suggestions
-    {{"oto2_lab2"}, {"oto2_lab3"}},
-    // the recurrence window: the controls of the weekly, monthly and yearly modes;
-    // "next" while a periodic backup is being made, "OK" afterwards
-    {{"perper_bsun", "perper_bmon", "perper_btue", "perper_bwed", "perper_bthu", "perper_bfri", "perper_bsat"},
-     {"perper_bbyday", "perper_mday", "perper_byday_lab", "perper_bbydayn", "perper_mdayn", "perper_bydayn_lab",
-      "perper_bbypos", "perper_nwday", "perper_wday"},
-     {"perper_bybyday", "perper_yday", "perper_ybyday_lab", "perper_bybydayn", "perper_ydayn", "perper_ybydayn_lab",
-      "perper_bybymonth", "perper_ymonth", "perper_ymday", "perper_ydate_lab"}},
-    {{"perper_next"}, {"perper_ok"}},
-    // the alert editor: the settings of a pool, a periodic backup or a drive alert
-    {{"alert_modify_nospace", "alert_modify_percentfree", "alert_modify_percent", "alert_modify_percent_lab",
-      "alert_modify_tapefree", "alert_modify_tape", "alert_modify_tape_lab"},
-     {"alert_modify_nosavepack", "alert_modify_nodrivepack", "alert_modify_nopool"},
-     {"alert_modify_drvclean", "alert_modify_drvpredict", "alert_modify_drvtemperature"}},
-    // a tape's statistics: dates and pool for a backup tape, uses for a cleaning tape
-    {{"tpexamine_remain_space", "tpexamine_lab17", "tpexamine_lab9", "tpexamine_pool", "tpexamine_retention",
-      "tpexamine_lab11", "tpexamine_last_write", "tpexamine_lab12", "tpexamine_last_dup", "tpexamine_lab_dup"},
-     {"tpexamine_cur_nb_use", "tpexamine_scur_nb_use", "tpexamine_smax_nb_use", "tpexamine_max_nb_use"}},
-    {{"tpcreate_pool", "tpcreate_lab9"},
-     {"tpcreate_lab81", "tpcreate_max_nb_use", "tpcreate_lab101", "tpcreate_cur_nb_use"}},
-    // a new savepack element: a path, or a savepack it refers to
-    {{"createtree_labname", "createtree_zname", "createtree_bfile"}, {"createtree_labspk", "createtree_xzspk"}},
-    // the client hosts: the short list or the detailed one
-    {{"adminmain_sel1"}, {"adminmain_sel2"}},
-    // the monitors: the count of drives, or the button that answers a drive's question
-    {{"bkp_sl5"}, {"bkp_drvbt"}},
-    {{"rst_sl5"}, {"rst_drvbt"}},
-    // the editors of a configuration value, by the value's kind
-    {{"admin_client_config_value"},
-     {"admin_client_config_value_spin"},
-     {"admin_client_config_bool_true", "admin_client_config_bool_false"},
-     {"admin_client_config_string"}},
-    {{"admin_plugin_config_value"},
-     {"admin_plugin_config_value_spin"},
-     {"admin_plugin_config_bool_true", "admin_plugin_config_bool_false"},
-     {"admin_plugin_config_string"},
-     {"admin_plugin_config_passwd"}},
-};
-
-int part_of(const std::vector<Part> &group, const std::string &name) {
-  for (size_t i = 0; i < group.size(); ++i)
-    if (std::find(group[i].begin(), group[i].end(), name) != group[i].end()) return static_cast<int>(i);
-  return -1;
-}
-
-bool in_turn(const std::string &a, const std::string &b) {
-  for (const std::vector<Part> &group : shown_in_turn) {
-    const int pa = part_of(group, a), pb = part_of(group, b);
-    if (pa >= 0 && pb >= 0 && pa != pb) return true;
-  }
-  return false;
-}
+using layouttest::in_turn;
 
 // Two boxes share more than the one pixel line of a frame.
 bool overlap(const Box &a, const Box &b) {
