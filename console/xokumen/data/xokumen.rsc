@@ -134,11 +134,11 @@ SCREEN {
 # ---- the server choice ----
 POINT {
   NAME login2_p1
-  POSITION 2 4
+  POSITION 2 5
 }
 POINT {
   NAME login2_p2
-  POSITION 34 26
+  POSITION 32 23
 }
 SCREEN {
   NAME login2_win
@@ -433,7 +433,7 @@ SCREEN {
 # ---- server administration ----
 POINT {
   NAME servadmin_p1
-  POSITION 2 3
+  POSITION 2 5
 }
 POINT {
   NAME servadmin_p2
@@ -483,25 +483,25 @@ SCREEN {
 # ---- about ----
 POINT {
   NAME about_p1
-  POSITION 2 1
+  POSITION 2 3
 }
 POINT {
   NAME about_p2
-  POSITION 46 9
+  POSITION 46 11
 }
 ZONE {
   NAME about_interface_vers
   TYPE LABEL
-  POSITION 2 11 44
+  POSITION 2 13 44
 }
 ZONE {
   NAME about_server_vers
   TYPE LABEL
-  POSITION 2 13 44
+  POSITION 2 15 44
 }
 SCREEN {
   NAME about_win
-  POSITION 8 6 55 24
+  POSITION 8 6 55 26
   TITLE "About"
   WINPROC about_win_proc
   ZONE about_interface_vers

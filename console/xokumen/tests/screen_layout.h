@@ -124,6 +124,32 @@ inline Box button_box(gui_object *o) {
   return box;
 }
 
+// The widgets the console's procedures open on their screens between two dots of the
+// resource file, which no SPEC_OBJ line names.
+struct OpenedByProgram {
+  const char *screen, *name, *dot1, *dot2;
+};
+inline constexpr OpenedByProgram opened_by_program[] = {
+    {"login2_win", "login2_serv", "login2_p1", "login2_p2"},
+    {"server_win", "server_nav", "server_p1", "server_p2"},
+    {"user_win", "user_sel1", "user_p1", "user_p2"},
+    {"user_win", "user_sel2", "user_p3", "user_p4"},
+    {"servadmin_win", "servadmin_sel1", "servadmin_p1", "servadmin_p2"},
+    {"about_win", "about_image", "about_p1", "about_p2"},
+    {"rst_rstwin", "rst_mx", "rst_pt1", "rst_pt2"},
+    {"flow_win", "flow_mx", "flow_p1", "flow_p2"},
+};
+
+// The pixel box between two dots on the screen; false when a dot is missing. The box
+// of two dots takes the pixel line after its last column and line: the frame it
+// shares with what follows, left out here.
+inline bool dots_box(gui_object *screen, const char *name, const char *dot1, const char *dot2, Box &out) {
+  int x = 0, y = 0, w = 0, h = 0;
+  if (!dot1 || !dot2 || !i_get_box2(screen, nullptr, dot1, dot2, &x, &y, &w, &h, 0)) return false;
+  out = {name, x, y, w - 1, h - 1, false, "", false};
+  return true;
+}
+
 inline std::vector<Screen> screens_of(const std::string &file, gui_object *from, gui_object *to) {
   std::vector<Screen> out;
   for (gui_object *o = from; o && o != to; o = o->next) {
@@ -153,14 +179,11 @@ inline std::vector<Screen> screens_of(const std::string &file, gui_object *from,
         sc.boxes.push_back(b);
       }
     auto *tab = static_cast<specobj_entry *>(s->special_objects);
-    for (int i = 0; tab && i < s->special_count; ++i) {
-      int x = 0, y = 0, w = 0, h = 0;
-      if (!tab[i].dot1 || !tab[i].dot2 || !i_get_box2(o, nullptr, tab[i].dot1, tab[i].dot2, &x, &y, &w, &h, 0))
-        continue;
-      // The box of two dots takes the pixel line after its last column and line:
-      // the frame it shares with what follows.
-      sc.boxes.push_back({tab[i].name, x, y, w - 1, h - 1, false, "", false});
-    }
+    Box box{};
+    for (int i = 0; tab && i < s->special_count; ++i)
+      if (dots_box(o, tab[i].name, tab[i].dot1, tab[i].dot2, box)) sc.boxes.push_back(box);
+    for (const OpenedByProgram &w : opened_by_program)
+      if (sc.name == w.screen && dots_box(o, w.name, w.dot1, w.dot2, box)) sc.boxes.push_back(box);
     out.push_back(sc);
   }
   return out;
