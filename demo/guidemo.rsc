@@ -11,8 +11,8 @@ LIST {
   NAME demo_path_lst
   PROPERTY MAINPROP ALFA "NAME"
 }
-POINT { NAME demo_path_a POSITION 32 1 }
-POINT { NAME demo_path_b POSITION 57 4 }
+POINT { NAME demo_path_a POSITION 32 3 }
+POINT { NAME demo_path_b POSITION 57 6 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ {
   NAME demo_path_panel
@@ -23,10 +23,10 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME demo_win
-  POSITION 2 2 59 29
+  POSITION 2 2 59 31
   TITLE "Toolkit demo"
-  TEXT 0 2 2 "The toolkit's demo program"
-  FRAME 0 1 5 56 22
+  TEXT 0 2 4 "The toolkit's demo program"
+  FRAME 0 1 7 56 24
   SPEC_OBJ demo_path_panel
 }
 

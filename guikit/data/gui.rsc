@@ -89,7 +89,7 @@ BUTTON {
 }
 SCREEN {
   NAME askpswdsc
-  POSITION 4 4 40 17
+  POSITION 4 4 41 19
   TITLE "Password"
   TEXT 0 2 7 "Login"
   TEXT 0 2 10 "Password"
@@ -242,41 +242,41 @@ MENU {
   ITEM { NAME chback_ok_item LABEL "OK" FUNCTION ok }
   ITEM { NAME chback_cancel_item LABEL "Cancel" FUNCTION abort }
 }
-POINT { NAME chback_p1 POSITION 2 3 }
-POINT { NAME chback_p2 POSITION 20 12 }
-POINT { NAME chback_p3 POSITION 24 3 }
-POINT { NAME chback_p4 POSITION 44 12 }
-POINT { NAME chback_p5 POSITION 2 15 }
-POINT { NAME chback_p6 POSITION 20 20 }
-POINT { NAME chback_p7 POSITION 24 15 }
-POINT { NAME chback_p8 POSITION 44 20 }
+POINT { NAME chback_p1 POSITION 2 5 }
+POINT { NAME chback_p2 POSITION 20 13 }
+POINT { NAME chback_p3 POSITION 24 5 }
+POINT { NAME chback_p4 POSITION 44 13 }
+POINT { NAME chback_p5 POSITION 2 17 }
+POINT { NAME chback_p6 POSITION 20 21 }
+POINT { NAME chback_p7 POSITION 24 17 }
+POINT { NAME chback_p8 POSITION 44 21 }
 BUTTON {
   NAME chback_yn
   TYPE CHECK_BUTTON
   ATTRIB 0
   LABEL "&Repaint background images"
-  POSITION 2 22 30
+  POSITION 2 23 30
 }
 BUTTON {
   NAME chback_boxmove
   TYPE CHECK_BUTTON
   ATTRIB 0
   LABEL "&Move windows whole"
-  POSITION 2 25 30
+  POSITION 2 26 30
 }
 BUTTON {
   NAME chback_ok
   ATTRIB 0
   LABEL "&OK"
   PARAM chback_ok_item
-  POSITION 22 28 10
+  POSITION 22 29 10
 }
 BUTTON {
   NAME chback_cancel
   ATTRIB 0
   LABEL "C&ancel"
   PARAM chback_cancel_item
-  POSITION 34 28 10
+  POSITION 34 29 10
 }
 # The choices: "PRF" names a file of <product>/<application>/, "PRFVERSION" the
 # value of that file's PRFVERSION or PRF3DVERSION line.
@@ -307,11 +307,11 @@ SPEC_OBJ { NAME chback_3d TYPE SELLIST LIST chback_3d_lst DOT1 chback_p5 DOT2 ch
 SPEC_OBJ { NAME chback_lang TYPE SELLIST LIST chback_lang_lst DOT1 chback_p7 DOT2 chback_p8 }
 SCREEN {
   NAME chbacksc
-  POSITION 1 1 46 31
+  POSITION 1 1 46 32
   TITLE "Settings"
-  TEXT 0 2 2 "Preference set"
-  TEXT 0 2 14 "3D look"
-  TEXT 0 24 14 "Language"
+  TEXT 0 2 3 "Preference set"
+  TEXT 0 2 15 "3D look"
+  TEXT 0 24 15 "Language"
   POINT chback_p1
   POINT chback_p2
   POINT chback_p3

@@ -134,53 +134,53 @@ SCREEN {
 # ---- the server choice ----
 POINT {
   NAME login2_p1
-  POSITION 2 4
+  POSITION 2 5
 }
 POINT {
   NAME login2_p2
-  POSITION 34 26
+  POSITION 32 23
 }
 SCREEN {
   NAME login2_win
-  POSITION 6 6 40 30
+  POSITION 6 6 40 31
   TITLE "Server choice"
   WINPROC login2_win_proc
-  TEXT 0 2 2 "Backup servers (Return: log in)"
+  TEXT 0 2 3 "Backup servers (Return: log in)"
 }
 
 # ---- the login window ----
 ZONE {
   NAME login_server
-  POSITION 14 2 24
+  POSITION 14 3 24
 }
 ZONE {
   NAME login_name
-  POSITION 14 5 24
+  POSITION 14 6 24
 }
 ZONE {
   NAME login_pswd
-  POSITION 14 8 24
+  POSITION 14 9 24
   INVIS
 }
 ZONE {
   NAME login_lport
   TYPE LABEL
   DEFAULT "Daemon port"
-  POSITION 2 11 11
+  POSITION 2 12 11
 }
 ZONE {
   NAME login_port
-  POSITION 14 11 8
+  POSITION 14 12 8
   ATTRIB POSNUM
 }
 SCREEN {
   NAME login_win
-  POSITION 10 8 49 24
+  POSITION 10 8 49 25
   TITLE "Login"
   WINPROC login_win_proc
-  TEXT 0 2 2 "Server"
-  TEXT 0 2 5 "Login"
-  TEXT 0 2 8 "Password"
+  TEXT 0 2 3 "Server"
+  TEXT 0 2 6 "Login"
+  TEXT 0 2 9 "Password"
   ZONE login_server
   ZONE login_name
   ZONE login_pswd
@@ -398,32 +398,32 @@ SCREEN {
 }
 ZONE {
   NAME pass_login
-  POSITION 20 2 20
+  POSITION 20 3 20
 }
 ZONE {
   NAME pass_oldpwd
-  POSITION 20 5 20
+  POSITION 20 6 20
   INVIS
 }
 ZONE {
   NAME pass_pwd
-  POSITION 20 8 20
+  POSITION 20 9 20
   INVIS
 }
 ZONE {
   NAME pass_pwd2
-  POSITION 20 11 20
+  POSITION 20 12 20
   INVIS
 }
 SCREEN {
   NAME pass_win
-  POSITION 12 10 53 24
+  POSITION 12 10 53 25
   TITLE "Password"
   WINPROC pass_win_proc
-  TEXT 0 2 2 "Login"
-  TEXT 0 2 5 "Old password"
-  TEXT 0 2 8 "New password"
-  TEXT 0 2 11 "New again"
+  TEXT 0 2 3 "Login"
+  TEXT 0 2 6 "Old password"
+  TEXT 0 2 9 "New password"
+  TEXT 0 2 12 "New again"
   ZONE pass_login
   ZONE pass_oldpwd
   ZONE pass_pwd
@@ -433,7 +433,7 @@ SCREEN {
 # ---- server administration ----
 POINT {
   NAME servadmin_p1
-  POSITION 2 3
+  POSITION 2 5
 }
 POINT {
   NAME servadmin_p2
@@ -442,13 +442,13 @@ POINT {
 BUTTON {
   NAME servadmin_remove_client
   LABEL "&Remove host"
-  POSITION 2 20 16
+  POSITION 2 22 16
   PARAM servadmin_remove_item
 }
 BUTTON {
   NAME servadmin_histo
   LABEL "Status: "
-  POSITION 2 23 66
+  POSITION 2 25 66
   PARAM servadmin_hist_item
 }
 MENU {
@@ -458,10 +458,10 @@ MENU {
 }
 SCREEN {
   NAME servadmin_win
-  POSITION 4 4 73 40
+  POSITION 4 4 73 42
   TITLE "Server administration"
   WINPROC servadmin_win_proc
-  TEXT 0 2 1 "Host, address, daemon port, version"
+  TEXT 0 2 3 "Host, address, daemon port, version"
   BUTTON servadmin_remove_client
   BUTTON servadmin_histo
 }
@@ -483,25 +483,25 @@ SCREEN {
 # ---- about ----
 POINT {
   NAME about_p1
-  POSITION 2 1
+  POSITION 2 3
 }
 POINT {
   NAME about_p2
-  POSITION 46 9
+  POSITION 46 11
 }
 ZONE {
   NAME about_interface_vers
   TYPE LABEL
-  POSITION 2 11 44
+  POSITION 2 13 44
 }
 ZONE {
   NAME about_server_vers
   TYPE LABEL
-  POSITION 2 13 44
+  POSITION 2 15 44
 }
 SCREEN {
   NAME about_win
-  POSITION 8 6 55 24
+  POSITION 8 6 55 26
   TITLE "About"
   WINPROC about_win_proc
   ZONE about_interface_vers
@@ -523,52 +523,52 @@ LIST {
   NAME bkphst_sel_lst
   PROPERTY MAINPROP ALFA "NAME"
 }
-ZONE { NAME bkp_zl1 TYPE LABEL POSITION 12 1 20 }
-ZONE { NAME bkp_zl2 TYPE LABEL POSITION 12 3 20 }
-ZONE { NAME bkp_zl3 TYPE LABEL POSITION 12 5 20 }
-ZONE { NAME bkp_zl4 TYPE LABEL POSITION 12 7 20 }
-ZONE { NAME bkp_zl8 TYPE LABEL POSITION 46 1 14 }
-ZONE { NAME bkp_zl5 TYPE LABEL POSITION 46 3 14 }
-ZONE { NAME bkp_zl6 TYPE LABEL POSITION 46 5 14 }
-ZONE { NAME bkp_zl7 TYPE LABEL POSITION 46 7 24 }
-ZONE { NAME bkp_fzl1 TYPE LABEL POSITION 12 9 8 }
-ZONE { NAME bkp_zlcruise TYPE LABEL POSITION 46 28 20 }
-ZONE { NAME bkp_sl5 TYPE LABEL POSITION 46 9 18 }
-ZONE { NAME bkp_sel_drv TYPE XZINLIST POSITION 12 11 20 PARAM "bkp_drv_lst:NAME:NUM" }
-BUTTON { NAME bkp_f1bt LABEL "1" POSITION 1 15 3 }
-ZONE { NAME bkp_f1zl0 TYPE LABEL POSITION 5 15 4 }
-ZONE { NAME bkp_f1zl1 TYPE LABEL POSITION 10 15 14 }
-ZONE { NAME bkp_f1zl2 TYPE LABEL POSITION 25 15 4 }
-ZONE { NAME bkp_f1zl3 TYPE LABEL POSITION 30 15 8 }
-ZONE { NAME bkp_f1zl4 TYPE LABEL POSITION 39 15 24 }
-BUTTON { NAME bkp_f2bt LABEL "2" POSITION 1 17 3 }
-ZONE { NAME bkp_f2zl0 TYPE LABEL POSITION 5 17 4 }
-ZONE { NAME bkp_f2zl1 TYPE LABEL POSITION 10 17 14 }
-ZONE { NAME bkp_f2zl2 TYPE LABEL POSITION 25 17 4 }
-ZONE { NAME bkp_f2zl3 TYPE LABEL POSITION 30 17 8 }
-ZONE { NAME bkp_f2zl4 TYPE LABEL POSITION 39 17 24 }
-BUTTON { NAME bkp_f3bt LABEL "3" POSITION 1 19 3 }
-ZONE { NAME bkp_f3zl0 TYPE LABEL POSITION 5 19 4 }
-ZONE { NAME bkp_f3zl1 TYPE LABEL POSITION 10 19 14 }
-ZONE { NAME bkp_f3zl2 TYPE LABEL POSITION 25 19 4 }
-ZONE { NAME bkp_f3zl3 TYPE LABEL POSITION 30 19 8 }
-ZONE { NAME bkp_f3zl4 TYPE LABEL POSITION 39 19 24 }
-BUTTON { NAME bkp_f4bt LABEL "4" POSITION 1 21 3 }
-ZONE { NAME bkp_f4zl0 TYPE LABEL POSITION 5 21 4 }
-ZONE { NAME bkp_f4zl1 TYPE LABEL POSITION 10 21 14 }
-ZONE { NAME bkp_f4zl2 TYPE LABEL POSITION 25 21 4 }
-ZONE { NAME bkp_f4zl3 TYPE LABEL POSITION 30 21 8 }
-ZONE { NAME bkp_f4zl4 TYPE LABEL POSITION 39 21 24 }
-BUTTON { NAME bkp_f5bt LABEL "5" POSITION 1 23 3 }
-ZONE { NAME bkp_f5zl0 TYPE LABEL POSITION 5 23 4 }
-ZONE { NAME bkp_f5zl1 TYPE LABEL POSITION 10 23 14 }
-ZONE { NAME bkp_f5zl2 TYPE LABEL POSITION 25 23 4 }
-ZONE { NAME bkp_f5zl3 TYPE LABEL POSITION 30 23 8 }
-ZONE { NAME bkp_f5zl4 TYPE LABEL POSITION 39 23 24 }
-BUTTON { NAME bkp_drvbt LABEL "&Answer" POSITION 46 9 12 }
-BUTTON { NAME bkp_bt2 LABEL "Mode" POSITION 34 11 12 }
-BUTTON { NAME bkp_bt3 LABEL "Unit" POSITION 48 11 12 }
-BUTTON { NAME bkp_histo LABEL "Status: " POSITION 1 32 64 PARAM bkp_hist_item }
+ZONE { NAME bkp_zl1 TYPE LABEL POSITION 12 3 20 }
+ZONE { NAME bkp_zl2 TYPE LABEL POSITION 12 5 20 }
+ZONE { NAME bkp_zl3 TYPE LABEL POSITION 12 7 20 }
+ZONE { NAME bkp_zl4 TYPE LABEL POSITION 12 9 20 }
+ZONE { NAME bkp_zl8 TYPE LABEL POSITION 46 3 14 }
+ZONE { NAME bkp_zl5 TYPE LABEL POSITION 46 5 14 }
+ZONE { NAME bkp_zl6 TYPE LABEL POSITION 46 7 14 }
+ZONE { NAME bkp_zl7 TYPE LABEL POSITION 46 9 20 }
+ZONE { NAME bkp_fzl1 TYPE LABEL POSITION 12 11 8 }
+ZONE { NAME bkp_zlcruise TYPE LABEL POSITION 46 30 20 }
+ZONE { NAME bkp_sl5 TYPE LABEL POSITION 46 11 18 }
+ZONE { NAME bkp_sel_drv TYPE XZINLIST POSITION 12 13 20 PARAM "bkp_drv_lst:NAME:NUM" }
+BUTTON { NAME bkp_f1bt LABEL "1" POSITION 1 17 3 }
+ZONE { NAME bkp_f1zl0 TYPE LABEL POSITION 5 17 4 }
+ZONE { NAME bkp_f1zl1 TYPE LABEL POSITION 10 17 14 }
+ZONE { NAME bkp_f1zl2 TYPE LABEL POSITION 25 17 4 }
+ZONE { NAME bkp_f1zl3 TYPE LABEL POSITION 30 17 8 }
+ZONE { NAME bkp_f1zl4 TYPE LABEL POSITION 39 17 24 }
+BUTTON { NAME bkp_f2bt LABEL "2" POSITION 1 19 3 }
+ZONE { NAME bkp_f2zl0 TYPE LABEL POSITION 5 19 4 }
+ZONE { NAME bkp_f2zl1 TYPE LABEL POSITION 10 19 14 }
+ZONE { NAME bkp_f2zl2 TYPE LABEL POSITION 25 19 4 }
+ZONE { NAME bkp_f2zl3 TYPE LABEL POSITION 30 19 8 }
+ZONE { NAME bkp_f2zl4 TYPE LABEL POSITION 39 19 24 }
+BUTTON { NAME bkp_f3bt LABEL "3" POSITION 1 21 3 }
+ZONE { NAME bkp_f3zl0 TYPE LABEL POSITION 5 21 4 }
+ZONE { NAME bkp_f3zl1 TYPE LABEL POSITION 10 21 14 }
+ZONE { NAME bkp_f3zl2 TYPE LABEL POSITION 25 21 4 }
+ZONE { NAME bkp_f3zl3 TYPE LABEL POSITION 30 21 8 }
+ZONE { NAME bkp_f3zl4 TYPE LABEL POSITION 39 21 24 }
+BUTTON { NAME bkp_f4bt LABEL "4" POSITION 1 23 3 }
+ZONE { NAME bkp_f4zl0 TYPE LABEL POSITION 5 23 4 }
+ZONE { NAME bkp_f4zl1 TYPE LABEL POSITION 10 23 14 }
+ZONE { NAME bkp_f4zl2 TYPE LABEL POSITION 25 23 4 }
+ZONE { NAME bkp_f4zl3 TYPE LABEL POSITION 30 23 8 }
+ZONE { NAME bkp_f4zl4 TYPE LABEL POSITION 39 23 24 }
+BUTTON { NAME bkp_f5bt LABEL "5" POSITION 1 25 3 }
+ZONE { NAME bkp_f5zl0 TYPE LABEL POSITION 5 25 4 }
+ZONE { NAME bkp_f5zl1 TYPE LABEL POSITION 10 25 14 }
+ZONE { NAME bkp_f5zl2 TYPE LABEL POSITION 25 25 4 }
+ZONE { NAME bkp_f5zl3 TYPE LABEL POSITION 30 25 8 }
+ZONE { NAME bkp_f5zl4 TYPE LABEL POSITION 39 25 24 }
+BUTTON { NAME bkp_drvbt LABEL "&Answer" POSITION 46 11 12 }
+BUTTON { NAME bkp_bt2 LABEL "Mode" POSITION 34 13 12 }
+BUTTON { NAME bkp_bt3 LABEL "Unit" POSITION 48 13 12 }
+BUTTON { NAME bkp_histo LABEL "Status: " POSITION 1 34 64 PARAM bkp_hist_item }
 MENU {
   NAME bkp_menu
   ITEM { NAME bkp_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen bkphst_win" }
@@ -587,32 +587,32 @@ LIST {
   ITEM { PROPERTY MENU_ITEM ALFA "bkp_it2" }
   ITEM { PROPERTY MENU_ITEM ALFA "bkp_it3" }
 }
-POINT { NAME bkp_mx_p1 POSITION 66 1 }
-POINT { NAME bkp_mx_p2 POSITION 88 24 }
-POINT { NAME bkp_csb_p1 POSITION 1 28 }
-POINT { NAME bkp_csb_p2 POSITION 44 30 }
-POINT { NAME bkp_fsb_p1 POSITION 64 15 }
-POINT { NAME bkp_fsb_p2 POSITION 66 25 }
+POINT { NAME bkp_mx_p1 POSITION 67 3 }
+POINT { NAME bkp_mx_p2 POSITION 88 26 }
+POINT { NAME bkp_csb_p1 POSITION 1 30 }
+POINT { NAME bkp_csb_p2 POSITION 44 32 }
+POINT { NAME bkp_fsb_p1 POSITION 64 17 }
+POINT { NAME bkp_fsb_p2 POSITION 66 27 }
 NB_SPECIAL_OBJECTS 3
 SPEC_OBJ { NAME bkp_mx TYPE METRIX LIST bkp_mx_lst DOT1 bkp_mx_p1 DOT2 bkp_mx_p2 }
 SPEC_OBJ { NAME bkp_csb TYPE SCROLLBAR DOT1 bkp_csb_p1 DOT2 bkp_csb_p2 }
 SPEC_OBJ { NAME bkp_fsb TYPE SCROLLBAR DOT1 bkp_fsb_p1 DOT2 bkp_fsb_p2 }
 SCREEN {
   NAME bkp_bkpwin
-  POSITION 2 2 90 36
+  POSITION 2 2 90 38
   TITLE "Backup monitor"
   WINPROC bkp_bkpwin_proc
   TOOLBAR bkp_local_lst
-  TEXT 0 1 1 "Server"
-  TEXT 0 1 3 "Savepack"
-  TEXT 0 1 5 "Drive pack"
-  TEXT 0 1 7 "Pool"
-  TEXT 0 1 9 "Flows"
-  TEXT 0 34 1 "Time"
-  TEXT 0 34 3 "Instant"
-  TEXT 0 34 5 "Average"
-  TEXT 0 1 11 "Drive"
-  TEXT 0 1 26 "Cruise speed"
+  TEXT 0 1 3 "Server"
+  TEXT 0 1 5 "Savepack"
+  TEXT 0 1 7 "Drive pack"
+  TEXT 0 1 9 "Pool"
+  TEXT 0 1 11 "Flows"
+  TEXT 0 34 3 "Time"
+  TEXT 0 34 5 "Instant"
+  TEXT 0 34 7 "Average"
+  TEXT 0 1 13 "Drive"
+  TEXT 0 1 28 "Cruise speed"
   ZONE bkp_zl1
   ZONE bkp_zl2
   ZONE bkp_zl3
@@ -663,13 +663,13 @@ SCREEN {
   SPEC_OBJ bkp_csb
   SPEC_OBJ bkp_fsb
 }
-POINT { NAME bkphst_p1 POSITION 1 1 }
-POINT { NAME bkphst_p2 POSITION 58 14 }
+POINT { NAME bkphst_p1 POSITION 1 3 }
+POINT { NAME bkphst_p2 POSITION 58 16 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME bkphst_histo TYPE SELLIST LIST bkphst_histolst DOT1 bkphst_p1 DOT2 bkphst_p2 }
 SCREEN {
   NAME bkphst_win
-  POSITION 8 8 60 16
+  POSITION 8 8 66 24
   TITLE "Backup monitor: messages"
   WINPROC bkphst_win_proc
   SPEC_OBJ bkphst_histo
@@ -678,7 +678,7 @@ ZONE { NAME flow_slot TYPE LABEL POSITION 14 1 10 }
 ZONE { NAME flow_compress TYPE LABEL POSITION 14 3 10 }
 ZONE { NAME flow_instant TYPE LABEL POSITION 14 5 16 }
 ZONE { NAME flow_average TYPE LABEL POSITION 14 7 16 }
-ZONE { NAME flow_info TYPE LABEL POSITION 14 9 30 }
+ZONE { NAME flow_info TYPE LABEL POSITION 14 9 20 }
 ZONE { NAME flow_message TYPE LABEL POSITION 14 11 44 }
 POINT { NAME flow_p1 POSITION 34 1 }
 POINT { NAME flow_p2 POSITION 58 10 }
@@ -820,7 +820,7 @@ ZONE {
   POSITION 52 5 26
 }
 POINT { NAME jrnl_p1 POSITION 2 7 }
-POINT { NAME jrnl_p2 POSITION 78 28 }
+POINT { NAME jrnl_p2 POSITION 78 27 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME jrnl_sel1 TYPE SELLIST LIST jrnl_sel1_lst DOT1 jrnl_p1 DOT2 jrnl_p2 }
 SCREEN {
@@ -843,16 +843,16 @@ SCREEN {
   BUTTON jrnl_bu1
   BUTTON jrnl_verbo
 }
-POINT { NAME jrnl_list_p1 POSITION 2 3 }
-POINT { NAME jrnl_list_p2 POSITION 28 16 }
+POINT { NAME jrnl_list_p1 POSITION 2 5 }
+POINT { NAME jrnl_list_p2 POSITION 28 17 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME jrnl_list_sel1 TYPE SELLIST LIST jrnl_list_sel1_lst DOT1 jrnl_list_p1 DOT2 jrnl_list_p2 }
 SCREEN {
   NAME jrnl_list_win
-  POSITION 20 6 49 24
+  POSITION 20 6 49 25
   TITLE "Months kept"
   WINPROC jrnl_list_win_proc
-  TEXT 0 2 2 "Month (Return: show it)"
+  TEXT 0 2 3 "Month (Return: show it)"
   POINT jrnl_list_p1
   POINT jrnl_list_p2
   SPEC_OBJ jrnl_list_sel1
@@ -926,13 +926,13 @@ SCREEN {
   BUTTON jrnl_verbo_reset
   BUTTON jrnl_verbo_histo
 }
-POINT { NAME jrnl_verbohst_p1 POSITION 2 2 }
-POINT { NAME jrnl_verbohst_p2 POSITION 58 14 }
+POINT { NAME jrnl_verbohst_p1 POSITION 2 3 }
+POINT { NAME jrnl_verbohst_p2 POSITION 58 15 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME jrnl_verbohst_histo TYPE SELLIST LIST jrnl_verbohst_histolst DOT1 jrnl_verbohst_p1 DOT2 jrnl_verbohst_p2 }
 SCREEN {
   NAME jrnl_verbohst_win
-  POSITION 10 10 69 26
+  POSITION 10 10 69 27
   TITLE "Message verbosity: history"
   WINPROC jrnl_verbohst_win_proc
   POINT jrnl_verbohst_p1
@@ -951,29 +951,29 @@ MENU {
 ZONE {
   NAME change_verbo_complete_msg
   TYPE LABEL
-  POSITION 2 2 66
+  POSITION 2 3 66
 }
 ZONE {
   NAME change_verbo_template_msg
   TYPE LABEL
-  POSITION 2 4 66
+  POSITION 2 5 66
 }
 ZONE {
   NAME change_verbo_value
-  POSITION 12 7 10
+  POSITION 12 8 10
 }
 BUTTON {
   NAME change_verbo_apply_level
   LABEL "&Set"
-  POSITION 24 7 10
+  POSITION 24 8 10
   PARAM change_verbo_apply_item
 }
 SCREEN {
   NAME change_verbo_win
-  POSITION 6 8 75 17
+  POSITION 6 8 75 18
   TITLE "Verbosity of a message"
   WINPROC change_verbo_win_proc
-  TEXT 0 2 7 "Level"
+  TEXT 0 2 8 "Level"
   ZONE change_verbo_complete_msg
   ZONE change_verbo_template_msg
   ZONE change_verbo_value
@@ -1004,28 +1004,28 @@ MENU {
 BUTTON {
   NAME bkpdone_journal
   LABEL "&Journal"
-  POSITION 2 19 12
+  POSITION 2 20 12
   PARAM bkpdone_journal_item
 }
 BUTTON {
   NAME bkpdone_refresh
   LABEL "&Refresh"
-  POSITION 16 19 12
+  POSITION 16 20 12
   PARAM bkpdone_refresh_item
 }
-POINT { NAME bkpdone_p1 POSITION 2 3 }
-POINT { NAME bkpdone_p2 POSITION 70 17 }
-POINT { NAME bkpdone_p3 POSITION 2 21 }
-POINT { NAME bkpdone_p4 POSITION 70 24 }
+POINT { NAME bkpdone_p1 POSITION 2 5 }
+POINT { NAME bkpdone_p2 POSITION 70 18 }
+POINT { NAME bkpdone_p3 POSITION 2 22 }
+POINT { NAME bkpdone_p4 POSITION 70 25 }
 NB_SPECIAL_OBJECTS 2
 SPEC_OBJ { NAME bkpdone_sel1 TYPE SELLIST LIST bkpdone_sel1_lst DOT1 bkpdone_p1 DOT2 bkpdone_p2 }
 SPEC_OBJ { NAME bkpdone_histo TYPE SELLIST LIST bkpdone_histolst DOT1 bkpdone_p3 DOT2 bkpdone_p4 }
 SCREEN {
   NAME bkpdone_win
-  POSITION 3 3 74 29
+  POSITION 3 3 84 36
   TITLE "Completed backups"
   WINPROC bkpdone_win_proc
-  TEXT 0 2 2 "Start, end, savepack, pool, drive pack (Return: journal)"
+  TEXT 0 2 3 "Start, end, savepack, pool, drive pack (Return: journal)"
   POINT bkpdone_p1
   POINT bkpdone_p2
   POINT bkpdone_p3
@@ -1038,28 +1038,28 @@ SCREEN {
 ZONE {
   NAME bkpjrnl_comment
   TYPE LABEL
-  POSITION 2 2 60
+  POSITION 2 3 60
 }
 BUTTON {
   NAME bkpjrnl_info
   TYPE CHECK_BUTTON
   IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb
   LABEL "&Information"
-  POSITION 2 4 18
+  POSITION 2 5 18
 }
 BUTTON {
   NAME bkpjrnl_warning
   TYPE CHECK_BUTTON
   IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb
   LABEL "&Warnings"
-  POSITION 22 4 18
+  POSITION 22 5 18
 }
 BUTTON {
   NAME bkpjrnl_error
   TYPE CHECK_BUTTON
   IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb
   LABEL "&Errors"
-  POSITION 42 4 18
+  POSITION 42 5 18
 }
 BUTTON {
   NAME bkpjrnl_high_level
@@ -1068,7 +1068,7 @@ BUTTON {
   LABEL "&High"
   FAMILY bkpjrnl_levels
   DEFAULT
-  POSITION 2 6 14
+  POSITION 2 7 14
 }
 BUTTON {
   NAME bkpjrnl_med_level
@@ -1076,7 +1076,7 @@ BUTTON {
   IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb
   LABEL "Me&dium"
   FAMILY bkpjrnl_levels
-  POSITION 18 6 14
+  POSITION 18 7 14
 }
 BUTTON {
   NAME bkpjrnl_low_level
@@ -1084,21 +1084,21 @@ BUTTON {
   IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb
   LABEL "&Low"
   FAMILY bkpjrnl_levels
-  POSITION 34 6 14
+  POSITION 34 7 14
 }
 BUTTON {
   NAME bkpjrnl_verbo
   LABEL "&Verbosity"
-  POSITION 2 29 12
+  POSITION 2 30 12
   PARAM bkpjrnl_verbo_item
 }
-POINT { NAME bkpjrnl_p1 POSITION 2 8 }
-POINT { NAME bkpjrnl_p2 POSITION 78 27 }
+POINT { NAME bkpjrnl_p1 POSITION 2 9 }
+POINT { NAME bkpjrnl_p2 POSITION 78 28 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME bkpjrnl_sel1 TYPE SELLIST LIST bkpjrnl_sel1_lst DOT1 bkpjrnl_p1 DOT2 bkpjrnl_p2 }
 SCREEN {
   NAME bkpjrnl_win
-  POSITION 1 4 80 35
+  POSITION 1 4 80 36
   TITLE "Journal of a backup"
   WINPROC bkpjrnl_win_proc
   ZONE bkpjrnl_comment
@@ -1155,33 +1155,33 @@ LIST {
   NAME adv_param_sel1_lst
   PROPERTY FORMAT_RULE ALFA "............................................T......................................................"
 }
-ZONE { NAME stbkp_bkpz1 TYPE XZINLIST POSITION 16 1 30 PARAM "stbkp_spklist:NAME:SKID" }
-ZONE { NAME stbkp_bkpz2 TYPE XZINLIST POSITION 16 3 30 PARAM "stbkp_poolist:NAME:PLID" }
-ZONE { NAME stbkp_bkpz3 TYPE XZINLIST POSITION 16 5 30 PARAM "stbkp_dpklist:NAME:DKID" }
-ZONE { NAME stbkp_bkpz7 TYPE XZINLIST POSITION 16 7 30 PARAM "stbkp_newtapelist:NAME:NAME" }
-ZONE { NAME stbkp_bkpz4 TYPE XZINLIST POSITION 16 9 30 PARAM "stbkp_totinclist:NAME:NAME" }
-ZONE { NAME stbkp_bkpsl1 TYPE LABEL POSITION 1 11 14 }
-ZONE { NAME stbkp_bkpz6 TYPE XZINLIST POSITION 16 11 30 PARAM "stbkp_bkplist:DATE:UDATE" }
-ZONE { NAME stbkp_bkpsl2 TYPE LABEL POSITION 1 13 14 }
-ZONE { NAME stbkp_bkpz9 POSITION 16 13 6 }
-ZONE { NAME stbkp_bkpz10 TYPE XZINLIST POSITION 24 13 22 PARAM "stbkp_retenlist:NAME:UNAME" }
-ZONE { NAME stbkp_continuous TYPE XZINLIST POSITION 16 15 30 PARAM "stbkp_contlst:NAME:NAME" }
-ZONE { NAME stbkp_flows TYPE XZINLIST POSITION 16 17 30 PARAM "stbkp_flowslst:UNAME:NAME" }
-ZONE { NAME stbkp_comment POSITION 16 19 30 }
-ZONE { NAME stbkp_tag POSITION 16 21 30 }
-ZONE { NAME stbkp_email TYPE XZINLIST POSITION 16 23 30 PARAM "stbkp_emaillst:NAME:UNAME" }
-ZONE { NAME stbkp_bkpzl1 TYPE LABEL POSITION 50 1 34 }
-BUTTON { NAME stbkp_bkpbu7 LABEL "+h" POSITION 50 3 5 }
-BUTTON { NAME stbkp_bkpbu8 LABEL "-h" POSITION 56 3 5 }
-BUTTON { NAME stbkp_bkpbu9 LABEL "+m" POSITION 62 3 5 }
-BUTTON { NAME stbkp_bkpbu10 LABEL "-m" POSITION 68 3 5 }
-BUTTON { NAME stbkp_bkpbu11 LABEL "+d" POSITION 50 5 5 }
-BUTTON { NAME stbkp_bkpbu12 LABEL "-d" POSITION 56 5 5 }
-BUTTON { NAME stbkp_bkpbu13 LABEL "+M" POSITION 62 5 5 }
-BUTTON { NAME stbkp_bkpbu14 LABEL "-M" POSITION 68 5 5 }
-BUTTON { NAME stbkp_bkpbu15 LABEL "+y" POSITION 74 5 5 }
-BUTTON { NAME stbkp_bkpbu16 LABEL "-y" POSITION 80 5 5 }
-BUTTON { NAME stbkp_histo LABEL "Status: " POSITION 1 26 84 PARAM stbkp_hist_item }
+ZONE { NAME stbkp_bkpz1 TYPE XZINLIST POSITION 16 3 30 PARAM "stbkp_spklist:NAME:SKID" }
+ZONE { NAME stbkp_bkpz2 TYPE XZINLIST POSITION 16 5 30 PARAM "stbkp_poolist:NAME:PLID" }
+ZONE { NAME stbkp_bkpz3 TYPE XZINLIST POSITION 16 7 30 PARAM "stbkp_dpklist:NAME:DKID" }
+ZONE { NAME stbkp_bkpz7 TYPE XZINLIST POSITION 16 9 30 PARAM "stbkp_newtapelist:NAME:NAME" }
+ZONE { NAME stbkp_bkpz4 TYPE XZINLIST POSITION 16 11 30 PARAM "stbkp_totinclist:NAME:NAME" }
+ZONE { NAME stbkp_bkpsl1 TYPE LABEL DEFAULT "Based on" POSITION 1 13 14 }
+ZONE { NAME stbkp_bkpz6 TYPE XZINLIST POSITION 16 13 30 PARAM "stbkp_bkplist:DATE:UDATE" }
+ZONE { NAME stbkp_bkpsl2 TYPE LABEL DEFAULT "Retention" POSITION 1 15 14 }
+ZONE { NAME stbkp_bkpz9 POSITION 16 15 6 }
+ZONE { NAME stbkp_bkpz10 TYPE XZINLIST POSITION 24 15 22 PARAM "stbkp_retenlist:NAME:UNAME" }
+ZONE { NAME stbkp_continuous TYPE XZINLIST POSITION 16 17 30 PARAM "stbkp_contlst:NAME:NAME" }
+ZONE { NAME stbkp_flows TYPE XZINLIST POSITION 16 19 30 PARAM "stbkp_flowslst:UNAME:NAME" }
+ZONE { NAME stbkp_comment POSITION 16 21 30 }
+ZONE { NAME stbkp_tag POSITION 16 23 30 }
+ZONE { NAME stbkp_email TYPE XZINLIST POSITION 16 25 30 PARAM "stbkp_emaillst:NAME:UNAME" }
+ZONE { NAME stbkp_bkpzl1 TYPE LABEL POSITION 50 3 34 }
+BUTTON { NAME stbkp_bkpbu7 LABEL "+h" POSITION 50 5 5 }
+BUTTON { NAME stbkp_bkpbu8 LABEL "-h" POSITION 56 5 5 }
+BUTTON { NAME stbkp_bkpbu9 LABEL "+m" POSITION 62 5 5 }
+BUTTON { NAME stbkp_bkpbu10 LABEL "-m" POSITION 68 5 5 }
+BUTTON { NAME stbkp_bkpbu11 LABEL "+d" POSITION 50 7 5 }
+BUTTON { NAME stbkp_bkpbu12 LABEL "-d" POSITION 56 7 5 }
+BUTTON { NAME stbkp_bkpbu13 LABEL "+M" POSITION 62 7 5 }
+BUTTON { NAME stbkp_bkpbu14 LABEL "-M" POSITION 68 7 5 }
+BUTTON { NAME stbkp_bkpbu15 LABEL "+y" POSITION 74 7 5 }
+BUTTON { NAME stbkp_bkpbu16 LABEL "-y" POSITION 80 7 5 }
+BUTTON { NAME stbkp_histo LABEL "Status: " POSITION 1 28 84 PARAM stbkp_hist_item }
 MENU {
   NAME stbkp_menu
   ITEM { NAME stbkp_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen stbkphst_win" }
@@ -1194,20 +1194,20 @@ LIST {
 }
 SCREEN {
   NAME stbkp_win
-  POSITION 4 4 90 32
+  POSITION 4 4 90 34
   TITLE "Start a backup"
   WINPROC stbkp_win_proc
   TOOLBAR stbkp_local_lst
-  TEXT 0 1 1 "Savepack"
-  TEXT 0 1 3 "Pool"
-  TEXT 0 1 5 "Drive pack"
-  TEXT 0 1 7 "New tape"
-  TEXT 0 1 9 "Type"
-  TEXT 0 1 15 "Continuous"
-  TEXT 0 1 17 "Flows"
-  TEXT 0 1 19 "Comment"
-  TEXT 0 1 21 "Tag"
-  TEXT 0 1 23 "E-mail"
+  TEXT 0 1 3 "Savepack"
+  TEXT 0 1 5 "Pool"
+  TEXT 0 1 7 "Drive pack"
+  TEXT 0 1 9 "New tape"
+  TEXT 0 1 11 "Type"
+  TEXT 0 1 17 "Continuous"
+  TEXT 0 1 19 "Flows"
+  TEXT 0 1 21 "Comment"
+  TEXT 0 1 23 "Tag"
+  TEXT 0 1 25 "E-mail"
   ZONE stbkp_bkpz1
   ZONE stbkp_bkpz2
   ZONE stbkp_bkpz3
@@ -1236,19 +1236,19 @@ SCREEN {
   BUTTON stbkp_bkpbu16
   BUTTON stbkp_histo
 }
-POINT { NAME stbkphst_p1 POSITION 1 1 }
-POINT { NAME stbkphst_p2 POSITION 58 14 }
+POINT { NAME stbkphst_p1 POSITION 1 3 }
+POINT { NAME stbkphst_p2 POSITION 58 16 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME stbkphst_histo TYPE SELLIST LIST stbkphst_histolst DOT1 stbkphst_p1 DOT2 stbkphst_p2 }
 SCREEN {
   NAME stbkphst_win
-  POSITION 8 8 60 16
+  POSITION 8 8 66 24
   TITLE "Start a backup: messages"
   WINPROC stbkphst_win_proc
   SPEC_OBJ stbkphst_histo
 }
-ZONE { NAME adv_param_propname POSITION 10 1 20 }
-ZONE { NAME adv_param_propval POSITION 40 1 20 }
+ZONE { NAME adv_param_propname POSITION 10 3 20 }
+ZONE { NAME adv_param_propval POSITION 40 3 20 }
 MENU {
   NAME adv_param_menu
   ITEM { NAME adv_param_add_item LABEL "&Add" FUNCTION add_prop }
@@ -1261,21 +1261,21 @@ LIST {
   ITEM { PROPERTY MENU_ITEM ALFA "adv_param_remove_item" }
   ITEM { PROPERTY MENU_ITEM ALFA "adv_param_clean_item" }
 }
-BUTTON { NAME adv_param_add LABEL "&Add" POSITION 1 14 10 PARAM adv_param_add_item }
-BUTTON { NAME adv_param_remove LABEL "&Remove" POSITION 12 14 10 PARAM adv_param_remove_item }
-BUTTON { NAME adv_param_clean LABEL "&Clear" POSITION 23 14 10 PARAM adv_param_clean_item }
-POINT { NAME adv_param_p1 POSITION 1 3 }
-POINT { NAME adv_param_p2 POSITION 60 12 }
+BUTTON { NAME adv_param_add LABEL "&Add" POSITION 1 16 10 PARAM adv_param_add_item }
+BUTTON { NAME adv_param_remove LABEL "&Remove" POSITION 12 16 10 PARAM adv_param_remove_item }
+BUTTON { NAME adv_param_clean LABEL "&Clear" POSITION 23 16 10 PARAM adv_param_clean_item }
+POINT { NAME adv_param_p1 POSITION 1 5 }
+POINT { NAME adv_param_p2 POSITION 60 14 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME adv_param_sel1 TYPE SELLIST LIST adv_param_sel1_lst DOT1 adv_param_p1 DOT2 adv_param_p2 }
 SCREEN {
   NAME adv_param_win
-  POSITION 10 10 71 26
+  POSITION 10 10 71 28
   TITLE "Advanced parameters"
   WINPROC adv_param_win_proc
   TOOLBAR adv_param_local_lst
-  TEXT 0 1 1 "Name"
-  TEXT 0 31 1 "Value"
+  TEXT 0 1 3 "Name"
+  TEXT 0 31 3 "Value"
   ZONE adv_param_propname
   ZONE adv_param_propval
   BUTTON adv_param_add
@@ -1312,25 +1312,25 @@ LIST {
 BUTTON {
   NAME drvmain_create
   LABEL "&New"
-  POSITION 2 20 10
+  POSITION 2 21 10
   PARAM drvmain_item1
 }
 BUTTON {
   NAME drvmain_delete
   LABEL "&Remove"
-  POSITION 14 20 10
+  POSITION 14 21 10
   PARAM drvmain_item2
 }
 BUTTON {
   NAME drvmain_histo
   LABEL "Status: "
-  POSITION 2 22 56
+  POSITION 2 23 56
   PARAM drvmain_hist_item
 }
-POINT { NAME drvmain_p1 POSITION 2 2 }
-POINT { NAME drvmain_p2 POSITION 40 18 }
-POINT { NAME drvmain_p3 POSITION 42 2 }
-POINT { NAME drvmain_p4 POSITION 58 8 }
+POINT { NAME drvmain_p1 POSITION 2 3 }
+POINT { NAME drvmain_p2 POSITION 40 19 }
+POINT { NAME drvmain_p3 POSITION 42 3 }
+POINT { NAME drvmain_p4 POSITION 58 9 }
 NB_SPECIAL_OBJECTS 2
 SPEC_OBJ {
   NAME drvmain_sel1
@@ -1348,7 +1348,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME drvmain_win
-  POSITION 4 3 63 27
+  POSITION 4 3 63 28
   TITLE "Drives"
   WINPROC drvmain_win_proc
   SPEC_OBJ drvmain_sel1
@@ -1357,44 +1357,44 @@ SCREEN {
   BUTTON drvmain_delete
   BUTTON drvmain_histo
 }
-ZONE { NAME drvexamine_name POSITION 40 2 30 }
+ZONE { NAME drvexamine_name POSITION 40 3 30 }
 ZONE {
   NAME drvexamine_drvtype
   TYPE XZINLIST
-  POSITION 40 4 30
+  POSITION 40 5 30
   PARAM "drvmain_drvtype_lst:NAME"
 }
-ZONE { NAME drvexamine_owner POSITION 40 6 30 }
-ZONE { NAME drvexamine_node POSITION 40 8 30 }
-ZONE { NAME drvexamine_rewind POSITION 40 10 30 }
-ZONE { NAME drvexamine_comment POSITION 40 12 30 }
-ZONE { NAME drvexamine_usage POSITION 40 14 30 }
-ZONE { NAME drvexamine_loads POSITION 40 15 30 }
-ZONE { NAME drvexamine_content POSITION 40 16 30 }
-ZONE { NAME drvexamine_location POSITION 40 17 30 }
-ZONE { NAME drvexamine_slot POSITION 40 18 30 }
-ZONE { NAME drvexamine_rewind_lab TYPE LABEL POSITION 26 10 13 }
-ZONE { NAME drvexamine_usage_lab TYPE LABEL POSITION 26 14 13 }
-ZONE { NAME drvexamine_loads_lab TYPE LABEL POSITION 26 15 13 }
-ZONE { NAME drvexamine_content_lab TYPE LABEL POSITION 26 16 13 }
-ZONE { NAME drvexamine_location_lab TYPE LABEL POSITION 26 17 13 }
-ZONE { NAME drvexamine_slot_lab TYPE LABEL POSITION 26 18 13 }
-BUTTON { NAME drvexamine_auth_read TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Read" POSITION 26 20 10 }
-BUTTON { NAME drvexamine_auth_write TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Write" POSITION 37 20 10 }
-BUTTON { NAME drvexamine_auth_clean TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Clean" POSITION 48 20 10 }
-BUTTON { NAME drvexamine_auth_delete TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Delete" POSITION 59 20 11 }
+ZONE { NAME drvexamine_owner POSITION 40 7 30 }
+ZONE { NAME drvexamine_node POSITION 40 9 30 }
+ZONE { NAME drvexamine_rewind POSITION 40 11 30 }
+ZONE { NAME drvexamine_comment POSITION 40 13 30 }
+ZONE { NAME drvexamine_usage POSITION 40 15 30 }
+ZONE { NAME drvexamine_loads POSITION 40 17 30 }
+ZONE { NAME drvexamine_content POSITION 40 19 30 }
+ZONE { NAME drvexamine_location POSITION 40 21 30 }
+ZONE { NAME drvexamine_slot POSITION 40 23 30 }
+ZONE { NAME drvexamine_rewind_lab TYPE LABEL DEFAULT "Rewind device" POSITION 26 11 13 }
+ZONE { NAME drvexamine_usage_lab TYPE LABEL DEFAULT "Time of use" POSITION 26 15 13 }
+ZONE { NAME drvexamine_loads_lab TYPE LABEL DEFAULT "Loads" POSITION 26 17 13 }
+ZONE { NAME drvexamine_content_lab TYPE LABEL DEFAULT "Content" POSITION 26 19 13 }
+ZONE { NAME drvexamine_location_lab TYPE LABEL DEFAULT "Library" POSITION 26 21 13 }
+ZONE { NAME drvexamine_slot_lab TYPE LABEL DEFAULT "Bay" POSITION 26 23 13 }
+BUTTON { NAME drvexamine_auth_read TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Read" POSITION 26 25 8 }
+BUTTON { NAME drvexamine_auth_write TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Write" POSITION 36 25 8 }
+BUTTON { NAME drvexamine_auth_clean TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Clean" POSITION 46 25 8 }
+BUTTON { NAME drvexamine_auth_delete TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Delete" POSITION 56 25 8 }
 MENU {
   NAME drvexamine_menu
   ITEM { NAME drvexamine_item1 LABEL "Re&fresh" FUNCTION userfunc PARAM "refresh" }
   ITEM { NAME drvexamine_item2 LABEL "&Remove drive" FUNCTION userfunc PARAM "drive_delete" }
   ITEM { NAME drvexamine_item3 LABEL "&New drive" FUNCTION userfunc PARAM "drive_create" }
 }
-BUTTON { NAME drvexamine_refresh LABEL "Re&fresh" POSITION 2 22 10 PARAM drvexamine_item1 }
-BUTTON { NAME drvexamine_delete LABEL "&Remove" POSITION 14 22 10 PARAM drvexamine_item2 }
-BUTTON { NAME drvexamine_create LABEL "&New" POSITION 26 22 10 PARAM drvexamine_item3 }
-BUTTON { NAME drvexamine_histo LABEL "Status: " POSITION 2 24 68 PARAM drvmain_hist_item }
-POINT { NAME drvexamine_p1 POSITION 2 2 }
-POINT { NAME drvexamine_p2 POSITION 24 20 }
+BUTTON { NAME drvexamine_refresh LABEL "Re&fresh" POSITION 2 27 10 PARAM drvexamine_item1 }
+BUTTON { NAME drvexamine_delete LABEL "&Remove" POSITION 14 27 10 PARAM drvexamine_item2 }
+BUTTON { NAME drvexamine_create LABEL "&New" POSITION 26 27 10 PARAM drvexamine_item3 }
+BUTTON { NAME drvexamine_histo LABEL "Status: " POSITION 2 29 68 PARAM drvmain_hist_item }
+POINT { NAME drvexamine_p1 POSITION 2 3 }
+POINT { NAME drvexamine_p2 POSITION 24 25 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ {
   NAME drvexamine_sel1
@@ -1405,15 +1405,15 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME drvexamine_win
-  POSITION 6 4 77 30
+  POSITION 6 4 77 35
   TITLE "Drive"
   WINPROC drvexamine_win_proc
   SPEC_OBJ drvexamine_sel1
-  TEXT 0 26 2 "Name"
-  TEXT 0 26 4 "Type"
-  TEXT 0 26 6 "Owner"
-  TEXT 0 26 8 "Host"
-  TEXT 0 26 12 "Comment"
+  TEXT 0 26 3 "Name"
+  TEXT 0 26 5 "Type"
+  TEXT 0 26 7 "Owner"
+  TEXT 0 26 9 "Host"
+  TEXT 0 26 13 "Comment"
   ZONE drvexamine_name
   ZONE drvexamine_drvtype
   ZONE drvexamine_owner
@@ -1440,8 +1440,8 @@ SCREEN {
   BUTTON drvexamine_create
   BUTTON drvexamine_histo
 }
-POINT { NAME drvmainhst_p1 POSITION 1 1 }
-POINT { NAME drvmainhst_p2 POSITION 58 14 }
+POINT { NAME drvmainhst_p1 POSITION 1 3 }
+POINT { NAME drvmainhst_p2 POSITION 58 16 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ {
   NAME drvmainhst_histo
@@ -1452,7 +1452,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME drvmainhst_win
-  POSITION 8 8 60 16
+  POSITION 8 8 66 24
   TITLE "Drives: messages"
   WINPROC drvmainhst_win_proc
   SPEC_OBJ drvmainhst_histo
@@ -1494,27 +1494,27 @@ MENU {
   ITEM { NAME libmain_startstop_item LABEL "Start or sto&p" FUNCTION userfunc PARAM "library_startstop" }
   ITEM { NAME libmain_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen libmainhst_win" }
 }
-BUTTON { NAME libmain_create LABEL "&New" POSITION 2 20 10 PARAM libmain_item2 }
-BUTTON { NAME libmain_delete LABEL "&Remove" POSITION 14 20 10 PARAM libmain_item3 }
+BUTTON { NAME libmain_create LABEL "&New" POSITION 2 21 10 PARAM libmain_item2 }
+BUTTON { NAME libmain_delete LABEL "&Remove" POSITION 14 21 10 PARAM libmain_item3 }
 BUTTON {
   NAME libmain_status
   LABEL "Lamp"
   TIP "Library state"
-  POSITION 26 20 10
+  POSITION 26 21 10
   IMAGE led-off.rgb led-off.rgb 16 16 1 led-off.rgb
   PARAM libmain_startstop_item
 }
-BUTTON { NAME libmain_histo LABEL "Status: " POSITION 2 22 56 PARAM libmain_hist_item }
-POINT { NAME libmain_p1 POSITION 2 2 }
-POINT { NAME libmain_p2 POSITION 40 18 }
-POINT { NAME libmain_p3 POSITION 42 2 }
-POINT { NAME libmain_p4 POSITION 58 10 }
+BUTTON { NAME libmain_histo LABEL "Status: " POSITION 2 23 56 PARAM libmain_hist_item }
+POINT { NAME libmain_p1 POSITION 2 3 }
+POINT { NAME libmain_p2 POSITION 40 19 }
+POINT { NAME libmain_p3 POSITION 42 3 }
+POINT { NAME libmain_p4 POSITION 58 11 }
 NB_SPECIAL_OBJECTS 2
 SPEC_OBJ { NAME libmain_sel1 TYPE SELLIST LIST lib_lst DOT1 libmain_p1 DOT2 libmain_p2 }
 SPEC_OBJ { NAME libmain_sel2 TYPE SELLIST LIST libmain_sel2_lst DOT1 libmain_p3 DOT2 libmain_p4 }
 SCREEN {
   NAME libmain_win
-  POSITION 4 3 63 27
+  POSITION 4 3 77 28
   TITLE "Tape libraries"
   WINPROC libmain_win_proc
   SPEC_OBJ libmain_sel1
@@ -1524,52 +1524,52 @@ SCREEN {
   BUTTON libmain_status
   BUTTON libmain_histo
 }
-POINT { NAME libmainhst_p1 POSITION 1 1 }
-POINT { NAME libmainhst_p2 POSITION 58 14 }
+POINT { NAME libmainhst_p1 POSITION 1 3 }
+POINT { NAME libmainhst_p2 POSITION 58 16 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME libmainhst_histo TYPE SELLIST LIST libmainhst_histolst DOT1 libmainhst_p1 DOT2 libmainhst_p2 }
 SCREEN {
   NAME libmainhst_win
-  POSITION 8 8 60 16
+  POSITION 8 8 66 24
   TITLE "Tape libraries: messages"
   WINPROC libmainhst_win_proc
   SPEC_OBJ libmainhst_histo
 }
-ZONE { NAME libshow_name POSITION 40 2 30 }
-ZONE { NAME libshow_owner POSITION 40 4 30 }
-ZONE { NAME libshow_libtype TYPE XZINLIST POSITION 40 6 30 PARAM "libshow_libtype_lst:NAME" }
-ZONE { NAME libshow_ctrldev POSITION 40 8 30 }
-ZONE { NAME libshow_node POSITION 40 10 30 }
-ZONE { NAME libshow_comment POSITION 40 12 30 }
-ZONE { NAME libshow_nb_slots TYPE XZINLIST POSITION 40 14 10 PARAM "libshow_nbslots_lst:NUM" }
-ZONE { NAME libshow_nb_drv TYPE XZINLIST POSITION 40 16 10 PARAM "libshow_nbdrives_lst:NUM" }
-ZONE { NAME libshow_ctrldev_lab TYPE LABEL DEFAULT "Control device" POSITION 26 8 13 }
-ZONE { NAME libshow_nb_slots_lab TYPE LABEL DEFAULT "Slots" POSITION 26 14 13 }
-ZONE { NAME libshow_nb_drv_lab TYPE LABEL DEFAULT "Drives" POSITION 26 16 13 }
+ZONE { NAME libshow_name POSITION 40 3 30 }
+ZONE { NAME libshow_owner POSITION 40 5 30 }
+ZONE { NAME libshow_libtype TYPE XZINLIST POSITION 40 7 30 PARAM "libshow_libtype_lst:NAME" }
+ZONE { NAME libshow_ctrldev POSITION 40 9 30 }
+ZONE { NAME libshow_node POSITION 40 11 30 }
+ZONE { NAME libshow_comment POSITION 40 13 30 }
+ZONE { NAME libshow_nb_slots TYPE XZINLIST POSITION 40 15 10 PARAM "libshow_nbslots_lst:NUM" }
+ZONE { NAME libshow_nb_drv TYPE XZINLIST POSITION 40 17 10 PARAM "libshow_nbdrives_lst:NUM" }
+ZONE { NAME libshow_ctrldev_lab TYPE LABEL DEFAULT "Control device" POSITION 26 9 13 }
+ZONE { NAME libshow_nb_slots_lab TYPE LABEL DEFAULT "Slots" POSITION 26 15 13 }
+ZONE { NAME libshow_nb_drv_lab TYPE LABEL DEFAULT "Drives" POSITION 26 17 13 }
 MENU {
   NAME libshow_menu
   ITEM { NAME libshow_item1 LABEL "Re&fresh" FUNCTION userfunc PARAM "refresh" }
   ITEM { NAME libshow_item2 LABEL "&New library" FUNCTION userfunc PARAM "library_create" }
   ITEM { NAME libshow_item3 LABEL "&Remove library" FUNCTION userfunc PARAM "library_delete" }
 }
-BUTTON { NAME libshow_refresh LABEL "Re&fresh" POSITION 2 20 10 PARAM libshow_item1 }
-BUTTON { NAME libshow_create LABEL "&New" POSITION 14 20 10 PARAM libshow_item2 }
-BUTTON { NAME libshow_delete LABEL "&Remove" POSITION 26 20 10 PARAM libshow_item3 }
-POINT { NAME libshow_p1 POSITION 2 2 }
-POINT { NAME libshow_p2 POSITION 24 18 }
+BUTTON { NAME libshow_refresh LABEL "Re&fresh" POSITION 2 21 10 PARAM libshow_item1 }
+BUTTON { NAME libshow_create LABEL "&New" POSITION 14 21 10 PARAM libshow_item2 }
+BUTTON { NAME libshow_delete LABEL "&Remove" POSITION 26 21 10 PARAM libshow_item3 }
+POINT { NAME libshow_p1 POSITION 2 3 }
+POINT { NAME libshow_p2 POSITION 24 19 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME libshow_sel1 TYPE SELLIST LIST lib_lst DOT1 libshow_p1 DOT2 libshow_p2 }
 SCREEN {
   NAME libshow_win
-  POSITION 6 4 77 26
+  POSITION 1 1 72 24
   TITLE "Library options"
   WINPROC libshow_win_proc
   SPEC_OBJ libshow_sel1
-  TEXT 0 26 2 "Name"
-  TEXT 0 26 4 "Owner"
-  TEXT 0 26 6 "Type"
-  TEXT 0 26 10 "Host"
-  TEXT 0 26 12 "Comment"
+  TEXT 0 26 3 "Name"
+  TEXT 0 26 5 "Owner"
+  TEXT 0 26 7 "Type"
+  TEXT 0 26 11 "Host"
+  TEXT 0 26 13 "Comment"
   ZONE libshow_name
   ZONE libshow_owner
   ZONE libshow_libtype
@@ -1613,27 +1613,27 @@ MENU {
   ITEM { NAME libsltopt_item8 LABEL "&Write labels" FUNCTION userfunc PARAM "libsltopt_write_label" }
   ITEM { NAME libsltopt_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen libsltopthst_win" }
 }
-ZONE { NAME libsltopt_spinstatus TYPE SPIN POSITION 2 15 14 PARAM "libsltopt_status_lst:NAME" }
-BUTTON { NAME libsltopt_select TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Select &all" POSITION 18 15 14 }
-BUTTON { NAME libsltopt_avtape TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "A&vailable" FAMILY libsltopt_tapes POSITION 2 17 14 }
-BUTTON { NAME libsltopt_alltape TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "All &tapes" FAMILY libsltopt_tapes POSITION 18 17 14 }
-BUTTON { NAME libsltopt_bset LABEL "&Set" POSITION 2 19 8 PARAM libsltopt_item6 }
-BUTTON { NAME libsltopt_bunset LABEL "&Unset" POSITION 12 19 8 PARAM libsltopt_item7 }
-BUTTON { NAME libsltopt_write_label LABEL "&Write labels" POSITION 22 19 14 PARAM libsltopt_item8 }
-BUTTON { NAME libsltopt_histo LABEL "Status: " POSITION 2 23 42 PARAM libsltopt_hist_item }
-POINT { NAME libsltopt_p1 POSITION 2 2 }
+ZONE { NAME libsltopt_spinstatus TYPE SPIN POSITION 2 16 14 PARAM "libsltopt_status_lst:NAME" }
+BUTTON { NAME libsltopt_select TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Select &all" POSITION 18 16 14 }
+BUTTON { NAME libsltopt_avtape TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "A&vailable" FAMILY libsltopt_tapes POSITION 2 18 14 }
+BUTTON { NAME libsltopt_alltape TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "All &tapes" FAMILY libsltopt_tapes POSITION 18 18 14 }
+BUTTON { NAME libsltopt_bset LABEL "&Set" POSITION 2 20 8 PARAM libsltopt_item6 }
+BUTTON { NAME libsltopt_bunset LABEL "&Unset" POSITION 12 20 8 PARAM libsltopt_item7 }
+BUTTON { NAME libsltopt_write_label LABEL "&Write labels" POSITION 22 20 14 PARAM libsltopt_item8 }
+BUTTON { NAME libsltopt_histo LABEL "Status: " POSITION 2 24 42 PARAM libsltopt_hist_item }
+POINT { NAME libsltopt_p1 POSITION 2 3 }
 POINT { NAME libsltopt_p2 POSITION 26 14 }
-POINT { NAME libsltopt_p3 POSITION 28 2 }
+POINT { NAME libsltopt_p3 POSITION 28 3 }
 POINT { NAME libsltopt_p4 POSITION 44 14 }
-POINT { NAME libsltopt_p5 POSITION 2 21 }
-POINT { NAME libsltopt_p6 POSITION 44 22 }
+POINT { NAME libsltopt_p5 POSITION 2 22 }
+POINT { NAME libsltopt_p6 POSITION 44 23 }
 NB_SPECIAL_OBJECTS 3
 SPEC_OBJ { NAME libsltopt_sltsel TYPE SELLIST LIST libsltopt_slt_lst DOT1 libsltopt_p1 DOT2 libsltopt_p2 }
 SPEC_OBJ { NAME libsltopt_tpsel TYPE SELLIST LIST libsltopt_tp_lst DOT1 libsltopt_p3 DOT2 libsltopt_p4 }
 SPEC_OBJ { NAME libsltopt_pbar TYPE PROGRESSBAR LIST libsltopt_pbar_lst DOT1 libsltopt_p5 DOT2 libsltopt_p6 }
 SCREEN {
   NAME libsltopt_win
-  POSITION 1 1 46 26
+  POSITION 1 1 46 27
   TITLE "Slots"
   WINPROC libsltopt_win_proc
   SPEC_OBJ libsltopt_sltsel
@@ -1648,13 +1648,13 @@ SCREEN {
   BUTTON libsltopt_write_label
   BUTTON libsltopt_histo
 }
-POINT { NAME libsltopthst_p1 POSITION 1 1 }
-POINT { NAME libsltopthst_p2 POSITION 58 14 }
+POINT { NAME libsltopthst_p1 POSITION 1 3 }
+POINT { NAME libsltopthst_p2 POSITION 58 16 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME libsltopthst_histo TYPE SELLIST LIST libsltopthst_histolst DOT1 libsltopthst_p1 DOT2 libsltopthst_p2 }
 SCREEN {
   NAME libsltopthst_win
-  POSITION 8 8 60 16
+  POSITION 8 8 66 24
   TITLE "Slots: messages"
   WINPROC libsltopthst_win_proc
   SPEC_OBJ libsltopthst_histo
@@ -1663,20 +1663,20 @@ LIST {
   NAME libsltlst_slt_lst
   PROPERTY FORMAT_RULE ALFA "...........T.............................T.............................T..........................."
 }
-BUTTON { NAME libsltlst_standard TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Hide &standard" POSITION 2 20 18 }
-BUTTON { NAME libsltlst_reserved TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Hide &reserved" POSITION 22 20 18 }
-BUTTON { NAME libsltlst_cleaning TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Hide &cleaning" POSITION 42 20 18 }
-BUTTON { NAME libsltlst_notape TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Hide &empty" POSITION 62 20 14 }
-POINT { NAME libsltlst_p1 POSITION 2 2 }
-POINT { NAME libsltlst_p2 POSITION 24 18 }
-POINT { NAME libsltlst_p3 POSITION 26 2 }
-POINT { NAME libsltlst_p4 POSITION 76 18 }
+BUTTON { NAME libsltlst_standard TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Hide &standard" POSITION 2 21 18 }
+BUTTON { NAME libsltlst_reserved TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Hide &reserved" POSITION 22 21 18 }
+BUTTON { NAME libsltlst_cleaning TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Hide &cleaning" POSITION 42 21 18 }
+BUTTON { NAME libsltlst_notape TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Hide &empty" POSITION 62 21 14 }
+POINT { NAME libsltlst_p1 POSITION 2 3 }
+POINT { NAME libsltlst_p2 POSITION 24 19 }
+POINT { NAME libsltlst_p3 POSITION 26 3 }
+POINT { NAME libsltlst_p4 POSITION 76 19 }
 NB_SPECIAL_OBJECTS 2
 SPEC_OBJ { NAME libsltlst_sel1 TYPE SELLIST LIST lib_lst DOT1 libsltlst_p1 DOT2 libsltlst_p2 }
 SPEC_OBJ { NAME libsltlst_sel2 TYPE SELLIST LIST libsltlst_slt_lst DOT1 libsltlst_p3 DOT2 libsltlst_p4 }
 SCREEN {
   NAME libsltlst_win
-  POSITION 2 3 79 25
+  POSITION 2 3 79 26
   TITLE "Inventory"
   WINPROC libsltlst_win_proc
   SPEC_OBJ libsltlst_sel1
@@ -1709,24 +1709,24 @@ MENU {
   ITEM { NAME libsltio_item4 LABEL "&Unload" FUNCTION userfunc PARAM "libsltio_unload" }
   ITEM { NAME libsltio_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen libsltiohst_win" }
 }
-BUTTON { NAME libsltio_bexport LABEL "&Export" POSITION 2 19 10 PARAM libsltio_item1 }
-BUTTON { NAME libsltio_bimport LABEL "&Import" POSITION 14 19 10 PARAM libsltio_item2 }
-BUTTON { NAME libsltio_bload LABEL "&Load" POSITION 26 19 10 PARAM libsltio_item3 }
-BUTTON { NAME libsltio_bunload LABEL "&Unload" POSITION 38 19 10 PARAM libsltio_item4 }
-BUTTON { NAME libsltio_histo LABEL "Status: " POSITION 2 21 76 PARAM libsltio_hist_item }
-POINT { NAME libsltio_p1 POSITION 2 2 }
-POINT { NAME libsltio_p2 POSITION 30 17 }
-POINT { NAME libsltio_p3 POSITION 32 2 }
-POINT { NAME libsltio_p4 POSITION 52 17 }
-POINT { NAME libsltio_p5 POSITION 54 2 }
-POINT { NAME libsltio_p6 POSITION 78 17 }
+BUTTON { NAME libsltio_bexport LABEL "&Export" POSITION 2 20 10 PARAM libsltio_item1 }
+BUTTON { NAME libsltio_bimport LABEL "&Import" POSITION 14 20 10 PARAM libsltio_item2 }
+BUTTON { NAME libsltio_bload LABEL "&Load" POSITION 26 20 10 PARAM libsltio_item3 }
+BUTTON { NAME libsltio_bunload LABEL "&Unload" POSITION 38 20 10 PARAM libsltio_item4 }
+BUTTON { NAME libsltio_histo LABEL "Status: " POSITION 2 22 76 PARAM libsltio_hist_item }
+POINT { NAME libsltio_p1 POSITION 2 3 }
+POINT { NAME libsltio_p2 POSITION 30 18 }
+POINT { NAME libsltio_p3 POSITION 32 3 }
+POINT { NAME libsltio_p4 POSITION 52 18 }
+POINT { NAME libsltio_p5 POSITION 54 3 }
+POINT { NAME libsltio_p6 POSITION 78 18 }
 NB_SPECIAL_OBJECTS 3
 SPEC_OBJ { NAME libsltio_sltsel TYPE SELLIST LIST libsltio_slt_lst DOT1 libsltio_p1 DOT2 libsltio_p2 }
 SPEC_OBJ { NAME libsltio_iosel TYPE SELLIST LIST libsltio_io_lst DOT1 libsltio_p3 DOT2 libsltio_p4 }
 SPEC_OBJ { NAME libsltio_drvsel TYPE SELLIST LIST libsltio_drv_lst DOT1 libsltio_p5 DOT2 libsltio_p6 }
 SCREEN {
   NAME libsltio_win
-  POSITION 1 3 80 26
+  POSITION 1 3 80 27
   TITLE "Transfers"
   WINPROC libsltio_win_proc
   SPEC_OBJ libsltio_sltsel
@@ -1738,13 +1738,13 @@ SCREEN {
   BUTTON libsltio_bunload
   BUTTON libsltio_histo
 }
-POINT { NAME libsltiohst_p1 POSITION 1 1 }
-POINT { NAME libsltiohst_p2 POSITION 58 14 }
+POINT { NAME libsltiohst_p1 POSITION 1 3 }
+POINT { NAME libsltiohst_p2 POSITION 58 16 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME libsltiohst_histo TYPE SELLIST LIST libsltiohst_histolst DOT1 libsltiohst_p1 DOT2 libsltiohst_p2 }
 SCREEN {
   NAME libsltiohst_win
-  POSITION 8 8 60 16
+  POSITION 8 8 66 24
   TITLE "Transfers: messages"
   WINPROC libsltiohst_win_proc
   SPEC_OBJ libsltiohst_histo
@@ -1765,20 +1765,20 @@ MENU {
   ITEM { NAME libdrvopt_item3 LABEL "&Clean" FUNCTION userfunc PARAM "libdrvopt_clean" }
   ITEM { NAME libdrvopt_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen libdrvopthst_win" }
 }
-BUTTON { NAME libdrvopt_bitem1 LABEL "&Attach" POSITION 2 19 10 PARAM libdrvopt_item1 }
-BUTTON { NAME libdrvopt_bitem2 LABEL "&Detach" POSITION 14 19 10 PARAM libdrvopt_item2 }
-BUTTON { NAME libdrvopt_clean LABEL "&Clean" POSITION 26 19 10 PARAM libdrvopt_item3 }
-BUTTON { NAME libdrvopt_histo LABEL "Status: " POSITION 2 21 70 PARAM libdrvopt_hist_item }
-POINT { NAME libdrvopt_p1 POSITION 2 2 }
-POINT { NAME libdrvopt_p2 POSITION 44 17 }
-POINT { NAME libdrvopt_p3 POSITION 46 2 }
-POINT { NAME libdrvopt_p4 POSITION 72 17 }
+BUTTON { NAME libdrvopt_bitem1 LABEL "&Attach" POSITION 2 20 10 PARAM libdrvopt_item1 }
+BUTTON { NAME libdrvopt_bitem2 LABEL "&Detach" POSITION 14 20 10 PARAM libdrvopt_item2 }
+BUTTON { NAME libdrvopt_clean LABEL "&Clean" POSITION 26 20 10 PARAM libdrvopt_item3 }
+BUTTON { NAME libdrvopt_histo LABEL "Status: " POSITION 2 22 70 PARAM libdrvopt_hist_item }
+POINT { NAME libdrvopt_p1 POSITION 2 3 }
+POINT { NAME libdrvopt_p2 POSITION 44 18 }
+POINT { NAME libdrvopt_p3 POSITION 46 3 }
+POINT { NAME libdrvopt_p4 POSITION 72 18 }
 NB_SPECIAL_OBJECTS 2
 SPEC_OBJ { NAME libdrvopt_sel1 TYPE SELLIST LIST libdrvopt_sel1_lst DOT1 libdrvopt_p1 DOT2 libdrvopt_p2 }
 SPEC_OBJ { NAME libdrvopt_sel2 TYPE SELLIST LIST libdrvopt_comp_lst DOT1 libdrvopt_p3 DOT2 libdrvopt_p4 }
 SCREEN {
   NAME libdrvopt_win
-  POSITION 3 3 76 26
+  POSITION 3 3 76 27
   TITLE "Drive bays"
   WINPROC libdrvopt_win_proc
   SPEC_OBJ libdrvopt_sel1
@@ -1788,13 +1788,13 @@ SCREEN {
   BUTTON libdrvopt_clean
   BUTTON libdrvopt_histo
 }
-POINT { NAME libdrvopthst_p1 POSITION 1 1 }
-POINT { NAME libdrvopthst_p2 POSITION 58 14 }
+POINT { NAME libdrvopthst_p1 POSITION 1 3 }
+POINT { NAME libdrvopthst_p2 POSITION 58 16 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME libdrvopthst_histo TYPE SELLIST LIST libdrvopthst_histolst DOT1 libdrvopthst_p1 DOT2 libdrvopthst_p2 }
 SCREEN {
   NAME libdrvopthst_win
-  POSITION 8 8 60 16
+  POSITION 8 8 66 24
   TITLE "Drive bays: messages"
   WINPROC libdrvopthst_win_proc
   SPEC_OBJ libdrvopthst_histo
@@ -1810,20 +1810,20 @@ MENU {
   ITEM { NAME libdrvlst_item1 LABEL "&Refresh" FUNCTION userfunc PARAM "refresh" }
   ITEM { NAME libdrvlst_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen libdrvlsthst_win" }
 }
-BUTTON { NAME libdrvlst_refresh LABEL "Re&fresh" POSITION 2 19 10 PARAM libdrvlst_item1 }
-BUTTON { NAME libdrvlst_create LABEL "&New" POSITION 14 19 10 }
-BUTTON { NAME libdrvlst_delete LABEL "&Remove" POSITION 26 19 10 }
-BUTTON { NAME libdrvlst_histo LABEL "Status: " POSITION 2 21 70 PARAM libdrvlst_hist_item }
-POINT { NAME libdrvlst_p1 POSITION 2 2 }
-POINT { NAME libdrvlst_p2 POSITION 24 17 }
-POINT { NAME libdrvlst_p3 POSITION 26 2 }
-POINT { NAME libdrvlst_p4 POSITION 72 17 }
+BUTTON { NAME libdrvlst_refresh LABEL "Re&fresh" POSITION 2 20 10 PARAM libdrvlst_item1 }
+BUTTON { NAME libdrvlst_create LABEL "&New" POSITION 14 20 10 }
+BUTTON { NAME libdrvlst_delete LABEL "&Remove" POSITION 26 20 10 }
+BUTTON { NAME libdrvlst_histo LABEL "Status: " POSITION 2 22 70 PARAM libdrvlst_hist_item }
+POINT { NAME libdrvlst_p1 POSITION 2 3 }
+POINT { NAME libdrvlst_p2 POSITION 24 18 }
+POINT { NAME libdrvlst_p3 POSITION 26 3 }
+POINT { NAME libdrvlst_p4 POSITION 72 18 }
 NB_SPECIAL_OBJECTS 2
 SPEC_OBJ { NAME libdrvlst_sel1 TYPE SELLIST LIST lib_lst DOT1 libdrvlst_p1 DOT2 libdrvlst_p2 }
 SPEC_OBJ { NAME libdrvlst_sel2 TYPE SELLIST LIST libdrvlst_drv_lst DOT1 libdrvlst_p3 DOT2 libdrvlst_p4 }
 SCREEN {
   NAME libdrvlst_win
-  POSITION 3 4 76 27
+  POSITION 3 4 76 28
   TITLE "Drive bay list"
   WINPROC libdrvlst_win_proc
   SPEC_OBJ libdrvlst_sel1
@@ -1833,13 +1833,13 @@ SCREEN {
   BUTTON libdrvlst_delete
   BUTTON libdrvlst_histo
 }
-POINT { NAME libdrvlsthst_p1 POSITION 1 1 }
-POINT { NAME libdrvlsthst_p2 POSITION 58 14 }
+POINT { NAME libdrvlsthst_p1 POSITION 1 3 }
+POINT { NAME libdrvlsthst_p2 POSITION 58 16 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME libdrvlsthst_histo TYPE SELLIST LIST libdrvlsthst_histolst DOT1 libdrvlsthst_p1 DOT2 libdrvlsthst_p2 }
 SCREEN {
   NAME libdrvlsthst_win
-  POSITION 8 8 60 16
+  POSITION 8 8 66 24
   TITLE "Drive bay list: messages"
   WINPROC libdrvlsthst_win_proc
   SPEC_OBJ libdrvlsthst_histo
@@ -1865,18 +1865,18 @@ MENU {
   ITEM { NAME oto_item1 LABEL "&Detect" FUNCTION userfunc PARAM "oto_detect" }
   ITEM { NAME oto_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen otohst_win" }
 }
-BUTTON { NAME oto_bdetect LABEL "&Detect" POSITION 2 20 10 PARAM oto_item1 }
-BUTTON { NAME oto_histo LABEL "Status: " POSITION 2 22 74 PARAM oto_hist_item }
-POINT { NAME oto_p1 POSITION 2 2 }
-POINT { NAME oto_p2 POSITION 76 9 }
-POINT { NAME oto_p3 POSITION 2 11 }
-POINT { NAME oto_p4 POSITION 76 18 }
+BUTTON { NAME oto_bdetect LABEL "&Detect" POSITION 2 21 10 PARAM oto_item1 }
+BUTTON { NAME oto_histo LABEL "Status: " POSITION 2 23 74 PARAM oto_hist_item }
+POINT { NAME oto_p1 POSITION 2 3 }
+POINT { NAME oto_p2 POSITION 76 10 }
+POINT { NAME oto_p3 POSITION 2 12 }
+POINT { NAME oto_p4 POSITION 76 19 }
 NB_SPECIAL_OBJECTS 2
 SPEC_OBJ { NAME oto_sel1 TYPE SELLIST LIST oto_sel1_lst DOT1 oto_p1 DOT2 oto_p2 }
 SPEC_OBJ { NAME oto_sel2 TYPE SELLIST LIST oto_sel2_lst DOT1 oto_p3 DOT2 oto_p4 }
 SCREEN {
   NAME oto_win
-  POSITION 2 2 79 26
+  POSITION 2 2 79 27
   TITLE "Device detection"
   WINPROC oto_win_proc
   SPEC_OBJ oto_sel1
@@ -1884,32 +1884,32 @@ SCREEN {
   BUTTON oto_bdetect
   BUTTON oto_histo
 }
-ZONE { NAME oto2_zdevice POSITION 16 2 30 }
-ZONE { NAME oto2_zvendor POSITION 16 4 30 }
-ZONE { NAME oto2_zmodel POSITION 16 6 30 }
-ZONE { NAME oto2_zcomment POSITION 16 8 30 }
-ZONE { NAME oto2_lab2 TYPE LABEL DEFAULT "Model to use" POSITION 2 10 13 }
-ZONE { NAME oto2_z2 POSITION 16 10 30 }
-ZONE { NAME oto2_lab3 TYPE LABEL DEFAULT "Suggestions" POSITION 2 10 13 }
+ZONE { NAME oto2_zdevice POSITION 16 3 30 }
+ZONE { NAME oto2_zvendor POSITION 16 5 30 }
+ZONE { NAME oto2_zmodel POSITION 16 7 30 }
+ZONE { NAME oto2_zcomment POSITION 16 9 30 }
+ZONE { NAME oto2_lab2 TYPE LABEL DEFAULT "Model to use" POSITION 2 11 13 }
+ZONE { NAME oto2_z2 POSITION 16 11 30 }
+ZONE { NAME oto2_lab3 TYPE LABEL DEFAULT "Suggestions" POSITION 2 11 13 }
 MENU {
   NAME oto2_menu
   ITEM { NAME oto2_okit1 LABEL "&Create" FUNCTION userfunc PARAM "ok" }
 }
-BUTTON { NAME oto2_create LABEL "&Create" POSITION 2 18 10 PARAM oto2_okit1 }
-POINT { NAME oto2_p1 POSITION 16 11 }
-POINT { NAME oto2_p2 POSITION 46 16 }
+BUTTON { NAME oto2_create LABEL "&Create" POSITION 2 19 10 PARAM oto2_okit1 }
+POINT { NAME oto2_p1 POSITION 16 13 }
+POINT { NAME oto2_p2 POSITION 46 17 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME oto2_sel1 TYPE SELLIST LIST oto2_sel1_lst DOT1 oto2_p1 DOT2 oto2_p2 }
 SCREEN {
   NAME oto2_win
-  POSITION 6 5 53 25
+  POSITION 6 5 53 26
   TITLE "Detected device"
   WINPROC oto2_win_proc
   SPEC_OBJ oto2_sel1
-  TEXT 0 2 2 "Device"
-  TEXT 0 2 4 "Vendor"
-  TEXT 0 2 6 "Model"
-  TEXT 0 2 8 "Comment"
+  TEXT 0 2 3 "Device"
+  TEXT 0 2 5 "Vendor"
+  TEXT 0 2 7 "Model"
+  TEXT 0 2 9 "Comment"
   ZONE oto2_zdevice
   ZONE oto2_zvendor
   ZONE oto2_zmodel
@@ -1919,13 +1919,13 @@ SCREEN {
   ZONE oto2_lab3
   BUTTON oto2_create
 }
-POINT { NAME otohst_p1 POSITION 1 1 }
-POINT { NAME otohst_p2 POSITION 58 14 }
+POINT { NAME otohst_p1 POSITION 1 3 }
+POINT { NAME otohst_p2 POSITION 58 16 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME otohst_histo TYPE SELLIST LIST otohst_histolst DOT1 otohst_p1 DOT2 otohst_p2 }
 SCREEN {
   NAME otohst_win
-  POSITION 8 8 60 16
+  POSITION 8 8 66 24
   TITLE "Device detection: messages"
   WINPROC otohst_win_proc
   SPEC_OBJ otohst_histo
@@ -1956,28 +1956,28 @@ MENU {
   ITEM { NAME drvpkmain_item3 LABEL "&Remove drive pack" FUNCTION userfunc PARAM "drvpk_remove" }
   ITEM { NAME drvpkmain_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen drvpkmainhst_win" }
 }
-ZONE { NAME drvpkmain_name POSITION 36 2 24 }
-ZONE { NAME drvpkmain_user POSITION 36 4 24 }
-ZONE { NAME drvpkmain_comment POSITION 36 6 24 }
+ZONE { NAME drvpkmain_name POSITION 36 3 24 }
+ZONE { NAME drvpkmain_user POSITION 36 5 24 }
+ZONE { NAME drvpkmain_comment POSITION 36 7 24 }
 ZONE {
   NAME drvpkmain_nbdrives
   TYPE XZINLIST
-  POSITION 36 8 10
+  POSITION 36 9 10
   PARAM "drvpkmain_nbdrives_lst:NUM:INUM"
 }
 ZONE {
   NAME drvpkmain_priority
   TYPE XZINLIST
-  POSITION 36 20 10
+  POSITION 36 21 10
   PARAM "drvpkmain_priority_lst:NUM"
 }
-BUTTON { NAME drvpkmain_refresh LABEL "Re&fresh" POSITION 2 22 10 PARAM drvpkmain_item1 }
-BUTTON { NAME drvpkmain_create LABEL "&New" POSITION 14 22 10 PARAM drvpkmain_item2 }
-BUTTON { NAME drvpkmain_delete LABEL "&Remove" POSITION 26 22 10 PARAM drvpkmain_item3 }
-BUTTON { NAME drvpkmain_histo LABEL "Status: " POSITION 2 24 58 PARAM drvpkmain_hist_item }
-POINT { NAME drvpkmain_p1 POSITION 2 2 }
-POINT { NAME drvpkmain_p2 POSITION 22 20 }
-POINT { NAME drvpkmain_p3 POSITION 24 10 }
+BUTTON { NAME drvpkmain_refresh LABEL "Re&fresh" POSITION 2 23 10 PARAM drvpkmain_item1 }
+BUTTON { NAME drvpkmain_create LABEL "&New" POSITION 14 23 10 PARAM drvpkmain_item2 }
+BUTTON { NAME drvpkmain_delete LABEL "&Remove" POSITION 26 23 10 PARAM drvpkmain_item3 }
+BUTTON { NAME drvpkmain_histo LABEL "Status: " POSITION 2 25 58 PARAM drvpkmain_hist_item }
+POINT { NAME drvpkmain_p1 POSITION 2 3 }
+POINT { NAME drvpkmain_p2 POSITION 22 21 }
+POINT { NAME drvpkmain_p3 POSITION 24 11 }
 POINT { NAME drvpkmain_p4 POSITION 60 19 }
 NB_SPECIAL_OBJECTS 2
 SPEC_OBJ {
@@ -1996,16 +1996,16 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME drvpkmain_win
-  POSITION 4 3 65 29
+  POSITION 4 3 65 30
   TITLE "Drive packs"
   WINPROC drvpkmain_win_proc
   SPEC_OBJ drvpkmain_sel1
   SPEC_OBJ drvpkmain_sel2
-  TEXT 0 24 2 "Name"
-  TEXT 0 24 4 "Owner"
-  TEXT 0 24 6 "Comment"
-  TEXT 0 24 8 "Drives used"
-  TEXT 0 24 20 "Priority"
+  TEXT 0 24 3 "Name"
+  TEXT 0 24 5 "Owner"
+  TEXT 0 24 7 "Comment"
+  TEXT 0 24 9 "Drives used"
+  TEXT 0 24 21 "Priority"
   ZONE drvpkmain_name
   ZONE drvpkmain_user
   ZONE drvpkmain_comment
@@ -2016,8 +2016,8 @@ SCREEN {
   BUTTON drvpkmain_delete
   BUTTON drvpkmain_histo
 }
-POINT { NAME drvpkmainhst_p1 POSITION 1 1 }
-POINT { NAME drvpkmainhst_p2 POSITION 58 14 }
+POINT { NAME drvpkmainhst_p1 POSITION 1 3 }
+POINT { NAME drvpkmainhst_p2 POSITION 58 16 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ {
   NAME drvpkmainhst_histo
@@ -2028,7 +2028,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME drvpkmainhst_win
-  POSITION 8 8 60 16
+  POSITION 8 8 66 24
   TITLE "Drive packs: messages"
   WINPROC drvpkmainhst_win_proc
   SPEC_OBJ drvpkmainhst_histo
@@ -2038,14 +2038,14 @@ SCREEN {
 LIST {
   NAME type_sel1_lst
 }
-ZONE { NAME type_z1 POSITION 40 2 24 }
-ZONE { NAME type_z2 POSITION 40 4 24 }
-ZONE { NAME type_z3 POSITION 40 6 24 }
-ZONE { NAME type_z4 POSITION 40 8 24 }
-ZONE { NAME type_z5 POSITION 40 10 24 }
-ZONE { NAME type_z6 POSITION 40 12 24 }
-POINT { NAME type_p1 POSITION 2 2 }
-POINT { NAME type_p2 POSITION 24 14 }
+ZONE { NAME type_z1 POSITION 40 3 24 }
+ZONE { NAME type_z2 POSITION 40 5 24 }
+ZONE { NAME type_z3 POSITION 40 7 24 }
+ZONE { NAME type_z4 POSITION 40 9 24 }
+ZONE { NAME type_z5 POSITION 40 11 24 }
+ZONE { NAME type_z6 POSITION 40 13 24 }
+POINT { NAME type_p1 POSITION 2 3 }
+POINT { NAME type_p2 POSITION 24 15 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ {
   NAME type_sel1
@@ -2056,16 +2056,16 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME type_win
-  POSITION 6 5 71 19
+  POSITION 6 5 71 20
   TITLE "Tape types"
   WINPROC type_win_proc
   SPEC_OBJ type_sel1
-  TEXT 0 26 2 "Name"
-  TEXT 0 26 4 "Capacity"
-  TEXT 0 26 6 "Segment size"
-  TEXT 0 26 8 "Throughput"
-  TEXT 0 26 10 "Maximum use"
-  TEXT 0 26 12 "Comment"
+  TEXT 0 26 3 "Name"
+  TEXT 0 26 5 "Capacity"
+  TEXT 0 26 7 "Segment size"
+  TEXT 0 26 9 "Throughput"
+  TEXT 0 26 11 "Maximum use"
+  TEXT 0 26 13 "Comment"
   ZONE type_z1
   ZONE type_z2
   ZONE type_z3
@@ -2101,13 +2101,13 @@ LIST {
   ITEM { PROPERTY NAME ALFA "View tapes" PROPERTY GUI_MENUITEM ALFA "plmain_item2" }
   ITEM { PROPERTY NAME ALFA "Statistics" PROPERTY GUI_MENUITEM ALFA "plmain_item4" }
 }
-BUTTON { NAME plmain_create LABEL "&New" POSITION 2 20 10 PARAM plmain_itemg3 }
-BUTTON { NAME plmain_delete LABEL "&Remove" POSITION 14 20 10 PARAM plmain_itemg4 }
-BUTTON { NAME plmain_histo LABEL "Status: " POSITION 2 22 56 PARAM plmain_hist_item }
-POINT { NAME plmain_p1 POSITION 2 2 }
-POINT { NAME plmain_p2 POSITION 40 18 }
-POINT { NAME plmain_p3 POSITION 42 2 }
-POINT { NAME plmain_p4 POSITION 58 8 }
+BUTTON { NAME plmain_create LABEL "&New" POSITION 2 21 10 PARAM plmain_itemg3 }
+BUTTON { NAME plmain_delete LABEL "&Remove" POSITION 14 21 10 PARAM plmain_itemg4 }
+BUTTON { NAME plmain_histo LABEL "Status: " POSITION 2 23 56 PARAM plmain_hist_item }
+POINT { NAME plmain_p1 POSITION 2 3 }
+POINT { NAME plmain_p2 POSITION 40 19 }
+POINT { NAME plmain_p3 POSITION 42 3 }
+POINT { NAME plmain_p4 POSITION 58 9 }
 NB_SPECIAL_OBJECTS 2
 SPEC_OBJ {
   NAME plmain_sel1
@@ -2125,7 +2125,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME plmain_win
-  POSITION 4 3 64 27
+  POSITION 4 3 70 38
   TITLE "Pools"
   WINPROC plmain_win_proc
   SPEC_OBJ plmain_sel1
@@ -2134,14 +2134,14 @@ SCREEN {
   BUTTON plmain_delete
   BUTTON plmain_histo
 }
-ZONE { NAME plcreate_name POSITION 36 2 30 }
-ZONE { NAME plcreate_owner POSITION 36 4 30 }
-ZONE { NAME plcreate_comment POSITION 36 6 30 }
-BUTTON { NAME plcreate_refresh LABEL "Re&fresh" POSITION 2 20 10 }
-BUTTON { NAME plcreate_create LABEL "&New" POSITION 14 20 10 PARAM plmain_itemg3 }
-BUTTON { NAME plcreate_delete LABEL "&Remove" POSITION 26 20 10 PARAM plmain_itemg4 }
-POINT { NAME plcreate_p1 POSITION 2 2 }
-POINT { NAME plcreate_p2 POSITION 22 18 }
+ZONE { NAME plcreate_name POSITION 36 3 30 }
+ZONE { NAME plcreate_owner POSITION 36 5 30 }
+ZONE { NAME plcreate_comment POSITION 36 7 30 }
+BUTTON { NAME plcreate_refresh LABEL "Re&fresh" POSITION 2 21 10 }
+BUTTON { NAME plcreate_create LABEL "&New" POSITION 14 21 10 PARAM plmain_itemg3 }
+BUTTON { NAME plcreate_delete LABEL "&Remove" POSITION 26 21 10 PARAM plmain_itemg4 }
+POINT { NAME plcreate_p1 POSITION 2 3 }
+POINT { NAME plcreate_p2 POSITION 22 19 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ {
   NAME plcreate_sel1
@@ -2152,13 +2152,13 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME plcreate_win
-  POSITION 6 4 74 26
+  POSITION 6 4 74 27
   TITLE "New pool"
   WINPROC plcreate_win_proc
   SPEC_OBJ plcreate_sel1
-  TEXT 0 24 2 "Name"
-  TEXT 0 24 4 "Owner"
-  TEXT 0 24 6 "Comment"
+  TEXT 0 24 3 "Name"
+  TEXT 0 24 5 "Owner"
+  TEXT 0 24 7 "Comment"
   ZONE plcreate_name
   ZONE plcreate_owner
   ZONE plcreate_comment
@@ -2166,12 +2166,12 @@ SCREEN {
   BUTTON plcreate_create
   BUTTON plcreate_delete
 }
-BUTTON { NAME pldelete_refresh LABEL "Re&fresh" POSITION 2 20 10 }
-BUTTON { NAME pldelete_create LABEL "&New" POSITION 14 20 10 PARAM plmain_itemg3 }
-BUTTON { NAME pldelete_delete LABEL "&Remove" POSITION 26 20 10 PARAM plmain_itemg4 }
-BUTTON { NAME pldelete_cancel LABEL "&Cancel" POSITION 38 20 10 }
-POINT { NAME pldelete_p1 POSITION 2 2 }
-POINT { NAME pldelete_p2 POSITION 48 18 }
+BUTTON { NAME pldelete_refresh LABEL "Re&fresh" POSITION 2 21 10 }
+BUTTON { NAME pldelete_create LABEL "&New" POSITION 14 21 10 PARAM plmain_itemg3 }
+BUTTON { NAME pldelete_delete LABEL "&Remove" POSITION 26 21 10 PARAM plmain_itemg4 }
+BUTTON { NAME pldelete_cancel LABEL "&Cancel" POSITION 38 21 10 }
+POINT { NAME pldelete_p1 POSITION 2 3 }
+POINT { NAME pldelete_p2 POSITION 48 19 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ {
   NAME pldelete_sel1
@@ -2182,7 +2182,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME pldelete_win
-  POSITION 6 4 56 26
+  POSITION 6 4 56 27
   TITLE "Remove pool"
   WINPROC pldelete_win_proc
   SPEC_OBJ pldelete_sel1
@@ -2191,19 +2191,19 @@ SCREEN {
   BUTTON pldelete_delete
   BUTTON pldelete_cancel
 }
-ZONE { NAME plstat_bt_total POSITION 48 3 12 }
-ZONE { NAME plstat_bt_free POSITION 48 4 12 }
-ZONE { NAME plstat_bt_inuse POSITION 48 5 12 }
-ZONE { NAME plstat_bt_full POSITION 48 6 12 }
-ZONE { NAME plstat_bt_wornout POSITION 48 7 12 }
-ZONE { NAME plstat_ms_total POSITION 48 10 12 }
-ZONE { NAME plstat_ms_available POSITION 48 11 12 }
-ZONE { NAME plstat_ms_used POSITION 48 12 12 }
-BUTTON { NAME plstat_create LABEL "&New" POSITION 2 20 10 PARAM plmain_itemg3 }
-BUTTON { NAME plstat_delete LABEL "&Remove" POSITION 14 20 10 PARAM plmain_itemg4 }
-BUTTON { NAME plstat_histo LABEL "Status: " POSITION 2 22 60 PARAM plmain_hist_item }
-POINT { NAME plstat_p1 POSITION 2 2 }
-POINT { NAME plstat_p2 POSITION 22 18 }
+ZONE { NAME plstat_bt_total POSITION 48 5 12 }
+ZONE { NAME plstat_bt_free POSITION 48 7 12 }
+ZONE { NAME plstat_bt_inuse POSITION 48 9 12 }
+ZONE { NAME plstat_bt_full POSITION 48 11 12 }
+ZONE { NAME plstat_bt_wornout POSITION 48 13 12 }
+ZONE { NAME plstat_ms_total POSITION 48 17 12 }
+ZONE { NAME plstat_ms_available POSITION 48 19 12 }
+ZONE { NAME plstat_ms_used POSITION 48 21 12 }
+BUTTON { NAME plstat_create LABEL "&New" POSITION 2 29 10 PARAM plmain_itemg3 }
+BUTTON { NAME plstat_delete LABEL "&Remove" POSITION 14 29 10 PARAM plmain_itemg4 }
+BUTTON { NAME plstat_histo LABEL "Status: " POSITION 2 31 60 PARAM plmain_hist_item }
+POINT { NAME plstat_p1 POSITION 2 3 }
+POINT { NAME plstat_p2 POSITION 22 27 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ {
   NAME plstat_sel1
@@ -2214,20 +2214,20 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME plstat_win
-  POSITION 6 4 70 28
+  POSITION 1 1 65 34
   TITLE "Pool statistics"
   WINPROC plstat_win_proc
   SPEC_OBJ plstat_sel1
-  TEXT 0 24 2 "Backup tapes"
-  TEXT 0 26 3 "Total"
-  TEXT 0 26 4 "Free"
-  TEXT 0 26 5 "In use"
-  TEXT 0 26 6 "Full"
-  TEXT 0 26 7 "Worn out"
-  TEXT 0 24 9 "Space"
-  TEXT 0 26 10 "Total"
-  TEXT 0 26 11 "Available"
-  TEXT 0 26 12 "Used"
+  TEXT 0 24 3 "Backup tapes"
+  TEXT 0 26 5 "Total"
+  TEXT 0 26 7 "Free"
+  TEXT 0 26 9 "In use"
+  TEXT 0 26 11 "Full"
+  TEXT 0 26 13 "Worn out"
+  TEXT 0 24 15 "Space"
+  TEXT 0 26 17 "Total"
+  TEXT 0 26 19 "Available"
+  TEXT 0 26 21 "Used"
   ZONE plstat_bt_total
   ZONE plstat_bt_free
   ZONE plstat_bt_inuse
@@ -2240,13 +2240,13 @@ SCREEN {
   BUTTON plstat_delete
   BUTTON plstat_histo
 }
-BUTTON { NAME plview_create LABEL "&New" POSITION 2 20 10 PARAM plmain_itemg3 }
-BUTTON { NAME plview_delete LABEL "&Remove" POSITION 14 20 10 PARAM plmain_itemg4 }
-BUTTON { NAME plview_histo LABEL "Status: " POSITION 2 22 66 PARAM plmain_hist_item }
-POINT { NAME plview_p1 POSITION 2 2 }
-POINT { NAME plview_p2 POSITION 22 18 }
-POINT { NAME plview_p3 POSITION 24 2 }
-POINT { NAME plview_p4 POSITION 68 18 }
+BUTTON { NAME plview_create LABEL "&New" POSITION 2 21 10 PARAM plmain_itemg3 }
+BUTTON { NAME plview_delete LABEL "&Remove" POSITION 14 21 10 PARAM plmain_itemg4 }
+BUTTON { NAME plview_histo LABEL "Status: " POSITION 2 23 66 PARAM plmain_hist_item }
+POINT { NAME plview_p1 POSITION 2 3 }
+POINT { NAME plview_p2 POSITION 22 19 }
+POINT { NAME plview_p3 POSITION 24 3 }
+POINT { NAME plview_p4 POSITION 68 19 }
 NB_SPECIAL_OBJECTS 2
 SPEC_OBJ {
   NAME plview_sel1
@@ -2264,7 +2264,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME plview_win
-  POSITION 5 4 75 28
+  POSITION 5 4 75 29
   TITLE "Tapes of a pool"
   WINPROC plview_win_proc
   SPEC_OBJ plview_sel1
@@ -2273,8 +2273,8 @@ SCREEN {
   BUTTON plview_delete
   BUTTON plview_histo
 }
-POINT { NAME plmainhst_p1 POSITION 1 1 }
-POINT { NAME plmainhst_p2 POSITION 58 14 }
+POINT { NAME plmainhst_p1 POSITION 1 3 }
+POINT { NAME plmainhst_p2 POSITION 58 16 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ {
   NAME plmainhst_histo
@@ -2285,7 +2285,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME plmainhst_win
-  POSITION 8 8 68 24
+  POSITION 8 8 68 26
   TITLE "Pools: messages"
   WINPROC plmainhst_win_proc
   SPEC_OBJ plmainhst_histo
@@ -2360,14 +2360,14 @@ LIST {
   ITEM { PROPERTY NAME ALFA "Journal" PROPERTY GUI_MENUITEM ALFA "tpmain_item6" }
   ITEM { PROPERTY NAME ALFA "Statistics" PROPERTY GUI_MENUITEM ALFA "tpmain_item7" }
 }
-BUTTON { NAME tpmain_select TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Select all" POSITION 2 20 14 }
-BUTTON { NAME tpmain_create LABEL "&New" POSITION 18 20 10 PARAM tpmain_itemg3 }
-BUTTON { NAME tpmain_delete LABEL "&Remove" POSITION 30 20 10 PARAM tpmain_itemg4 }
-BUTTON { NAME tpmain_histo LABEL "Status: " POSITION 2 22 56 PARAM tpmain_hist_item }
-POINT { NAME tpmain_p1 POSITION 2 2 }
-POINT { NAME tpmain_p2 POSITION 40 18 }
-POINT { NAME tpmain_p3 POSITION 42 2 }
-POINT { NAME tpmain_p4 POSITION 58 10 }
+BUTTON { NAME tpmain_select TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Select all" POSITION 2 21 14 }
+BUTTON { NAME tpmain_create LABEL "&New" POSITION 18 21 10 PARAM tpmain_itemg3 }
+BUTTON { NAME tpmain_delete LABEL "&Remove" POSITION 30 21 10 PARAM tpmain_itemg4 }
+BUTTON { NAME tpmain_histo LABEL "Status: " POSITION 2 23 56 PARAM tpmain_hist_item }
+POINT { NAME tpmain_p1 POSITION 2 3 }
+POINT { NAME tpmain_p2 POSITION 40 19 }
+POINT { NAME tpmain_p3 POSITION 42 3 }
+POINT { NAME tpmain_p4 POSITION 58 11 }
 NB_SPECIAL_OBJECTS 2
 SPEC_OBJ {
   NAME tpmain_sel1
@@ -2385,7 +2385,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME tpmain_win
-  POSITION 4 3 64 27
+  POSITION 4 3 76 36
   TITLE "Tapes"
   WINPROC tpmain_win_proc
   SPEC_OBJ tpmain_sel1
@@ -2395,8 +2395,8 @@ SCREEN {
   BUTTON tpmain_delete
   BUTTON tpmain_histo
 }
-POINT { NAME tpmainhst_p1 POSITION 1 1 }
-POINT { NAME tpmainhst_p2 POSITION 58 14 }
+POINT { NAME tpmainhst_p1 POSITION 1 3 }
+POINT { NAME tpmainhst_p2 POSITION 58 16 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ {
   NAME tpmainhst_histo
@@ -2407,15 +2407,15 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME tpmainhst_win
-  POSITION 8 8 68 24
+  POSITION 8 8 68 26
   TITLE "Tapes: messages"
   WINPROC tpmainhst_win_proc
   SPEC_OBJ tpmainhst_histo
 }
-BUTTON { NAME tpdelete_ok LABEL "&Remove" POSITION 2 20 10 }
-BUTTON { NAME tpdelete_cancel LABEL "&Cancel" POSITION 14 20 10 }
-POINT { NAME tpdelete_p1 POSITION 2 2 }
-POINT { NAME tpdelete_p2 POSITION 40 18 }
+BUTTON { NAME tpdelete_ok LABEL "&Remove" POSITION 2 21 10 }
+BUTTON { NAME tpdelete_cancel LABEL "&Cancel" POSITION 14 21 10 }
+POINT { NAME tpdelete_p1 POSITION 2 3 }
+POINT { NAME tpdelete_p2 POSITION 40 19 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ {
   NAME tpdelete_sel1
@@ -2426,45 +2426,45 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME tpdelete_win
-  POSITION 6 4 48 26
+  POSITION 6 4 48 27
   TITLE "Remove tapes"
   WINPROC tpdelete_win_proc
   SPEC_OBJ tpdelete_sel1
   BUTTON tpdelete_ok
   BUTTON tpdelete_cancel
 }
-ZONE { NAME tpcreate_name POSITION 44 2 24 }
-ZONE { NAME tpcreate_barcode POSITION 44 3 24 }
-ZONE { NAME tpcreate_firstnum POSITION 44 4 8 }
-ZONE { NAME tpcreate_lastnum POSITION 60 4 8 }
+ZONE { NAME tpcreate_name POSITION 44 3 24 }
+ZONE { NAME tpcreate_barcode POSITION 44 5 24 }
+ZONE { NAME tpcreate_firstnum POSITION 44 7 8 }
+ZONE { NAME tpcreate_lastnum POSITION 60 7 8 }
 ZONE {
   NAME tpcreate_type
   TYPE XZINLIST
-  POSITION 44 6 24
+  POSITION 44 9 24
   PARAM "tpcreate_type_lst:NAME"
 }
-ZONE { NAME tpcreate_owner POSITION 44 8 24 }
-ZONE { NAME tpcreate_capa_lab TYPE LABEL DEFAULT "Capacity" POSITION 26 10 17 }
-ZONE { NAME tpcreate_capa POSITION 44 10 24 }
-ZONE { NAME tpcreate_lab9 TYPE LABEL DEFAULT "Pool" POSITION 26 12 17 }
+ZONE { NAME tpcreate_owner POSITION 44 11 24 }
+ZONE { NAME tpcreate_capa_lab TYPE LABEL DEFAULT "Capacity" POSITION 26 13 17 }
+ZONE { NAME tpcreate_capa POSITION 44 13 24 }
+ZONE { NAME tpcreate_lab9 TYPE LABEL DEFAULT "Pool" POSITION 26 15 17 }
 ZONE {
   NAME tpcreate_pool
   TYPE XZINLIST
-  POSITION 44 12 24
+  POSITION 44 15 24
   PARAM "tpmain_pool_lst:NAME:PLID"
 }
-ZONE { NAME tpcreate_lab81 TYPE LABEL DEFAULT "Maximum uses" POSITION 26 12 17 }
-ZONE { NAME tpcreate_max_nb_use POSITION 44 12 8 }
-ZONE { NAME tpcreate_lab101 TYPE LABEL DEFAULT "Uses" POSITION 26 14 17 }
-ZONE { NAME tpcreate_cur_nb_use POSITION 44 14 8 }
-ZONE { NAME tpcreate_comment POSITION 44 16 24 }
-BUTTON { NAME tpcreate_tape_backup TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Backup tape" FAMILY tpcreate_kind DEFAULT POSITION 26 18 18 }
-BUTTON { NAME tpcreate_tape_clean TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "C&leaning tape" FAMILY tpcreate_kind POSITION 46 18 18 }
-BUTTON { NAME tpcreate_refresh LABEL "Re&fresh" POSITION 2 20 10 }
-BUTTON { NAME tpcreate_create LABEL "&New" POSITION 14 20 10 PARAM tpmain_itemg3 }
-BUTTON { NAME tpcreate_delete LABEL "&Remove" POSITION 26 20 10 PARAM tpmain_itemg4 }
-POINT { NAME tpcreate_p1 POSITION 2 2 }
-POINT { NAME tpcreate_p2 POSITION 24 18 }
+ZONE { NAME tpcreate_lab81 TYPE LABEL DEFAULT "Maximum uses" POSITION 26 15 17 }
+ZONE { NAME tpcreate_max_nb_use POSITION 44 15 8 }
+ZONE { NAME tpcreate_lab101 TYPE LABEL DEFAULT "Uses" POSITION 26 17 17 }
+ZONE { NAME tpcreate_cur_nb_use POSITION 44 17 8 }
+ZONE { NAME tpcreate_comment POSITION 44 19 24 }
+BUTTON { NAME tpcreate_tape_backup TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Backup tape" FAMILY tpcreate_kind DEFAULT POSITION 26 21 18 }
+BUTTON { NAME tpcreate_tape_clean TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "C&leaning tape" FAMILY tpcreate_kind POSITION 46 21 18 }
+BUTTON { NAME tpcreate_refresh LABEL "Re&fresh" POSITION 2 23 10 }
+BUTTON { NAME tpcreate_create LABEL "&New" POSITION 14 23 10 PARAM tpmain_itemg3 }
+BUTTON { NAME tpcreate_delete LABEL "&Remove" POSITION 26 23 10 PARAM tpmain_itemg4 }
+POINT { NAME tpcreate_p1 POSITION 2 3 }
+POINT { NAME tpcreate_p2 POSITION 24 21 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ {
   NAME tpcreate_sel1
@@ -2475,17 +2475,17 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME tpcreate_win
-  POSITION 5 3 75 25
+  POSITION 1 1 71 26
   TITLE "New tape"
   WINPROC tpcreate_win_proc
   SPEC_OBJ tpcreate_sel1
-  TEXT 0 26 2 "Name"
-  TEXT 0 26 3 "Bar code"
-  TEXT 0 26 4 "Numbers"
-  TEXT 0 54 4 "to"
-  TEXT 0 26 6 "Type"
-  TEXT 0 26 8 "Owner"
-  TEXT 0 26 16 "Comment"
+  TEXT 0 26 3 "Name"
+  TEXT 0 26 5 "Bar code"
+  TEXT 0 26 7 "Numbers"
+  TEXT 0 54 7 "to"
+  TEXT 0 26 9 "Type"
+  TEXT 0 26 11 "Owner"
+  TEXT 0 26 19 "Comment"
   ZONE tpcreate_name
   ZONE tpcreate_barcode
   ZONE tpcreate_firstnum
@@ -2507,46 +2507,46 @@ SCREEN {
   BUTTON tpcreate_create
   BUTTON tpcreate_delete
 }
-BUTTON { NAME tpmodify_mod_auth TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Uses allowed" POSITION 26 2 18 }
-BUTTON { NAME tpmodify_auth_read TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Read" POSITION 26 3 9 }
-BUTTON { NAME tpmodify_auth_write TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Write" POSITION 36 3 9 }
-BUTTON { NAME tpmodify_auth_recycle TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Recycle" POSITION 46 3 10 }
-BUTTON { NAME tpmodify_auth_delete TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Delete" POSITION 57 3 9 }
-BUTTON { NAME tpmodify_auth_clean TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Clean" POSITION 67 3 9 }
-BUTTON { NAME tpmodify_mod_redest TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Recycle into" POSITION 26 5 18 }
+BUTTON { NAME tpmodify_mod_auth TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Uses allowed" POSITION 26 3 18 }
+BUTTON { NAME tpmodify_auth_read TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Read" POSITION 26 5 8 }
+BUTTON { NAME tpmodify_auth_write TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Write" POSITION 36 5 8 }
+BUTTON { NAME tpmodify_auth_recycle TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Recycle" POSITION 46 5 9 }
+BUTTON { NAME tpmodify_auth_delete TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Delete" POSITION 57 5 8 }
+BUTTON { NAME tpmodify_auth_clean TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Clean" POSITION 67 5 8 }
+BUTTON { NAME tpmodify_mod_redest TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Recycle into" POSITION 26 7 18 }
 ZONE {
   NAME tpmodify_recycle_dest
   TYPE XZINLIST
-  POSITION 46 5 20
+  POSITION 46 7 20
   PARAM "tpmain_recy_dest_lst:UNAME:NAME"
 }
-BUTTON { NAME tpmodify_mod_remode TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Recycle mode" POSITION 26 7 18 }
+BUTTON { NAME tpmodify_mod_remode TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Recycle mode" POSITION 26 9 18 }
 ZONE {
   NAME tpmodify_recycle_mode
   TYPE XZINLIST
-  POSITION 46 7 20
+  POSITION 46 9 20
   PARAM "tpmain_recy_mode_lst:UNAME:NAME"
 }
-BUTTON { NAME tpmodify_mod_access TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Access" POSITION 26 9 18 }
-ZONE { NAME tpmodify_access POSITION 46 9 20 }
-BUTTON { NAME tpmodify_mod_pool TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Pool" POSITION 26 11 18 }
+BUTTON { NAME tpmodify_mod_access TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Access" POSITION 26 11 18 }
+ZONE { NAME tpmodify_access POSITION 46 11 20 }
+BUTTON { NAME tpmodify_mod_pool TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Pool" POSITION 26 13 18 }
 ZONE {
   NAME tpmodify_pool
   TYPE XZINLIST
-  POSITION 46 11 20
+  POSITION 46 13 20
   PARAM "tpmain_pool_lst:NAME:PLID"
 }
-BUTTON { NAME tpmodify_mod_cur_nb_use TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Uses" POSITION 26 13 18 }
-ZONE { NAME tpmodify_cur_nb_use POSITION 46 13 8 }
-BUTTON { NAME tpmodify_mod_max_nb_use TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Maximum uses" POSITION 26 15 18 }
-ZONE { NAME tpmodify_max_nb_use POSITION 46 15 8 }
-BUTTON { NAME tpmodify_mod_comment TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Comment" POSITION 26 17 18 }
-ZONE { NAME tpmodify_comment POSITION 46 17 28 }
-BUTTON { NAME tpmodify_refresh LABEL "Re&fresh" POSITION 2 20 10 }
-BUTTON { NAME tpmodify_create LABEL "&New" POSITION 14 20 10 PARAM tpmain_itemg3 }
-BUTTON { NAME tpmodify_delete LABEL "&Remove" POSITION 26 20 10 PARAM tpmain_itemg4 }
-POINT { NAME tpmodify_p1 POSITION 2 2 }
-POINT { NAME tpmodify_p2 POSITION 24 18 }
+BUTTON { NAME tpmodify_mod_cur_nb_use TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Uses" POSITION 26 15 18 }
+ZONE { NAME tpmodify_cur_nb_use POSITION 46 15 8 }
+BUTTON { NAME tpmodify_mod_max_nb_use TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Maximum uses" POSITION 26 17 18 }
+ZONE { NAME tpmodify_max_nb_use POSITION 46 17 8 }
+BUTTON { NAME tpmodify_mod_comment TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Comment" POSITION 26 19 18 }
+ZONE { NAME tpmodify_comment POSITION 46 19 28 }
+BUTTON { NAME tpmodify_refresh LABEL "Re&fresh" POSITION 2 22 10 }
+BUTTON { NAME tpmodify_create LABEL "&New" POSITION 14 22 10 PARAM tpmain_itemg3 }
+BUTTON { NAME tpmodify_delete LABEL "&Remove" POSITION 26 22 10 PARAM tpmain_itemg4 }
+POINT { NAME tpmodify_p1 POSITION 2 3 }
+POINT { NAME tpmodify_p2 POSITION 24 20 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ {
   NAME tpmodify_sel1
@@ -2557,7 +2557,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME tpmodify_win
-  POSITION 2 3 80 25
+  POSITION 2 3 80 27
   TITLE "Modify tapes"
   WINPROC tpmodify_win_proc
   SPEC_OBJ tpmodify_sel1
@@ -2592,16 +2592,16 @@ LIST {
   PROPERTY PULSE_STEP ALFA "0.05"
   PROPERTY ACTIVITY_BLOCKS ALFA "4"
 }
-BUTTON { NAME tpwlabel_refresh LABEL "Re&fresh" POSITION 2 20 10 }
-BUTTON { NAME tpwlabel_create LABEL "&New" POSITION 14 20 10 PARAM tpmain_itemg3 }
-BUTTON { NAME tpwlabel_delete LABEL "&Remove" POSITION 26 20 10 PARAM tpmain_itemg4 }
-BUTTON { NAME tpwlabel_histo LABEL "Status: " POSITION 2 22 60 PARAM tpwlabel_hist_item }
-POINT { NAME tpwlabel_p1 POSITION 2 2 }
-POINT { NAME tpwlabel_p2 POSITION 24 16 }
-POINT { NAME tpwlabel_p3 POSITION 26 2 }
-POINT { NAME tpwlabel_p4 POSITION 62 14 }
-POINT { NAME tpwlabel_p5 POSITION 26 16 }
-POINT { NAME tpwlabel_p6 POSITION 62 17 }
+BUTTON { NAME tpwlabel_refresh LABEL "Re&fresh" POSITION 2 21 10 }
+BUTTON { NAME tpwlabel_create LABEL "&New" POSITION 14 21 10 PARAM tpmain_itemg3 }
+BUTTON { NAME tpwlabel_delete LABEL "&Remove" POSITION 26 21 10 PARAM tpmain_itemg4 }
+BUTTON { NAME tpwlabel_histo LABEL "Status: " POSITION 2 23 60 PARAM tpwlabel_hist_item }
+POINT { NAME tpwlabel_p1 POSITION 2 3 }
+POINT { NAME tpwlabel_p2 POSITION 24 17 }
+POINT { NAME tpwlabel_p3 POSITION 26 3 }
+POINT { NAME tpwlabel_p4 POSITION 62 15 }
+POINT { NAME tpwlabel_p5 POSITION 26 17 }
+POINT { NAME tpwlabel_p6 POSITION 62 18 }
 NB_SPECIAL_OBJECTS 3
 SPEC_OBJ {
   NAME tpwlabel_sel1
@@ -2626,7 +2626,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME tpwlabel_win
-  POSITION 5 3 69 27
+  POSITION 5 3 69 28
   TITLE "Write a label"
   WINPROC tpwlabel_win_proc
   SPEC_OBJ tpwlabel_sel1
@@ -2637,8 +2637,8 @@ SCREEN {
   BUTTON tpwlabel_delete
   BUTTON tpwlabel_histo
 }
-POINT { NAME tpwlabelhst_p1 POSITION 1 1 }
-POINT { NAME tpwlabelhst_p2 POSITION 58 14 }
+POINT { NAME tpwlabelhst_p1 POSITION 1 3 }
+POINT { NAME tpwlabelhst_p2 POSITION 58 16 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ {
   NAME tpwlabelhst_histo
@@ -2649,36 +2649,36 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME tpwlabelhst_win
-  POSITION 8 8 68 24
+  POSITION 8 8 68 26
   TITLE "Label writing: messages"
   WINPROC tpwlabelhst_win_proc
   SPEC_OBJ tpwlabelhst_histo
 }
-ZONE { NAME tpexamine_barcode POSITION 44 2 24 }
-ZONE { NAME tpexamine_owner POSITION 44 3 24 }
-ZONE { NAME tpexamine_type POSITION 44 4 24 }
-ZONE { NAME tpexamine_status POSITION 44 5 24 }
-ZONE { NAME tpexamine_lab17 TYPE LABEL DEFAULT "Space left" POSITION 26 6 17 }
-ZONE { NAME tpexamine_remain_space POSITION 44 6 24 }
-ZONE { NAME tpexamine_lab9 TYPE LABEL DEFAULT "Pool" POSITION 26 7 17 }
-ZONE { NAME tpexamine_pool POSITION 44 7 24 }
-ZONE { NAME tpexamine_slib TYPE LABEL DEFAULT "Library" POSITION 26 8 17 }
-ZONE { NAME tpexamine_zlib POSITION 44 8 24 }
-ZONE { NAME tpexamine_lab11 TYPE LABEL DEFAULT "Kept until" POSITION 26 10 17 }
-ZONE { NAME tpexamine_retention POSITION 44 10 24 }
-ZONE { NAME tpexamine_lab12 TYPE LABEL DEFAULT "Last written" POSITION 26 11 17 }
-ZONE { NAME tpexamine_last_write POSITION 44 11 24 }
-ZONE { NAME tpexamine_lab_dup TYPE LABEL DEFAULT "Last copied" POSITION 26 12 17 }
-ZONE { NAME tpexamine_last_dup POSITION 44 12 24 }
-ZONE { NAME tpexamine_scur_nb_use TYPE LABEL DEFAULT "Uses" POSITION 26 10 17 }
-ZONE { NAME tpexamine_cur_nb_use POSITION 44 10 8 }
-ZONE { NAME tpexamine_smax_nb_use TYPE LABEL DEFAULT "Maximum uses" POSITION 26 11 17 }
-ZONE { NAME tpexamine_max_nb_use POSITION 44 11 8 }
-ZONE { NAME tpexamine_comment POSITION 44 14 24 }
-BUTTON { NAME tpexamine_create LABEL "&New" POSITION 2 20 10 PARAM tpmain_itemg3 }
-BUTTON { NAME tpexamine_delete LABEL "&Remove" POSITION 14 20 10 PARAM tpmain_itemg4 }
-POINT { NAME tpexamine_p1 POSITION 2 2 }
-POINT { NAME tpexamine_p2 POSITION 24 18 }
+ZONE { NAME tpexamine_barcode POSITION 44 3 24 }
+ZONE { NAME tpexamine_owner POSITION 44 5 24 }
+ZONE { NAME tpexamine_type POSITION 44 7 24 }
+ZONE { NAME tpexamine_status POSITION 44 9 24 }
+ZONE { NAME tpexamine_lab17 TYPE LABEL DEFAULT "Space left" POSITION 26 11 17 }
+ZONE { NAME tpexamine_remain_space POSITION 44 11 24 }
+ZONE { NAME tpexamine_lab9 TYPE LABEL DEFAULT "Pool" POSITION 26 13 17 }
+ZONE { NAME tpexamine_pool POSITION 44 13 24 }
+ZONE { NAME tpexamine_slib TYPE LABEL DEFAULT "Library" POSITION 26 15 17 }
+ZONE { NAME tpexamine_zlib POSITION 44 15 24 }
+ZONE { NAME tpexamine_lab11 TYPE LABEL DEFAULT "Kept until" POSITION 26 17 17 }
+ZONE { NAME tpexamine_retention POSITION 44 17 24 }
+ZONE { NAME tpexamine_lab12 TYPE LABEL DEFAULT "Last written" POSITION 26 19 17 }
+ZONE { NAME tpexamine_last_write POSITION 44 19 24 }
+ZONE { NAME tpexamine_lab_dup TYPE LABEL DEFAULT "Last copied" POSITION 26 21 17 }
+ZONE { NAME tpexamine_last_dup POSITION 44 21 24 }
+ZONE { NAME tpexamine_scur_nb_use TYPE LABEL DEFAULT "Uses" POSITION 26 17 17 }
+ZONE { NAME tpexamine_cur_nb_use POSITION 44 17 8 }
+ZONE { NAME tpexamine_smax_nb_use TYPE LABEL DEFAULT "Maximum uses" POSITION 26 19 17 }
+ZONE { NAME tpexamine_max_nb_use POSITION 44 19 8 }
+ZONE { NAME tpexamine_comment POSITION 44 23 24 }
+BUTTON { NAME tpexamine_create LABEL "&New" POSITION 2 29 10 PARAM tpmain_itemg3 }
+BUTTON { NAME tpexamine_delete LABEL "&Remove" POSITION 14 29 10 PARAM tpmain_itemg4 }
+POINT { NAME tpexamine_p1 POSITION 2 3 }
+POINT { NAME tpexamine_p2 POSITION 24 27 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ {
   NAME tpexamine_sel1
@@ -2689,15 +2689,15 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME tpexamine_win
-  POSITION 5 3 75 25
+  POSITION 1 1 71 32
   TITLE "Tape"
   WINPROC tpexamine_win_proc
   SPEC_OBJ tpexamine_sel1
-  TEXT 0 26 2 "Bar code"
-  TEXT 0 26 3 "Owner"
-  TEXT 0 26 4 "Type"
-  TEXT 0 26 5 "State"
-  TEXT 0 26 14 "Comment"
+  TEXT 0 26 3 "Bar code"
+  TEXT 0 26 5 "Owner"
+  TEXT 0 26 7 "Type"
+  TEXT 0 26 9 "State"
+  TEXT 0 26 23 "Comment"
   ZONE tpexamine_barcode
   ZONE tpexamine_owner
   ZONE tpexamine_type
@@ -2722,28 +2722,28 @@ SCREEN {
   BUTTON tpexamine_create
   BUTTON tpexamine_delete
 }
-ZONE { NAME tpadvopt_total_passes POSITION 44 2 24 }
-ZONE { NAME tpadvopt_lab16 TYPE LABEL DEFAULT "Uses left" POSITION 26 3 17 }
-ZONE { NAME tpadvopt_remaining POSITION 44 3 24 }
-ZONE { NAME tpadvopt_lab17 TYPE LABEL DEFAULT "Space left" POSITION 26 4 17 }
-ZONE { NAME tpadvopt_remain_space POSITION 44 4 24 }
-ZONE { NAME tpadvopt_used_space POSITION 44 5 24 }
-ZONE { NAME tpadvopt_lab6 TYPE LABEL DEFAULT "Recycle into" POSITION 26 6 17 }
-ZONE { NAME tpadvopt_recycle_dest POSITION 44 6 24 }
-ZONE { NAME tpadvopt_lab7 TYPE LABEL DEFAULT "Recycle mode" POSITION 26 7 17 }
-ZONE { NAME tpadvopt_recycle_mode POSITION 44 7 24 }
-ZONE { NAME tpadvopt_slib TYPE LABEL DEFAULT "Library" POSITION 26 8 17 }
-ZONE { NAME tpadvopt_zlib POSITION 44 8 24 }
-ZONE { NAME tpadvopt_creation POSITION 44 9 24 }
-BUTTON { NAME tpadvopt_auth_read TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Read" POSITION 26 11 9 }
-BUTTON { NAME tpadvopt_auth_write TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Write" POSITION 36 11 9 }
-BUTTON { NAME tpadvopt_auth_recycle TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Recycle" POSITION 46 11 10 }
-BUTTON { NAME tpadvopt_auth_delete TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Delete" POSITION 57 11 9 }
-BUTTON { NAME tpadvopt_auth_clean TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Clean" POSITION 26 12 9 }
-BUTTON { NAME tpadvopt_create LABEL "&New" POSITION 2 20 10 PARAM tpmain_itemg3 }
-BUTTON { NAME tpadvopt_delete LABEL "&Remove" POSITION 14 20 10 PARAM tpmain_itemg4 }
-POINT { NAME tpadvopt_p1 POSITION 2 2 }
-POINT { NAME tpadvopt_p2 POSITION 24 18 }
+ZONE { NAME tpadvopt_total_passes POSITION 44 3 24 }
+ZONE { NAME tpadvopt_lab16 TYPE LABEL DEFAULT "Uses left" POSITION 26 5 17 }
+ZONE { NAME tpadvopt_remaining POSITION 44 5 24 }
+ZONE { NAME tpadvopt_lab17 TYPE LABEL DEFAULT "Space left" POSITION 26 7 17 }
+ZONE { NAME tpadvopt_remain_space POSITION 44 7 24 }
+ZONE { NAME tpadvopt_used_space POSITION 44 9 24 }
+ZONE { NAME tpadvopt_lab6 TYPE LABEL DEFAULT "Recycle into" POSITION 26 11 17 }
+ZONE { NAME tpadvopt_recycle_dest POSITION 44 11 24 }
+ZONE { NAME tpadvopt_lab7 TYPE LABEL DEFAULT "Recycle mode" POSITION 26 13 17 }
+ZONE { NAME tpadvopt_recycle_mode POSITION 44 13 24 }
+ZONE { NAME tpadvopt_slib TYPE LABEL DEFAULT "Library" POSITION 26 15 17 }
+ZONE { NAME tpadvopt_zlib POSITION 44 15 24 }
+ZONE { NAME tpadvopt_creation POSITION 44 17 24 }
+BUTTON { NAME tpadvopt_auth_read TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Read" POSITION 26 19 8 }
+BUTTON { NAME tpadvopt_auth_write TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Write" POSITION 36 19 8 }
+BUTTON { NAME tpadvopt_auth_recycle TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Recycle" POSITION 46 19 9 }
+BUTTON { NAME tpadvopt_auth_delete TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Delete" POSITION 57 19 8 }
+BUTTON { NAME tpadvopt_auth_clean TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Clean" POSITION 26 21 8 }
+BUTTON { NAME tpadvopt_create LABEL "&New" POSITION 2 29 10 PARAM tpmain_itemg3 }
+BUTTON { NAME tpadvopt_delete LABEL "&Remove" POSITION 14 29 10 PARAM tpmain_itemg4 }
+POINT { NAME tpadvopt_p1 POSITION 2 3 }
+POINT { NAME tpadvopt_p2 POSITION 24 27 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ {
   NAME tpadvopt_sel1
@@ -2754,13 +2754,13 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME tpadvopt_win
-  POSITION 5 3 75 25
+  POSITION 5 3 75 34
   TITLE "Tape"
   WINPROC tpadvopt_win_proc
   SPEC_OBJ tpadvopt_sel1
-  TEXT 0 26 2 "Uses"
-  TEXT 0 26 5 "Space used"
-  TEXT 0 26 9 "Created"
+  TEXT 0 26 3 "Uses"
+  TEXT 0 26 9 "Space used"
+  TEXT 0 26 17 "Created"
   ZONE tpadvopt_total_passes
   ZONE tpadvopt_lab16
   ZONE tpadvopt_remaining
@@ -2782,25 +2782,25 @@ SCREEN {
   BUTTON tpadvopt_create
   BUTTON tpadvopt_delete
 }
-ZONE { NAME tpstat_bt_total POSITION 50 3 12 }
-ZONE { NAME tpstat_bt_free POSITION 50 4 12 }
-ZONE { NAME tpstat_bt_inuse POSITION 50 5 12 }
-ZONE { NAME tpstat_bt_full POSITION 50 6 12 }
-ZONE { NAME tpstat_bt_wornout POSITION 50 7 12 }
-ZONE { NAME tpstat_ct_total POSITION 50 9 12 }
-ZONE { NAME tpstat_ct_free POSITION 50 10 12 }
-ZONE { NAME tpstat_ct_inuse POSITION 50 11 12 }
-ZONE { NAME tpstat_ct_wornout POSITION 50 12 12 }
-ZONE { NAME tpstat_ms_total POSITION 50 14 12 }
-ZONE { NAME tpstat_ms_available POSITION 50 15 12 }
-ZONE { NAME tpstat_ms_used POSITION 50 16 12 }
-ZONE { NAME tpstat_cc_total POSITION 50 18 12 }
-ZONE { NAME tpstat_cc_available POSITION 50 19 12 }
-ZONE { NAME tpstat_cc_used POSITION 50 20 12 }
-BUTTON { NAME tpstat_create LABEL "&New" POSITION 2 22 10 PARAM tpmain_itemg3 }
-BUTTON { NAME tpstat_delete LABEL "&Remove" POSITION 14 22 10 PARAM tpmain_itemg4 }
-POINT { NAME tpstat_p1 POSITION 2 2 }
-POINT { NAME tpstat_p2 POSITION 24 20 }
+ZONE { NAME tpstat_bt_total POSITION 40 5 10 }
+ZONE { NAME tpstat_bt_free POSITION 40 7 10 }
+ZONE { NAME tpstat_bt_inuse POSITION 40 9 10 }
+ZONE { NAME tpstat_bt_full POSITION 40 11 10 }
+ZONE { NAME tpstat_bt_wornout POSITION 40 13 10 }
+ZONE { NAME tpstat_ct_total POSITION 40 17 10 }
+ZONE { NAME tpstat_ct_free POSITION 40 19 10 }
+ZONE { NAME tpstat_ct_inuse POSITION 40 21 10 }
+ZONE { NAME tpstat_ct_wornout POSITION 40 23 10 }
+ZONE { NAME tpstat_ms_total POSITION 68 5 12 }
+ZONE { NAME tpstat_ms_available POSITION 68 7 12 }
+ZONE { NAME tpstat_ms_used POSITION 68 9 12 }
+ZONE { NAME tpstat_cc_total POSITION 68 17 12 }
+ZONE { NAME tpstat_cc_available POSITION 68 19 12 }
+ZONE { NAME tpstat_cc_used POSITION 68 21 12 }
+BUTTON { NAME tpstat_create LABEL "&New" POSITION 2 26 10 PARAM tpmain_itemg3 }
+BUTTON { NAME tpstat_delete LABEL "&Remove" POSITION 14 26 10 PARAM tpmain_itemg4 }
+POINT { NAME tpstat_p1 POSITION 2 3 }
+POINT { NAME tpstat_p2 POSITION 24 24 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ {
   NAME tpstat_sel1
@@ -2811,29 +2811,29 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME tpstat_win
-  POSITION 5 2 69 26
+  POSITION 5 2 87 30
   TITLE "Tape statistics"
   WINPROC tpstat_win_proc
   SPEC_OBJ tpstat_sel1
-  TEXT 0 26 2 "Backup tapes"
-  TEXT 0 28 3 "Total"
-  TEXT 0 28 4 "Free"
-  TEXT 0 28 5 "In use"
-  TEXT 0 28 6 "Full"
-  TEXT 0 28 7 "Worn out"
-  TEXT 0 26 8 "Cleaning tapes"
-  TEXT 0 28 9 "Total"
-  TEXT 0 28 10 "Free"
-  TEXT 0 28 11 "In use"
-  TEXT 0 28 12 "Worn out"
-  TEXT 0 26 13 "Space"
-  TEXT 0 28 14 "Total"
-  TEXT 0 28 15 "Available"
-  TEXT 0 28 16 "Used"
-  TEXT 0 26 17 "Cleaning cycles"
-  TEXT 0 28 18 "Total"
-  TEXT 0 28 19 "Available"
-  TEXT 0 28 20 "Used"
+  TEXT 0 26 3 "Backup tapes"
+  TEXT 0 28 5 "Total"
+  TEXT 0 28 7 "Free"
+  TEXT 0 28 9 "In use"
+  TEXT 0 28 11 "Full"
+  TEXT 0 28 13 "Worn out"
+  TEXT 0 26 15 "Cleaning tapes"
+  TEXT 0 28 17 "Total"
+  TEXT 0 28 19 "Free"
+  TEXT 0 28 21 "In use"
+  TEXT 0 28 23 "Worn out"
+  TEXT 0 54 3 "Space"
+  TEXT 0 56 5 "Total"
+  TEXT 0 56 7 "Available"
+  TEXT 0 56 9 "Used"
+  TEXT 0 54 15 "Cleaning cycles"
+  TEXT 0 56 17 "Total"
+  TEXT 0 56 19 "Available"
+  TEXT 0 56 21 "Used"
   ZONE tpstat_bt_total
   ZONE tpstat_bt_free
   ZONE tpstat_bt_inuse
@@ -2951,8 +2951,8 @@ SCREEN {
   BUTTON alertmain_histo
   SPEC_OBJ alertmain_sel1
 }
-POINT { NAME alertmainhst_p1 POSITION 1 1 }
-POINT { NAME alertmainhst_p2 POSITION 58 14 }
+POINT { NAME alertmainhst_p1 POSITION 1 3 }
+POINT { NAME alertmainhst_p2 POSITION 58 16 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ {
   NAME alertmainhst_histo
@@ -2963,7 +2963,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME alertmainhst_win
-  POSITION 8 8 60 16
+  POSITION 8 8 66 24
   TITLE "Alerts: messages"
   WINPROC alertmainhst_win_proc
   SPEC_OBJ alertmainhst_histo
@@ -2989,7 +2989,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME alert_list_win
-  POSITION 4 4 70 20
+  POSITION 4 4 72 22
   TITLE "Alert list"
   WINPROC alert_list_win_proc
   TEXT 0 2 1 "Categories"
@@ -2997,10 +2997,10 @@ SCREEN {
   SPEC_OBJ alert_list_sel1
   SPEC_OBJ alert_list_alert
 }
-POINT { NAME alert_raised_p1 POSITION 2 3 }
-POINT { NAME alert_raised_p2 POSITION 24 18 }
-POINT { NAME alert_raised_p3 POSITION 26 3 }
-POINT { NAME alert_raised_p4 POSITION 68 18 }
+POINT { NAME alert_raised_p1 POSITION 2 5 }
+POINT { NAME alert_raised_p2 POSITION 24 20 }
+POINT { NAME alert_raised_p3 POSITION 26 5 }
+POINT { NAME alert_raised_p4 POSITION 68 20 }
 NB_SPECIAL_OBJECTS 2
 SPEC_OBJ {
   NAME alert_raised_sel1
@@ -3018,11 +3018,11 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME alert_raised_win
-  POSITION 4 4 70 20
+  POSITION 4 4 72 24
   TITLE "Raised alerts"
   WINPROC alert_raised_win_proc
-  TEXT 0 2 1 "Alerts"
-  TEXT 0 26 1 "Messages"
+  TEXT 0 2 3 "Alerts"
+  TEXT 0 26 3 "Messages"
   SPEC_OBJ alert_raised_sel1
   SPEC_OBJ alert_raised_alert
 }
@@ -3031,31 +3031,31 @@ MENU {
   NAME alert_modify_menu
   ITEM { NAME alert_modify_ok_item LABEL "&OK" FUNCTION ok }
 }
-BUTTON { NAME alert_modify_ok LABEL "&OK" POSITION 63 16 8 PARAM alert_modify_ok_item }
-ZONE { NAME alert_modify_name_lab TYPE LABEL DEFAULT "Name" POSITION 26 2 10 }
-ZONE { NAME alert_modify_name POSITION 38 2 28 }
-ZONE { NAME alert_modify_type_lab TYPE LABEL DEFAULT "Type" POSITION 26 4 10 }
-ZONE { NAME alert_modify_type POSITION 38 4 10 }
-BUTTON { NAME alert_modify_enabled TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Enabled" POSITION 26 6 20 }
-BUTTON { NAME alert_modify_sendemail TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Send an e-mail to" POSITION 26 8 22 }
-ZONE { NAME alert_modify_emailaddr POSITION 50 8 20 }
-ZONE { NAME alert_modify_and TYPE LABEL DEFAULT "and notify" POSITION 26 10 22 }
-ZONE { NAME alert_modify_zuser TYPE XZINLIST POSITION 50 10 20 }
-ZONE { NAME alert_modify_nospace TYPE LABEL DEFAULT "Raised when the pool runs short:" POSITION 26 12 40 }
-ZONE { NAME alert_modify_percentfree TYPE LABEL DEFAULT "free space" POSITION 28 14 14 }
-ZONE { NAME alert_modify_percent TYPE SPIN POSITION 44 14 8 }
-ZONE { NAME alert_modify_percent_lab TYPE LABEL DEFAULT "%" POSITION 54 14 4 }
-ZONE { NAME alert_modify_tapefree TYPE LABEL DEFAULT "free tapes" POSITION 28 16 14 }
-ZONE { NAME alert_modify_tape TYPE SPIN POSITION 44 16 8 }
-ZONE { NAME alert_modify_tape_lab TYPE LABEL DEFAULT "tapes" POSITION 54 16 8 }
-ZONE { NAME alert_modify_nosavepack TYPE LABEL DEFAULT "Raised when a periodic backup has no savepack," POSITION 26 12 44 }
-ZONE { NAME alert_modify_nodrivepack TYPE LABEL DEFAULT "no drive pack" POSITION 26 14 44 }
-ZONE { NAME alert_modify_nopool TYPE LABEL DEFAULT "or no pool" POSITION 26 16 44 }
-ZONE { NAME alert_modify_drvclean TYPE LABEL DEFAULT "Raised when a drive needs cleaning," POSITION 26 12 44 }
-ZONE { NAME alert_modify_drvpredict TYPE LABEL DEFAULT "predicts a failure" POSITION 26 14 44 }
-ZONE { NAME alert_modify_drvtemperature TYPE LABEL DEFAULT "or runs too hot" POSITION 26 16 44 }
-POINT { NAME alert_modify_p1 POSITION 2 2 }
-POINT { NAME alert_modify_p2 POSITION 24 18 }
+BUTTON { NAME alert_modify_ok LABEL "&OK" POSITION 63 17 8 PARAM alert_modify_ok_item }
+ZONE { NAME alert_modify_name_lab TYPE LABEL DEFAULT "Name" POSITION 26 3 10 }
+ZONE { NAME alert_modify_name POSITION 38 3 28 }
+ZONE { NAME alert_modify_type_lab TYPE LABEL DEFAULT "Type" POSITION 26 5 10 }
+ZONE { NAME alert_modify_type POSITION 38 5 10 }
+BUTTON { NAME alert_modify_enabled TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Enabled" POSITION 26 7 20 }
+BUTTON { NAME alert_modify_sendemail TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Send an e-mail to" POSITION 26 9 22 }
+ZONE { NAME alert_modify_emailaddr POSITION 50 9 20 }
+ZONE { NAME alert_modify_and TYPE LABEL DEFAULT "and notify" POSITION 26 11 22 }
+ZONE { NAME alert_modify_zuser TYPE XZINLIST POSITION 50 11 20 }
+ZONE { NAME alert_modify_nospace TYPE LABEL DEFAULT "Raised when the pool runs short:" POSITION 26 13 40 }
+ZONE { NAME alert_modify_percentfree TYPE LABEL DEFAULT "free space" POSITION 28 15 14 }
+ZONE { NAME alert_modify_percent TYPE SPIN POSITION 44 15 8 }
+ZONE { NAME alert_modify_percent_lab TYPE LABEL DEFAULT "%" POSITION 54 15 4 }
+ZONE { NAME alert_modify_tapefree TYPE LABEL DEFAULT "free tapes" POSITION 28 17 14 }
+ZONE { NAME alert_modify_tape TYPE SPIN POSITION 44 17 8 }
+ZONE { NAME alert_modify_tape_lab TYPE LABEL DEFAULT "tapes" POSITION 54 17 8 }
+ZONE { NAME alert_modify_nosavepack TYPE LABEL DEFAULT "Raised when a periodic backup has no savepack," POSITION 26 13 44 }
+ZONE { NAME alert_modify_nodrivepack TYPE LABEL DEFAULT "no drive pack" POSITION 26 15 44 }
+ZONE { NAME alert_modify_nopool TYPE LABEL DEFAULT "or no pool" POSITION 26 17 36 }
+ZONE { NAME alert_modify_drvclean TYPE LABEL DEFAULT "Raised when a drive needs cleaning," POSITION 26 13 44 }
+ZONE { NAME alert_modify_drvpredict TYPE LABEL DEFAULT "predicts a failure" POSITION 26 15 44 }
+ZONE { NAME alert_modify_drvtemperature TYPE LABEL DEFAULT "or runs too hot" POSITION 26 17 36 }
+POINT { NAME alert_modify_p1 POSITION 2 3 }
+POINT { NAME alert_modify_p2 POSITION 24 19 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ {
   NAME alert_modify_sel1
@@ -3066,7 +3066,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME alert_modify_win
-  POSITION 4 4 76 22
+  POSITION 4 4 76 23
   TITLE "Modify an alert"
   WINPROC alert_modify_win_proc
   BUTTON alert_modify_ok
@@ -3108,23 +3108,23 @@ MENU {
   ITEM { NAME customer_itp1 LABEL "&New customer" FUNCTION userfunc PARAM "customer_add" }
   ITEM { NAME customer_itp2 LABEL "&Remove customer" FUNCTION userfunc PARAM "customer_remove" }
 }
-BUTTON { NAME customer_new LABEL "&New" POSITION 2 20 10 PARAM customer_itp1 }
-BUTTON { NAME customer_delete LABEL "&Remove" POSITION 14 20 10 PARAM customer_itp2 }
-ZONE { NAME customer_name POSITION 44 2 20 }
-ZONE { NAME customer_portnum POSITION 44 4 8 ATTRIB POSNUM }
-ZONE { NAME customer_vuskdir POSITION 44 6 20 }
-ZONE { NAME customer_luser_password TYPE LABEL DEFAULT "User password" POSITION 26 9 16 }
-ZONE { NAME customer_user_password POSITION 44 9 20 INVIS }
-ZONE { NAME customer_luser_password2 TYPE LABEL DEFAULT "Again" POSITION 26 11 16 }
-ZONE { NAME customer_user_password2 POSITION 44 11 20 INVIS }
-ZONE { NAME customer_lroot_password TYPE LABEL DEFAULT "Root password" POSITION 26 13 16 }
-ZONE { NAME customer_root_password POSITION 44 13 20 INVIS }
-ZONE { NAME customer_lroot_password2 TYPE LABEL DEFAULT "Again" POSITION 26 15 16 }
-ZONE { NAME customer_root_password2 POSITION 44 15 20 INVIS }
-POINT { NAME customer_p1 POSITION 2 2 }
-POINT { NAME customer_p2 POSITION 24 18 }
-POINT { NAME customer_p3 POSITION 2 23 }
-POINT { NAME customer_p4 POSITION 66 27 }
+BUTTON { NAME customer_new LABEL "&New" POSITION 2 21 10 PARAM customer_itp1 }
+BUTTON { NAME customer_delete LABEL "&Remove" POSITION 14 21 10 PARAM customer_itp2 }
+ZONE { NAME customer_name POSITION 44 3 20 }
+ZONE { NAME customer_portnum POSITION 44 5 8 ATTRIB POSNUM }
+ZONE { NAME customer_vuskdir POSITION 44 7 20 }
+ZONE { NAME customer_luser_password TYPE LABEL DEFAULT "User password" POSITION 26 10 16 }
+ZONE { NAME customer_user_password POSITION 44 10 20 INVIS }
+ZONE { NAME customer_luser_password2 TYPE LABEL DEFAULT "Again" POSITION 26 12 16 }
+ZONE { NAME customer_user_password2 POSITION 44 12 20 INVIS }
+ZONE { NAME customer_lroot_password TYPE LABEL DEFAULT "Root password" POSITION 26 14 16 }
+ZONE { NAME customer_root_password POSITION 44 14 20 INVIS }
+ZONE { NAME customer_lroot_password2 TYPE LABEL DEFAULT "Again" POSITION 26 16 16 }
+ZONE { NAME customer_root_password2 POSITION 44 16 20 INVIS }
+POINT { NAME customer_p1 POSITION 2 3 }
+POINT { NAME customer_p2 POSITION 24 19 }
+POINT { NAME customer_p3 POSITION 2 24 }
+POINT { NAME customer_p4 POSITION 66 28 }
 NB_SPECIAL_OBJECTS 2
 SPEC_OBJ {
   NAME customer_sel1
@@ -3142,12 +3142,12 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME customer_win
-  POSITION 4 4 69 29
+  POSITION 4 4 70 32
   TITLE "Customers"
   WINPROC customer_win_proc
-  TEXT 0 26 2 "Name"
-  TEXT 0 26 4 "Port"
-  TEXT 0 26 6 "Directory"
+  TEXT 0 26 3 "Name"
+  TEXT 0 26 5 "Port"
+  TEXT 0 26 7 "Directory"
   ZONE customer_name
   ZONE customer_portnum
   ZONE customer_vuskdir
@@ -3169,13 +3169,13 @@ LIST {
   NAME bkpop_oplst
   PROPERTY MAINPROP ALFA "NAME"
 }
-POINT { NAME bkpop_p1 POSITION 1 1 }
-POINT { NAME bkpop_p2 POSITION 70 16 }
+POINT { NAME bkpop_p1 POSITION 1 3 }
+POINT { NAME bkpop_p2 POSITION 70 18 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME bkpop_op TYPE SELLIST LIST bkpop_oplst DOT1 bkpop_p1 DOT2 bkpop_p2 }
 SCREEN {
   NAME bkpop_win
-  POSITION 6 6 72 18
+  POSITION 6 6 76 24
   TITLE "Backup operations"
   WINPROC bkpop_win_proc
   SPEC_OBJ bkpop_op
@@ -3189,8 +3189,8 @@ LIST {
 LIST { NAME $strst_optlist }
 LIST { NAME rstredir_from_list }
 LIST { NAME rstredir_to_list }
-ZONE { NAME strst_zr1 POSITION 14 1 50 }
-ZONE { NAME strst_zr2 POSITION 14 3 50 }
+ZONE { NAME strst_zr1 POSITION 14 3 50 }
+ZONE { NAME strst_zr2 POSITION 14 5 50 }
 MENU {
   NAME strst_menu
   ITEM { NAME strst_add_item LABEL "&Add a path" FUNCTION strst_creat }
@@ -3217,23 +3217,23 @@ LIST {
   ITEM { PROPERTY MENU_ITEM ALFA "strst_browse_item" }
   ITEM { PROPERTY MENU_ITEM ALFA "strst_ok_item" }
 }
-BUTTON { NAME strst_add LABEL "&Add" POSITION 1 20 12 PARAM strst_add_item }
-BUTTON { NAME strst_mod LABEL "&Modify" POSITION 14 20 12 PARAM strst_mod_item }
-BUTTON { NAME strst_del LABEL "&Remove" POSITION 27 20 12 PARAM strst_del_item }
-BUTTON { NAME strst_opt LABEL "&Options" POSITION 40 20 12 PARAM strst_opt_item }
-BUTTON { NAME strst_ok LABEL "&Tapes" POSITION 53 20 12 PARAM strst_ok_item }
-POINT { NAME strst_p1 POSITION 1 5 }
-POINT { NAME strst_p2 POSITION 70 18 }
+BUTTON { NAME strst_add LABEL "&Add" POSITION 1 22 12 PARAM strst_add_item }
+BUTTON { NAME strst_mod LABEL "&Modify" POSITION 14 22 12 PARAM strst_mod_item }
+BUTTON { NAME strst_del LABEL "&Remove" POSITION 27 22 12 PARAM strst_del_item }
+BUTTON { NAME strst_opt LABEL "&Options" POSITION 40 22 12 PARAM strst_opt_item }
+BUTTON { NAME strst_ok LABEL "&Tapes" POSITION 53 22 12 PARAM strst_ok_item }
+POINT { NAME strst_p1 POSITION 1 7 }
+POINT { NAME strst_p2 POSITION 70 20 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME strst_sel1 TYPE SELLIST LIST $strst_list DOT1 strst_p1 DOT2 strst_p2 }
 SCREEN {
   NAME strst_win
-  POSITION 4 4 72 26
+  POSITION 4 4 74 28
   TITLE "Start a restore"
   WINPROC strst_win_proc
   TOOLBAR strst_local_lst
-  TEXT 0 1 1 "Source"
-  TEXT 0 1 3 "Destination"
+  TEXT 0 1 3 "Source"
+  TEXT 0 1 5 "Destination"
   ZONE strst_zr1
   ZONE strst_zr2
   SPEC_OBJ strst_sel1
@@ -3243,20 +3243,20 @@ SCREEN {
   BUTTON strst_opt
   BUTTON strst_ok
 }
-BUTTON { NAME rstopt_btime TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Restore the &times" POSITION 2 1 30 }
-BUTTON { NAME rstopt_bperm TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Restore the &permissions" POSITION 2 3 30 }
-BUTTON { NAME rstopt_buser1 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Owners by &name" POSITION 2 5 30 }
-BUTTON { NAME rstopt_buser2 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Owners by n&umber" POSITION 34 5 30 }
-BUTTON { NAME rstopt_bchktime TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Keep newer files" POSITION 2 7 30 }
-BUTTON { NAME rstopt_bexist TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Replace &existing files" POSITION 34 7 30 }
-BUTTON { NAME rstopt_bposixacl TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "POSIX &ACL" POSITION 2 9 30 }
-BUTTON { NAME rstopt_btype1 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Restore" POSITION 2 11 30 }
-BUTTON { NAME rstopt_btype2 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Verify" POSITION 34 11 30 }
-BUTTON { NAME rstopt_bveriflvl1 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "First &level" POSITION 34 13 14 }
-BUTTON { NAME rstopt_bveriflvl2 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Second level" POSITION 50 13 14 }
+BUTTON { NAME rstopt_btime TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Restore the &times" POSITION 2 3 30 }
+BUTTON { NAME rstopt_bperm TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Restore the &permissions" POSITION 2 5 30 }
+BUTTON { NAME rstopt_buser1 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Owners by &name" POSITION 2 7 30 }
+BUTTON { NAME rstopt_buser2 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Owners by n&umber" POSITION 34 7 30 }
+BUTTON { NAME rstopt_bchktime TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Keep newer files" POSITION 2 9 30 }
+BUTTON { NAME rstopt_bexist TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Replace &existing files" POSITION 34 9 30 }
+BUTTON { NAME rstopt_bposixacl TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "POSIX &ACL" POSITION 2 11 30 }
+BUTTON { NAME rstopt_btype1 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Restore" POSITION 2 13 30 }
+BUTTON { NAME rstopt_btype2 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Verify" POSITION 34 13 30 }
+BUTTON { NAME rstopt_bveriflvl1 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "First &level" POSITION 34 15 14 }
+BUTTON { NAME rstopt_bveriflvl2 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Second level" POSITION 50 15 14 }
 SCREEN {
   NAME rstopt_win
-  POSITION 8 6 73 21
+  POSITION 8 6 73 23
   TITLE "Restore options"
   WINPROC rstopt_win_proc
   BUTTON rstopt_btime
@@ -3271,8 +3271,8 @@ SCREEN {
   BUTTON rstopt_bveriflvl1
   BUTTON rstopt_bveriflvl2
 }
-ZONE { NAME rstredir_from_lst TYPE XZINLIST POSITION 14 1 50 PARAM "rstredir_from_list:FULLNAME:FULLNAME" }
-ZONE { NAME rstredir_to_lst TYPE XZINLIST POSITION 14 3 50 PARAM "rstredir_to_list:FULLNAME:FULLNAME" }
+ZONE { NAME rstredir_from_lst TYPE XZINLIST POSITION 14 3 50 PARAM "rstredir_from_list:FULLNAME:FULLNAME" }
+ZONE { NAME rstredir_to_lst TYPE XZINLIST POSITION 14 5 50 PARAM "rstredir_to_list:FULLNAME:FULLNAME" }
 MENU {
   NAME rstredir_menu
   ITEM { NAME rstredir_src_item LABEL "Browse the &source" FUNCTION start_nav_src }
@@ -3285,12 +3285,12 @@ LIST {
 }
 SCREEN {
   NAME rstredir_win
-  POSITION 8 6 73 11
+  POSITION 8 6 73 13
   TITLE "Redirection"
   WINPROC rstredir_win_proc
   TOOLBAR rstredir_local_lst
-  TEXT 0 1 1 "Source"
-  TEXT 0 1 3 "Destination"
+  TEXT 0 1 3 "Source"
+  TEXT 0 1 5 "Destination"
   ZONE rstredir_from_lst
   ZONE rstredir_to_lst
 }
@@ -3345,24 +3345,24 @@ SCREEN {
   BUTTON rstape_launch
   BUTTON rstape_histo
 }
-POINT { NAME rstapehst_p1 POSITION 1 1 }
-POINT { NAME rstapehst_p2 POSITION 58 14 }
+POINT { NAME rstapehst_p1 POSITION 1 3 }
+POINT { NAME rstapehst_p2 POSITION 58 16 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME rstapehst_histo TYPE SELLIST LIST rstapehst_histolst DOT1 rstapehst_p1 DOT2 rstapehst_p2 }
 SCREEN {
   NAME rstapehst_win
-  POSITION 8 8 60 16
+  POSITION 8 8 66 24
   TITLE "Tapes to restore from: messages"
   WINPROC rstapehst_win_proc
   SPEC_OBJ rstapehst_histo
 }
-POINT { NAME rstfile_p1 POSITION 1 1 }
-POINT { NAME rstfile_p2 POSITION 68 18 }
+POINT { NAME rstfile_p1 POSITION 1 3 }
+POINT { NAME rstfile_p2 POSITION 68 20 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME rstfile_ed1 TYPE EDITOR CLIST rstfile_ed1_lst DOT1 rstfile_p1 DOT2 rstfile_p2 }
 SCREEN {
   NAME rstfile_win
-  POSITION 10 8 70 20
+  POSITION 10 8 78 28
   TITLE "Files to read"
   WINPROC rstfile_win_proc
   SPEC_OBJ rstfile_ed1
@@ -3383,48 +3383,48 @@ LIST {
   PROPERTY MAINPROP ALFA "NAME"
 }
 LIST { NAME rstdrvhst_histolst }
-ZONE { NAME rst_zl1 TYPE LABEL POSITION 12 1 20 }
-ZONE { NAME rst_zl8 TYPE LABEL POSITION 46 1 14 }
-ZONE { NAME rst_zl5 TYPE LABEL POSITION 46 3 14 }
-ZONE { NAME rst_zl6 TYPE LABEL POSITION 46 5 14 }
-ZONE { NAME rst_zl7 TYPE LABEL POSITION 46 7 30 }
-ZONE { NAME rst_fzl1 TYPE LABEL POSITION 12 9 8 }
-ZONE { NAME rst_sl5 TYPE LABEL POSITION 46 9 18 }
-ZONE { NAME rst_sel_drv TYPE XZINLIST POSITION 12 11 20 PARAM "rst_drv_lst:NAME:NUM" }
-BUTTON { NAME rst_f1bt LABEL "1" POSITION 1 15 3 }
-ZONE { NAME rst_f1zl0 TYPE LABEL POSITION 5 15 4 }
-ZONE { NAME rst_f1zl1 TYPE LABEL POSITION 10 15 14 }
-ZONE { NAME rst_f1zl2 TYPE LABEL POSITION 25 15 4 }
-ZONE { NAME rst_f1zl3 TYPE LABEL POSITION 30 15 8 }
-ZONE { NAME rst_f1zl4 TYPE LABEL POSITION 39 15 24 }
-BUTTON { NAME rst_f2bt LABEL "2" POSITION 1 17 3 }
-ZONE { NAME rst_f2zl0 TYPE LABEL POSITION 5 17 4 }
-ZONE { NAME rst_f2zl1 TYPE LABEL POSITION 10 17 14 }
-ZONE { NAME rst_f2zl2 TYPE LABEL POSITION 25 17 4 }
-ZONE { NAME rst_f2zl3 TYPE LABEL POSITION 30 17 8 }
-ZONE { NAME rst_f2zl4 TYPE LABEL POSITION 39 17 24 }
-BUTTON { NAME rst_f3bt LABEL "3" POSITION 1 19 3 }
-ZONE { NAME rst_f3zl0 TYPE LABEL POSITION 5 19 4 }
-ZONE { NAME rst_f3zl1 TYPE LABEL POSITION 10 19 14 }
-ZONE { NAME rst_f3zl2 TYPE LABEL POSITION 25 19 4 }
-ZONE { NAME rst_f3zl3 TYPE LABEL POSITION 30 19 8 }
-ZONE { NAME rst_f3zl4 TYPE LABEL POSITION 39 19 24 }
-BUTTON { NAME rst_f4bt LABEL "4" POSITION 1 21 3 }
-ZONE { NAME rst_f4zl0 TYPE LABEL POSITION 5 21 4 }
-ZONE { NAME rst_f4zl1 TYPE LABEL POSITION 10 21 14 }
-ZONE { NAME rst_f4zl2 TYPE LABEL POSITION 25 21 4 }
-ZONE { NAME rst_f4zl3 TYPE LABEL POSITION 30 21 8 }
-ZONE { NAME rst_f4zl4 TYPE LABEL POSITION 39 21 24 }
-BUTTON { NAME rst_f5bt LABEL "5" POSITION 1 23 3 }
-ZONE { NAME rst_f5zl0 TYPE LABEL POSITION 5 23 4 }
-ZONE { NAME rst_f5zl1 TYPE LABEL POSITION 10 23 14 }
-ZONE { NAME rst_f5zl2 TYPE LABEL POSITION 25 23 4 }
-ZONE { NAME rst_f5zl3 TYPE LABEL POSITION 30 23 8 }
-ZONE { NAME rst_f5zl4 TYPE LABEL POSITION 39 23 24 }
-BUTTON { NAME rst_drvbt LABEL "&Answer" POSITION 46 9 12 }
-BUTTON { NAME rst_bt2 LABEL "Mode" POSITION 34 11 12 }
-BUTTON { NAME rst_bt3 LABEL "Unit" POSITION 48 11 12 }
-BUTTON { NAME rst_histo LABEL "Status: " POSITION 1 32 64 PARAM rst_hist_item }
+ZONE { NAME rst_zl1 TYPE LABEL POSITION 12 3 20 }
+ZONE { NAME rst_zl8 TYPE LABEL POSITION 46 3 14 }
+ZONE { NAME rst_zl5 TYPE LABEL POSITION 46 5 14 }
+ZONE { NAME rst_zl6 TYPE LABEL POSITION 46 7 14 }
+ZONE { NAME rst_zl7 TYPE LABEL POSITION 46 9 20 }
+ZONE { NAME rst_fzl1 TYPE LABEL POSITION 12 11 8 }
+ZONE { NAME rst_sl5 TYPE LABEL POSITION 46 11 18 }
+ZONE { NAME rst_sel_drv TYPE XZINLIST POSITION 12 13 20 PARAM "rst_drv_lst:NAME:NUM" }
+BUTTON { NAME rst_f1bt LABEL "1" POSITION 1 17 3 }
+ZONE { NAME rst_f1zl0 TYPE LABEL POSITION 5 17 4 }
+ZONE { NAME rst_f1zl1 TYPE LABEL POSITION 10 17 14 }
+ZONE { NAME rst_f1zl2 TYPE LABEL POSITION 25 17 4 }
+ZONE { NAME rst_f1zl3 TYPE LABEL POSITION 30 17 8 }
+ZONE { NAME rst_f1zl4 TYPE LABEL POSITION 39 17 24 }
+BUTTON { NAME rst_f2bt LABEL "2" POSITION 1 19 3 }
+ZONE { NAME rst_f2zl0 TYPE LABEL POSITION 5 19 4 }
+ZONE { NAME rst_f2zl1 TYPE LABEL POSITION 10 19 14 }
+ZONE { NAME rst_f2zl2 TYPE LABEL POSITION 25 19 4 }
+ZONE { NAME rst_f2zl3 TYPE LABEL POSITION 30 19 8 }
+ZONE { NAME rst_f2zl4 TYPE LABEL POSITION 39 19 24 }
+BUTTON { NAME rst_f3bt LABEL "3" POSITION 1 21 3 }
+ZONE { NAME rst_f3zl0 TYPE LABEL POSITION 5 21 4 }
+ZONE { NAME rst_f3zl1 TYPE LABEL POSITION 10 21 14 }
+ZONE { NAME rst_f3zl2 TYPE LABEL POSITION 25 21 4 }
+ZONE { NAME rst_f3zl3 TYPE LABEL POSITION 30 21 8 }
+ZONE { NAME rst_f3zl4 TYPE LABEL POSITION 39 21 24 }
+BUTTON { NAME rst_f4bt LABEL "4" POSITION 1 23 3 }
+ZONE { NAME rst_f4zl0 TYPE LABEL POSITION 5 23 4 }
+ZONE { NAME rst_f4zl1 TYPE LABEL POSITION 10 23 14 }
+ZONE { NAME rst_f4zl2 TYPE LABEL POSITION 25 23 4 }
+ZONE { NAME rst_f4zl3 TYPE LABEL POSITION 30 23 8 }
+ZONE { NAME rst_f4zl4 TYPE LABEL POSITION 39 23 24 }
+BUTTON { NAME rst_f5bt LABEL "5" POSITION 1 25 3 }
+ZONE { NAME rst_f5zl0 TYPE LABEL POSITION 5 25 4 }
+ZONE { NAME rst_f5zl1 TYPE LABEL POSITION 10 25 14 }
+ZONE { NAME rst_f5zl2 TYPE LABEL POSITION 25 25 4 }
+ZONE { NAME rst_f5zl3 TYPE LABEL POSITION 30 25 8 }
+ZONE { NAME rst_f5zl4 TYPE LABEL POSITION 39 25 24 }
+BUTTON { NAME rst_drvbt LABEL "&Answer" POSITION 46 11 12 }
+BUTTON { NAME rst_bt2 LABEL "Mode" POSITION 34 13 12 }
+BUTTON { NAME rst_bt3 LABEL "Unit" POSITION 48 13 12 }
+BUTTON { NAME rst_histo LABEL "Status: " POSITION 1 34 64 PARAM rst_hist_item }
 MENU {
   NAME rst_menu
   ITEM { NAME rst_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen rsthst_win" }
@@ -3445,28 +3445,28 @@ LIST {
   ITEM { PROPERTY MENU_ITEM ALFA "rst_vhist_item" }
   ITEM { PROPERTY MENU_ITEM ALFA "rst_vabort_item" }
 }
-POINT { NAME rst_pt1 POSITION 66 1 }
-POINT { NAME rst_pt2 POSITION 88 24 }
-POINT { NAME rst_csb_p1 POSITION 1 28 }
-POINT { NAME rst_csb_p2 POSITION 44 30 }
-POINT { NAME rst_fsb_p1 POSITION 64 15 }
-POINT { NAME rst_fsb_p2 POSITION 66 25 }
+POINT { NAME rst_pt1 POSITION 67 3 }
+POINT { NAME rst_pt2 POSITION 88 26 }
+POINT { NAME rst_csb_p1 POSITION 1 30 }
+POINT { NAME rst_csb_p2 POSITION 44 32 }
+POINT { NAME rst_fsb_p1 POSITION 64 17 }
+POINT { NAME rst_fsb_p2 POSITION 66 27 }
 NB_SPECIAL_OBJECTS 2
 SPEC_OBJ { NAME rst_csb TYPE SCROLLBAR DOT1 rst_csb_p1 DOT2 rst_csb_p2 }
 SPEC_OBJ { NAME rst_fsb TYPE SCROLLBAR DOT1 rst_fsb_p1 DOT2 rst_fsb_p2 }
 SCREEN {
   NAME rst_rstwin
-  POSITION 2 2 91 36
+  POSITION 2 2 91 38
   TITLE "Restore"
   WINPROC rst_rstwin_proc
   TOOLBAR rst_toolbar
-  TEXT 0 1 1 "Server"
-  TEXT 0 1 9 "Flows"
-  TEXT 0 34 1 "Time"
-  TEXT 0 34 3 "Instant"
-  TEXT 0 34 5 "Average"
-  TEXT 0 1 11 "Drive"
-  TEXT 0 1 26 "Cruise speed (MB/min)"
+  TEXT 0 1 3 "Server"
+  TEXT 0 1 11 "Flows"
+  TEXT 0 34 3 "Time"
+  TEXT 0 34 5 "Instant"
+  TEXT 0 34 7 "Average"
+  TEXT 0 1 13 "Drive"
+  TEXT 0 1 28 "Cruise speed (MB/min)"
   ZONE rst_zl1
   ZONE rst_zl8
   ZONE rst_zl5
@@ -3514,13 +3514,13 @@ SCREEN {
   SPEC_OBJ rst_csb
   SPEC_OBJ rst_fsb
 }
-POINT { NAME rsthst_p1 POSITION 1 1 }
-POINT { NAME rsthst_p2 POSITION 58 14 }
+POINT { NAME rsthst_p1 POSITION 1 3 }
+POINT { NAME rsthst_p2 POSITION 58 16 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME rsthst_histo TYPE SELLIST LIST rsthst_histolst DOT1 rsthst_p1 DOT2 rsthst_p2 }
 SCREEN {
   NAME rsthst_win
-  POSITION 8 8 60 16
+  POSITION 8 8 66 24
   TITLE "Restore monitor: messages"
   WINPROC rsthst_win_proc
   SPEC_OBJ rsthst_histo
@@ -3547,13 +3547,13 @@ SCREEN {
   SPEC_OBJ rstdrv_sel1
   BUTTON rstdrv_histo
 }
-POINT { NAME rstdrvhst_p1 POSITION 1 1 }
-POINT { NAME rstdrvhst_p2 POSITION 58 14 }
+POINT { NAME rstdrvhst_p1 POSITION 1 3 }
+POINT { NAME rstdrvhst_p2 POSITION 58 16 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME rstdrvhst_histo TYPE SELLIST LIST rstdrvhst_histolst DOT1 rstdrvhst_p1 DOT2 rstdrvhst_p2 }
 SCREEN {
   NAME rstdrvhst_win
-  POSITION 12 10 60 16
+  POSITION 12 10 70 26
   TITLE "Drives: messages"
   WINPROC rstdrvhst_win_proc
   SPEC_OBJ rstdrvhst_histo
@@ -3566,39 +3566,39 @@ LIST {
   PROPERTY KEEP_SELECT ALFA "1"
   PROPERTY NOSORT ALFA "1"
 }
-ZONE { NAME cpt_sl1 TYPE LABEL DEFAULT "Name:" POSITION 34 1 16 }
-ZONE { NAME cpt_zl1 TYPE LABEL POSITION 51 1 30 }
-ZONE { NAME cpt_sl2 TYPE LABEL DEFAULT "Type:" POSITION 34 3 16 }
-ZONE { NAME cpt_zl2 TYPE LABEL POSITION 51 3 30 }
-ZONE { NAME cpt_sl3 TYPE LABEL DEFAULT "Size:" POSITION 34 5 16 }
-ZONE { NAME cpt_zl3 TYPE LABEL POSITION 51 5 30 }
-ZONE { NAME cpt_sl4 TYPE LABEL DEFAULT "Modified:" POSITION 34 7 16 }
-ZONE { NAME cpt_zl4 TYPE LABEL POSITION 51 7 30 }
-ZONE { NAME cpt_sl5 TYPE LABEL DEFAULT "Tape:" POSITION 34 9 16 }
-ZONE { NAME cpt_zl5 TYPE LABEL POSITION 51 9 30 }
-ZONE { NAME cpt_sl6 TYPE LABEL DEFAULT "First segment:" POSITION 34 11 16 }
-ZONE { NAME cpt_zl6 TYPE LABEL POSITION 51 11 30 }
-ZONE { NAME cpt_sl7 TYPE LABEL DEFAULT "Last segment:" POSITION 34 13 16 }
-ZONE { NAME cpt_zl7 TYPE LABEL POSITION 51 13 30 }
-ZONE { NAME cpt_sl8 TYPE LABEL DEFAULT "Tape 2:" POSITION 34 15 16 }
-ZONE { NAME cpt_zl8 TYPE LABEL POSITION 51 15 30 }
-ZONE { NAME cpt_sl9 TYPE LABEL DEFAULT "First segment:" POSITION 34 17 16 }
-ZONE { NAME cpt_zl9 TYPE LABEL POSITION 51 17 30 }
-ZONE { NAME cpt_sl10 TYPE LABEL DEFAULT "Last segment:" POSITION 34 19 16 }
-ZONE { NAME cpt_zl10 TYPE LABEL POSITION 51 19 30 }
-ZONE { NAME cpt_sl11 TYPE LABEL DEFAULT "Tape 3:" POSITION 34 21 16 }
-ZONE { NAME cpt_zl11 TYPE LABEL POSITION 51 21 30 }
-ZONE { NAME cpt_sl12 TYPE LABEL DEFAULT "First segment:" POSITION 34 23 16 }
-ZONE { NAME cpt_zl12 TYPE LABEL POSITION 51 23 30 }
-ZONE { NAME cpt_sl13 TYPE LABEL DEFAULT "Last segment:" POSITION 34 25 16 }
-ZONE { NAME cpt_zl13 TYPE LABEL POSITION 51 25 30 }
-POINT { NAME cpt_p1 POSITION 1 3 }
-POINT { NAME cpt_p2 POSITION 32 26 }
+ZONE { NAME cpt_sl1 TYPE LABEL DEFAULT "Name:" POSITION 34 3 16 }
+ZONE { NAME cpt_zl1 TYPE LABEL POSITION 51 3 30 }
+ZONE { NAME cpt_sl2 TYPE LABEL DEFAULT "Type:" POSITION 34 5 16 }
+ZONE { NAME cpt_zl2 TYPE LABEL POSITION 51 5 30 }
+ZONE { NAME cpt_sl3 TYPE LABEL DEFAULT "Size:" POSITION 34 7 16 }
+ZONE { NAME cpt_zl3 TYPE LABEL POSITION 51 7 30 }
+ZONE { NAME cpt_sl4 TYPE LABEL DEFAULT "Modified:" POSITION 34 9 16 }
+ZONE { NAME cpt_zl4 TYPE LABEL POSITION 51 9 30 }
+ZONE { NAME cpt_sl5 TYPE LABEL DEFAULT "Tape:" POSITION 34 11 16 }
+ZONE { NAME cpt_zl5 TYPE LABEL POSITION 51 11 30 }
+ZONE { NAME cpt_sl6 TYPE LABEL DEFAULT "First segment:" POSITION 34 13 16 }
+ZONE { NAME cpt_zl6 TYPE LABEL POSITION 51 13 30 }
+ZONE { NAME cpt_sl7 TYPE LABEL DEFAULT "Last segment:" POSITION 34 15 16 }
+ZONE { NAME cpt_zl7 TYPE LABEL POSITION 51 15 30 }
+ZONE { NAME cpt_sl8 TYPE LABEL DEFAULT "Tape 2:" POSITION 34 17 16 }
+ZONE { NAME cpt_zl8 TYPE LABEL POSITION 51 17 30 }
+ZONE { NAME cpt_sl9 TYPE LABEL DEFAULT "First segment:" POSITION 34 19 16 }
+ZONE { NAME cpt_zl9 TYPE LABEL POSITION 51 19 30 }
+ZONE { NAME cpt_sl10 TYPE LABEL DEFAULT "Last segment:" POSITION 34 21 16 }
+ZONE { NAME cpt_zl10 TYPE LABEL POSITION 51 21 30 }
+ZONE { NAME cpt_sl11 TYPE LABEL DEFAULT "Tape 3:" POSITION 34 23 16 }
+ZONE { NAME cpt_zl11 TYPE LABEL POSITION 51 23 30 }
+ZONE { NAME cpt_sl12 TYPE LABEL DEFAULT "First segment:" POSITION 34 25 16 }
+ZONE { NAME cpt_zl12 TYPE LABEL POSITION 51 25 30 }
+ZONE { NAME cpt_sl13 TYPE LABEL DEFAULT "Last segment:" POSITION 34 27 16 }
+ZONE { NAME cpt_zl13 TYPE LABEL POSITION 51 27 30 }
+POINT { NAME cpt_p1 POSITION 1 5 }
+POINT { NAME cpt_p2 POSITION 32 28 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME cpt_sel1 TYPE SELLIST LIST cpt_cptlst DOT1 cpt_p1 DOT2 cpt_p2 }
 SCREEN {
   NAME cpt_cptwin
-  POSITION 4 2 86 29
+  POSITION 4 2 86 31
   TITLE "History"
   WINPROC cpt_cptwin_proc
   SPEC_OBJ cpt_sel1
@@ -3983,16 +3983,16 @@ LIST {
   ITEM { PROPERTY MENU_ITEM ALFA "per_item3" }
   ITEM { PROPERTY MENU_ITEM ALFA "per_item4" }
 }
-BUTTON { NAME perall_create LABEL "&New" POSITION 2 18 10 PARAM per_item1 }
-BUTTON { NAME perall_delete LABEL "&Remove" POSITION 14 18 10 PARAM per_item2 }
-BUTTON { NAME perall_sel2 LABEL "&Levels" POSITION 26 18 10 }
-POINT { NAME perall_p1 POSITION 2 2 }
-POINT { NAME perall_p2 POSITION 48 16 }
+BUTTON { NAME perall_create LABEL "&New" POSITION 2 19 10 PARAM per_item1 }
+BUTTON { NAME perall_delete LABEL "&Remove" POSITION 14 19 10 PARAM per_item2 }
+BUTTON { NAME perall_sel2 LABEL "&Levels" POSITION 26 19 10 }
+POINT { NAME perall_p1 POSITION 2 3 }
+POINT { NAME perall_p2 POSITION 48 17 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME perall_sel1 TYPE SELLIST LIST per_list DOT1 perall_p1 DOT2 perall_p2 }
 SCREEN {
   NAME perall_win
-  POSITION 4 4 50 24
+  POSITION 4 4 52 25
   TITLE "Periodic backups"
   WINPROC perall_win_proc
   TOOLBAR perall_local_lst
@@ -4003,20 +4003,20 @@ SCREEN {
 }
 
 # The name of a new periodic.
-ZONE { NAME percreate_name POSITION 12 1 30 }
-BUTTON { NAME percreate_refresh LABEL "Re&fresh" POSITION 2 16 10 }
-BUTTON { NAME percreate_create LABEL "&New" POSITION 14 16 10 }
-BUTTON { NAME percreate_delete LABEL "&Remove" POSITION 26 16 10 }
-POINT { NAME percreate_p1 POSITION 2 3 }
-POINT { NAME percreate_p2 POSITION 44 14 }
+ZONE { NAME percreate_name POSITION 12 3 30 }
+BUTTON { NAME percreate_refresh LABEL "Re&fresh" POSITION 2 18 10 }
+BUTTON { NAME percreate_create LABEL "&New" POSITION 14 18 10 }
+BUTTON { NAME percreate_delete LABEL "&Remove" POSITION 26 18 10 }
+POINT { NAME percreate_p1 POSITION 2 5 }
+POINT { NAME percreate_p2 POSITION 44 16 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME percreate_sel1 TYPE SELLIST LIST per_list DOT1 percreate_p1 DOT2 percreate_p2 }
 SCREEN {
   NAME percreate_win
-  POSITION 6 6 49 24
+  POSITION 6 6 50 26
   TITLE "New periodic backup"
   WINPROC percreate_win_proc
-  TEXT 0 2 1 "Name"
+  TEXT 0 2 3 "Name"
   ZONE percreate_name
   BUTTON percreate_refresh
   BUTTON percreate_create
@@ -4025,30 +4025,30 @@ SCREEN {
 }
 
 # General information of a periodic.
-ZONE { NAME perinfo_zowner TYPE XZINLIST POSITION 14 1 24 PARAM "perone_usrlist:NAME:NAME" }
-ZONE { NAME perinfo_nblevel TYPE LABEL POSITION 42 1 20 }
-BUTTON { NAME perinfo_bstatus TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Active" POSITION 2 3 18 }
-BUTTON { NAME perinfo_bemail TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&E-mail report" POSITION 22 3 20 }
-ZONE { NAME perinfo_verbosity TYPE LABEL DEFAULT "Report" POSITION 2 5 10 }
-BUTTON { NAME perinfo_mail_low TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Short" FAMILY perinfo_verbo POSITION 14 5 12 }
-BUTTON { NAME perinfo_mail_high TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Detailed" FAMILY perinfo_verbo POSITION 28 5 12 }
-ZONE { NAME perinfo_send TYPE LABEL DEFAULT "Sent" POSITION 2 7 10 }
-BUTTON { NAME perinfo_always TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "Al&ways" FAMILY perinfo_sendfam POSITION 14 7 12 }
-BUTTON { NAME perinfo_partnok TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Partial failure" FAMILY perinfo_sendfam POSITION 28 7 18 }
-BUTTON { NAME perinfo_nok TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Failure" FAMILY perinfo_sendfam POSITION 48 7 12 }
-BUTTON { NAME perinfo_refresh LABEL "Re&fresh" POSITION 2 20 10 }
-BUTTON { NAME perinfo_create LABEL "&New" POSITION 14 20 10 }
-BUTTON { NAME perinfo_delete LABEL "&Remove" POSITION 26 20 10 }
-POINT { NAME perinfo_p1 POSITION 2 9 }
-POINT { NAME perinfo_p2 POSITION 60 18 }
+ZONE { NAME perinfo_zowner TYPE XZINLIST POSITION 14 3 24 PARAM "perone_usrlist:NAME:NAME" }
+ZONE { NAME perinfo_nblevel TYPE LABEL POSITION 42 3 20 }
+BUTTON { NAME perinfo_bstatus TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Active" POSITION 2 5 18 }
+BUTTON { NAME perinfo_bemail TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&E-mail report" POSITION 22 5 20 }
+ZONE { NAME perinfo_verbosity TYPE LABEL DEFAULT "Report" POSITION 2 7 10 }
+BUTTON { NAME perinfo_mail_low TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Short" FAMILY perinfo_verbo POSITION 14 7 12 }
+BUTTON { NAME perinfo_mail_high TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Detailed" FAMILY perinfo_verbo POSITION 28 7 12 }
+ZONE { NAME perinfo_send TYPE LABEL DEFAULT "Sent" POSITION 2 9 10 }
+BUTTON { NAME perinfo_always TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "Al&ways" FAMILY perinfo_sendfam POSITION 14 9 12 }
+BUTTON { NAME perinfo_partnok TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Partial failure" FAMILY perinfo_sendfam POSITION 28 9 18 }
+BUTTON { NAME perinfo_nok TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Failure" FAMILY perinfo_sendfam POSITION 48 9 12 }
+BUTTON { NAME perinfo_refresh LABEL "Re&fresh" POSITION 2 22 10 }
+BUTTON { NAME perinfo_create LABEL "&New" POSITION 14 22 10 }
+BUTTON { NAME perinfo_delete LABEL "&Remove" POSITION 26 22 10 }
+POINT { NAME perinfo_p1 POSITION 2 11 }
+POINT { NAME perinfo_p2 POSITION 60 20 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME perinfo_sel1 TYPE SELLIST LIST per_list DOT1 perinfo_p1 DOT2 perinfo_p2 }
 SCREEN {
   NAME perinfo_win
-  POSITION 6 6 69 28
+  POSITION 6 6 69 30
   TITLE "Periodic backup"
   WINPROC perinfo_win_proc
-  TEXT 0 2 1 "Owner"
+  TEXT 0 2 3 "Owner"
   ZONE perinfo_zowner
   ZONE perinfo_nblevel
   BUTTON perinfo_bstatus
@@ -4087,16 +4087,16 @@ LIST {
   ITEM { PROPERTY MENU_ITEM ALFA "perone_item6" }
   ITEM { PROPERTY MENU_ITEM ALFA "perone_item7" }
 }
-BUTTON { NAME perone_create LABEL "&Add" POSITION 2 12 10 PARAM perone_item1 }
-BUTTON { NAME perone_delete LABEL "&Remove" POSITION 14 12 10 PARAM perone_item2 }
-BUTTON { NAME perone_sel2 LABEL "&When" POSITION 26 12 10 PARAM perone_item3 }
-POINT { NAME perone_p1 POSITION 2 1 }
-POINT { NAME perone_p2 POSITION 36 10 }
+BUTTON { NAME perone_create LABEL "&Add" POSITION 2 14 10 PARAM perone_item1 }
+BUTTON { NAME perone_delete LABEL "&Remove" POSITION 14 14 10 PARAM perone_item2 }
+BUTTON { NAME perone_sel2 LABEL "&When" POSITION 26 14 10 PARAM perone_item3 }
+POINT { NAME perone_p1 POSITION 2 3 }
+POINT { NAME perone_p2 POSITION 36 12 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME perone_sel1 TYPE SELLIST LIST perone_sel1_lst DOT1 perone_p1 DOT2 perone_p2 }
 SCREEN {
   NAME perone_win
-  POSITION 8 8 45 22
+  POSITION 8 8 45 24
   TITLE "Levels"
   WINPROC perone_win_proc
   TOOLBAR perone_local_lst
@@ -4107,39 +4107,39 @@ SCREEN {
 }
 
 # What a level backs up, and how.
-ZONE { NAME perconf_spk TYPE XZINLIST POSITION 16 1 28 PARAM "perconf_spklist:NAME:NAME" }
-ZONE { NAME perconf_type TYPE SPIN POSITION 16 3 28 PARAM "perconf_typelist:NAME:NAME" }
-ZONE { NAME perconf_base_lab TYPE LABEL DEFAULT "Base" POSITION 2 5 12 }
-ZONE { NAME perconf_base TYPE XZINLIST POSITION 16 5 28 PARAM "perconf_baselist:NAME:NAME" }
-ZONE { NAME perconf_pool TYPE XZINLIST POSITION 16 7 28 PARAM "perconf_poollist:NAME:NAME" }
-ZONE { NAME perconf_newtape TYPE XZINLIST POSITION 16 9 28 PARAM "perconf_newtapelist:NAME:NAME" }
-ZONE { NAME perconf_drk TYPE XZINLIST POSITION 16 11 28 PARAM "perconf_drklist:NAME:NAME" }
-ZONE { NAME perconf_flows TYPE XZINLIST POSITION 16 13 28 PARAM "perconf_flowslist:UNAME:NAME" }
-ZONE { NAME perconf_valid_lab TYPE LABEL DEFAULT "Retention" POSITION 2 15 12 }
-ZONE { NAME perconf_valid_nb POSITION 16 15 8 }
-ZONE { NAME perconf_valid_unit TYPE XZINLIST POSITION 26 15 18 PARAM "perconf_unitlist:NAME:UNAME" }
+ZONE { NAME perconf_spk TYPE XZINLIST POSITION 16 3 28 PARAM "perconf_spklist:NAME:NAME" }
+ZONE { NAME perconf_type TYPE SPIN POSITION 16 5 28 PARAM "perconf_typelist:NAME:NAME" }
+ZONE { NAME perconf_base_lab TYPE LABEL DEFAULT "Base" POSITION 2 7 12 }
+ZONE { NAME perconf_base TYPE XZINLIST POSITION 16 7 28 PARAM "perconf_baselist:NAME:NAME" }
+ZONE { NAME perconf_pool TYPE XZINLIST POSITION 16 9 28 PARAM "perconf_poollist:NAME:NAME" }
+ZONE { NAME perconf_newtape TYPE XZINLIST POSITION 16 11 28 PARAM "perconf_newtapelist:NAME:NAME" }
+ZONE { NAME perconf_drk TYPE XZINLIST POSITION 16 13 28 PARAM "perconf_drklist:NAME:NAME" }
+ZONE { NAME perconf_flows TYPE XZINLIST POSITION 16 15 28 PARAM "perconf_flowslist:UNAME:NAME" }
+ZONE { NAME perconf_valid_lab TYPE LABEL DEFAULT "Retention" POSITION 2 17 12 }
+ZONE { NAME perconf_valid_nb POSITION 16 17 8 }
+ZONE { NAME perconf_valid_unit TYPE XZINLIST POSITION 26 17 18 PARAM "perconf_unitlist:NAME:UNAME" }
 MENU {
   NAME perconf_validate_menu
   ITEM { NAME perconf_ok_item LABEL "&OK" FUNCTION ok }
 }
-BUTTON { NAME perconf_ok LABEL "&OK" POSITION 26 18 10 PARAM perconf_ok_item }
-BUTTON { NAME perconf_back LABEL "&Back" POSITION 2 18 10 }
-BUTTON { NAME perconf_refresh LABEL "Re&fresh" POSITION 14 18 10 }
-POINT { NAME perconf_p1 POSITION 48 1 }
-POINT { NAME perconf_p2 POSITION 66 16 }
+BUTTON { NAME perconf_ok LABEL "&OK" POSITION 26 20 10 PARAM perconf_ok_item }
+BUTTON { NAME perconf_back LABEL "&Back" POSITION 2 20 10 }
+BUTTON { NAME perconf_refresh LABEL "Re&fresh" POSITION 14 20 10 }
+POINT { NAME perconf_p1 POSITION 48 3 }
+POINT { NAME perconf_p2 POSITION 66 18 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME perconf_sel1 TYPE SELLIST LIST perone_sel1_lst DOT1 perconf_p1 DOT2 perconf_p2 }
 SCREEN {
   NAME perconf_win
-  POSITION 6 6 68 26
+  POSITION 6 6 72 28
   TITLE "Level configuration"
   WINPROC perconf_win_proc
-  TEXT 0 2 1 "Savepack"
-  TEXT 0 2 3 "Type"
-  TEXT 0 2 7 "Pool"
-  TEXT 0 2 9 "New tape"
-  TEXT 0 2 11 "Drive pack"
-  TEXT 0 2 13 "Flows"
+  TEXT 0 2 3 "Savepack"
+  TEXT 0 2 5 "Type"
+  TEXT 0 2 9 "Pool"
+  TEXT 0 2 11 "New tape"
+  TEXT 0 2 13 "Drive pack"
+  TEXT 0 2 15 "Flows"
   ZONE perconf_spk
   ZONE perconf_type
   ZONE perconf_base_lab
@@ -4158,28 +4158,28 @@ SCREEN {
 }
 
 # Commands around a level's backup.
-ZONE { NAME peradv_sys POSITION 18 1 36 }
-ZONE { NAME peradv_before POSITION 18 3 36 }
-ZONE { NAME peradv_after POSITION 18 5 36 }
-ZONE { NAME peradv_cruise POSITION 18 7 8 }
-BUTTON { NAME peradv_bsys LABEL "..." POSITION 56 1 5 }
-BUTTON { NAME peradv_bbefore LABEL "..." POSITION 56 3 5 }
-BUTTON { NAME peradv_bafter LABEL "..." POSITION 56 5 5 }
-BUTTON { NAME peradv_bexec TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Run the command after a &failed backup too" POSITION 2 9 46 }
-BUTTON { NAME peradv_refresh LABEL "Re&fresh" POSITION 2 20 10 }
-POINT { NAME peradv_p1 POSITION 2 11 }
-POINT { NAME peradv_p2 POSITION 36 18 }
+ZONE { NAME peradv_sys POSITION 18 3 36 }
+ZONE { NAME peradv_before POSITION 18 5 36 }
+ZONE { NAME peradv_after POSITION 18 7 36 }
+ZONE { NAME peradv_cruise POSITION 18 9 8 }
+BUTTON { NAME peradv_bsys LABEL "..." POSITION 56 3 5 }
+BUTTON { NAME peradv_bbefore LABEL "..." POSITION 56 5 5 }
+BUTTON { NAME peradv_bafter LABEL "..." POSITION 56 7 5 }
+BUTTON { NAME peradv_bexec TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Run the command after a &failed backup too" POSITION 2 11 46 }
+BUTTON { NAME peradv_refresh LABEL "Re&fresh" POSITION 2 22 10 }
+POINT { NAME peradv_p1 POSITION 2 13 }
+POINT { NAME peradv_p2 POSITION 36 20 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME peradv_sel1 TYPE SELLIST LIST perone_sel1_lst DOT1 peradv_p1 DOT2 peradv_p2 }
 SCREEN {
   NAME peradv_win
-  POSITION 6 6 68 28
+  POSITION 6 6 68 30
   TITLE "Advanced settings"
   WINPROC peradv_win_proc
-  TEXT 0 2 1 "System command"
-  TEXT 0 2 3 "Command before"
-  TEXT 0 2 5 "Command after"
-  TEXT 0 2 7 "Cruise"
+  TEXT 0 2 3 "System command"
+  TEXT 0 2 5 "Command before"
+  TEXT 0 2 7 "Command after"
+  TEXT 0 2 9 "Cruise"
   ZONE peradv_sys
   ZONE peradv_before
   ZONE peradv_after
@@ -4193,28 +4193,28 @@ SCREEN {
 }
 
 # Free parameters of a level.
-ZONE { NAME peradv_param_propname POSITION 10 1 20 }
-ZONE { NAME peradv_param_propval POSITION 40 1 20 }
+ZONE { NAME peradv_param_propname POSITION 10 3 20 }
+ZONE { NAME peradv_param_propval POSITION 40 3 20 }
 MENU {
   NAME peradv_param_menu
   ITEM { NAME peradv_param_add_item LABEL "&Add" FUNCTION userfunc PARAM "peradd_prop" }
   ITEM { NAME peradv_param_remove_item LABEL "&Remove" FUNCTION userfunc PARAM "perremove_from_list" }
   ITEM { NAME peradv_param_clean_item LABEL "&Clear" FUNCTION userfunc PARAM "perclean_list" }
 }
-BUTTON { NAME peradv_param_add LABEL "&Add" POSITION 1 14 10 PARAM peradv_param_add_item }
-BUTTON { NAME peradv_param_remove LABEL "&Remove" POSITION 12 14 10 PARAM peradv_param_remove_item }
-BUTTON { NAME peradv_param_clean LABEL "&Clear" POSITION 23 14 10 PARAM peradv_param_clean_item }
-POINT { NAME peradv_param_p1 POSITION 1 3 }
-POINT { NAME peradv_param_p2 POSITION 60 12 }
+BUTTON { NAME peradv_param_add LABEL "&Add" POSITION 1 16 10 PARAM peradv_param_add_item }
+BUTTON { NAME peradv_param_remove LABEL "&Remove" POSITION 12 16 10 PARAM peradv_param_remove_item }
+BUTTON { NAME peradv_param_clean LABEL "&Clear" POSITION 23 16 10 PARAM peradv_param_clean_item }
+POINT { NAME peradv_param_p1 POSITION 1 5 }
+POINT { NAME peradv_param_p2 POSITION 60 14 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME peradv_param_sel1 TYPE SELLIST LIST peradv_param_sel1_lst DOT1 peradv_param_p1 DOT2 peradv_param_p2 }
 SCREEN {
   NAME peradv_param_win
-  POSITION 8 8 69 24
+  POSITION 8 8 69 26
   TITLE "Free parameters"
   WINPROC peradv_param_win_proc
-  TEXT 0 1 1 "Name"
-  TEXT 0 32 1 "Value"
+  TEXT 0 1 3 "Name"
+  TEXT 0 32 3 "Value"
   ZONE peradv_param_propname
   ZONE peradv_param_propval
   BUTTON peradv_param_add
@@ -4224,83 +4224,83 @@ SCREEN {
 }
 
 # The file chooser of the command zones.
-POINT { NAME perfile_p1 POSITION 1 1 }
-POINT { NAME perfile_p2 POSITION 58 20 }
+POINT { NAME perfile_p1 POSITION 1 3 }
+POINT { NAME perfile_p2 POSITION 58 22 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME perfile_tree TYPE NAVIGATOR LIST perfile_list DOT1 perfile_p1 DOT2 perfile_p2 }
 SCREEN {
   NAME perfile_win
-  POSITION 10 4 60 22
+  POSITION 10 4 68 26
   TITLE "Choose a file"
   WINPROC perfile_win_proc
   SPEC_OBJ perfile_tree
 }
 
 # When a level runs.
-BUTTON { NAME perper_bdaily TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Daily" FAMILY perper_freq DEFAULT POSITION 2 1 12 }
-BUTTON { NAME perper_bweekly TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Weekly" FAMILY perper_freq POSITION 16 1 12 }
-BUTTON { NAME perper_bmonthly TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Monthly" FAMILY perper_freq POSITION 30 1 12 }
-BUTTON { NAME perper_byearly TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Yearly" FAMILY perper_freq POSITION 44 1 12 }
-ZONE { NAME perper_interval POSITION 14 3 6 }
-BUTTON { NAME perper_bmon TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Mo &1" POSITION 2 5 7 }
-BUTTON { NAME perper_btue TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Tu &2" POSITION 10 5 7 }
-BUTTON { NAME perper_bwed TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "We &3" POSITION 18 5 7 }
-BUTTON { NAME perper_bthu TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Th &4" POSITION 26 5 7 }
-BUTTON { NAME perper_bfri TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Fr &5" POSITION 34 5 7 }
-BUTTON { NAME perper_bsat TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Sa &6" POSITION 42 5 7 }
-BUTTON { NAME perper_bsun TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Su &7" POSITION 50 5 7 }
-BUTTON { NAME perper_bbyday TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "On day" FAMILY perper_monthly DEFAULT POSITION 2 5 14 }
-ZONE { NAME perper_mday POSITION 18 5 4 }
-ZONE { NAME perper_byday_lab TYPE LABEL DEFAULT "of the month" POSITION 24 5 14 }
-BUTTON { NAME perper_bbydayn TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "On day" FAMILY perper_monthly POSITION 2 7 14 }
-ZONE { NAME perper_mdayn POSITION 18 7 4 }
-ZONE { NAME perper_bydayn_lab TYPE LABEL DEFAULT "from the month's end" POSITION 24 7 22 }
-BUTTON { NAME perper_bbypos TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "On the" FAMILY perper_monthly POSITION 2 9 14 }
-ZONE { NAME perper_nwday TYPE SPIN POSITION 18 9 6 PARAM "perper_nwdaylist:NAME:NAME" }
-ZONE { NAME perper_wday TYPE SPIN POSITION 26 9 14 PARAM "perper_wdaylist:NAME:UNAME" }
-BUTTON { NAME perper_bybyday TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "On day" FAMILY perper_yearly DEFAULT POSITION 2 5 14 }
-ZONE { NAME perper_yday POSITION 18 5 5 }
-ZONE { NAME perper_ybyday_lab TYPE LABEL DEFAULT "of the year" POSITION 25 5 14 }
-BUTTON { NAME perper_bybydayn TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "On day" FAMILY perper_yearly POSITION 2 7 14 }
-ZONE { NAME perper_ydayn POSITION 18 7 5 }
-ZONE { NAME perper_ybydayn_lab TYPE LABEL DEFAULT "from the year's end" POSITION 25 7 22 }
-BUTTON { NAME perper_bybymonth TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "On" FAMILY perper_yearly POSITION 2 9 14 }
-ZONE { NAME perper_ymonth TYPE SPIN POSITION 18 9 14 PARAM "perper_ymonthlist:NAME:UNAME" }
-ZONE { NAME perper_ymday TYPE SPIN POSITION 34 9 6 PARAM "perper_ymdaylist:NAME:NAME" }
-ZONE { NAME perper_ydate_lab TYPE LABEL DEFAULT "(month, day)" POSITION 42 9 14 }
-ZONE { NAME perper_hour TYPE SPIN POSITION 14 11 6 }
-ZONE { NAME perper_min TYPE SPIN POSITION 22 11 6 }
-ZONE { NAME perper_sdate POSITION 14 13 12 }
-BUTTON { NAME perper_bsdate LABEL "..." POSITION 28 13 5 }
-BUTTON { NAME perper_bnoend TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&No end" FAMILY perper_end DEFAULT POSITION 2 15 14 }
-BUTTON { NAME perper_bendon TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&End on" FAMILY perper_end POSITION 2 17 14 }
-ZONE { NAME perper_until POSITION 18 17 12 }
-BUTTON { NAME perper_buntil LABEL "..." POSITION 32 17 5 }
-BUTTON { NAME perper_bendafter TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "End &after" FAMILY perper_end POSITION 2 19 14 }
-ZONE { NAME perper_count POSITION 18 19 6 }
-BUTTON { NAME perper_back LABEL "&Back" POSITION 2 22 10 }
+BUTTON { NAME perper_bdaily TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Daily" FAMILY perper_freq DEFAULT POSITION 2 3 12 }
+BUTTON { NAME perper_bweekly TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Weekly" FAMILY perper_freq POSITION 16 3 12 }
+BUTTON { NAME perper_bmonthly TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Monthly" FAMILY perper_freq POSITION 30 3 12 }
+BUTTON { NAME perper_byearly TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Yearly" FAMILY perper_freq POSITION 44 3 12 }
+ZONE { NAME perper_interval POSITION 14 5 6 }
+BUTTON { NAME perper_bmon TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Mo &1" POSITION 2 7 6 }
+BUTTON { NAME perper_btue TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Tu &2" POSITION 10 7 6 }
+BUTTON { NAME perper_bwed TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "We &3" POSITION 18 7 6 }
+BUTTON { NAME perper_bthu TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Th &4" POSITION 26 7 6 }
+BUTTON { NAME perper_bfri TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Fr &5" POSITION 34 7 6 }
+BUTTON { NAME perper_bsat TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Sa &6" POSITION 42 7 6 }
+BUTTON { NAME perper_bsun TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Su &7" POSITION 50 7 6 }
+BUTTON { NAME perper_bbyday TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "On day" FAMILY perper_monthly DEFAULT POSITION 2 7 14 }
+ZONE { NAME perper_mday POSITION 18 7 4 }
+ZONE { NAME perper_byday_lab TYPE LABEL DEFAULT "of the month" POSITION 24 7 14 }
+BUTTON { NAME perper_bbydayn TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "On day" FAMILY perper_monthly POSITION 2 9 14 }
+ZONE { NAME perper_mdayn POSITION 18 9 4 }
+ZONE { NAME perper_bydayn_lab TYPE LABEL DEFAULT "from the month's end" POSITION 24 9 22 }
+BUTTON { NAME perper_bbypos TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "On the" FAMILY perper_monthly POSITION 2 11 14 }
+ZONE { NAME perper_nwday TYPE SPIN POSITION 18 11 6 PARAM "perper_nwdaylist:NAME:NAME" }
+ZONE { NAME perper_wday TYPE SPIN POSITION 26 11 14 PARAM "perper_wdaylist:NAME:UNAME" }
+BUTTON { NAME perper_bybyday TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "On day" FAMILY perper_yearly DEFAULT POSITION 2 7 14 }
+ZONE { NAME perper_yday POSITION 18 7 5 }
+ZONE { NAME perper_ybyday_lab TYPE LABEL DEFAULT "of the year" POSITION 25 7 14 }
+BUTTON { NAME perper_bybydayn TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "On day" FAMILY perper_yearly POSITION 2 9 14 }
+ZONE { NAME perper_ydayn POSITION 18 9 5 }
+ZONE { NAME perper_ybydayn_lab TYPE LABEL DEFAULT "from the year's end" POSITION 25 9 22 }
+BUTTON { NAME perper_bybymonth TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "On" FAMILY perper_yearly POSITION 2 11 14 }
+ZONE { NAME perper_ymonth TYPE SPIN POSITION 18 11 14 PARAM "perper_ymonthlist:NAME:UNAME" }
+ZONE { NAME perper_ymday TYPE SPIN POSITION 34 11 6 PARAM "perper_ymdaylist:NAME:NAME" }
+ZONE { NAME perper_ydate_lab TYPE LABEL DEFAULT "(month, day)" POSITION 42 11 14 }
+ZONE { NAME perper_hour TYPE SPIN POSITION 14 13 6 }
+ZONE { NAME perper_min TYPE SPIN POSITION 22 13 6 }
+ZONE { NAME perper_sdate POSITION 14 15 12 }
+BUTTON { NAME perper_bsdate LABEL "..." POSITION 28 15 5 }
+BUTTON { NAME perper_bnoend TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&No end" FAMILY perper_end DEFAULT POSITION 2 17 14 }
+BUTTON { NAME perper_bendon TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&End on" FAMILY perper_end POSITION 2 19 14 }
+ZONE { NAME perper_until POSITION 18 19 12 }
+BUTTON { NAME perper_buntil LABEL "..." POSITION 32 19 5 }
+BUTTON { NAME perper_bendafter TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "End &after" FAMILY perper_end POSITION 2 21 14 }
+ZONE { NAME perper_count POSITION 18 21 6 }
+BUTTON { NAME perper_back LABEL "&Back" POSITION 2 24 10 }
 # Next and OK validate the window (the toolkit's "ok": GM_OK once its zones are valid).
 MENU {
   NAME perper_validate_menu
   ITEM { NAME perper_next_item LABEL "Ne&xt" FUNCTION ok }
   ITEM { NAME perper_ok_item LABEL "&OK" FUNCTION ok }
 }
-BUTTON { NAME perper_next LABEL "Ne&xt" POSITION 14 22 10 PARAM perper_next_item }
-BUTTON { NAME perper_ok LABEL "&OK" POSITION 14 22 10 PARAM perper_ok_item }
-BUTTON { NAME perper_refresh LABEL "Re&fresh" POSITION 26 22 10 }
-POINT { NAME perper_p1 POSITION 60 1 }
-POINT { NAME perper_p2 POSITION 78 20 }
+BUTTON { NAME perper_next LABEL "Ne&xt" POSITION 14 24 10 PARAM perper_next_item }
+BUTTON { NAME perper_ok LABEL "&OK" POSITION 14 24 10 PARAM perper_ok_item }
+BUTTON { NAME perper_refresh LABEL "Re&fresh" POSITION 26 24 10 }
+POINT { NAME perper_p1 POSITION 60 3 }
+POINT { NAME perper_p2 POSITION 78 22 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME perper_sel1 TYPE SELLIST LIST perone_sel1_lst DOT1 perper_p1 DOT2 perper_p2 }
 SCREEN {
   NAME perper_win
-  POSITION 4 4 80 28
+  POSITION 4 4 82 30
   TITLE "Recurrence"
   WINPROC perper_win_proc
-  TEXT 0 2 3 "Every"
-  TEXT 0 2 11 "At"
-  TEXT 0 20 11 ":"
-  TEXT 0 2 13 "Starting"
+  TEXT 0 2 5 "Every"
+  TEXT 0 2 13 "At"
+  TEXT 0 20 13 ":"
+  TEXT 0 2 15 "Starting"
   BUTTON perper_bdaily
   BUTTON perper_bweekly
   BUTTON perper_bmonthly
@@ -4350,13 +4350,13 @@ SCREEN {
 }
 
 # The date picker of the recurrence window.
-POINT { NAME perper_cal_p1 POSITION 1 1 }
-POINT { NAME perper_cal_p2 POSITION 36 20 }
+POINT { NAME perper_cal_p1 POSITION 1 3 }
+POINT { NAME perper_cal_p2 POSITION 36 22 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME perper_cal TYPE CALENDAR LIST perper_cal_lst DOT1 perper_cal_p1 DOT2 perper_cal_p2 }
 SCREEN {
   NAME perper_calwin
-  POSITION 12 6 38 22
+  POSITION 12 6 48 28
   TITLE "Choose a date"
   WINPROC perper_calwin_proc
   SPEC_OBJ perper_cal
@@ -4371,17 +4371,17 @@ LIST {
   NAME perper_exc_local_lst
   ITEM { PROPERTY MENU_ITEM ALFA "perper_exc_del" }
 }
-BUTTON { NAME perper_exc_bdel LABEL "&Remove" POSITION 40 20 12 PARAM perper_exc_del }
-POINT { NAME perper_exc_p1 POSITION 1 1 }
-POINT { NAME perper_exc_p2 POSITION 36 20 }
-POINT { NAME perper_exc_slist_p1 POSITION 40 1 }
-POINT { NAME perper_exc_slist_p2 POSITION 58 18 }
+BUTTON { NAME perper_exc_bdel LABEL "&Remove" POSITION 40 22 12 PARAM perper_exc_del }
+POINT { NAME perper_exc_p1 POSITION 1 3 }
+POINT { NAME perper_exc_p2 POSITION 36 22 }
+POINT { NAME perper_exc_slist_p1 POSITION 40 3 }
+POINT { NAME perper_exc_slist_p2 POSITION 58 20 }
 NB_SPECIAL_OBJECTS 2
 SPEC_OBJ { NAME perper_exc TYPE CALENDAR LIST perper_exc_lst DOT1 perper_exc_p1 DOT2 perper_exc_p2 }
 SPEC_OBJ { NAME perper_exc_slist TYPE SELLIST LIST perper_exc_slist_lst DOT1 perper_exc_slist_p1 DOT2 perper_exc_slist_p2 }
 SCREEN {
   NAME perper_excwin
-  POSITION 8 4 61 26
+  POSITION 8 4 66 28
   TITLE "Exception dates"
   WINPROC perper_excwin_proc
   TOOLBAR perper_exc_local_lst
@@ -4391,17 +4391,17 @@ SCREEN {
 }
 
 # The calendar of scheduled runs.
-ZONE { NAME perallcal_day TYPE LABEL POSITION 40 1 30 }
-POINT { NAME perallcal_p1 POSITION 1 1 }
-POINT { NAME perallcal_p2 POSITION 36 20 }
-POINT { NAME perallcal_day_p1 POSITION 40 3 }
-POINT { NAME perallcal_day_p2 POSITION 70 20 }
+ZONE { NAME perallcal_day TYPE LABEL POSITION 40 3 30 }
+POINT { NAME perallcal_p1 POSITION 1 3 }
+POINT { NAME perallcal_p2 POSITION 36 22 }
+POINT { NAME perallcal_day_p1 POSITION 40 5 }
+POINT { NAME perallcal_day_p2 POSITION 70 22 }
 NB_SPECIAL_OBJECTS 2
 SPEC_OBJ { NAME perallcal_cal TYPE CALENDAR LIST perallcal_cal_lst DOT1 perallcal_p1 DOT2 perallcal_p2 }
 SPEC_OBJ { NAME perallcal_sel_day TYPE SELLIST LIST perallcal_bkp_list DOT1 perallcal_day_p1 DOT2 perallcal_day_p2 }
 SCREEN {
   NAME perallcal_win
-  POSITION 4 4 75 23
+  POSITION 4 4 75 26
   TITLE "Scheduled runs"
   WINPROC perallcal_win_proc
   ZONE perallcal_day
@@ -4412,13 +4412,13 @@ SCREEN {
 
 # ---- The add-savepack window bkpspk_win of the backup monitor.
 LIST { NAME bkpspk_spklist }
-ZONE { NAME bkpspk_spkz TYPE XZINLIST POSITION 12 1 30 PARAM "bkpspk_spklist:NAME:SKID" }
+ZONE { NAME bkpspk_spkz TYPE XZINLIST POSITION 12 3 30 PARAM "bkpspk_spklist:NAME:SKID" }
 SCREEN {
   NAME bkpspk_win
-  POSITION 12 12 55 15
+  POSITION 12 12 55 17
   TITLE "Add a savepack to the backup"
   WINPROC bkpspk_win_proc
-  TEXT 0 1 1 "Savepack"
+  TEXT 0 1 3 "Savepack"
   ZONE bkpspk_spkz
 }
 
@@ -4427,25 +4427,25 @@ LIST { NAME dupstart_tape_lst }
 LIST { NAME dupstart_drive_lst }
 LIST { NAME dupstart_lib_lst }
 LIST { NAME dupstarthst_histolst }
-ZONE { NAME dupstart_src_tape TYPE XZINLIST POSITION 20 1 30 PARAM "dupstart_tape_lst:NAME:TPID" }
-ZONE { NAME dupstart_src_drive TYPE XZINLIST POSITION 20 3 30 PARAM "dupstart_drive_lst:NAME:DRVID" }
-ZONE { NAME dupstart_dst_drive TYPE XZINLIST POSITION 20 5 30 PARAM "dupstart_drive_lst:NAME:DRVID" }
+ZONE { NAME dupstart_src_tape TYPE XZINLIST POSITION 20 3 30 PARAM "dupstart_tape_lst:NAME:TPID" }
+ZONE { NAME dupstart_src_drive TYPE XZINLIST POSITION 20 5 30 PARAM "dupstart_drive_lst:NAME:DRVID" }
+ZONE { NAME dupstart_dst_drive TYPE XZINLIST POSITION 20 7 30 PARAM "dupstart_drive_lst:NAME:DRVID" }
 BUTTON {
   NAME dupstart_use_lib
   TYPE CHECK_BUTTON
   IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb
   LABEL "&Destination tape from a library"
-  POSITION 1 7 40
+  POSITION 1 9 40
 }
-ZONE { NAME dupstart_lib TYPE XZINLIST POSITION 20 9 30 PARAM "dupstart_lib_lst:NAME:LIBID" }
-ZONE { NAME dupstart_slot_lab TYPE LABEL POSITION 1 11 16 DEFAULT "Slot" }
-ZONE { NAME dupstart_slot POSITION 20 11 8 }
+ZONE { NAME dupstart_lib TYPE XZINLIST POSITION 20 11 30 PARAM "dupstart_lib_lst:NAME:LIBID" }
+ZONE { NAME dupstart_slot_lab TYPE LABEL POSITION 1 13 16 DEFAULT "Slot" }
+ZONE { NAME dupstart_slot POSITION 20 13 8 }
 BUTTON {
   NAME dupstart_force
   TYPE CHECK_BUTTON
   IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb
   LABEL "&Force the duplication"
-  POSITION 1 13 40
+  POSITION 1 15 40
 }
 MENU {
   NAME dupstart_menu
@@ -4455,16 +4455,16 @@ LIST {
   NAME dupstart_local_lst
   ITEM { PROPERTY MENU_ITEM ALFA "dupstart_hist_item" }
 }
-BUTTON { NAME dupstart_histo LABEL "Status: " POSITION 1 16 54 PARAM dupstart_hist_item }
+BUTTON { NAME dupstart_histo LABEL "Status: " POSITION 1 18 54 PARAM dupstart_hist_item }
 SCREEN {
   NAME dupstart_win
-  POSITION 4 4 60 22
+  POSITION 4 4 60 24
   TITLE "Duplicate a tape"
   WINPROC dupstart_win_proc
   TOOLBAR dupstart_local_lst
-  TEXT 0 1 1 "Source tape"
-  TEXT 0 1 3 "Source drive"
-  TEXT 0 1 5 "Destination drive"
+  TEXT 0 1 3 "Source tape"
+  TEXT 0 1 5 "Source drive"
+  TEXT 0 1 7 "Destination drive"
   ZONE dupstart_src_tape
   ZONE dupstart_src_drive
   ZONE dupstart_dst_drive
@@ -4475,13 +4475,13 @@ SCREEN {
   BUTTON dupstart_force
   BUTTON dupstart_histo
 }
-POINT { NAME dupstarthst_p1 POSITION 1 1 }
-POINT { NAME dupstarthst_p2 POSITION 58 14 }
+POINT { NAME dupstarthst_p1 POSITION 1 3 }
+POINT { NAME dupstarthst_p2 POSITION 58 16 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME dupstarthst_histo TYPE SELLIST LIST dupstarthst_histolst DOT1 dupstarthst_p1 DOT2 dupstarthst_p2 }
 SCREEN {
   NAME dupstarthst_win
-  POSITION 8 8 60 16
+  POSITION 8 8 66 24
   TITLE "Duplicate a tape: messages"
   WINPROC dupstarthst_win_proc
   SPEC_OBJ dupstarthst_histo
@@ -4496,10 +4496,10 @@ LIST {
   PROPERTY METRIX_INTERVAL ALFA "3"
 }
 LIST { NAME dup_pbar_lst }
-ZONE { NAME dup_server TYPE LABEL POSITION 12 1 24 }
-ZONE { NAME dup_info TYPE LABEL POSITION 12 3 24 }
-ZONE { NAME dup_instant TYPE LABEL POSITION 12 5 12 }
-ZONE { NAME dup_average TYPE LABEL POSITION 12 7 12 }
+ZONE { NAME dup_server TYPE LABEL POSITION 12 3 24 }
+ZONE { NAME dup_info TYPE LABEL POSITION 12 5 24 }
+ZONE { NAME dup_instant TYPE LABEL POSITION 12 7 12 }
+ZONE { NAME dup_average TYPE LABEL POSITION 12 9 12 }
 MENU {
   NAME dup_menu
   ITEM { NAME dup_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen duphst_win" }
@@ -4510,24 +4510,24 @@ LIST {
   ITEM { PROPERTY MENU_ITEM ALFA "dup_hist_item" }
   ITEM { PROPERTY MENU_ITEM ALFA "dup_abort_item" }
 }
-BUTTON { NAME dup_histo LABEL "Status:" POSITION 1 16 64 PARAM dup_hist_item }
-POINT { NAME dup_mx_p1 POSITION 40 1 }
-POINT { NAME dup_mx_p2 POSITION 64 12 }
-POINT { NAME dup_pbar_p1 POSITION 1 10 }
-POINT { NAME dup_pbar_p2 POSITION 36 12 }
+BUTTON { NAME dup_histo LABEL "Status:" POSITION 1 18 64 PARAM dup_hist_item }
+POINT { NAME dup_mx_p1 POSITION 40 3 }
+POINT { NAME dup_mx_p2 POSITION 64 14 }
+POINT { NAME dup_pbar_p1 POSITION 1 12 }
+POINT { NAME dup_pbar_p2 POSITION 36 14 }
 NB_SPECIAL_OBJECTS 2
 SPEC_OBJ { NAME dup_mx TYPE METRIX LIST dup_mx_lst DOT1 dup_mx_p1 DOT2 dup_mx_p2 }
 SPEC_OBJ { NAME dup_pbar TYPE PROGRESSBAR LIST dup_pbar_lst DOT1 dup_pbar_p1 DOT2 dup_pbar_p2 }
 SCREEN {
   NAME dup_win
-  POSITION 2 2 68 20
+  POSITION 2 2 68 22
   TITLE "Duplication monitor"
   WINPROC dup_win_proc
   TOOLBAR dup_local_lst
-  TEXT 0 1 1 "Server"
-  TEXT 0 1 3 "State"
-  TEXT 0 1 5 "Instant"
-  TEXT 0 1 7 "Average"
+  TEXT 0 1 3 "Server"
+  TEXT 0 1 5 "State"
+  TEXT 0 1 7 "Instant"
+  TEXT 0 1 9 "Average"
   ZONE dup_server
   ZONE dup_info
   ZONE dup_instant
@@ -4536,13 +4536,13 @@ SCREEN {
   SPEC_OBJ dup_mx
   SPEC_OBJ dup_pbar
 }
-POINT { NAME duphst_p1 POSITION 1 1 }
-POINT { NAME duphst_p2 POSITION 58 14 }
+POINT { NAME duphst_p1 POSITION 1 3 }
+POINT { NAME duphst_p2 POSITION 58 16 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME duphst_histo TYPE SELLIST LIST duphst_histolst DOT1 duphst_p1 DOT2 duphst_p2 }
 SCREEN {
   NAME duphst_win
-  POSITION 8 8 60 16
+  POSITION 8 8 66 24
   TITLE "Duplication monitor: messages"
   WINPROC duphst_win_proc
   SPEC_OBJ duphst_histo
@@ -4567,13 +4567,13 @@ LIST {
   ITEM { PROPERTY MENU_ITEM ALFA "server_itjob2" }
   ITEM { PROPERTY MENU_ITEM ALFA "server_itjob3" }
 }
-POINT { NAME jobs_p1 POSITION 1 2 }
-POINT { NAME jobs_p2 POSITION 84 15 }
+POINT { NAME jobs_p1 POSITION 1 3 }
+POINT { NAME jobs_p2 POSITION 84 16 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME jobs_sel1 TYPE SELLIST LIST jobs_sel1_lst DOT1 jobs_p1 DOT2 jobs_p2 }
 SCREEN {
   NAME jobs_win
-  POSITION 4 4 86 17
+  POSITION 4 4 88 20
   TITLE "Active jobs"
   WINPROC jobs_win_proc
   TOOLBAR jobs_local_lst
@@ -4628,8 +4628,8 @@ BUTTON { NAME adminmain_detail TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb
 BUTTON { NAME adminmain_histo LABEL "Status: " POSITION 2 22 62 PARAM adminmain_hist_item }
 POINT { NAME adminmain_p1 POSITION 2 3 }
 POINT { NAME adminmain_p2 POSITION 64 17 }
-POINT { NAME adminmainhst_p1 POSITION 1 1 }
-POINT { NAME adminmainhst_p2 POSITION 68 14 }
+POINT { NAME adminmainhst_p1 POSITION 1 3 }
+POINT { NAME adminmainhst_p2 POSITION 68 16 }
 NB_SPECIAL_OBJECTS 2
 SPEC_OBJ { NAME adminmain_sel1 TYPE SELLIST LIST adminmain_sel1_lst DOT1 adminmain_p1 DOT2 adminmain_p2 }
 SPEC_OBJ { NAME adminmain_sel2 TYPE SELLIST LIST adminmain_sel2_lst DOT1 adminmain_p1 DOT2 adminmain_p2 }
@@ -4651,7 +4651,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME adminmainhst_histo TYPE SELLIST LIST adminmainhst_histolst DOT1 adminmainhst_p1 DOT2 adminmainhst_p2 }
 SCREEN {
   NAME adminmainhst_win
-  POSITION 8 8 70 16
+  POSITION 8 8 76 24
   TITLE "Client hosts: messages"
   WINPROC adminmainhst_win_proc
   SPEC_OBJ adminmainhst_histo
@@ -4661,17 +4661,17 @@ MENU {
   ITEM { NAME add_client_itp1 LABEL "&Add" FUNCTION userfunc PARAM "add_client" }
   ITEM { NAME add_client_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen adminmainhst_win" }
 }
-ZONE { NAME add_client_add_client_zone POSITION 16 2 28 }
-ZONE { NAME add_client_cliport POSITION 16 4 8 ATTRIB POSNUM }
-BUTTON { NAME add_client_add LABEL "&Add" POSITION 2 7 12 PARAM add_client_itp1 }
-BUTTON { NAME add_client_histo LABEL "Status: " POSITION 2 10 44 PARAM add_client_hist_item }
+ZONE { NAME add_client_add_client_zone POSITION 16 3 28 }
+ZONE { NAME add_client_cliport POSITION 16 5 8 ATTRIB POSNUM }
+BUTTON { NAME add_client_add LABEL "&Add" POSITION 2 8 12 PARAM add_client_itp1 }
+BUTTON { NAME add_client_histo LABEL "Status: " POSITION 2 11 44 PARAM add_client_hist_item }
 SCREEN {
   NAME add_client_win
-  POSITION 10 6 57 18
+  POSITION 10 6 57 19
   TITLE "New client host"
   WINPROC add_client_win_proc
-  TEXT 0 2 2 "Client host"
-  TEXT 0 2 4 "Port"
+  TEXT 0 2 3 "Client host"
+  TEXT 0 2 5 "Port"
   ZONE add_client_add_client_zone
   ZONE add_client_cliport
   BUTTON add_client_add
@@ -4691,18 +4691,18 @@ MENU {
   ITEM { NAME admin_crypt_config_itp3 LABEL "&Remove" FUNCTION userfunc PARAM "admin_remove_crypt" }
   ITEM { NAME admin_crypt_config_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen adminmainhst_win" }
 }
-BUTTON { NAME admin_crypt_config_add LABEL "&Add" POSITION 2 16 12 PARAM admin_crypt_config_itp1 }
-BUTTON { NAME admin_crypt_config_view_keys LABEL "&Keys" POSITION 16 16 12 PARAM admin_crypt_config_itp2 }
-BUTTON { NAME admin_crypt_config_remove_crypt LABEL "&Remove" POSITION 30 16 12 PARAM admin_crypt_config_itp3 }
-BUTTON { NAME admin_crypt_config_dont_remove TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Keep the &key files" POSITION 44 16 24 }
-BUTTON { NAME admin_crypt_config_histo LABEL "Status: " POSITION 2 19 66 PARAM admin_crypt_config_hist_item }
-POINT { NAME admin_crypt_config_p1 POSITION 2 1 }
-POINT { NAME admin_crypt_config_p2 POSITION 68 14 }
+BUTTON { NAME admin_crypt_config_add LABEL "&Add" POSITION 2 18 12 PARAM admin_crypt_config_itp1 }
+BUTTON { NAME admin_crypt_config_view_keys LABEL "&Keys" POSITION 16 18 12 PARAM admin_crypt_config_itp2 }
+BUTTON { NAME admin_crypt_config_remove_crypt LABEL "&Remove" POSITION 30 18 12 PARAM admin_crypt_config_itp3 }
+BUTTON { NAME admin_crypt_config_dont_remove TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Keep the &key files" POSITION 44 18 24 }
+BUTTON { NAME admin_crypt_config_histo LABEL "Status: " POSITION 2 21 66 PARAM admin_crypt_config_hist_item }
+POINT { NAME admin_crypt_config_p1 POSITION 2 3 }
+POINT { NAME admin_crypt_config_p2 POSITION 68 16 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME admin_crypt_config_sel1 TYPE SELLIST LIST admin_crypt_config_cryptsel_lst DOT1 admin_crypt_config_p1 DOT2 admin_crypt_config_p2 }
 SCREEN {
   NAME admin_crypt_config_win
-  POSITION 6 4 75 25
+  POSITION 6 4 75 27
   TITLE "Encrypted trees"
   WINPROC admin_crypt_config_win_proc
   BUTTON admin_crypt_config_add
@@ -4717,21 +4717,21 @@ MENU {
   ITEM { NAME add_crypt_itp1 LABEL "&Add" FUNCTION userfunc PARAM "apply_crypt" }
   ITEM { NAME add_crypt_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen adminmainhst_win" }
 }
-ZONE { NAME add_crypt_dir_zone POSITION 18 2 40 }
-ZONE { NAME add_crypt_crypt_file_zone POSITION 18 4 40 }
-ZONE { NAME add_crypt_DES_zone POSITION 18 6 40 INVIS }
-ZONE { NAME add_crypt_FISH_zone POSITION 18 8 40 INVIS }
-BUTTON { NAME add_crypt_apply LABEL "&Add" POSITION 2 11 12 PARAM add_crypt_itp1 }
-BUTTON { NAME add_crypt_histo LABEL "Status: " POSITION 2 14 56 PARAM add_crypt_hist_item }
+ZONE { NAME add_crypt_dir_zone POSITION 18 3 40 }
+ZONE { NAME add_crypt_crypt_file_zone POSITION 18 5 40 }
+ZONE { NAME add_crypt_DES_zone POSITION 18 7 40 INVIS }
+ZONE { NAME add_crypt_FISH_zone POSITION 18 9 40 INVIS }
+BUTTON { NAME add_crypt_apply LABEL "&Add" POSITION 2 12 12 PARAM add_crypt_itp1 }
+BUTTON { NAME add_crypt_histo LABEL "Status: " POSITION 2 15 56 PARAM add_crypt_hist_item }
 SCREEN {
   NAME add_crypt_win
-  POSITION 8 6 67 22
+  POSITION 8 6 67 23
   TITLE "New encrypted tree"
   WINPROC add_crypt_win_proc
-  TEXT 0 2 2 "Directory"
-  TEXT 0 2 4 "Key file"
-  TEXT 0 2 6 "DES key"
-  TEXT 0 2 8 "Blowfish key"
+  TEXT 0 2 3 "Directory"
+  TEXT 0 2 5 "Key file"
+  TEXT 0 2 7 "DES key"
+  TEXT 0 2 9 "Blowfish key"
   ZONE add_crypt_dir_zone
   ZONE add_crypt_crypt_file_zone
   ZONE add_crypt_DES_zone
@@ -4744,21 +4744,21 @@ MENU {
   ITEM { NAME view_keys_itp1 LABEL "&Change" FUNCTION userfunc PARAM "modify_crypt" }
   ITEM { NAME view_keys_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen adminmainhst_win" }
 }
-ZONE { NAME view_keys_dir_zone POSITION 18 2 40 }
-ZONE { NAME view_keys_crypt_file_zone POSITION 18 4 40 }
-ZONE { NAME view_keys_DES_zone POSITION 18 6 40 }
-ZONE { NAME view_keys_FISH_zone POSITION 18 8 40 }
-BUTTON { NAME view_keys_apply LABEL "&Change" POSITION 2 11 12 PARAM view_keys_itp1 }
-BUTTON { NAME view_keys_histo LABEL "Status: " POSITION 2 14 56 PARAM view_keys_hist_item }
+ZONE { NAME view_keys_dir_zone POSITION 18 3 40 }
+ZONE { NAME view_keys_crypt_file_zone POSITION 18 5 40 }
+ZONE { NAME view_keys_DES_zone POSITION 18 7 40 }
+ZONE { NAME view_keys_FISH_zone POSITION 18 9 40 }
+BUTTON { NAME view_keys_apply LABEL "&Change" POSITION 2 12 12 PARAM view_keys_itp1 }
+BUTTON { NAME view_keys_histo LABEL "Status: " POSITION 2 15 56 PARAM view_keys_hist_item }
 SCREEN {
   NAME view_keys_win
-  POSITION 8 6 67 22
+  POSITION 8 6 67 23
   TITLE "Keys of an encrypted tree"
   WINPROC view_keys_win_proc
-  TEXT 0 2 2 "Directory"
-  TEXT 0 2 4 "Key file"
-  TEXT 0 2 6 "DES key"
-  TEXT 0 2 8 "Blowfish key"
+  TEXT 0 2 3 "Directory"
+  TEXT 0 2 5 "Key file"
+  TEXT 0 2 7 "DES key"
+  TEXT 0 2 9 "Blowfish key"
   ZONE view_keys_dir_zone
   ZONE view_keys_crypt_file_zone
   ZONE view_keys_DES_zone
@@ -4777,19 +4777,19 @@ MENU {
   ITEM { NAME admin_machine_info_itp2 LABEL "W&FP" FUNCTION userfunc PARAM "wfp_get" }
   ITEM { NAME admin_machine_info_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen adminmainhst_win" }
 }
-BUTTON { NAME admin_machine_info_wmi_get LABEL "&WMI" POSITION 24 18 12 PARAM admin_machine_info_itp1 }
-BUTTON { NAME admin_machine_info_wfp_get LABEL "W&FP" POSITION 38 18 12 PARAM admin_machine_info_itp2 }
-BUTTON { NAME admin_machine_info_histo LABEL "Status: " POSITION 2 21 74 PARAM admin_machine_info_hist_item }
-POINT { NAME admin_machine_info_p1 POSITION 2 1 }
-POINT { NAME admin_machine_info_p2 POSITION 22 19 }
-POINT { NAME admin_machine_info_p3 POSITION 24 1 }
-POINT { NAME admin_machine_info_p4 POSITION 76 16 }
+BUTTON { NAME admin_machine_info_wmi_get LABEL "&WMI" POSITION 24 20 12 PARAM admin_machine_info_itp1 }
+BUTTON { NAME admin_machine_info_wfp_get LABEL "W&FP" POSITION 38 20 12 PARAM admin_machine_info_itp2 }
+BUTTON { NAME admin_machine_info_histo LABEL "Status: " POSITION 2 23 74 PARAM admin_machine_info_hist_item }
+POINT { NAME admin_machine_info_p1 POSITION 2 3 }
+POINT { NAME admin_machine_info_p2 POSITION 22 21 }
+POINT { NAME admin_machine_info_p3 POSITION 24 3 }
+POINT { NAME admin_machine_info_p4 POSITION 76 18 }
 NB_SPECIAL_OBJECTS 2
 SPEC_OBJ { NAME admin_machine_info_sel1 TYPE SELLIST LIST adminmain_sel1_lst DOT1 admin_machine_info_p1 DOT2 admin_machine_info_p2 }
 SPEC_OBJ { NAME admin_machine_info_info_sel TYPE SELLIST LIST admin_machine_info_info_lst DOT1 admin_machine_info_p3 DOT2 admin_machine_info_p4 }
 SCREEN {
   NAME admin_machine_info_win
-  POSITION 4 3 81 26
+  POSITION 4 3 81 28
   TITLE "Machine information"
   WINPROC admin_machine_info_win_proc
   BUTTON admin_machine_info_wmi_get
@@ -4812,18 +4812,18 @@ MENU {
   ITEM { NAME admin_wmi_get_itp1 LABEL "&Next" FUNCTION userfunc PARAM "wmi_next" }
   ITEM { NAME admin_wmi_get_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen adminmainhst_win" }
 }
-BUTTON { NAME admin_wmi_get_next LABEL "&Next" POSITION 30 18 12 PARAM admin_wmi_get_itp1 }
-BUTTON { NAME admin_wmi_get_histo LABEL "Status: " POSITION 2 21 74 PARAM admin_wmi_get_hist_item }
-POINT { NAME admin_wmi_get_p1 POSITION 2 1 }
-POINT { NAME admin_wmi_get_p2 POSITION 28 19 }
-POINT { NAME admin_wmi_get_p3 POSITION 30 1 }
-POINT { NAME admin_wmi_get_p4 POSITION 76 16 }
+BUTTON { NAME admin_wmi_get_next LABEL "&Next" POSITION 30 20 12 PARAM admin_wmi_get_itp1 }
+BUTTON { NAME admin_wmi_get_histo LABEL "Status: " POSITION 2 23 74 PARAM admin_wmi_get_hist_item }
+POINT { NAME admin_wmi_get_p1 POSITION 2 3 }
+POINT { NAME admin_wmi_get_p2 POSITION 28 21 }
+POINT { NAME admin_wmi_get_p3 POSITION 30 3 }
+POINT { NAME admin_wmi_get_p4 POSITION 76 18 }
 NB_SPECIAL_OBJECTS 2
 SPEC_OBJ { NAME admin_wmi_get_sel1 TYPE SELLIST LIST admin_wmi_get_sel1_lst DOT1 admin_wmi_get_p1 DOT2 admin_wmi_get_p2 }
 SPEC_OBJ { NAME admin_wmi_get_wmi_info_sel TYPE SELLIST LIST admin_wmi_get_info_lst DOT1 admin_wmi_get_p3 DOT2 admin_wmi_get_p4 }
 SCREEN {
   NAME admin_wmi_get_win
-  POSITION 6 4 83 27
+  POSITION 6 4 83 29
   TITLE "WMI"
   WINPROC admin_wmi_get_win_proc
   BUTTON admin_wmi_get_next
@@ -4839,14 +4839,14 @@ MENU {
   NAME admin_wfp_get_menu
   ITEM { NAME admin_wfp_get_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen adminmainhst_win" }
 }
-BUTTON { NAME admin_wfp_get_histo LABEL "Status: " POSITION 2 21 74 PARAM admin_wfp_get_hist_item }
-POINT { NAME admin_wfp_get_p1 POSITION 2 1 }
-POINT { NAME admin_wfp_get_p2 POSITION 76 19 }
+BUTTON { NAME admin_wfp_get_histo LABEL "Status: " POSITION 2 23 74 PARAM admin_wfp_get_hist_item }
+POINT { NAME admin_wfp_get_p1 POSITION 2 3 }
+POINT { NAME admin_wfp_get_p2 POSITION 76 21 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME admin_wfp_get_sel1 TYPE SELLIST LIST admin_wfp_get_sel1_lst DOT1 admin_wfp_get_p1 DOT2 admin_wfp_get_p2 }
 SCREEN {
   NAME admin_wfp_get_win
-  POSITION 8 5 85 28
+  POSITION 8 5 85 30
   TITLE "WFP"
   WINPROC admin_wfp_get_win_proc
   BUTTON admin_wfp_get_histo
@@ -4864,40 +4864,40 @@ MENU {
   ITEM { NAME admin_client_info_itp8 LABEL "&Restart the daemon" FUNCTION userfunc PARAM "restart_okumend" }
   ITEM { NAME admin_client_info_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen adminmainhst_win" }
 }
-ZONE { NAME admin_client_info_machine_lab TYPE LABEL DEFAULT "Host" POSITION 24 1 14 }
-ZONE { NAME admin_client_info_machine POSITION 40 1 24 }
-ZONE { NAME admin_client_info_version_lab TYPE LABEL DEFAULT "Version" POSITION 24 3 14 }
-ZONE { NAME admin_client_info_version POSITION 40 3 24 }
-ZONE { NAME admin_client_info_servname_lab TYPE LABEL DEFAULT "Server" POSITION 24 5 14 }
-ZONE { NAME admin_client_info_servname POSITION 40 5 24 }
-ZONE { NAME admin_client_info_servport_lab TYPE LABEL DEFAULT "Server port" POSITION 24 7 14 }
-ZONE { NAME admin_client_info_servport POSITION 40 7 24 ATTRIB POSNUM }
-ZONE { NAME admin_client_info_cliport_lab TYPE LABEL DEFAULT "Port" POSITION 24 9 14 }
-ZONE { NAME admin_client_info_cliport POSITION 40 9 24 ATTRIB POSNUM }
-ZONE { NAME admin_client_info_virthost_lab TYPE LABEL DEFAULT "Network name" POSITION 24 11 14 }
-ZONE { NAME admin_client_info_virthost POSITION 40 11 24 }
-ZONE { NAME admin_client_info_hostfile_lab TYPE LABEL DEFAULT "Hosts file" POSITION 24 13 14 }
-ZONE { NAME admin_client_info_hostfile POSITION 40 13 24 }
-ZONE { NAME admin_client_info_loglevel_lab TYPE LABEL DEFAULT "Log level" POSITION 24 15 14 }
-ZONE { NAME admin_client_info_loglevel POSITION 40 15 24 ATTRIB POSNUM }
-ZONE { NAME admin_client_info_logsize_lab TYPE LABEL DEFAULT "Log size" POSITION 24 17 14 }
-ZONE { NAME admin_client_info_logsize POSITION 40 17 24 ATTRIB POSNUM }
-BUTTON { NAME admin_client_info_change_srvname LABEL "Change" POSITION 66 5 10 PARAM admin_client_info_itp1 }
-BUTTON { NAME admin_client_info_change_srvport LABEL "Change" POSITION 66 7 10 PARAM admin_client_info_itp2 }
-BUTTON { NAME admin_client_info_change_cliport LABEL "Change" POSITION 66 9 10 PARAM admin_client_info_itp3 }
-BUTTON { NAME admin_client_info_change_virthost LABEL "Change" POSITION 66 11 10 PARAM admin_client_info_itp4 }
-BUTTON { NAME admin_client_info_change_hostfile LABEL "Change" POSITION 66 13 10 PARAM admin_client_info_itp5 }
-BUTTON { NAME admin_client_info_change_loglevel LABEL "Change" POSITION 66 15 10 PARAM admin_client_info_itp6 }
-BUTTON { NAME admin_client_info_change_logsize LABEL "Change" POSITION 66 17 10 PARAM admin_client_info_itp7 }
-BUTTON { NAME admin_client_info_restart_okumend LABEL "&Restart the daemon" POSITION 24 20 24 PARAM admin_client_info_itp8 }
-BUTTON { NAME admin_client_info_histo LABEL "Status: " POSITION 2 23 74 PARAM admin_client_info_hist_item }
-POINT { NAME admin_client_info_p1 POSITION 2 1 }
-POINT { NAME admin_client_info_p2 POSITION 22 21 }
+ZONE { NAME admin_client_info_machine_lab TYPE LABEL DEFAULT "Host" POSITION 24 3 14 }
+ZONE { NAME admin_client_info_machine POSITION 40 3 24 }
+ZONE { NAME admin_client_info_version_lab TYPE LABEL DEFAULT "Version" POSITION 24 5 14 }
+ZONE { NAME admin_client_info_version POSITION 40 5 24 }
+ZONE { NAME admin_client_info_servname_lab TYPE LABEL DEFAULT "Server" POSITION 24 7 14 }
+ZONE { NAME admin_client_info_servname POSITION 40 7 24 }
+ZONE { NAME admin_client_info_servport_lab TYPE LABEL DEFAULT "Server port" POSITION 24 9 14 }
+ZONE { NAME admin_client_info_servport POSITION 40 9 24 ATTRIB POSNUM }
+ZONE { NAME admin_client_info_cliport_lab TYPE LABEL DEFAULT "Port" POSITION 24 11 14 }
+ZONE { NAME admin_client_info_cliport POSITION 40 11 24 ATTRIB POSNUM }
+ZONE { NAME admin_client_info_virthost_lab TYPE LABEL DEFAULT "Network name" POSITION 24 13 14 }
+ZONE { NAME admin_client_info_virthost POSITION 40 13 24 }
+ZONE { NAME admin_client_info_hostfile_lab TYPE LABEL DEFAULT "Hosts file" POSITION 24 15 14 }
+ZONE { NAME admin_client_info_hostfile POSITION 40 15 24 }
+ZONE { NAME admin_client_info_loglevel_lab TYPE LABEL DEFAULT "Log level" POSITION 24 17 14 }
+ZONE { NAME admin_client_info_loglevel POSITION 40 17 24 ATTRIB POSNUM }
+ZONE { NAME admin_client_info_logsize_lab TYPE LABEL DEFAULT "Log size" POSITION 24 19 14 }
+ZONE { NAME admin_client_info_logsize POSITION 40 19 24 ATTRIB POSNUM }
+BUTTON { NAME admin_client_info_change_srvname LABEL "Change" POSITION 66 7 10 PARAM admin_client_info_itp1 }
+BUTTON { NAME admin_client_info_change_srvport LABEL "Change" POSITION 66 9 10 PARAM admin_client_info_itp2 }
+BUTTON { NAME admin_client_info_change_cliport LABEL "Change" POSITION 66 11 10 PARAM admin_client_info_itp3 }
+BUTTON { NAME admin_client_info_change_virthost LABEL "Change" POSITION 66 13 10 PARAM admin_client_info_itp4 }
+BUTTON { NAME admin_client_info_change_hostfile LABEL "Change" POSITION 66 15 10 PARAM admin_client_info_itp5 }
+BUTTON { NAME admin_client_info_change_loglevel LABEL "Change" POSITION 66 17 10 PARAM admin_client_info_itp6 }
+BUTTON { NAME admin_client_info_change_logsize LABEL "Change" POSITION 66 19 10 PARAM admin_client_info_itp7 }
+BUTTON { NAME admin_client_info_restart_okumend LABEL "&Restart the daemon" POSITION 24 22 24 PARAM admin_client_info_itp8 }
+BUTTON { NAME admin_client_info_histo LABEL "Status: " POSITION 2 25 74 PARAM admin_client_info_hist_item }
+POINT { NAME admin_client_info_p1 POSITION 2 3 }
+POINT { NAME admin_client_info_p2 POSITION 22 23 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME admin_client_info_sel1 TYPE SELLIST LIST adminmain_sel1_lst DOT1 admin_client_info_p1 DOT2 admin_client_info_p2 }
 SCREEN {
   NAME admin_client_info_win
-  POSITION 4 3 81 28
+  POSITION 4 3 81 30
   TITLE "Client settings"
   WINPROC admin_client_info_win_proc
   ZONE admin_client_info_machine_lab
@@ -4945,19 +4945,19 @@ MENU {
   ITEM { NAME admin_nobackup_config_nav_itp5 LABEL "&List" FUNCTION userfunc PARAM "listall_dir" }
   ITEM { NAME admin_nobackup_config_nav_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen adminmainhst_win" }
 }
-BUTTON { NAME admin_nobackup_config_nav_exclude_dir LABEL "&Mark" POSITION 1 19 12 PARAM admin_nobackup_config_nav_itp1 }
-BUTTON { NAME admin_nobackup_config_nav_include_dir LABEL "&Unmark" POSITION 14 19 12 PARAM admin_nobackup_config_nav_itp2 }
-BUTTON { NAME admin_nobackup_config_nav_absolute_exclude_dir LABEL "&Exclude" POSITION 27 19 12 PARAM admin_nobackup_config_nav_itp3 }
-BUTTON { NAME admin_nobackup_config_nav_absolute_include_dir LABEL "&Include" POSITION 40 19 12 PARAM admin_nobackup_config_nav_itp4 }
-BUTTON { NAME admin_nobackup_config_nav_listall LABEL "&List" POSITION 53 19 8 PARAM admin_nobackup_config_nav_itp5 }
-BUTTON { NAME admin_nobackup_config_nav_histo LABEL "Status: " POSITION 1 21 60 PARAM admin_nobackup_config_nav_hist_item }
-POINT { NAME admin_nobackup_config_nav_p1 POSITION 1 1 }
-POINT { NAME admin_nobackup_config_nav_p2 POSITION 61 18 }
+BUTTON { NAME admin_nobackup_config_nav_exclude_dir LABEL "&Mark" POSITION 1 21 12 PARAM admin_nobackup_config_nav_itp1 }
+BUTTON { NAME admin_nobackup_config_nav_include_dir LABEL "&Unmark" POSITION 14 21 12 PARAM admin_nobackup_config_nav_itp2 }
+BUTTON { NAME admin_nobackup_config_nav_absolute_exclude_dir LABEL "&Exclude" POSITION 27 21 12 PARAM admin_nobackup_config_nav_itp3 }
+BUTTON { NAME admin_nobackup_config_nav_absolute_include_dir LABEL "&Include" POSITION 40 21 12 PARAM admin_nobackup_config_nav_itp4 }
+BUTTON { NAME admin_nobackup_config_nav_listall LABEL "&List" POSITION 53 21 8 PARAM admin_nobackup_config_nav_itp5 }
+BUTTON { NAME admin_nobackup_config_nav_histo LABEL "Status: " POSITION 1 23 60 PARAM admin_nobackup_config_nav_hist_item }
+POINT { NAME admin_nobackup_config_nav_p1 POSITION 1 3 }
+POINT { NAME admin_nobackup_config_nav_p2 POSITION 61 19 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME admin_nobackup_config_nav_adminnav_tree TYPE NAVIGATOR LIST admin_nobackup_config_nav_adminnav_list DOT1 admin_nobackup_config_nav_p1 DOT2 admin_nobackup_config_nav_p2 }
 SCREEN {
   NAME admin_nobackup_config_nav_win
-  POSITION 8 2 70 25
+  POSITION 8 2 70 27
   TITLE "No-backup directories"
   WINPROC admin_nobackup_config_nav_win_proc
   SPEC_OBJ admin_nobackup_config_nav_adminnav_tree
@@ -4980,19 +4980,19 @@ MENU {
   ITEM { NAME admin_nobackup_listall_itp2 LABEL "&Remove" FUNCTION userfunc PARAM "listall_remove" }
   ITEM { NAME admin_nobackup_listall_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen adminmainhst_win" }
 }
-BUTTON { NAME admin_nobackup_listall_refresh LABEL "&Search again" POSITION 1 17 16 PARAM admin_nobackup_listall_itp1 }
-BUTTON { NAME admin_nobackup_listall_listall_remove LABEL "&Remove" POSITION 19 17 12 PARAM admin_nobackup_listall_itp2 }
-BUTTON { NAME admin_nobackup_listall_histo LABEL "Status: " POSITION 1 21 60 PARAM admin_nobackup_listall_hist_item }
-POINT { NAME admin_nobackup_listall_p1 POSITION 1 1 }
-POINT { NAME admin_nobackup_listall_p2 POSITION 61 15 }
-POINT { NAME admin_nobackup_listall_p3 POSITION 33 17 }
-POINT { NAME admin_nobackup_listall_p4 POSITION 61 18 }
+BUTTON { NAME admin_nobackup_listall_refresh LABEL "&Search again" POSITION 1 19 16 PARAM admin_nobackup_listall_itp1 }
+BUTTON { NAME admin_nobackup_listall_listall_remove LABEL "&Remove" POSITION 19 19 12 PARAM admin_nobackup_listall_itp2 }
+BUTTON { NAME admin_nobackup_listall_histo LABEL "Status: " POSITION 1 23 60 PARAM admin_nobackup_listall_hist_item }
+POINT { NAME admin_nobackup_listall_p1 POSITION 1 3 }
+POINT { NAME admin_nobackup_listall_p2 POSITION 61 17 }
+POINT { NAME admin_nobackup_listall_p3 POSITION 33 19 }
+POINT { NAME admin_nobackup_listall_p4 POSITION 61 20 }
 NB_SPECIAL_OBJECTS 2
 SPEC_OBJ { NAME admin_nobackup_listall_listall_sel TYPE SELLIST LIST adminmain_listall_lst DOT1 admin_nobackup_listall_p1 DOT2 admin_nobackup_listall_p2 }
 SPEC_OBJ { NAME admin_nobackup_listall_pbar TYPE PROGRESSBAR LIST admin_nobackup_listall_pbar_lst DOT1 admin_nobackup_listall_p3 DOT2 admin_nobackup_listall_p4 }
 SCREEN {
   NAME admin_nobackup_listall_win
-  POSITION 10 4 72 27
+  POSITION 10 4 72 29
   TITLE "No-backup directories"
   WINPROC admin_nobackup_listall_win_proc
   BUTTON admin_nobackup_listall_refresh
@@ -5020,27 +5020,27 @@ MENU {
   ITEM { NAME admin_client_config_itp2 LABEL "&Default" FUNCTION userfunc PARAM "reset_set_config" }
   ITEM { NAME admin_client_config_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen adminmainhst_win" }
 }
-ZONE { NAME admin_client_config_value TYPE XZINLIST POSITION 24 21 24 PARAM "admin_client_config_value_lst:NAME" }
-ZONE { NAME admin_client_config_value_spin TYPE SPIN POSITION 24 21 12 }
-ZONE { NAME admin_client_config_string POSITION 24 21 40 }
-BUTTON { NAME admin_client_config_bool_true TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Yes" POSITION 24 21 10 }
-BUTTON { NAME admin_client_config_bool_false TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "N&o" POSITION 36 21 10 }
-BUTTON { NAME admin_client_config_apply LABEL "&Apply" POSITION 24 24 12 PARAM admin_client_config_itp1 }
-BUTTON { NAME admin_client_config_reset LABEL "&Default" POSITION 38 24 12 PARAM admin_client_config_itp2 }
-BUTTON { NAME admin_client_config_histo LABEL "Status: " POSITION 2 27 78 PARAM admin_client_config_hist_item }
-POINT { NAME admin_client_config_p1 POSITION 2 1 }
-POINT { NAME admin_client_config_p2 POSITION 22 25 }
-POINT { NAME admin_client_config_p3 POSITION 24 1 }
-POINT { NAME admin_client_config_p4 POSITION 80 13 }
-POINT { NAME admin_client_config_p5 POSITION 24 14 }
-POINT { NAME admin_client_config_p6 POSITION 80 20 }
+ZONE { NAME admin_client_config_value TYPE XZINLIST POSITION 24 23 24 PARAM "admin_client_config_value_lst:NAME" }
+ZONE { NAME admin_client_config_value_spin TYPE SPIN POSITION 24 23 12 }
+ZONE { NAME admin_client_config_string POSITION 24 23 40 }
+BUTTON { NAME admin_client_config_bool_true TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Yes" POSITION 24 23 10 }
+BUTTON { NAME admin_client_config_bool_false TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "N&o" POSITION 36 23 10 }
+BUTTON { NAME admin_client_config_apply LABEL "&Apply" POSITION 24 26 12 PARAM admin_client_config_itp1 }
+BUTTON { NAME admin_client_config_reset LABEL "&Default" POSITION 38 26 12 PARAM admin_client_config_itp2 }
+BUTTON { NAME admin_client_config_histo LABEL "Status: " POSITION 2 29 78 PARAM admin_client_config_hist_item }
+POINT { NAME admin_client_config_p1 POSITION 2 3 }
+POINT { NAME admin_client_config_p2 POSITION 22 27 }
+POINT { NAME admin_client_config_p3 POSITION 24 3 }
+POINT { NAME admin_client_config_p4 POSITION 80 15 }
+POINT { NAME admin_client_config_p5 POSITION 24 16 }
+POINT { NAME admin_client_config_p6 POSITION 80 21 }
 NB_SPECIAL_OBJECTS 3
 SPEC_OBJ { NAME admin_client_config_sel1 TYPE SELLIST LIST adminmain_sel1_lst DOT1 admin_client_config_p1 DOT2 admin_client_config_p2 }
 SPEC_OBJ { NAME admin_client_config_client_conf_sel TYPE SELLIST LIST admin_client_config_conf_lst DOT1 admin_client_config_p3 DOT2 admin_client_config_p4 }
 SPEC_OBJ { NAME admin_client_config_desc_ed TYPE EDITOR CLIST admin_client_config_desc_ed_lst DOT1 admin_client_config_p5 DOT2 admin_client_config_p6 }
 SCREEN {
   NAME admin_client_config_win
-  POSITION 2 2 83 31
+  POSITION 2 2 83 33
   TITLE "Client configuration"
   WINPROC admin_client_config_win_proc
   ZONE admin_client_config_value
@@ -5079,30 +5079,30 @@ MENU {
   ITEM { NAME admin_plugin_config_itp3 LABEL "&Check" FUNCTION userfunc PARAM "check_set_plugin_config" }
   ITEM { NAME admin_plugin_config_hist_item LABEL "&History" FUNCTION userfunc PARAM "open_screen adminmainhst_win" }
 }
-ZONE { NAME admin_plugin_config_plugversion POSITION 2 22 20 }
-ZONE { NAME admin_plugin_config_value TYPE XZINLIST POSITION 24 21 24 PARAM "admin_plugin_config_value_lst:NAME" }
-ZONE { NAME admin_plugin_config_value_spin TYPE SPIN POSITION 24 21 12 }
-ZONE { NAME admin_plugin_config_string POSITION 24 21 40 }
-ZONE { NAME admin_plugin_config_passwd POSITION 24 21 40 INVIS }
-BUTTON { NAME admin_plugin_config_bool_true TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Yes" POSITION 24 21 10 }
-BUTTON { NAME admin_plugin_config_bool_false TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "N&o" POSITION 36 21 10 }
-BUTTON { NAME admin_plugin_config_apply LABEL "&Apply" POSITION 24 24 12 PARAM admin_plugin_config_itp1 }
-BUTTON { NAME admin_plugin_config_reset LABEL "&Default" POSITION 38 24 12 PARAM admin_plugin_config_itp2 }
-BUTTON { NAME admin_plugin_config_check LABEL "&Check" POSITION 52 24 12 PARAM admin_plugin_config_itp3 }
-BUTTON { NAME admin_plugin_config_histo LABEL "Status: " POSITION 2 27 78 PARAM admin_plugin_config_hist_item }
-POINT { NAME admin_plugin_config_p1 POSITION 2 1 }
-POINT { NAME admin_plugin_config_p2 POSITION 22 20 }
-POINT { NAME admin_plugin_config_p3 POSITION 24 1 }
-POINT { NAME admin_plugin_config_p4 POSITION 80 13 }
-POINT { NAME admin_plugin_config_p5 POSITION 24 14 }
-POINT { NAME admin_plugin_config_p6 POSITION 80 20 }
+ZONE { NAME admin_plugin_config_plugversion POSITION 2 25 20 }
+ZONE { NAME admin_plugin_config_value TYPE XZINLIST POSITION 24 23 24 PARAM "admin_plugin_config_value_lst:NAME" }
+ZONE { NAME admin_plugin_config_value_spin TYPE SPIN POSITION 24 23 12 }
+ZONE { NAME admin_plugin_config_string POSITION 24 23 40 }
+ZONE { NAME admin_plugin_config_passwd POSITION 24 23 40 INVIS }
+BUTTON { NAME admin_plugin_config_bool_true TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Yes" POSITION 24 23 10 }
+BUTTON { NAME admin_plugin_config_bool_false TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "N&o" POSITION 36 23 10 }
+BUTTON { NAME admin_plugin_config_apply LABEL "&Apply" POSITION 24 27 12 PARAM admin_plugin_config_itp1 }
+BUTTON { NAME admin_plugin_config_reset LABEL "&Default" POSITION 38 27 12 PARAM admin_plugin_config_itp2 }
+BUTTON { NAME admin_plugin_config_check LABEL "&Check" POSITION 52 27 12 PARAM admin_plugin_config_itp3 }
+BUTTON { NAME admin_plugin_config_histo LABEL "Status: " POSITION 2 30 78 PARAM admin_plugin_config_hist_item }
+POINT { NAME admin_plugin_config_p1 POSITION 2 3 }
+POINT { NAME admin_plugin_config_p2 POSITION 22 22 }
+POINT { NAME admin_plugin_config_p3 POSITION 24 3 }
+POINT { NAME admin_plugin_config_p4 POSITION 80 15 }
+POINT { NAME admin_plugin_config_p5 POSITION 24 16 }
+POINT { NAME admin_plugin_config_p6 POSITION 80 21 }
 NB_SPECIAL_OBJECTS 3
 SPEC_OBJ { NAME admin_plugin_config_sel1 TYPE SELLIST LIST admin_plugin_config_sel1_lst DOT1 admin_plugin_config_p1 DOT2 admin_plugin_config_p2 }
 SPEC_OBJ { NAME admin_plugin_config_plugin_conf_sel TYPE SELLIST LIST admin_plugin_config_conf_lst DOT1 admin_plugin_config_p3 DOT2 admin_plugin_config_p4 }
 SPEC_OBJ { NAME admin_plugin_config_desc_ed TYPE EDITOR CLIST admin_plugin_config_desc_ed_lst DOT1 admin_plugin_config_p5 DOT2 admin_plugin_config_p6 }
 SCREEN {
   NAME admin_plugin_config_win
-  POSITION 2 2 83 31
+  POSITION 2 2 83 34
   TITLE "Plug-in configuration"
   WINPROC admin_plugin_config_win_proc
   ZONE admin_plugin_config_plugversion
@@ -5141,16 +5141,16 @@ LIST {
   ITEM { PROPERTY MENU_ITEM ALFA "o3nav_ok_item" }
   ITEM { PROPERTY MENU_ITEM ALFA "o3nav_hist_item" }
 }
-BUTTON { NAME o3nav_show_mount_points TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Show &mount points" POSITION 1 19 24 }
-BUTTON { NAME o3nav_ok LABEL "&Choose" POSITION 44 19 14 PARAM o3nav_ok_item }
-BUTTON { NAME o3nav_histo LABEL "Status: " POSITION 1 21 58 PARAM o3nav_hist_item }
-POINT { NAME o3nav_p1 POSITION 1 1 }
-POINT { NAME o3nav_p2 POSITION 58 18 }
+BUTTON { NAME o3nav_show_mount_points TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Show &mount points" POSITION 1 21 24 }
+BUTTON { NAME o3nav_ok LABEL "&Choose" POSITION 44 21 14 PARAM o3nav_ok_item }
+BUTTON { NAME o3nav_histo LABEL "Status: " POSITION 1 23 58 PARAM o3nav_hist_item }
+POINT { NAME o3nav_p1 POSITION 1 3 }
+POINT { NAME o3nav_p2 POSITION 58 19 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME o3nav_nav TYPE NAVIGATOR LIST o3nav_list1 DOT1 o3nav_p1 DOT2 o3nav_p2 }
 SCREEN {
   NAME o3nav_win
-  POSITION 8 2 68 25
+  POSITION 8 2 68 27
   TITLE "Browse the backup server"
   WINPROC o3nav_win_proc
   TOOLBAR o3nav_local_lst
@@ -5159,26 +5159,26 @@ SCREEN {
   BUTTON o3nav_ok
   BUTTON o3nav_histo
 }
-POINT { NAME o3navhst_p1 POSITION 1 1 }
-POINT { NAME o3navhst_p2 POSITION 58 14 }
+POINT { NAME o3navhst_p1 POSITION 1 3 }
+POINT { NAME o3navhst_p2 POSITION 58 16 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME o3navhst_histo TYPE SELLIST LIST o3navhst_histolst DOT1 o3navhst_p1 DOT2 o3navhst_p2 }
 SCREEN {
   NAME o3navhst_win
-  POSITION 10 4 60 16
+  POSITION 10 4 68 20
   TITLE "Browse the backup server: messages"
   WINPROC o3navhst_win_proc
   SPEC_OBJ o3navhst_histo
 }
-BUTTON { NAME filter_bexact TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Is &exactly" POSITION 2 1 16 }
-BUTTON { NAME filter_bcontain TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Contains" POSITION 2 3 16 }
-BUTTON { NAME filter_bfinish TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Ends &with" POSITION 2 5 16 }
-BUTTON { NAME filter_bstart TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Starts with" POSITION 2 7 16 }
-ZONE { NAME filter_zexact POSITION 20 1 36 }
-ZONE { NAME filter_zcontain POSITION 20 3 36 }
-ZONE { NAME filter_zfinish POSITION 20 5 36 }
-ZONE { NAME filter_zstart POSITION 20 7 36 }
-ZONE { NAME filter_sresult TYPE LABEL POSITION 2 10 56 }
+BUTTON { NAME filter_bexact TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Is &exactly" POSITION 2 3 16 }
+BUTTON { NAME filter_bcontain TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Contains" POSITION 2 5 16 }
+BUTTON { NAME filter_bfinish TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Ends &with" POSITION 2 7 16 }
+BUTTON { NAME filter_bstart TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Starts with" POSITION 2 9 16 }
+ZONE { NAME filter_zexact POSITION 20 3 36 }
+ZONE { NAME filter_zcontain POSITION 20 5 36 }
+ZONE { NAME filter_zfinish POSITION 20 7 36 }
+ZONE { NAME filter_zstart POSITION 20 9 36 }
+ZONE { NAME filter_sresult TYPE LABEL POSITION 2 13 56 }
 MENU {
   NAME filter_menu
   ITEM { NAME filter_ok_item LABEL "&OK" FUNCTION ok }
@@ -5187,14 +5187,14 @@ LIST {
   NAME filter_local_lst
   ITEM { PROPERTY MENU_ITEM ALFA "filter_ok_item" }
 }
-BUTTON { NAME filter_ok LABEL "&OK" POSITION 2 12 12 PARAM filter_ok_item }
+BUTTON { NAME filter_ok LABEL "&OK" POSITION 2 15 12 PARAM filter_ok_item }
 SCREEN {
   NAME filter_win
-  POSITION 10 6 69 20
+  POSITION 10 6 69 23
   TITLE "File-name filter"
   WINPROC filter_win_proc
   TOOLBAR filter_local_lst
-  TEXT 0 2 9 "Expression"
+  TEXT 0 2 11 "Expression"
   BUTTON filter_bexact
   BUTTON filter_bcontain
   BUTTON filter_bfinish
@@ -5235,35 +5235,35 @@ LIST {
   ITEM { PROPERTY MENU_ITEM ALFA "dbnavsc_it3" }
   ITEM { PROPERTY MENU_ITEM ALFA "dbnavsc_it4" }
 }
-ZONE { NAME dbnavsc_zl1 TYPE LABEL POSITION 14 1 44 }
-ZONE { NAME dbnavsc_zl2 TYPE LABEL POSITION 14 4 44 }
-BUTTON { NAME dbnavsc_bt1 LABEL "F&irst" POSITION 60 1 8 }
-BUTTON { NAME dbnavsc_bt2 LABEL "To &end" POSITION 69 1 8 }
-BUTTON { NAME dbnavsc_bt3 LABEL "To &start" POSITION 60 4 8 }
-BUTTON { NAME dbnavsc_bt4 LABEL "&Last" POSITION 69 4 8 }
-ZONE { NAME dbnavsc_sl5 TYPE LABEL DEFAULT "Version of" POSITION 1 24 12 }
-ZONE { NAME dbnavsc_zl5 TYPE LABEL POSITION 14 24 40 }
-ZONE { NAME dbnavsc_zl4 TYPE LABEL POSITION 1 26 76 }
-BUTTON { NAME dbnavsc_info LABEL "&History" POSITION 60 24 17 PARAM dbnavsc_it1 }
-BUTTON { NAME dbnavsc_ok LABEL "&Done" POSITION 60 28 17 PARAM dbnavsc_it4 }
-POINT { NAME dbnavsc_sb1_p1 POSITION 1 2 }
-POINT { NAME dbnavsc_sb1_p2 POSITION 58 3 }
-POINT { NAME dbnavsc_sb2_p1 POSITION 1 5 }
-POINT { NAME dbnavsc_sb2_p2 POSITION 58 6 }
-POINT { NAME dbnavsc_p1 POSITION 1 7 }
-POINT { NAME dbnavsc_p2 POSITION 77 23 }
+ZONE { NAME dbnavsc_zl1 TYPE LABEL POSITION 14 3 44 }
+ZONE { NAME dbnavsc_zl2 TYPE LABEL POSITION 14 7 44 }
+BUTTON { NAME dbnavsc_bt1 LABEL "F&irst" POSITION 60 3 8 }
+BUTTON { NAME dbnavsc_bt2 LABEL "To &end" POSITION 69 3 8 }
+BUTTON { NAME dbnavsc_bt3 LABEL "To &start" POSITION 60 7 8 }
+BUTTON { NAME dbnavsc_bt4 LABEL "&Last" POSITION 69 7 8 }
+ZONE { NAME dbnavsc_sl5 TYPE LABEL DEFAULT "Version of" POSITION 1 28 12 }
+ZONE { NAME dbnavsc_zl5 TYPE LABEL POSITION 14 28 40 }
+ZONE { NAME dbnavsc_zl4 TYPE LABEL POSITION 1 30 76 }
+BUTTON { NAME dbnavsc_info LABEL "&History" POSITION 60 28 17 PARAM dbnavsc_it1 }
+BUTTON { NAME dbnavsc_ok LABEL "&Done" POSITION 60 32 17 PARAM dbnavsc_it4 }
+POINT { NAME dbnavsc_sb1_p1 POSITION 1 5 }
+POINT { NAME dbnavsc_sb1_p2 POSITION 58 6 }
+POINT { NAME dbnavsc_sb2_p1 POSITION 1 9 }
+POINT { NAME dbnavsc_sb2_p2 POSITION 58 10 }
+POINT { NAME dbnavsc_p1 POSITION 1 11 }
+POINT { NAME dbnavsc_p2 POSITION 77 26 }
 NB_SPECIAL_OBJECTS 3
 SPEC_OBJ { NAME dbnavsc_sb1 TYPE SCROLLBAR DOT1 dbnavsc_sb1_p1 DOT2 dbnavsc_sb1_p2 }
 SPEC_OBJ { NAME dbnavsc_sb2 TYPE SCROLLBAR DOT1 dbnavsc_sb2_p1 DOT2 dbnavsc_sb2_p2 }
 SPEC_OBJ { NAME dbnavsc_nav1 TYPE NAVIGATOR LIST dbnavsc_nav_list DOT1 dbnavsc_p1 DOT2 dbnavsc_p2 }
 SCREEN {
   NAME dbnavsc_win
-  POSITION 2 1 80 31
+  POSITION 2 1 80 35
   TITLE "Backup database"
   WINPROC dbnavsc_win_proc
   TOOLBAR dbnavsc_local_lst
-  TEXT 0 1 1 "From"
-  TEXT 0 1 4 "To"
+  TEXT 0 1 3 "From"
+  TEXT 0 1 7 "To"
   ZONE dbnavsc_zl1
   ZONE dbnavsc_zl2
   BUTTON dbnavsc_bt1
@@ -5297,30 +5297,30 @@ LIST {
   ITEM { PROPERTY MENU_ITEM ALFA "rstfilt_search_item" }
   ITEM { PROPERTY MENU_ITEM ALFA "rstfilt_hist_item" }
 }
-ZONE { NAME rstfilt_pathname POSITION 14 1 44 }
-BUTTON { NAME rstfilt_bexact TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Is &exactly" POSITION 2 3 16 }
-BUTTON { NAME rstfilt_bcontain TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Contains" POSITION 2 5 16 }
-BUTTON { NAME rstfilt_bfinish TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Ends &with" POSITION 2 7 16 }
-BUTTON { NAME rstfilt_bstart TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "S&tarts with" POSITION 2 9 16 }
-ZONE { NAME rstfilt_zexact POSITION 20 3 38 }
-ZONE { NAME rstfilt_zcontain POSITION 20 5 38 }
-ZONE { NAME rstfilt_zfinish POSITION 20 7 38 }
-ZONE { NAME rstfilt_zstart POSITION 20 9 38 }
-ZONE { NAME rstfilt_sresult TYPE LABEL POSITION 14 11 44 }
-BUTTON { NAME rstfilt_ok LABEL "&Search" POSITION 2 22 12 PARAM rstfilt_search_item }
-BUTTON { NAME rstfilt_histo LABEL "Status: " POSITION 16 22 42 PARAM rstfilt_hist_item }
-POINT { NAME rstfilt_p1 POSITION 1 13 }
-POINT { NAME rstfilt_p2 POSITION 58 21 }
+ZONE { NAME rstfilt_pathname POSITION 14 3 44 }
+BUTTON { NAME rstfilt_bexact TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Is &exactly" POSITION 2 5 16 }
+BUTTON { NAME rstfilt_bcontain TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Contains" POSITION 2 7 16 }
+BUTTON { NAME rstfilt_bfinish TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Ends &with" POSITION 2 9 16 }
+BUTTON { NAME rstfilt_bstart TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "S&tarts with" POSITION 2 11 16 }
+ZONE { NAME rstfilt_zexact POSITION 20 5 38 }
+ZONE { NAME rstfilt_zcontain POSITION 20 7 38 }
+ZONE { NAME rstfilt_zfinish POSITION 20 9 38 }
+ZONE { NAME rstfilt_zstart POSITION 20 11 38 }
+ZONE { NAME rstfilt_sresult TYPE LABEL POSITION 14 13 44 }
+BUTTON { NAME rstfilt_ok LABEL "&Search" POSITION 2 24 12 PARAM rstfilt_search_item }
+BUTTON { NAME rstfilt_histo LABEL "Status: " POSITION 16 24 42 PARAM rstfilt_hist_item }
+POINT { NAME rstfilt_p1 POSITION 1 15 }
+POINT { NAME rstfilt_p2 POSITION 58 22 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME rstfilt_sel1 TYPE SELLIST LIST rstfilt_sel1_lst DOT1 rstfilt_p1 DOT2 rstfilt_p2 }
 SCREEN {
   NAME rstfilt_win
-  POSITION 6 2 65 26
+  POSITION 6 2 65 28
   TITLE "Search the backups"
   WINPROC rstfilt_win_proc
   TOOLBAR rstfilt_local_lst
-  TEXT 0 1 1 "Under"
-  TEXT 0 1 11 "Expression"
+  TEXT 0 1 3 "Under"
+  TEXT 0 1 13 "Expression"
   ZONE rstfilt_pathname
   BUTTON rstfilt_bexact
   BUTTON rstfilt_bcontain
@@ -5335,13 +5335,13 @@ SCREEN {
   BUTTON rstfilt_ok
   BUTTON rstfilt_histo
 }
-POINT { NAME rstfilhst_p1 POSITION 1 1 }
-POINT { NAME rstfilhst_p2 POSITION 58 14 }
+POINT { NAME rstfilhst_p1 POSITION 1 3 }
+POINT { NAME rstfilhst_p2 POSITION 58 16 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME rstfilhst_histo TYPE SELLIST LIST rstfilhst_histolst DOT1 rstfilhst_p1 DOT2 rstfilhst_p2 }
 SCREEN {
   NAME rstfilhst_win
-  POSITION 8 4 60 16
+  POSITION 8 4 66 20
   TITLE "Search the backups: messages"
   WINPROC rstfilhst_win_proc
   SPEC_OBJ rstfilhst_histo
@@ -5368,11 +5368,11 @@ MENU {
   ITEM { NAME spkitem2 LABEL "&Remove savepacks" FUNCTION userfunc PARAM "spkdelet" }
   ITEM { NAME spkitem3 LABEL "&Contents" FUNCTION userfunc PARAM "open_screen spk2_win" }
 }
-BUTTON { NAME spk_create LABEL "&New" POSITION 2 18 10 PARAM spkitem1 }
-BUTTON { NAME spk_delete LABEL "&Remove" POSITION 14 18 10 PARAM spkitem2 }
-BUTTON { NAME spk_sel2 LABEL "&Contents" POSITION 26 18 12 PARAM spkitem3 }
-POINT { NAME spk_p1 POSITION 2 2 }
-POINT { NAME spk_p2 POSITION 40 16 }
+BUTTON { NAME spk_create LABEL "&New" POSITION 2 19 10 PARAM spkitem1 }
+BUTTON { NAME spk_delete LABEL "&Remove" POSITION 14 19 10 PARAM spkitem2 }
+BUTTON { NAME spk_sel2 LABEL "&Contents" POSITION 26 19 12 PARAM spkitem3 }
+POINT { NAME spk_p1 POSITION 2 3 }
+POINT { NAME spk_p2 POSITION 40 17 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ {
   NAME spk_sel1
@@ -5383,7 +5383,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME spk_win
-  POSITION 4 4 48 26
+  POSITION 4 4 48 27
   TITLE "Savepacks"
   WINPROC spk_win_proc
   BUTTON spk_create
@@ -5400,14 +5400,14 @@ MENU {
   ITEM { NAME spkdit6 LABEL "&Trees" FUNCTION userfunc PARAM "open_screen spktree_win" }
   ITEM { NAME spkdit7 LABEL "&Browse trees" FUNCTION userfunc PARAM "open_screen spknav" }
 }
-BUTTON { NAME spk2_create LABEL "&New" POSITION 2 18 10 PARAM spkdit1 }
-BUTTON { NAME spk2_delete LABEL "&Remove" POSITION 14 18 10 PARAM spkdit3 }
-BUTTON { NAME spk2_sel2 LABEL "&Options" POSITION 26 18 10 PARAM spkdit4 }
-BUTTON { NAME spk2_advopt LABEL "&Advanced" POSITION 38 18 10 PARAM spkdit5 }
-BUTTON { NAME spk2_trees LABEL "&Trees" POSITION 50 18 10 PARAM spkdit6 }
-BUTTON { NAME spk2_nav LABEL "&Browse" POSITION 62 18 10 PARAM spkdit7 }
-POINT { NAME spk2_p1 POSITION 2 2 }
-POINT { NAME spk2_p2 POSITION 60 16 }
+BUTTON { NAME spk2_create LABEL "&New" POSITION 2 19 10 PARAM spkdit1 }
+BUTTON { NAME spk2_delete LABEL "&Remove" POSITION 14 19 10 PARAM spkdit3 }
+BUTTON { NAME spk2_sel2 LABEL "&Options" POSITION 26 19 10 PARAM spkdit4 }
+BUTTON { NAME spk2_advopt LABEL "&Advanced" POSITION 38 19 10 PARAM spkdit5 }
+BUTTON { NAME spk2_trees LABEL "&Trees" POSITION 50 19 10 PARAM spkdit6 }
+BUTTON { NAME spk2_nav LABEL "&Browse" POSITION 62 19 10 PARAM spkdit7 }
+POINT { NAME spk2_p1 POSITION 2 3 }
+POINT { NAME spk2_p2 POSITION 60 17 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ {
   NAME spk2_sel
@@ -5418,7 +5418,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME spk2_win
-  POSITION 8 6 82 28
+  POSITION 8 6 82 29
   TITLE "Savepack contents"
   WINPROC spk2_win_proc
   BUTTON spk2_create
@@ -5429,9 +5429,9 @@ SCREEN {
   BUTTON spk2_nav
   SPEC_OBJ spk2_sel
 }
-ZONE { NAME createspk_zl1 POSITION 12 1 28 }
-POINT { NAME createspk_p1 POSITION 2 3 }
-POINT { NAME createspk_p2 POSITION 40 12 }
+ZONE { NAME createspk_zl1 POSITION 12 3 28 }
+POINT { NAME createspk_p1 POSITION 2 5 }
+POINT { NAME createspk_p2 POSITION 40 14 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ {
   NAME createspk_sel1
@@ -5442,10 +5442,10 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME createspk_win
-  POSITION 10 8 56 23
+  POSITION 10 8 56 25
   TITLE "New savepack"
   WINPROC createspk_win_proc
-  TEXT 0 2 1 "Name"
+  TEXT 0 2 3 "Name"
   ZONE createspk_zl1
   SPEC_OBJ createspk_sel1
 }
@@ -5521,23 +5521,23 @@ LIST {
   PROPERTY MAINPROP ALFA "NAME"
   PROPERTY NOSORT ALFA "1"
 }
-ZONE { NAME createtree_xztype TYPE XZINLIST POSITION 18 1 20 PARAM "createtree_type_list:NAME:NAME" }
-ZONE { NAME createtree_labname TYPE LABEL DEFAULT "Path" POSITION 2 3 14 }
-ZONE { NAME createtree_zname POSITION 18 3 30 }
-BUTTON { NAME createtree_bfile LABEL "..." POSITION 50 3 5 }
-ZONE { NAME createtree_labspk TYPE LABEL DEFAULT "Savepack" POSITION 2 3 14 }
-ZONE { NAME createtree_xzspk TYPE XZINLIST POSITION 18 3 30 PARAM "spkspklist:NAME:NAME" }
-ZONE { NAME createtree_sl_bobj TYPE LABEL DEFAULT "Backup command" POSITION 2 5 14 }
-ZONE { NAME createtree_zl_bobj POSITION 18 5 37 }
-ZONE { NAME createtree_sl_robj TYPE LABEL DEFAULT "Restore command" POSITION 2 7 14 }
-ZONE { NAME createtree_zl_robj POSITION 18 7 37 }
+ZONE { NAME createtree_xztype TYPE XZINLIST POSITION 18 3 20 PARAM "createtree_type_list:NAME:NAME" }
+ZONE { NAME createtree_labname TYPE LABEL DEFAULT "Path" POSITION 2 5 14 }
+ZONE { NAME createtree_zname POSITION 18 5 30 }
+BUTTON { NAME createtree_bfile LABEL "..." POSITION 50 5 5 }
+ZONE { NAME createtree_labspk TYPE LABEL DEFAULT "Savepack" POSITION 2 5 14 }
+ZONE { NAME createtree_xzspk TYPE XZINLIST POSITION 18 5 30 PARAM "spkspklist:NAME:NAME" }
+ZONE { NAME createtree_sl_bobj TYPE LABEL DEFAULT "Backup command" POSITION 2 7 14 }
+ZONE { NAME createtree_zl_bobj POSITION 18 7 37 }
+ZONE { NAME createtree_sl_robj TYPE LABEL DEFAULT "Restore command" POSITION 2 9 14 }
+ZONE { NAME createtree_zl_robj POSITION 18 9 37 }
 MENU {
   NAME createtree_menu
   ITEM { NAME createtree_ok_item LABEL "&OK" FUNCTION ok }
 }
-BUTTON { NAME createtree_ok LABEL "&OK" POSITION 45 18 10 PARAM createtree_ok_item }
-POINT { NAME createtree_p1 POSITION 2 9 }
-POINT { NAME createtree_p2 POSITION 55 16 }
+BUTTON { NAME createtree_ok LABEL "&OK" POSITION 45 20 10 PARAM createtree_ok_item }
+POINT { NAME createtree_p1 POSITION 2 11 }
+POINT { NAME createtree_p2 POSITION 55 18 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ {
   NAME createtree_sel
@@ -5548,10 +5548,10 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME createtree_win
-  POSITION 10 8 70 29
+  POSITION 10 8 70 31
   TITLE "Create tree"
   WINPROC createtree_win_proc
-  TEXT 0 2 1 "Kind"
+  TEXT 0 2 3 "Kind"
   ZONE createtree_xztype
   ZONE createtree_labname
   ZONE createtree_zname
@@ -5706,11 +5706,11 @@ MENU {
   NAME spktree_menu
   ITEM { NAME spktree_ok_item LABEL "&OK" FUNCTION ok }
 }
-BUTTON { NAME spktree_ok LABEL "&OK" POSITION 60 18 10 PARAM spktree_ok_item }
-POINT { NAME spktree_p1 POSITION 2 2 }
-POINT { NAME spktree_p2 POSITION 26 16 }
-POINT { NAME spktree_p3 POSITION 28 2 }
-POINT { NAME spktree_p4 POSITION 70 16 }
+BUTTON { NAME spktree_ok LABEL "&OK" POSITION 60 19 10 PARAM spktree_ok_item }
+POINT { NAME spktree_p1 POSITION 2 3 }
+POINT { NAME spktree_p2 POSITION 26 17 }
+POINT { NAME spktree_p3 POSITION 28 3 }
+POINT { NAME spktree_p4 POSITION 70 17 }
 NB_SPECIAL_OBJECTS 2
 SPEC_OBJ {
   NAME spktree_sel1
@@ -5728,7 +5728,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME spktree_win
-  POSITION 6 6 80 28
+  POSITION 6 6 80 29
   TITLE "Trees of a savepack"
   WINPROC spktree_win_proc
   BUTTON spktree_ok
@@ -5757,16 +5757,16 @@ LIST {
   ITEM { PROPERTY MENU_ITEM ALFA "spknav_ok_item" }
   ITEM { PROPERTY MENU_ITEM ALFA "spknav_hist_item" }
 }
-BUTTON { NAME show_mount_points TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Show &mount points" POSITION 1 19 24 }
-BUTTON { NAME spknav_ok LABEL "&Keep" POSITION 44 19 14 PARAM spknav_ok_item }
-BUTTON { NAME spknav_histo LABEL "Status: " POSITION 1 21 58 PARAM spknav_hist_item }
-POINT { NAME spknav_p1 POSITION 1 1 }
-POINT { NAME spknav_p2 POSITION 58 18 }
+BUTTON { NAME show_mount_points TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Show &mount points" POSITION 1 21 24 }
+BUTTON { NAME spknav_ok LABEL "&Keep" POSITION 44 21 14 PARAM spknav_ok_item }
+BUTTON { NAME spknav_histo LABEL "Status: " POSITION 1 23 58 PARAM spknav_hist_item }
+POINT { NAME spknav_p1 POSITION 1 3 }
+POINT { NAME spknav_p2 POSITION 58 19 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME spknav_tree TYPE NAVIGATOR LIST spknav_list DOT1 spknav_p1 DOT2 spknav_p2 }
 SCREEN {
   NAME spknav
-  POSITION 8 2 70 26
+  POSITION 8 2 70 28
   TITLE "Trees of the savepack"
   WINPROC spknav_proc
   TOOLBAR spknav_local_lst
@@ -5781,14 +5781,14 @@ LIST {
   PROPERTY MODE ALFA "2"
   PROPERTY STARTDIR ALFA ":"
 }
-BUTTON { NAME spkfile_show_mount_points TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Show &mount points" POSITION 1 21 24 }
-POINT { NAME spkfile_p1 POSITION 1 1 }
-POINT { NAME spkfile_p2 POSITION 58 20 }
+BUTTON { NAME spkfile_show_mount_points TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Show &mount points" POSITION 1 23 24 }
+POINT { NAME spkfile_p1 POSITION 1 3 }
+POINT { NAME spkfile_p2 POSITION 58 22 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME spkfile_tree TYPE NAVIGATOR LIST spkfile_list DOT1 spkfile_p1 DOT2 spkfile_p2 }
 SCREEN {
   NAME spkfile_win
-  POSITION 10 4 72 28
+  POSITION 10 4 72 30
   TITLE "Choose a path"
   WINPROC spkfile_win_proc
   SPEC_OBJ spkfile_tree
@@ -5828,13 +5828,13 @@ LIST {
   ITEM { PROPERTY NAME ALFA "ALL_FS" }
   ITEM { PROPERTY NAME ALFA "ALL_EXCEPT_NFS" }
 }
-ZONE { NAME spkopt_zl2 POSITION 42 1 30 }
-BUTTON { NAME spkopt_cb1 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Run the command &before" POSITION 26 3 32 }
-ZONE { NAME spkopt_zl3 POSITION 42 5 30 }
-BUTTON { NAME spkopt_cb2 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Run the command &after" POSITION 26 7 32 }
-ZONE { NAME spkopt_xzcomp TYPE XZINLIST POSITION 42 9 24 PARAM "spk_complist:NAME" }
-ZONE { NAME spkopt_xzcryp TYPE XZINLIST POSITION 42 11 24 PARAM "spk_cryplist:NAME" }
-ZONE { NAME spkopt_zl1 POSITION 42 13 30 }
+ZONE { NAME spkopt_zl2 POSITION 42 3 30 }
+BUTTON { NAME spkopt_cb1 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Run the command &before" POSITION 26 5 32 }
+ZONE { NAME spkopt_zl3 POSITION 42 7 30 }
+BUTTON { NAME spkopt_cb2 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Run the command &after" POSITION 26 9 32 }
+ZONE { NAME spkopt_xzcomp TYPE XZINLIST POSITION 42 11 24 PARAM "spk_complist:NAME" }
+ZONE { NAME spkopt_xzcryp TYPE XZINLIST POSITION 42 13 24 PARAM "spk_cryplist:NAME" }
+ZONE { NAME spkopt_zl1 POSITION 42 15 30 }
 MENU {
   NAME spkopt_menu
   ITEM { NAME spkopt_ok_item LABEL "&OK" FUNCTION ok }
@@ -5845,10 +5845,10 @@ LIST {
   ITEM { PROPERTY MENU_ITEM ALFA "spkopt_ok_item" }
   ITEM { PROPERTY MENU_ITEM ALFA "spkopt_adv_item" }
 }
-BUTTON { NAME spkopt_ok LABEL "&OK" POSITION 26 16 10 PARAM spkopt_ok_item }
-BUTTON { NAME spkopt_adv LABEL "A&dvanced" POSITION 38 16 12 PARAM spkopt_adv_item }
-POINT { NAME spkopt_p1 POSITION 2 1 }
-POINT { NAME spkopt_p2 POSITION 24 16 }
+BUTTON { NAME spkopt_ok LABEL "&OK" POSITION 26 18 10 PARAM spkopt_ok_item }
+BUTTON { NAME spkopt_adv LABEL "A&dvanced" POSITION 38 18 12 PARAM spkopt_adv_item }
+POINT { NAME spkopt_p1 POSITION 2 3 }
+POINT { NAME spkopt_p2 POSITION 24 18 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ {
   NAME spkopt_sel1
@@ -5859,15 +5859,15 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME spkopt_win
-  POSITION 6 4 82 24
+  POSITION 6 4 82 26
   TITLE "Savepack options"
   WINPROC spkopt_win_proc
   TOOLBAR spkopt_local_lst
-  TEXT 0 26 1 "Command before"
-  TEXT 0 26 5 "Command after"
-  TEXT 0 26 9 "Compression"
-  TEXT 0 26 11 "Encryption"
-  TEXT 0 26 13 "Comment"
+  TEXT 0 26 3 "Command before"
+  TEXT 0 26 7 "Command after"
+  TEXT 0 26 11 "Compression"
+  TEXT 0 26 13 "Encryption"
+  TEXT 0 26 15 "Comment"
   ZONE spkopt_zl2
   BUTTON spkopt_cb1
   ZONE spkopt_zl3
@@ -5879,17 +5879,17 @@ SCREEN {
   BUTTON spkopt_adv
   SPEC_OBJ spkopt_sel1
 }
-ZONE { NAME spkadvopt_xzretry TYPE XZINLIST POSITION 48 1 12 PARAM "spkelem_retry_list:NAME" }
-ZONE { NAME spkadvopt_xzsymb TYPE XZINLIST POSITION 48 3 12 PARAM "spk_onofflist:LABEL:NAME" }
-ZONE { NAME spkadvopt_xzfolfs TYPE XZINLIST POSITION 48 5 12 PARAM "spk_onofflist:LABEL:NAME" }
-ZONE { NAME spkadvopt_xzfs TYPE XZINLIST POSITION 48 7 20 PARAM "spk_fslist:NAME" }
-ZONE { NAME spkadvopt_xzatime TYPE XZINLIST POSITION 48 9 12 PARAM "spk_onofflist:LABEL:NAME" }
-ZONE { NAME spkadvopt_xzposixacl TYPE XZINLIST POSITION 48 11 12 PARAM "spk_onofflist:LABEL:NAME" }
-ZONE { NAME spkadvopt_zlfind POSITION 48 13 26 }
-ZONE { NAME spkadvopt_zlireg POSITION 48 15 20 }
-ZONE { NAME spkadvopt_zlereg POSITION 48 17 20 }
-BUTTON { NAME spkadvopt_bincl LABEL "..." POSITION 70 15 5 }
-BUTTON { NAME spkadvopt_bexcl LABEL "..." POSITION 70 17 5 }
+ZONE { NAME spkadvopt_xzretry TYPE XZINLIST POSITION 48 3 12 PARAM "spkelem_retry_list:NAME" }
+ZONE { NAME spkadvopt_xzsymb TYPE XZINLIST POSITION 48 5 12 PARAM "spk_onofflist:LABEL:NAME" }
+ZONE { NAME spkadvopt_xzfolfs TYPE XZINLIST POSITION 48 7 12 PARAM "spk_onofflist:LABEL:NAME" }
+ZONE { NAME spkadvopt_xzfs TYPE XZINLIST POSITION 48 9 20 PARAM "spk_fslist:NAME" }
+ZONE { NAME spkadvopt_xzatime TYPE XZINLIST POSITION 48 11 12 PARAM "spk_onofflist:LABEL:NAME" }
+ZONE { NAME spkadvopt_xzposixacl TYPE XZINLIST POSITION 48 13 12 PARAM "spk_onofflist:LABEL:NAME" }
+ZONE { NAME spkadvopt_zlfind POSITION 48 15 26 }
+ZONE { NAME spkadvopt_zlireg POSITION 48 17 20 }
+ZONE { NAME spkadvopt_zlereg POSITION 48 19 20 }
+BUTTON { NAME spkadvopt_bincl LABEL "..." POSITION 70 17 5 }
+BUTTON { NAME spkadvopt_bexcl LABEL "..." POSITION 70 19 5 }
 MENU {
   NAME spkadvopt_menu
   ITEM { NAME spkadvopt_ok_item LABEL "&OK" FUNCTION ok }
@@ -5898,9 +5898,9 @@ LIST {
   NAME spkadvopt_local_lst
   ITEM { PROPERTY MENU_ITEM ALFA "spkadvopt_ok_item" }
 }
-BUTTON { NAME spkadvopt_ok LABEL "&OK" POSITION 26 20 10 PARAM spkadvopt_ok_item }
-POINT { NAME spkadvopt_p1 POSITION 2 1 }
-POINT { NAME spkadvopt_p2 POSITION 24 20 }
+BUTTON { NAME spkadvopt_ok LABEL "&OK" POSITION 26 22 10 PARAM spkadvopt_ok_item }
+POINT { NAME spkadvopt_p1 POSITION 2 3 }
+POINT { NAME spkadvopt_p2 POSITION 24 22 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ {
   NAME spkadvopt_sel1
@@ -5911,19 +5911,19 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME spkadvopt_win
-  POSITION 8 4 86 28
+  POSITION 8 4 86 30
   TITLE "Savepack advanced options"
   WINPROC spkadvopt_win_proc
   TOOLBAR spkadvopt_local_lst
-  TEXT 0 26 1 "Retries"
-  TEXT 0 26 3 "Follow symbolic links"
-  TEXT 0 26 5 "Other file systems"
-  TEXT 0 26 7 "File systems"
-  TEXT 0 26 9 "Keep access times"
-  TEXT 0 26 11 "POSIX ACL"
-  TEXT 0 26 13 "Filter"
-  TEXT 0 26 15 "Include"
-  TEXT 0 26 17 "Exclude"
+  TEXT 0 26 3 "Retries"
+  TEXT 0 26 5 "Follow symbolic links"
+  TEXT 0 26 7 "Other file systems"
+  TEXT 0 26 9 "File systems"
+  TEXT 0 26 11 "Keep access times"
+  TEXT 0 26 13 "POSIX ACL"
+  TEXT 0 26 15 "Filter"
+  TEXT 0 26 17 "Include"
+  TEXT 0 26 19 "Exclude"
   ZONE spkadvopt_xzretry
   ZONE spkadvopt_xzsymb
   ZONE spkadvopt_xzfolfs

@@ -44,9 +44,11 @@ class InProcessConsole : public Console {
     // Between closing the screens and closing the toolkit, the loop runs a while
     // (settle) for what the closing sends. An idle loop waits there up to its bound.
     bool settle_at_close = true;
+    // The private X server's screen size.
+    int width = 640, height = 480;
   };
   InProcessConsole() = default;
-  explicit InProcessConsole(Options options) : options_(options) {}
+  explicit InProcessConsole(Options options) : Console(options.width, options.height), options_(options) {}
 
   void SetUp() override {
     ASSERT_TRUE(descriptors_held);
