@@ -203,7 +203,7 @@ inline const std::vector<Screen> &shipped_screens() {
     init_menus();
     init_specobj();
     std::vector<Screen> out;
-    for (const char *file : {"guikit/data/gui.rsc", "console/xokumen/data/xokumen.rsc", "guikit/demo/guidemo.rsc"}) {
+    for (const char *file : {"guikit/data/gui.rsc", "console/xokumen/data/xokumen.rsc", "demo/guidemo.rsc"}) {
       gui_object *before = object_stack;
       const std::string path = std::string(OKU_SOURCE_DIR "/") + file;
       if (read_rsc_file(path.c_str(), 0) != -1) out.push_back({file, "", "", 0, 0, 0, 0, -1, -1, {}});

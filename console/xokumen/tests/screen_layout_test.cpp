@@ -38,7 +38,7 @@ TEST(ScreenLayout, EveryFileHasScreens) {
   std::set<std::string> files;
   for (const Screen &s : screens()) files.insert(s.file);
   EXPECT_EQ(files, (std::set<std::string>{"guikit/data/gui.rsc", "console/xokumen/data/xokumen.rsc",
-                                          "guikit/demo/guidemo.rsc"}));
+                                          "demo/guidemo.rsc"}));
 }
 
 TEST(ScreenLayout, EveryObjectLiesInsideItsScreen) {
