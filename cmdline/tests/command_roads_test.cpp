@@ -98,6 +98,10 @@ TEST_F(CommandRoads, EveryFamilyToSuccess) {
   step("library", {"-library", "-create", "-D", "name=lib1", "type=FILE"}, "^$");
   step("library", {"-library", "-attach", "-D", "name=lib1", "drvname=drive2", "drvnum=1"}, "^$");
   step("library", {"-library", "-settape", "-D", "name=lib1", "tpname=MON02", "slot=1"}, "^$");
+  // The four slots a library made without sizes has.
+  step("library", {"-library", "-slotlist", "-D", "name=lib1"},
+       "^slot=1 status=FULL content=FULL\nslot=2 status=EMPTY content=EMPTY\n"
+       "slot=3 status=EMPTY content=EMPTY\nslot=4 status=EMPTY content=EMPTY\n$");
   step("library", {"-library", "-load", "-D", "name=lib1", "slot=1"}, "^$");
   step("library", {"-library", "-unload", "-D", "name=lib1", "slot=1"}, "^$");
   step("library", {"-library", "-import", "-D", "name=lib1", "slot=2"}, "^$");
