@@ -439,6 +439,7 @@ int admin_change_props(const char *path, const std::vector<std::pair<std::string
                        bool check_only, std::string *failed) {
   if (failed) failed->clear();
   if (!path) return bad_end(__func__, __LINE__);
+  if (changes.empty()) return -1;
   auto refuse = [&](const std::string &key, int line) {
     if (failed) *failed = key;
     return bad_end(__func__, line);
@@ -461,7 +462,7 @@ int admin_change_props(const char *path, const std::vector<std::pair<std::string
     // Nothing to remove from a settings file that is not there.
     struct stat st {};
     if (removals_only && ::lstat(path, &st) != 0 && errno == ENOENT) return -1;
-    return refuse(changes.empty() ? "" : changes.front().first, __LINE__);
+    return refuse(changes.front().first, __LINE__);
   }
   std::string before = text;
   for (size_t i = 0; i < changes.size(); ++i) {
@@ -475,7 +476,7 @@ int admin_change_props(const char *path, const std::vector<std::pair<std::string
       remove_pair(text, last);
   }
   if (check_only || text == before) return -1;
-  if (!replace_props(path, text)) return refuse(changes.empty() ? "" : changes.front().first, __LINE__);
+  if (!replace_props(path, text)) return refuse(changes.front().first, __LINE__);
   return -1;
 }
 

@@ -41,9 +41,10 @@ int admin_remove_prop(const char *path, const char *key);
 // non-empty value sets its key as admin_set_propval does, an empty value removes the
 // key, and a key the file does not hold is then already removed. Every key and value
 // is checked and the whole new text made before the file is replaced, so either all
-// changes are made or none; with check_only nothing is written. Removals only from a
-// file that does not exist are done. -1, or 0 with failed (when given) naming the key
-// refused or, when the file itself cannot be read or written, the first key.
+// changes are made or none; with check_only nothing is written. No change at all,
+// or removals only from a file that does not exist, are done. -1, or 0 with failed
+// (when given) naming the key refused or, when the file itself cannot be read or
+// written, the first key.
 int admin_change_props(const char *path, const std::vector<std::pair<std::string, std::string>> &changes,
                        bool check_only, std::string *failed);
 // Reverses the order of the list-level properties in place. -1, 0 for null.
