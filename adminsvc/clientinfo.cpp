@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "acx/argvec.h"
 #include "acx/server.h"
@@ -60,24 +62,33 @@ int add_okumend_props(plist *list, err_obj *err) {
   return okuadmin_raise(err, 2);
 }
 
+namespace {
+// The daemon settings the request list holds, in the order a change applies them.
+std::vector<std::pair<std::string, std::string>> okumend_changes(plist *list) {
+  std::vector<std::pair<std::string, std::string>> changes;
+  for (const char *key : CHANGE_ORDER)
+    if (const char *value = okuadmin_lprop(list, key)) changes.emplace_back(key, value);
+  return changes;
+}
+
+// Message 14 naming the key that could not be written (logged).
+int refuse_key(err_obj *err, const std::string &key) {
+  OKU_LOG(40, MODULE, 30, "Cannot update the '%s' property", key.c_str());
+  return okuadmin_raise(err, 14, key.c_str());
+}
+}  // namespace
+
 int change_okumend_props(plist *list, err_obj *err) {
   if (!list || !err) return 0;
-  const char *failed = nullptr;
-  for (const char *key : CHANGE_ORDER) {
-    const char *value = okuadmin_lprop(list, key);
-    if (!value) continue;
-    bool done = *value ? admin_set_propval(nlpconffile, key, value) : admin_remove_prop(nlpconffile, key);
-    if (!done) {
-      OKU_LOG(40, MODULE, 30, "Cannot update the '%s' property", key);
-      failed = key;
-    }
-  }
-  return failed ? okuadmin_raise(err, 14, failed) : okuadmin_raise(err, 2);
+  std::string failed;
+  if (!admin_change_props(nlpconffile, okumend_changes(list), false, &failed)) return refuse_key(err, failed);
+  return okuadmin_raise(err, 2);
 }
 
 namespace {
 // The work of OKUADMIN_SET_CLIENT_INFO up to its answer, left in err. False when the
-// handler must fail.
+// handler must fail. Every value is checked before any file is written; when the
+// daemon settings cannot be written after "admin.cfg" was, message 90 says so.
 bool apply_client_info(int argc, void **values, int *types, err_obj *err) {
   if (argc < 1) return okuadmin_raise(err, 5);
   if (types[0] != DTS_LIST || !values[0]) return okuadmin_raise(err, 6);
@@ -86,16 +97,25 @@ bool apply_client_info(int argc, void **values, int *types, err_obj *err) {
   const char *port_text = okuadmin_lprop(request, "SERVPORT");
   int port = okuadmin_leading_number(port_text);
   if (port_text && port == -1) port_text = nullptr;
-  if (servname || port_text) {
+  const bool address = servname || port_text;
+  const char *server = servname ? servname : servliname;
+  if (address && !valid_server_name(server)) return update_admin_cfg(server, port, err);
+  auto changes = okumend_changes(request);
+  std::string failed;
+  if (!admin_change_props(nlpconffile, changes, true, &failed)) return refuse_key(err, failed);
+  if (address) {
     if (!port_text) port = servliport ? servliport : nlpportnum;
-    const char *server = servname ? servname : servliname;
     if (!update_admin_cfg(server, port, err)) return false;
     if (!okuadmin_status_ok(err)) return true;
     if (servname) std::snprintf(servliname, sizeof servliname, "%s", servname);
     servliport = port;
   }
-  if (!change_okumend_props(request, err)) return false;
-  return !okuadmin_status_ok(err) || okuadmin_raise(err, 4);
+  if (!admin_change_props(nlpconffile, changes, false, &failed)) {
+    if (!address) return refuse_key(err, failed);
+    OKU_LOG(40, MODULE, 31, "The server address was saved, the '%s' property was not", failed.c_str());
+    return okuadmin_raise(err, 90, failed.c_str());
+  }
+  return okuadmin_raise(err, 4);
 }
 }  // namespace
 

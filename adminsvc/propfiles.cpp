@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "adminsvc/adminframe.h"
 #include "runtime/lexer.h"
@@ -325,21 +327,26 @@ std::string quoted_value(const char *key, const char *value) {
   return "";
 }
 
-// Reads the settings file, lets change() edit its text given the span of the last
-// occurrence of the key (null when absent), and replaces the file whole.
-int rewrite_props(const char *func, const char *path, const char *key,
-                  const std::function<bool(std::string &, const pair_span *)> &change) {
-  std::string text;
+// Reads the settings file into text, ending it with a line feed. False (logged) when
+// it cannot be read.
+bool load_props(const char *path, std::string &text) {
   if (!read_file(path, text)) {
     OKU_LOG(10, MODULE, 50, "Impossible to load the file '%s'", path);
-    return bad_end(func, __LINE__);
+    return false;
   }
   if (!text.empty() && text.back() != '\n') text += '\n';
-  pair_span span{}, last{};
-  bool found = false;
+  return true;
+}
+
+// The span of the last occurrence of the key into last (found tells whether there is
+// one). False (logged) when the text holds something else than pairs.
+bool find_last(const char *path, const std::string &text, const char *key, pair_span &last, bool &found) {
+  std::string copy = text;
+  pair_span span{};
+  found = false;
   int step;
   {
-    settings_scan scan(text);
+    settings_scan scan(copy);
     std::string name;
     while ((step = scan.next(span, name)) == 1)
       if (name == key) {
@@ -349,28 +356,66 @@ int rewrite_props(const char *func, const char *path, const char *key,
   }
   if (step < 0) {
     OKU_LOG(10, MODULE, 51, "The file '%s' holds something else than keys and quoted values", path);
-    return bad_end(func, __LINE__);
+    return false;
   }
+  return true;
+}
+
+bool replace_props(const char *path, const std::string &text) {
+  return admin_replace_file(path, 0644, false, [&text](FILE *f) {
+           return std::fwrite(text.data(), 1, text.size(), f) == text.size();
+         }) != 0;
+}
+
+// The value as it is written after its key, or "" (logged) when the pair could not
+// be written on one line and read back whole.
+std::string writable_value(const char *key, const char *value) {
+  std::string quoted = admin_key_writable(key) && admin_value_writable(value) ? quoted_value(key, value) : "";
+  if (quoted.empty()) OKU_LOG(10, MODULE, 60, "Refused to write the property '%s'", key);
+  return quoted;
+}
+
+// Sets the pair at (or appends it when at is null).
+void set_pair(std::string &text, const pair_span *at, const char *key, const std::string &quoted) {
+  if (at)
+    text.replace(at->value, at->end - at->value, quoted);
+  else
+    text += std::string(key) + '\t' + quoted + '\n';
+}
+
+// Removes the pair at; so goes its line when nothing but blanks is left on it.
+void remove_pair(std::string &text, const pair_span &at) {
+  size_t begin = at.key, end = at.end;
+  size_t line = text.rfind('\n', begin == 0 ? 0 : begin - 1);
+  line = begin == 0 || line == std::string::npos ? 0 : line + 1;
+  size_t eol = text.find('\n', end);
+  auto blank = [&](size_t from, size_t to) { return text.find_first_not_of(" \t\r", from) >= to; };
+  if (eol != std::string::npos && blank(line, begin) && blank(end, eol)) {
+    begin = line;
+    end = eol + 1;
+  }
+  text.erase(begin, end - begin);
+}
+
+// Reads the settings file, lets change() edit its text given the span of the last
+// occurrence of the key (null when absent), and replaces the file whole.
+int rewrite_props(const char *func, const char *path, const char *key,
+                  const std::function<bool(std::string &, const pair_span *)> &change) {
+  std::string text;
+  pair_span last{};
+  bool found = false;
+  if (!load_props(path, text) || !find_last(path, text, key, last, found)) return bad_end(func, __LINE__);
   if (!change(text, found ? &last : nullptr)) return bad_end(func, __LINE__);
-  int done = admin_replace_file(path, 0644, false, [&text](FILE *f) {
-    return std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  });
-  return done ? -1 : bad_end(func, __LINE__);
+  return replace_props(path, text) ? -1 : bad_end(func, __LINE__);
 }
 }  // namespace
 
 int admin_set_propval(const char *path, const char *key, const char *value) {
   if (!path || !key || !value) return bad_end(__func__, __LINE__);
-  std::string quoted = admin_key_writable(key) && admin_value_writable(value) ? quoted_value(key, value) : "";
-  if (quoted.empty()) {
-    OKU_LOG(10, MODULE, 60, "Refused to write the property '%s'", key);
-    return bad_end(__func__, __LINE__);
-  }
+  std::string quoted = writable_value(key, value);
+  if (quoted.empty()) return bad_end(__func__, __LINE__);
   return rewrite_props(__func__, path, key, [&](std::string &text, const pair_span *at) {
-    if (at)
-      text.replace(at->value, at->end - at->value, quoted);
-    else
-      text += std::string(key) + '\t' + quoted + '\n';
+    set_pair(text, at, key, quoted);
     return true;
   });
 }
@@ -387,21 +432,54 @@ int admin_remove_prop(const char *path, const char *key) {
       OKU_LOG(10, MODULE, 62, "No property '%s' in the file '%s'", key, path);
       return false;
     }
-    // The pair goes; so does its line when nothing but blanks is left on it.
-    size_t begin = at->key, end = at->end;
-    size_t line = text.rfind('\n', begin == 0 ? 0 : begin - 1);
-    line = begin == 0 || line == std::string::npos ? 0 : line + 1;
-    size_t eol = text.find('\n', end);
-    auto blank = [&](size_t from, size_t to) {
-      return text.find_first_not_of(" \t\r", from) >= to;
-    };
-    if (eol != std::string::npos && blank(line, begin) && blank(end, eol)) {
-      begin = line;
-      end = eol + 1;
-    }
-    text.erase(begin, end - begin);
+    remove_pair(text, *at);
     return true;
   });
+}
+
+int admin_change_props(const char *path, const std::vector<std::pair<std::string, std::string>> &changes,
+                       bool check_only, std::string *failed) {
+  if (failed) failed->clear();
+  if (!path) return bad_end(__func__, __LINE__);
+  if (changes.empty()) return -1;
+  auto refuse = [&](const std::string &key, int line) {
+    if (failed) *failed = key;
+    return bad_end(__func__, line);
+  };
+  // Every value is checked before the file is read, and the file is read and edited
+  // whole before it is replaced: either every change is made or none.
+  std::vector<std::string> quoted;
+  for (const auto &[key, value] : changes) {
+    if (!admin_key_writable(key.c_str())) {
+      OKU_LOG(10, MODULE, 61, "Refused to remove the property '%s'", key.c_str());
+      return refuse(key, __LINE__);
+    }
+    quoted.push_back(value.empty() ? "" : writable_value(key.c_str(), value.c_str()));
+    if (!value.empty() && quoted.back().empty()) return refuse(key, __LINE__);
+  }
+  bool removals_only = true;
+  for (const auto &change : changes) removals_only = removals_only && change.second.empty();
+  std::string text;
+  if (!load_props(path, text)) {
+    // Nothing to remove from a settings file that is not there.
+    struct stat st {};
+    if (removals_only && ::lstat(path, &st) != 0 && errno == ENOENT) return -1;
+    return refuse(changes.front().first, __LINE__);
+  }
+  std::string before = text;
+  for (size_t i = 0; i < changes.size(); ++i) {
+    const char *key = changes[i].first.c_str();
+    pair_span last{};
+    bool found = false;
+    if (!find_last(path, text, key, last, found)) return refuse(key, __LINE__);
+    if (!quoted[i].empty())
+      set_pair(text, found ? &last : nullptr, key, quoted[i]);
+    else if (found)
+      remove_pair(text, last);
+  }
+  if (check_only || text == before) return -1;
+  if (!replace_props(path, text)) return refuse(changes.front().first, __LINE__);
+  return -1;
 }
 
 int check_file(const char *path, int mode) {

@@ -4,6 +4,9 @@
 #pragma once
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 struct plist;
 struct okuml_sax;
@@ -34,6 +37,16 @@ int admin_set_propval(const char *path, const char *key, const char *value);
 // Removes the last occurrence of the key and rewrites the file. -1, or 0 as
 // admin_set_propval, also when the key is not in the file.
 int admin_remove_prop(const char *path, const char *key);
+// Makes several changes to the settings file in one rewrite, in the order given: a
+// non-empty value sets its key as admin_set_propval does, an empty value removes the
+// key, and a key the file does not hold is then already removed. Every key and value
+// is checked and the whole new text made before the file is replaced, so either all
+// changes are made or none; with check_only nothing is written. No change at all,
+// or removals only from a file that does not exist, are done. -1, or 0 with failed
+// (when given) naming the key refused or, when the file itself cannot be read or
+// written, the first key.
+int admin_change_props(const char *path, const std::vector<std::pair<std::string, std::string>> &changes,
+                       bool check_only, std::string *failed);
 // Reverses the order of the list-level properties in place. -1, 0 for null.
 int invert_lprops(plist *list);
 // Makes sure the file exists, creating it empty (mode 0644, or the mode given) when

@@ -73,7 +73,7 @@ plist_elem *mlc_find(plist *list, const char *name, const char *text) {
 }
 
 bool mlc_read_id(const char *text, std::uint32_t &id) {
-  // Only what "%x" writes: hexadecimal digits, no sign, prefix or blank, within 32 bits.
+  if (text && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text += 2;
   const size_t n = text ? std::strlen(text) : 0;
   if (n == 0 || n > 8) return false;
   for (size_t i = 0; i < n; ++i)

@@ -43,8 +43,10 @@ const char *mlc_elem_value(plist_elem *e, const char *name);
 // The first element whose property equals text as a whole, case-sensitive; null
 // when none (or when text or list is null).
 plist_elem *mlc_find(plist *list, const char *name, const char *text);
-// Reads a whole "%x" text; false for anything else (empty, a sign, "0x", blanks,
-// other characters, more than 32 bits).
+// Reads an identifier as "%x" does: hexadecimal digits after an optional "0x" or
+// "0X", within 32 bits; false for anything else (empty, a sign, blanks, other
+// characters, a prefix alone). Every identifier that okuc reads as a number is
+// read here; look-ups in the server's lists still compare the typed text whole.
 bool mlc_read_id(const char *text, std::uint32_t &id);
 // Whether an object tag may be used: letters, digits, ".", "_" and "-" only, and
 // neither "." nor "..". A tag names the object on the server and its pipe in /tmp,

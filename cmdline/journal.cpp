@@ -182,15 +182,15 @@ int journal_backup(mlcobj *o) {
   if (buffer_bkplist(o, 1) < 0) return -1;
   plist_elem *backup = mlc_find(bkplist, "BKSID", bksid);
   if (!backup) return mlc_fail_value(o, "bksid");
-  unsigned session = 0;
-  std::sscanf(bksid, "%x", &session);
+  std::uint32_t session = 0;
+  mlc_read_id(bksid, session);
   const char *date = mlc_elem_value(backup, "DATE");
   if (!date) return mlc_fail_value(o, "bksid");
   int month = month_of(static_cast<std::time_t>(std::strtoul(date, nullptr, 10)));
   // The year is not compared: the same month of an earlier year is the current one.
   if (month == month_of(std::time(nullptr))) month = 0;
   char tail[32];
-  std::snprintf(tail, sizeof tail, "........ .%u.*", session);
+  std::snprintf(tail, sizeof tail, "........ .%u.*", static_cast<unsigned>(session));
   return journal_lines(o, month, BACKUP_PREFIX, tail);
 }
 

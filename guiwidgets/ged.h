@@ -151,9 +151,13 @@ int ed_is_dirty(gui_edit *w);
 int get_remote_file(const char *file_name, plist *list, const char *line_prop);
 int save_remote_file(const char *file_name, plist *list, const char *line_prop);
 // Writes the values of the line property, one a line, into a new file beside the
-// path that replaces it only once every byte is written; the path's permission
-// bits are kept. -1, or 0 with the file left as it was.
-int ed_write_lines(plist *list, const char *line_prop, const char *path);
+// path that replaces it only once every byte is written, with the old file's owner,
+// group and permission bits. A file of several links, one whose directory takes no
+// new file, or one whose owner the writer may not give away is written in place
+// instead, after its old text was kept in a copy (beside it, else in TMPDIR or /tmp)
+// that is put back when the write fails. -1, or 0 with the file left as it was; why
+// (when given) then names a refusal the user should read, or stays null.
+int ed_write_lines(plist *list, const char *line_prop, const char *path, const char **why = nullptr);
 // The writes and the close of ed_write_lines: tests put failing doubles here.
 extern ssize_t (*ed_write_fn)(int fd, const void *buf, size_t len);
 extern int (*ed_close_fn)(int fd);

@@ -289,11 +289,12 @@ int load_edit_file(plist *list, const char *file_name, int mode, const char *lin
   return loaded();
 }
 
-// Writes the whole buffer, resuming after partial writes; false on any failure.
-static bool write_all(int fd, const std::string &data) {
+// Writes the whole buffer, resuming after partial writes; false on any failure. The
+// writes go through ed_write_fn unless another is given.
+static bool write_all(int fd, const std::string &data, ssize_t (*write_fn)(int, const void *, size_t) = nullptr) {
   size_t done = 0;
   while (done < data.size()) {
-    const ssize_t n = ed_write_fn(fd, data.data() + done, data.size() - done);
+    const ssize_t n = (write_fn ? write_fn : ed_write_fn)(fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
@@ -301,8 +302,86 @@ static bool write_all(int fd, const std::string &data) {
   return true;
 }
 
-int ed_write_lines(plist *list, const char *line_prop, const char *path) {
+namespace {
+// The refusal shown when the old text cannot be kept before the file is written in
+// place.
+const char KEEP_FAILED[] = "Unable to keep a copy of the old text: file not written";
+
+// Reads the whole file at fd into text; false on failure.
+bool read_all(int fd, std::string &text) {
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    text.append(buf, static_cast<size_t>(n));
+  }
+}
+
+// Puts bytes at the start of the open file and cuts it there, then syncs it.
+bool overwrite(int fd, const std::string &bytes, ssize_t (*write_fn)(int, const void *, size_t) = nullptr) {
+  return ::lseek(fd, 0, SEEK_SET) == 0 && write_all(fd, bytes, write_fn) &&
+         ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
+}
+
+// A new file of the writer only (mode 0600) holding the old text, beside the file
+// or, when its directory takes no new file, in the temporary directory. Its path, or
+// "" when no copy could be written whole.
+std::string keep_copy(const std::string &target, const std::string &old) {
+  const char *tmpdir = std::getenv("TMPDIR");
+  const std::string base = target.substr(target.rfind('/') + 1);
+  for (std::string tmpl : {target + ".XXXXXX", std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/" + base +
+                                                   ".XXXXXX"}) {
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) continue;
+    bool ok = ::fchmod(fd, 0600) == 0 && write_all(fd, old) && ::fsync(fd) == 0;
+    if (ed_close_fn(fd) != 0) ok = false;
+    if (ok) return tmpl;
+    ::unlink(tmpl.c_str());
+  }
+  return "";
+}
+
+// Writes data into the file itself, so that every link to it, its owner, group and
+// mode stay: the old text is first kept in a copy, put back when the write fails.
+int write_in_place(const std::string &target, const std::string &data, const char **why) {
+  const int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  std::string old;
+  if (fd < 0 || !read_all(fd, old)) {
+    if (fd >= 0) ::close(fd);
+    GUI_BAD_END(MODULE, "Can't read the text file.");
+    return 0;
+  }
+  const std::string copy = keep_copy(target, old);
+  if (copy.empty()) {
+    ::close(fd);
+    if (why) *why = KEEP_FAILED;
+    GUI_BAD_END(MODULE, "Can't keep a copy of the text file.");
+    return 0;
+  }
+  bool ok = overwrite(fd, data);
+  if (ed_close_fn(fd) != 0) ok = false;
+  if (ok) {
+    ::unlink(copy.c_str());
+    return -1;
+  }
+  // The old text goes back; the copy stays when even that fails.
+  const int again = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  const bool restored = again >= 0 && overwrite(again, old, ::write);
+  if (again >= 0) ::close(again);
+  if (restored)
+    ::unlink(copy.c_str());
+  else
+    OKU_LOG(10, MODULE, 0, "The old text of '%s' is kept in '%s'", target.c_str(), copy.c_str());
+  GUI_BAD_END(MODULE, "Can't write the text file.");
+  return 0;
+}
+}  // namespace
+
+int ed_write_lines(plist *list, const char *line_prop, const char *path, const char **why) {
   GUI_ASSERT(list && line_prop && path && *path, 0);
+  if (why) *why = nullptr;
   // A link names the file to replace: the link itself stays.
   std::string target = path;
   struct stat st;
@@ -312,8 +391,9 @@ int ed_write_lines(plist *list, const char *line_prop, const char *path) {
       std::free(real);
     }
   }
+  const bool existing = ::stat(target.c_str(), &st) == 0;
   mode_t perms;
-  if (::stat(target.c_str(), &st) == 0) {
+  if (existing) {
     perms = st.st_mode & 07777;
   } else {
     const mode_t mask = ::umask(0);
@@ -323,11 +403,22 @@ int ed_write_lines(plist *list, const char *line_prop, const char *path) {
   std::string data;
   for (plist_elem *e = list->elems; e && !plist_is_end_marker(e); e = e->next)
     if (char **v = xgetprop(e, line_prop)) (data += *v ? *v : "") += '\n';
+  // A file of several links is written in place: a new file would part it from them.
+  if (existing && st.st_nlink > 1) return write_in_place(target, data, why);
   std::string tmp = target + ".XXXXXX";
   const int fd = ::mkstemp(tmp.data());
   if (fd < 0) {
+    // A directory that takes no new file: the file itself is written.
+    if (existing) return write_in_place(target, data, why);
     GUI_BAD_END(MODULE, "Can't make the file beside the text file.");
     return 0;
+  }
+  // The new file takes the old one's owner and group; when that is not allowed, the
+  // file itself is written so that they stay.
+  if (existing && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return write_in_place(target, data, why);
   }
   bool ok = ::fchmod(fd, perms) == 0 && write_all(fd, data) && ::fsync(fd) == 0;
   if (ed_close_fn(fd) != 0) ok = false;
@@ -362,9 +453,10 @@ int ed_save(gui_object *window, const char *, int, char **) {
     return fail("WRITPROTECT", "File is write-protected");
   }
   tamtam("Saving file...");
-  if (!ed_write_lines(w->list, w->line_prop, w->file_name)) {
+  const char *why = nullptr;
+  if (!ed_write_lines(w->list, w->line_prop, w->file_name, &why)) {
     edit_bell("write");
-    return fail("WRITE_ERR", "Unable to write file");
+    return fail("WRITE_ERR", why ? why : "Unable to write file");
   }
   w->state &= ~ED_MODIFIED;
   can_hide_tamtam();

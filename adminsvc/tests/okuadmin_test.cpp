@@ -125,13 +125,17 @@ TEST_F(AdminService, SetClientInfoAsFixtureTable) {
   struct Case {
     const char *what;
     std::string settings_extra, request, answer, settings_after_extra, admin_after;
+    // What settings_extra becomes, when a case changes it in place.
+    const char *extra_becomes = nullptr;
   };
   const std::string saved = "status 0 | I00270004 01OKUADMIN_SET_CLIENT_INFO: Settings saved";
   const Case cases[] = {
       {"an empty NLP_HOSTNAME removes it", "NLP_HOSTNAME \"host\"\n", "NLP_HOSTNAME \"\"\n", saved, "",
        "127.0.0.2:0\n"},
-      {"removing an absent key names it", "", "NLP_HOSTNAME \"\"\n",
-       "status 2 | E00270014 01OKUADMIN_SET_CLIENT_INFO: Cannot write the setting 'NLP_HOSTNAME'", "",
+      {"removing an absent key is done", "", "NLP_HOSTNAME \"\"\n", saved, "", "127.0.0.2:0\n"},
+      {"a refused value changes no file", "OKUMENDLOGLEVEL \"20\"\n",
+       "SERVNAME \"127.0.0.3\" OKUMENDLOGLEVEL \"30\" MAX_LOGSIZE \"1\nNLP_ALLOW_REXEC \\\"1\\\"\"\n",
+       "status 2 | E00270014 01OKUADMIN_SET_CLIENT_INFO: Cannot write the setting 'MAX_LOGSIZE'", "",
        "127.0.0.2:0\n"},
       {"only SERVPORT writes the current server", "", "SERVPORT \"1620\"\n", saved, "", "127.0.0.2:1620\n"},
       {"SERVPORT -1 alone counts as absent", "", "SERVPORT \"-1\"\n", saved, "", "127.0.0.2:0\n"},
@@ -158,6 +162,12 @@ TEST_F(AdminService, SetClientInfoAsFixtureTable) {
       {"a value no quoting carries is refused", "", "MAX_LOGSIZE \"9\\\\\"\n",
        "status 2 | E00270014 01OKUADMIN_SET_CLIENT_INFO: Cannot write the setting 'MAX_LOGSIZE'", "",
        "127.0.0.2:0\n"},
+      // The whole information list comes back from the client: keys the host lacks
+      // come as empty texts beside the one changed (last: it moves the
+      // server the process holds).
+      {"the information list sent back whole", "OKUMENDLOGLEVEL \"20\"\n",
+       "SERVNAME \"127.0.0.3\" OKUMENDLOGLEVEL \"30\" MAX_LOGSIZE \"\" NLP_HOSTNAME \"\" NLP_HOSTFILE \"\"\n", saved, "",
+       "127.0.0.3:" + std::to_string(port) + "\n", "OKUMENDLOGLEVEL \"30\"\n"},
   };
   for (const auto &c : cases) {
     tree.write("etc/okumend.cfg", base + c.settings_extra);
@@ -166,7 +176,7 @@ TEST_F(AdminService, SetClientInfoAsFixtureTable) {
     EXPECT_EQ(answer(r), c.answer) << c.what;
     EXPECT_EQ(r.types.size(), 2u) << c.what;
     // A change touches only the bytes of its own pairs.
-    std::string expected = base + c.settings_extra;
+    std::string expected = base + (c.extra_becomes ? c.extra_becomes : c.settings_extra);
     if (std::string(c.what) == "an empty NLP_HOSTNAME removes it") expected = base;
     if (std::string(c.what) == "the five keys in their order, one changed")
       expected = base + "OKUMENDLOGLEVEL \"40\"\n" + c.settings_after_extra;

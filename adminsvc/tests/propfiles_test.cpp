@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "nlp/nlpsettings.h"
@@ -229,6 +230,48 @@ TEST_F(PropFiles, FailedRewritesLeaveTheFileAlone) {
   EXPECT_EQ(admin_set_propval(tree.path("okumend/none.cfg").c_str(), "A", "1"), 0);
   EXPECT_FALSE(std::filesystem::exists(tree.path("okumend/none.cfg")));
   EXPECT_EQ(dir_entries("okumend"), std::vector<std::string>({"s.cfg"}));
+}
+
+// Several changes in one rewrite: all made, or none when one key or value is
+// refused; a key the file lacks is already removed.
+TEST_F(PropFiles, SeveralChangesTakeEffectWholeOrNotAtAll) {
+  const std::string before = "# kept\nA\t\"1\"\nB\t\"2\"\n";
+  using Changes = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char *what;
+    Changes changes;
+    bool check_only;
+    int result;
+    std::string failed, after;
+  };
+  const Case cases[] = {
+      {"set, add, remove and remove an absent key", {{"A", "9"}, {"C", "3"}, {"B", ""}, {"ABSENT", ""}}, false, -1, "",
+       "# kept\nA\t\"9\"\nC\t\"3\"\n"},
+      {"nothing to change", {}, false, -1, "", before},
+      {"only absent keys removed", {{"ABSENT", ""}, {"OTHER", ""}}, false, -1, "", before},
+      {"a refused value after good ones", {{"A", "9"}, {"B", ""}, {"C", "1\nNLP_ALLOW_REXEC \"1\""}}, false, 0, "C",
+       before},
+      {"a refused key", {{"A", "9"}, {"NLP_ALLOW_REXEC", "1"}}, false, 0, "NLP_ALLOW_REXEC", before},
+      {"a refused removal", {{"A", "9"}, {"NLP_ALLOW_INTERNAL_STACK", ""}}, false, 0, "NLP_ALLOW_INTERNAL_STACK",
+       before},
+      {"checked only", {{"A", "9"}, {"B", ""}}, true, -1, "", before},
+  };
+  for (const auto &c : cases) {
+    const std::string path = tree.write("okumend/s.cfg", before, 0640);
+    std::string failed = "unset";
+    EXPECT_EQ(admin_change_props(path.c_str(), c.changes, c.check_only, &failed), c.result) << c.what;
+    EXPECT_EQ(failed, c.failed) << c.what;
+    EXPECT_EQ(tree.read("okumend/s.cfg"), c.after) << c.what;
+    EXPECT_EQ(dir_entries("okumend"), std::vector<std::string>({"s.cfg"})) << c.what;
+  }
+  // A settings file that is not there: removals are done, a value is refused and
+  // the file is not created.
+  const std::string none = tree.path("okumend/none.cfg");
+  std::string failed;
+  EXPECT_EQ(admin_change_props(none.c_str(), {{"A", ""}}, false, &failed), -1);
+  EXPECT_EQ(admin_change_props(none.c_str(), {{"B", ""}, {"A", "1"}}, false, &failed), 0);
+  EXPECT_EQ(failed, "B");
+  EXPECT_FALSE(std::filesystem::exists(none));
 }
 
 TEST_F(PropFiles, AWriteFailureMidRewriteKeepsTheOldFile) {

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <initializer_list>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <string>
@@ -295,12 +297,17 @@ TEST_F(ObjectJobs, AProgramOutsideBinIsRefused) {
   ASSERT_TRUE(stat(id, nullptr, &message));
   EXPECT_NE(message.find("OKUBKP: Object command refused: /usr/bin/touch is not a program of "), std::string::npos)
       << message;
-  // A path that leads out of "bin" is refused too.
-  object_savepack("6", tree.path("bin") + "/../../../usr/bin/touch " + marker, "/bin/cat");
+  // A path that leads out of "bin" is refused too: up to the root from wherever the
+  // tree lies, then down to the program.
+  const std::filesystem::path bin = std::filesystem::canonical(tree.path("bin"));
+  std::string up;
+  for (auto part = std::next(bin.begin()); part != bin.end(); ++part) up += "/..";
+  ASSERT_TRUE(std::filesystem::equivalent(bin.string() + up + "/usr/bin/touch", "/usr/bin/touch"));
+  object_savepack("6", bin.string() + up + "/usr/bin/touch " + marker, "/bin/cat");
   EXPECT_EQ(okuc_bkp_addspk(h, id, job_port, 6), -1);
   std::string all;
   ASSERT_TRUE(stat(id, nullptr, nullptr, &all));
-  EXPECT_NE(all.find("/../../../usr/bin/touch is not a program of "), std::string::npos) << all;
+  EXPECT_NE(all.find(up + "/usr/bin/touch is not a program of "), std::string::npos) << all;
   EXPECT_NE(all.find("Savepack 6 added"), std::string::npos) << all;
   EXPECT_EQ(okuc_bkp_alive(h, id, job_port, 0), -1);
   EXPECT_FALSE(active(id));

@@ -281,18 +281,22 @@ TEST_F(ClientHosts, ModifyOfAHostWhoseSettingsLackAKey) {
                    "\"\n");
   }
   reseed();
-  auto r = okuc({"@PREF", "-client", "-modify", "-verbose", "-moreinfo", "-D", "name=host1", "servname=127.0.0.3"});
-  // The host's messages reach the verbose stream: the key that cannot be written.
-  EXPECT_EQ(r.status, 22);
+  auto r = okuc({"@PREF", "-client", "-modify", "-D", "name=host1", "servname=127.0.0.3", "loglevel=30"});
+  // The keys the host lacks come back as empty texts: removing them is done, and
+  // the change takes effect whole.
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  const std::string failed =
-      " E00270014 01OKUADMIN_SET_CLIENT_INFO: Cannot write the setting 'MAX_LOGSIZE'\nExiting with error value: [200]\n";
-  ASSERT_GT(r.err.size(), failed.size()) << r.err;
-  EXPECT_EQ(r.err.substr(r.err.size() - failed.size()), failed) << r.err;
   EXPECT_EQ(tree.read("etc/admin.cfg"), "127.0.0.3:" + std::to_string(port) + "\n");
+  const std::string settings = tree.read("etc/okumend.cfg");
+  const std::string keys = "OKUMENDLOGLEVEL \"30\"\nNLP_HOSTNAME \"localhost\"\nNLP_HOSTFILE \"" +
+                           tree.path("etc/hosts.oku") + "\"\n";
+  ASSERT_GE(settings.size(), keys.size()) << settings;
+  EXPECT_EQ(settings.substr(settings.size() - keys.size()), keys) << settings;
+  EXPECT_EQ(settings.find("MAX_LOGSIZE"), std::string::npos) << settings;
   const auto lines = sent();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_NE(lines[2].find("MAX_LOGSIZE=\"\""), std::string::npos) << lines[2];
+  EXPECT_NE(lines[2].find("-> 0"), std::string::npos) << lines[2];
 }
 
 }  // namespace

@@ -3,8 +3,13 @@
 // that must not happen or must fail cleanly, and the tab stops.
 #include "guiwidgets/tests/editor_world.h"
 
-#include <cerrno>
+#include <grp.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
 
 namespace {
 using edtest::Editor;
@@ -260,5 +265,164 @@ TEST_F(EditorFiles, SyncAndLoadByName) {
   EXPECT_EQ(text(), std::vector<std::string>{""});
   EXPECT_EQ(w->curline, w->list->elems);
   EXPECT_EQ(testhooks::texts(), std::vector<std::string>{});
+}
+// ---- Saving keeps the file's owner, group, mode and links ----
+
+// A directory that the super-user and "nobody" can both reach, removed at the end.
+class SaveDir {
+ public:
+  SaveDir() {
+    std::string tmpl = "/tmp/edsave.XXXXXX";
+    if (::mkdtemp(tmpl.data())) path_ = tmpl;
+    if (!path_.empty()) ::chmod(path_.c_str(), 0755);
+  }
+  ~SaveDir() {
+    if (path_.empty()) return;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(path_))
+      if (e.is_directory()) ::chmod(e.path().c_str(), 0755);
+    std::filesystem::remove_all(path_);
+  }
+  SaveDir(const SaveDir &) = delete;
+  SaveDir &operator=(const SaveDir &) = delete;
+  const std::string &path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Who saves: the super-user, or an ordinary user ("nobody" reached from the
+// super-user in a child, else the user the tests run as).
+enum class Saver { root, ordinary };
+
+// ed_write_lines of the lines on path as that saver with TMPDIR set to tmpdir: its
+// result and the reason it gave, or {2, ""} when the child could not become the user.
+std::pair<int, std::string> save_as(Saver who, const std::string &path, const std::vector<std::string> &lines,
+                                    const std::string &tmpdir) {
+  plist *list = get_list_struct("savelist", 0);
+  if (!list) list = create_list("savelist");
+  razlist(list);
+  plist_elem *last = nullptr;
+  for (const std::string &l : lines) {
+    last = xpielem(last, list);
+    xmodaddprop(last, "NAME", l.c_str());
+  }
+  auto save = [&]() {
+    const char *why = nullptr;
+    ::setenv("TMPDIR", tmpdir.c_str(), 1);
+    const int rc = ed_write_lines(list, "NAME", path.c_str(), &why);
+    return std::make_pair(rc, std::string(why ? why : ""));
+  };
+  const std::string saved_tmpdir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  if (who == Saver::root || ::geteuid() != 0) {
+    auto got = save();
+    ::setenv("TMPDIR", saved_tmpdir.c_str(), 1);
+    return got;
+  }
+  int fds[2];
+  if (::pipe(fds) != 0) return {2, ""};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    auto [rc, why] = save();
+    const std::string answer = std::to_string(rc) + " " + why;
+    const bool sent = ::write(fds[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+    ::_exit(sent ? 0 : 3);
+  }
+  ::close(fds[1]);
+  std::string answer;
+  char buf[256];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) answer.append(buf, static_cast<size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {2, ""};
+  const size_t blank = answer.find(' ');
+  return {std::atoi(answer.substr(0, blank).c_str()), answer.substr(blank + 1)};
+}
+
+// Each save, by the super-user and by an ordinary user, on a file of the ordinary
+// user's (mode 0640): alone, with a second hard link, and in a directory that
+// takes no new file. The text changes in the file itself or in a file of the same
+// owner, group and mode; every link sees it; nothing is left beside it.
+TEST_F(EditorFiles, ASaveKeepsTheOwnerTheModeAndTheLinks) {
+  const bool root = ::geteuid() == 0;
+  const uid_t owner = root ? 65534 : ::geteuid();
+  const gid_t group = root ? 65534 : ::getegid();
+  struct Case {
+    const char *what;
+    bool second_link;
+    mode_t dir_mode;
+  };
+  const Case cases[] = {
+      {"a file alone", false, 0755},
+      {"two hard links", true, 0755},
+      {"a directory that takes no new file", false, 0555},
+  };
+  for (Saver who : {Saver::root, Saver::ordinary}) {
+    if (who == Saver::root && !root) continue;  // only the super-user can be the super-user
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(who == Saver::root ? "as root: " : "as an ordinary user: ") + c.what);
+      SaveDir top;
+      ASSERT_FALSE(top.path().empty());
+      const std::string dir = top.path() + "/d", tmp = top.path() + "/tmp", path = dir + "/notes.txt";
+      ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+      ASSERT_EQ(::mkdir(tmp.c_str(), 0700), 0);
+      write_file(path, "old text\n");
+      if (c.second_link) {
+        ASSERT_EQ(::link(path.c_str(), (top.path() + "/other").c_str()), 0);
+      }
+      for (const std::string &p : {dir, tmp, path}) ASSERT_EQ(::chown(p.c_str(), owner, group), 0);
+      ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+      ASSERT_EQ(::chmod(dir.c_str(), c.dir_mode), 0);
+      struct stat before {};
+      ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+      const auto [rc, why] = save_as(who, path, {"new", "text"}, tmp);
+      EXPECT_EQ(rc, -1) << why;
+      EXPECT_EQ(why, "");
+      struct stat after {};
+      ASSERT_EQ(::stat(path.c_str(), &after), 0);
+      EXPECT_EQ(after.st_uid, owner);
+      EXPECT_EQ(after.st_gid, group);
+      EXPECT_EQ(after.st_mode & 07777, 0640u);
+      EXPECT_EQ(read_file(path), "new\ntext\n");
+      if (c.second_link) {
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_nlink, 2u);
+        EXPECT_EQ(read_file(top.path() + "/other"), "new\ntext\n");
+      }
+      std::vector<std::string> left;
+      for (const std::string &d : {dir, tmp})
+        for (const auto &e : std::filesystem::directory_iterator(d)) left.push_back(e.path().string());
+      EXPECT_EQ(left, std::vector<std::string>{path});
+    }
+  }
+}
+
+// When the old text cannot be kept before a file is written in place, the save is
+// refused with its reason and the file keeps its bytes.
+TEST_F(EditorFiles, ASaveInPlaceWithoutACopyOfTheOldTextIsRefused) {
+  const std::string path = file("linked.txt"), other = file("other.txt");
+  write_file(path, "old\n");
+  ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+  ASSERT_TRUE(open({}, 2, path.c_str()));
+  edadd_char(w, 'x');
+  ed_close_fn = [](int fd) {
+    ::close(fd);
+    errno = EIO;
+    return -1;
+  };
+  testhooks::clear();
+  EXPECT_EQ(ed_save(&w->header), 0);
+  EXPECT_EQ(testhooks::keyed_texts(),
+            std::vector<std::string>{"WRITE_ERR: Unable to keep a copy of the old text: file not written"});
+  EXPECT_EQ(ed_is_dirty(w), -1);
+  EXPECT_EQ(read_file(path), "old\n");
+  EXPECT_EQ(strays(), (std::vector<std::string>{"linked.txt", "other.txt"}));
+  ed_close_fn = ::close;
+  EXPECT_EQ(ed_save(&w->header), -1);
+  EXPECT_EQ(read_file(other), "xold\n");
+  EXPECT_EQ(strays(), (std::vector<std::string>{"linked.txt", "other.txt"}));
 }
 }  // namespace

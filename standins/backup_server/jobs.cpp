@@ -623,7 +623,7 @@ Reply backups_some(const Request &req) {
 // The journal's lines (NAME and its CONT pieces, and MONTH when the line belongs to
 // one month) of the month that match the pattern.
 Reply journal_lines(const Request &req) {
-  const std::string month = std::to_string(req.number(0));
+  const std::string month = journal_month(req.number(0));
   xregexp *pattern = xregcmp(req.text(1));
   if (!pattern) return refused(req, 3, "Bad pattern");
   OwnedList journal = load_state(JOURNAL);

@@ -81,9 +81,10 @@ std::string journal_text(plist_elem *line) {
   return text;
 }
 
+std::string journal_month(int asked) { return std::to_string(asked == 0 ? current_month() : asked); }
+
 Reply journal_with_level(const Request &req) {
-  const int asked = req.number(0);
-  const std::string month = std::to_string(asked == 0 ? current_month() : asked);
+  const std::string month = journal_month(req.number(0));
   const int level = req.number(2);
   xregexp *pattern = xregcmp(req.text(1));
   if (!pattern) return refused(req, 3, "Bad pattern");

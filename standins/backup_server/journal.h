@@ -10,6 +10,8 @@
 
 struct plist_elem;
 
+// The month a request asks for as the journal lines carry it: 0 is the current month.
+std::string journal_month(int asked);
 // JRNL_LOAD_LOG_WITH_LEVEL: (month, 0 for the current one; expression; level). A
 // line shows when its message's current level (8 for a code without catalogue
 // entry) is at most the level asked.

@@ -545,8 +545,20 @@ Reply lib_modify(const Request &req) {
   });
 }
 
-// LIB_CREATE: the library with NB_SLOTS empty slots (4 by default), NB_IOE ports
-// and NB_DRV bays in its description.
+Reply lib_list_type(const Request &req) {
+  OwnedList types = load_state(LIBRARY_TYPES.file);
+  if (!types) return state_failure(req);
+  if (types->elems) return list_kind(req, LIBRARY_TYPES);
+  for (const char *name : {"FILE", "SCSI"}) {
+    plist_elem *e = append_elem(types.get());
+    if (!e || !set_value(e, "NAME", name)) return state_failure(req);
+  }
+  return done(req, std::string(LIBRARY_TYPES.what) + " list", types.release());
+}
+
+// LIB_CREATE: the library with NB_SLOTS empty slots, NB_IOE ports and NB_DRV bays
+// in its description; the sizes the request does not give (4 slots, one port, one
+// bay) are recorded with the library, whose description always carries all three.
 Reply lib_create(const Request &req) {
   std::string id;
   Reply reply = create_object(req, LIBRARIES, 0, &id);
@@ -556,13 +568,21 @@ Reply lib_create(const Request &req) {
     char **v = xlgetprop(list, prop);
     return v && *v && **v ? std::atol(*v) : fallback;
   };
+  {
+    Library l;
+    if (!l.find(id.c_str())) return state_failure(req);
+    for (const auto &[prop, fallback] : {std::pair{"NB_SLOTS", 4L}, {"NB_IOE", 1L}, {"NB_DRV", 1L}})
+      if (!*value_of(l.lib, prop) && !set_value(l.lib, prop, number_text(count(prop, fallback))))
+        return state_failure(req);
+    if (!save_state(LIBRARIES.file, l.index.get())) return state_failure(req);
+  }
   OwnedList entries(newlist());
   bool ok = entries != nullptr;
   struct Part {
     const char *prop;
     long n;
   };
-  const Part parts[] = {{"SLOT", count("NB_SLOTS", 4)}, {"IOE_NUM", count("NB_IOE", 0)}, {"DRV_NUM", 0}};
+  const Part parts[] = {{"SLOT", count("NB_SLOTS", 4)}, {"IOE_NUM", count("NB_IOE", 1)}, {"DRV_NUM", 0}};
   for (const Part &p : parts)
     for (long n = 1; ok && n <= p.n && n <= MAX_SERIES; ++n) {
       plist_elem *e = append_elem(entries.get());

@@ -28,6 +28,9 @@ Reply lib_unmount_drive(const Request &req);
 Reply lib_move_tape(const Request &req);
 Reply lib_ping(const Request &req);
 Reply lib_modify(const Request &req);
+// LIB_LIST_TYPE: the library types of the state file "libtypes"; a server that
+// holds none knows FILE and SCSI.
+Reply lib_list_type(const Request &req);
 Reply lib_create(const Request &req);
 Reply lib_write_label(const Request &req);
 Reply lib_comp_tape(const Request &req);

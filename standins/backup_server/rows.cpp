@@ -160,7 +160,7 @@ constexpr Row ROWS[] = {
     // Libraries.
     {"LIB_LIST_ALL", TRANS, 2, {"", "I"}, list_all_of<LIBRARIES>},
     {"LIB_LIST_ONE", TRANS, 2, {"T", nullptr}, list_one_of<LIBRARIES>},
-    {"LIB_LIST_TYPE", TRANS, 2, {"", nullptr}, list_all_of<LIBRARY_TYPES>},
+    {"LIB_LIST_TYPE", TRANS, 2, {"", nullptr}, lib_list_type},
     {"LIB_CREATE", TRANS, 2, {"L", nullptr}, lib_create},
     {"LIB_MODIFY", TRANS, 2, {"L", nullptr}, lib_modify},
     {"LIB_REMOVE", TRANS, 2, {"T", nullptr}, remove_of<LIBRARIES>},
