@@ -160,16 +160,6 @@ static bool own_dir(const char *path) {
   return lstat(path, &st) == 0 && owned(st, S_IFDIR, path);
 }
 
-// The dump file, when it is a regular file this process's user owns.
-static bool own_dump_file() {
-  struct stat st {};
-  if (lstat(okupsys_dump_file(), &st) != 0) {
-    OKU_LOG(10, OKUPSYS_MODULE, 114, "Unable to stat on '%s'", okupsys_dump_file());
-    return false;
-  }
-  return owned(st, S_IFREG, okupsys_dump_file());
-}
-
 // Writes the document into the dump file, made here or replaced in place when it is
 // already this service's own regular file (a link there is not followed); false when
 // it cannot be opened, written or closed.
@@ -197,7 +187,8 @@ static int backup_steps(FILE *out, pacx *acx) {
     return 51;
   }
   okuml_node *root = okuml_add_elem(doc, "okuml:netinfo");
-  bool dumped = root && own_dir(okupsys_tmpni_dir()) && own_dir(okupsys_dump_dir()) && backup_netinfo(acx, okupsys_dump_dir(), root) && write_dump(doc);
+  bool dumped = root && own_dir(okupsys_tmpni_dir()) && own_dir(okupsys_dump_dir()) &&
+                backup_netinfo(acx, okupsys_dump_dir(), root) && write_dump(doc);
   delete_okuml(doc);
   if (!dumped) return 53;
   okuar_backup *w = new_okuar_backup(out, acx);
@@ -284,8 +275,8 @@ static bool restore_steps(int argc, void **values, int *types, pacx *acx, int la
             "Bad path '%s': actual Okumen installation directory didn't match with the old one", okupsys_dump_file());
     return false;
   }
-  if (lstat(okupsys_dump_dir(), &st) != 0 || !owned(st, S_IFDIR, okupsys_dump_dir()) || !own_dump_file())
-    return false;
+  if (!owned(st, S_IFREG, okupsys_dump_file())) return false;
+  if (lstat(okupsys_dump_dir(), &st) != 0 || !owned(st, S_IFDIR, okupsys_dump_dir())) return false;
   return restore_netinfo_files(okupsys_dump_file());
 }
 
@@ -296,10 +287,11 @@ bool restore_netinfo(int argc, void **values, int *types, pacx *acx, int last) {
   // A failed restoration leaves nothing it made: a dump directory that was not there
   // before goes, whatever the stream put in its place (a link is removed, never
   // followed).
-  std::error_code ec;
-  if (!had_dir && lstat(okupsys_dump_dir(), &st) == 0 && std::filesystem::remove_all(okupsys_dump_dir(), ec) ==
-                                                             static_cast<std::uintmax_t>(-1))
-    OKU_LOG(10, OKUPSYS_MODULE, 220, "Unable to remove '%s'", okupsys_dump_dir());
+  if (!had_dir && lstat(okupsys_dump_dir(), &st) == 0) {
+    std::error_code ec;
+    std::filesystem::remove_all(okupsys_dump_dir(), ec);
+    if (ec) OKU_LOG(10, OKUPSYS_MODULE, 220, "Unable to remove '%s': %s", okupsys_dump_dir(), ec.message().c_str());
+  }
   return false;
 }
 
