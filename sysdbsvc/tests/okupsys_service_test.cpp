@@ -580,6 +580,24 @@ TEST_F(OkupsysService, ALinkAtTheDumpDirectoryIsNeverFollowed) {
   EXPECT_NE(log().find("is not a directory of this service's user: not used"), std::string::npos) << log();
 }
 
+// A stream vector over the service's bound ends the session before anything of it is
+// used: logged, no dump directory, NetInfo as it was.
+TEST_F(OkupsysService, AnOversizedStreamVectorEndsTheSessionAndWritesNothing) {
+  tree.write("etc/netinfo.db", SAMPLE_DB);
+  pacx *acx = session();
+  ASSERT_NE(acx, nullptr);
+  // The service closes the connection: this client does not wait for it to come back.
+  const_cast<pconn *>(acx_pconn(acx))->options &= ~NLP_OPT_RECOVERY;
+  Elem e{{"s_host", host}, {"s_flloc", "/netinfo"}};
+  auto r = transact(acx, "PLUGIN_RESTORATION", {e.e}, {DTS_ELEM}, {std::string(2u << 20, 'x'), ""});
+  acx_close(acx);
+  EXPECT_TRUE(r.empty());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tree.path("tmpni/okumen_netinfo_backup"))));
+  EXPECT_EQ(tree.read("etc/netinfo.db"), SAMPLE_DB);
+  const std::string refused = "passes the limit of 1048576 bytes: refused";
+  EXPECT_TRUE(daemontest::wait_until([&] { return log().find(refused) != std::string::npos; })) << log();
+}
+
 // This installation's dump directory followed by another entry: the restore fails at
 // that entry, which is not written.
 TEST_F(OkupsysService, AnEntryOutsideTheDumpDirectoryIsRefused) {
