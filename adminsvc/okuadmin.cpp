@@ -14,6 +14,9 @@
 #include "runtime/version.h"
 
 static constexpr int MODULE = 5700;
+// The largest vector a peer may send: the settings lists are a few kilobytes; a larger
+// vector ends the session before anything of it is used.
+static constexpr long VECTOR_LIMIT = 4L << 20;
 
 // The end of a failed start or run: the session closed, the failure logged with the
 // transaction layer's text.
@@ -30,6 +33,7 @@ int main(int argc, char **argv, char **envp) {
   nlargs(argc, argv, oku_version, "okuadmin: Okumen administration service");
   if (!nlp_inienv2("OKUADMIN", "okumend", "okuadmin", oku_version)) bad_end(nullptr, 180);
   pfacx_lang_dcl = get_lang;
+  acx_rcv_limit = VECTOR_LIMIT;
   if (!okuadmin_dcl_trans()) bad_end(nullptr, 183);
   pacx *acx = acx_init_server(argc, argv, envp, OKUADMIN_SERVER_VERSION);
   if (!acx) bad_end(nullptr, 185);

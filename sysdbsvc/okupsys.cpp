@@ -14,6 +14,7 @@
 #include "acx/server.h"
 #include "acx/serverloop.h"
 #include "acx/session.h"
+#include "nlp/connection.h"
 #include "nlp/nlpsettings.h"
 #include "runtime/log.h"
 #include "runtime/progenv.h"
@@ -21,6 +22,10 @@
 #include "sysdbsvc/netinfo_dump.h"
 #include "sysdbsvc/okupsys_frame.h"
 #include "sysdbsvc/restoremode.h"
+
+// The largest vector a peer may send: a request, or one piece of a stream (the
+// archive writer sends its stream in pieces far below it).
+static constexpr long VECTOR_LIMIT = 1L << 20;
 
 static bool is(const char *word, const char *text) { return std::strcmp(word, text) == 0; }
 
@@ -46,6 +51,7 @@ int main(int argc, char **argv, char **envp) {
   if (argc == 4 && is(argv[1], "--restore") && (is(argv[2], "--f3") || is(argv[2], "--o3")))
     std::exit(okupsys_restore_file(argv[3], okupsys_restore_root));
   if (!okupsys_dcl_trans()) end(1, "Bad end...");
+  acx_rcv_limit = VECTOR_LIMIT;
   pfacx_lang_dcl = get_lang;
   int port = check_okupsys_args(argc, argv);
   if (port == 0 && !s_force_acx_loop) {
@@ -55,6 +61,11 @@ int main(int argc, char **argv, char **envp) {
     end(0, "Normal end...");
   }
   okupsys_multi_conn = 1;
+  // One process serves every peer: none may hold it longer than the daemon's peer
+  // time-out for any message it has begun or a handler waits for (the next vector of a
+  // restoration's stream, above all). The loop itself waits for transactions without
+  // limit, reading only what has arrived.
+  nlp_read_bound = okumend_peer_timeout();
   pfacx_port_dcl = okupsys_port_dcl;
   if (!acx_loop(port, OKUPSYS_LOOP_VERSION)) end(1, "Bad end...");
   end(0, "Normal end...");

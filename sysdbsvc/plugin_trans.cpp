@@ -1,11 +1,15 @@
 // The three handlers and the NetInfo backup and restore roads.
 #include "sysdbsvc/plugin_trans.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -136,11 +140,36 @@ static bool table_msg(int code, std::int32_t *status, char *msg) {
   return true;
 }
 
-// Writes the document into the dump file; false when it cannot be opened, written
-// or closed.
+// True when the file status is of the type given and this process's user owns it;
+// else the refusal is logged with the path.
+static bool owned(const struct stat &st, mode_t type, const char *path) {
+  if ((st.st_mode & S_IFMT) == type && st.st_uid == geteuid()) return true;
+  OKU_LOG(10, OKUPSYS_MODULE, 112, "'%s' is not a %s of this service's user: not used", path,
+          type == S_IFDIR ? "directory" : "regular file");
+  return false;
+}
+
+// The directory at path, made when absent, checked as a real directory (never followed
+// when it is a link) that this process's user owns.
+static bool own_dir(const char *path) {
+  if (mkdir(path, 0755) != 0 && errno != EEXIST) {
+    OKU_LOG(10, OKUPSYS_MODULE, 113, "Unable to create directory '%s'", path);
+    return false;
+  }
+  struct stat st {};
+  return lstat(path, &st) == 0 && owned(st, S_IFDIR, path);
+}
+
+// Writes the document into the dump file, made here or replaced in place when it is
+// already this service's own regular file (a link there is not followed); false when
+// it cannot be opened, written or closed.
 static bool write_dump(okuml_doc *doc) {
-  FILE *f = std::fopen(okupsys_dump_file(), "wb");
+  int fd = open(okupsys_dump_file(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  struct stat st {};
+  FILE *f = nullptr;
+  if (fd >= 0 && fstat(fd, &st) == 0 && owned(st, S_IFREG, okupsys_dump_file())) f = fdopen(fd, "wb");
   if (!f) {
+    if (fd >= 0) close(fd);
     OKU_LOG(10, OKUPSYS_MODULE, 110, "Unable to open '%s'", okupsys_dump_file());
     return false;
   }
@@ -157,9 +186,9 @@ static int backup_steps(FILE *out, pacx *acx) {
     delete_okuml(doc);
     return 51;
   }
-  (void)mymkpath(okupsys_dump_dir(), 0755);
   okuml_node *root = okuml_add_elem(doc, "okuml:netinfo");
-  bool dumped = root && backup_netinfo(acx, okupsys_dump_dir(), root) && write_dump(doc);
+  bool dumped = root && own_dir(okupsys_tmpni_dir()) && own_dir(okupsys_dump_dir()) &&
+                backup_netinfo(acx, okupsys_dump_dir(), root) && write_dump(doc);
   delete_okuml(doc);
   if (!dumped) return 53;
   okuar_backup *w = new_okuar_backup(out, acx);
@@ -168,6 +197,8 @@ static int backup_steps(FILE *out, pacx *acx) {
   int code = 0;
   if (lstat(okupsys_dump_dir(), &st) != 0) {
     OKU_LOG(10, OKUPSYS_MODULE, 120, "Unable to stat on '%s'", okupsys_dump_dir());
+    code = 54;
+  } else if (!owned(st, S_IFDIR, okupsys_dump_dir())) {
     code = 54;
   } else if (!okuar_backup_dir(w, okupsys_tmpni_dir(), DUMP_NAME, &st)) {
     OKU_LOG(10, OKUPSYS_MODULE, 130, "Unable to save file '%s'", okupsys_dump_dir());
@@ -224,26 +255,44 @@ static void drain_stream(okuar_restore *r, pacx *acx) {
   if (!r->last && !r->ini_last) drain_vectors(acx);
 }
 
-bool restore_netinfo(int argc, void **values, int *types, pacx *acx, int last) {
+// The restore road proper: the stream read into the dump directory, then the reload
+// from the dump file, each used only when it is this service's own.
+static bool restore_steps(int argc, void **values, int *types, pacx *acx, int last) {
   okuar_restore *r = new_okuar_restore(nullptr, acx);
   if (!r) {
     if (!last) drain_vectors(acx);
     return false;
   }
-  (void)mymkpath(okupsys_tmpni_dir(), 0755);
-  bool ok = okuar_set_initial_pkts(r, argc, values, types) && okuar_set_initial_last(r, last) &&
-            okuar_restore_set_trusted_prefix(r, okupsys_tmpni_dir()) &&
+  bool ok = own_dir(okupsys_tmpni_dir()) && okuar_set_initial_pkts(r, argc, values, types) &&
+            okuar_set_initial_last(r, last) && okuar_restore_set_trusted_prefix(r, okupsys_tmpni_dir()) &&
             okuar_restore_set_entry_check(r, entry_in_dump_dir, nullptr) && okuar_restore_files(r, nullptr);
   if (!ok) drain_stream(r, acx);
   delete_okuar_restore(r);
   if (!ok) return false;
   struct stat st {};
-  if (stat(okupsys_dump_file(), &st) != 0) {
+  if (lstat(okupsys_dump_file(), &st) != 0) {
     OKU_LOG(10, OKUPSYS_MODULE, 210,
             "Bad path '%s': actual Okumen installation directory didn't match with the old one", okupsys_dump_file());
     return false;
   }
+  if (!owned(st, S_IFREG, okupsys_dump_file())) return false;
+  if (lstat(okupsys_dump_dir(), &st) != 0 || !owned(st, S_IFDIR, okupsys_dump_dir())) return false;
   return restore_netinfo_files(okupsys_dump_file());
+}
+
+bool restore_netinfo(int argc, void **values, int *types, pacx *acx, int last) {
+  struct stat st {};
+  const bool had_dir = lstat(okupsys_dump_dir(), &st) == 0;
+  if (restore_steps(argc, values, types, acx, last)) return true;
+  // A failed restoration leaves nothing it made: a dump directory that was not there
+  // before goes, whatever the stream put in its place (a link is removed, never
+  // followed).
+  if (!had_dir && lstat(okupsys_dump_dir(), &st) == 0) {
+    std::error_code ec;
+    std::filesystem::remove_all(okupsys_dump_dir(), ec);
+    if (ec) OKU_LOG(10, OKUPSYS_MODULE, 220, "Unable to remove '%s': %s", okupsys_dump_dir(), ec.message().c_str());
+  }
+  return false;
 }
 
 // ---- The handlers ----

@@ -6,11 +6,17 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "acx/argvec.h"
+#include "acx/client.h"
 #include "adminsvc/tests/answer_text.h"
+#include "nlp/connection.h"
+#include "runtime/plist.h"
+#include "runtime/strutil.h"
 #include "runtime/version.h"
 #include "testsupport/daemon_fixture.h"
 
@@ -187,6 +193,65 @@ TEST_F(AdminService, SetClientInfoAsFixtureTable) {
   }
   EXPECT_EQ(tree.read("okumend/okumend.cfg"), "NLP_HOSTNAME \"kept\"\n");
   EXPECT_EQ(tree.read("okumend/admin.cfg"), "kept:1\n");
+}
+
+// The session takes a vector of a few MiB; a larger one ends the session before
+// anything of it is used (logged, the settings files as they were, status 255). The
+// list is a change of OKUMENDLOGLEVEL padded with pairs the service does not know.
+TEST_F(AdminService, AnOversizedSettingsListEndsTheSessionAndChangesNothing) {
+  const std::string base = tree.read("etc/okumend.cfg");
+  const std::string pad_value(50000, 'x');
+  struct Case {
+    int pads;  // of about 50 kB each
+    bool saved;
+  };
+  for (const Case &c : {Case{60, true}, Case{100, false}}) {
+    tree.write("etc/okumend.cfg", base);
+    tree.write("etc/admin.cfg", "127.0.0.2:0\n");
+    std::remove(tree.path("tmp/status").c_str());
+    plist *list = newlist();
+    xlputprop(list, "OKUMENDLOGLEVEL", merge_str("40", nullptr));
+    for (int i = 0; i < c.pads; ++i)
+      xlputprop(list, ("PAD" + std::to_string(i)).c_str(), merge_str(pad_value.c_str(), nullptr));
+    // The request, then the answer vectors up to the last one.
+    Reply r;
+    pacx *acx = session("OKUADMINW");
+    ASSERT_NE(acx, nullptr);
+    // The refusal closes the connection: this client does not wait for the service to
+    // come back on its recovery port.
+    const_cast<pconn *>(acx_pconn(acx))->options &= ~NLP_OPT_RECOVERY;
+    void *values[1] = {list};
+    int types[1] = {DTS_LIST};
+    if (acx_rexec(acx, "OKUADMIN_SET_CLIENT_INFO", acx_newid(), 1) == -1 && acx_snd(acx, 1, values, types, -1, 1)) {
+      for (int last = 0; !last;) {
+        int n = 0;
+        void **v = nullptr;
+        int *t = nullptr;
+        if (!acx_rcv(acx, &n, &v, &t, &last, 1)) break;
+        r.ok = last != 0;
+        r.types.assign(t, t + n);
+        r.values.clear();
+        for (int i = 0; i < n; ++i)
+          r.values.push_back(t[i] == DTS_INT4 ? std::to_string(*static_cast<std::int32_t *>(v[i]))
+                                              : std::string(static_cast<char *>(v[i])));
+        dts_free(n, v, t, 1);
+      }
+    }
+    acx_close(acx);
+    freelist(list);
+    const std::string log = tree.read("log/okuadmin.lg1");
+    if (c.saved) {
+      EXPECT_EQ(answer(r), "status 0 | I00270004 01OKUADMIN_SET_CLIENT_INFO: Settings saved") << c.pads;
+      EXPECT_EQ(tree.read("etc/okumend.cfg"), base + "OKUMENDLOGLEVEL\t\"40\"\n");
+      EXPECT_EQ(exit_status(), "0\n");
+    } else {
+      EXPECT_FALSE(r.ok) << r.dump();
+      EXPECT_EQ(tree.read("etc/okumend.cfg"), base);
+      EXPECT_EQ(exit_status(), "255\n");
+      EXPECT_NE(log.find("passes the limit of 4194304 bytes: refused"), std::string::npos) << log;
+    }
+    EXPECT_EQ(tree.read("etc/admin.cfg"), "127.0.0.2:0\n");
+  }
 }
 
 TEST_F(AdminService, SetClientInfoChecksItsArguments) {

@@ -15,6 +15,7 @@
 
 #include "acx/argvec.h"
 #include "acx/client.h"
+#include "nlp/connection.h"
 #include "nlp/nlpsettings.h"
 #include "runtime/memory.h"
 #include "runtime/plist.h"
@@ -226,35 +227,45 @@ struct Child {
   }
 };
 
+// The multi-connection server started with the words given ("-p" takes the port);
+// the port it listens on, or 0 when it did not come up.
+int start_loop(Child *child, const std::string &program, const std::vector<std::string> &words, int p) {
+  std::vector<std::string> args = {program};
+  args.insert(args.end(), words.begin(), words.end());
+  if (words[0] == "-p") args.push_back(std::to_string(p));
+  setenv("O3SERVER_PORTNUM", std::to_string(p).c_str(), 1);
+  child->pid = fork();
+  if (child->pid == 0) {
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  unsetenv("O3SERVER_PORTNUM");
+  return daemontest::wait_until([&] { return !daemontest::port_free(p); }) ? p : 0;
+}
+
+// A free port of the listening band the settings give (the loop listens there).
+struct BandPorts {
+  int low, next;
+  explicit BandPorts(int daemon_port) : low(20000 + (daemon_port % 10) * 1000), next(low + 600) {}
+  int take() {
+    while (next < low + 1000 && !daemontest::port_free(next)) ++next;
+    return next < low + 1000 ? next++ : 0;
+  }
+};
+
 // The multi-connection server on "-p <port>", "-f" and "-fanything" (the configured
 // port); a session from this host is served.
 TEST_F(OkupsysService, TheMultiConnectionModeServesThisHost) {
-  // A free port of the listening band the settings give (the loop listens there).
-  const int low = 20000 + (port % 10) * 1000;
-  int next = low + 600;
-  auto band_port = [&] {
-    while (next < low + 1000 && !daemontest::port_free(next)) ++next;
-    return next++;
-  };
+  BandPorts ports(port);
   for (const std::vector<std::string> &words :
        {std::vector<std::string>{"-p"}, std::vector<std::string>{"-f"}, std::vector<std::string>{"-fanything"}}) {
-    int p = band_port();
-    ASSERT_LT(p, low + 1000);
-    std::vector<std::string> args = {tree.path("bin/okupsys")};
-    args.insert(args.end(), words.begin(), words.end());
-    if (words[0] == "-p") args.push_back(std::to_string(p));
-    setenv("O3SERVER_PORTNUM", std::to_string(p).c_str(), 1);
+    int p = ports.take();
+    ASSERT_NE(p, 0);
     Child child;
-    child.pid = fork();
-    if (child.pid == 0) {
-      std::vector<char *> argv;
-      for (auto &a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    unsetenv("O3SERVER_PORTNUM");
-    ASSERT_TRUE(daemontest::wait_until([&] { return !daemontest::port_free(p); })) << words[0];
+    ASSERT_EQ(start_loop(&child, tree.path("bin/okupsys"), words, p), p) << words[0];
     pacx *acx = acx_connect_port("", "", 1, "127.0.0.1", p, nullptr);
     ASSERT_NE(acx, nullptr) << words[0] << " " << acx_errno;
     EXPECT_EQ(acx_server_version(acx), 852224);
@@ -264,6 +275,39 @@ TEST_F(OkupsysService, TheMultiConnectionModeServesThisHost) {
     EXPECT_EQ(r[0].values[0], "0");
     acx_close(acx);
   }
+}
+
+// One peer's restoration whose stream never comes holds the loop only for the peer
+// time-out of the settings (logged); another peer's transaction is then served.
+TEST_F(OkupsysService, APeerSilentInItsStreamHoldsTheLoopOnlyForThePeerTimeOut) {
+  tree.write("etc/okumend.cfg", tree.read("etc/okumend.cfg") + "OKUMEND_PEER_TIMEOUT \"2\"\n");
+  BandPorts ports(port);
+  const int p = ports.take();
+  ASSERT_NE(p, 0);
+  Child child;
+  ASSERT_EQ(start_loop(&child, tree.path("bin/okupsys"), {"-p"}, p), p);
+  // This process's own reads are bounded too, so that a loop held for ever fails the
+  // test instead of hanging it.
+  const int saved_bound = nlp_read_bound;
+  nlp_read_bound = 60;
+  pacx *silent = acx_connect_port("", "", 1, "127.0.0.1", p, nullptr);
+  ASSERT_NE(silent, nullptr) << acx_errno;
+  Elem e{{"s_host", host}, {"s_flloc", "/netinfo"}};
+  void *values[1] = {e.e};
+  int types[1] = {DTS_ELEM};
+  ASSERT_EQ(acx_rexec(silent, "PLUGIN_RESTORATION", acx_newid(), 1), -1);
+  ASSERT_NE(acx_snd(silent, 1, values, types, 0, 1), 0);
+  pacx *other = acx_connect_port("", "", 1, "127.0.0.1", p, nullptr);
+  ASSERT_NE(other, nullptr) << acx_errno;
+  List req{{"s_host", host}, {"s_flloc", "/"}};
+  auto r = transact(other, "PLUGIN_NAVIGATE", {req.list}, {DTS_LIST});
+  nlp_read_bound = saved_bound;
+  ASSERT_EQ(r.size(), 1u) << log();
+  EXPECT_EQ(r[0].values[0], "0");
+  EXPECT_NE(log().find("did not send its data within 2 seconds: connection dropped"), std::string::npos) << log();
+  EXPECT_FALSE(fs::exists(tree.path("tmpni/okumen_netinfo_backup")));
+  acx_close(other);
+  acx_close(silent);
 }
 
 TEST_F(OkupsysService, ASessionEndsWithZeroAndALanguageWithoutFileIsRefused) {
@@ -488,10 +532,70 @@ TEST_F(OkupsysService, ADumpNestedTooDeepFailsTheRestorationAndTheServiceGoesOn)
   daemontest::wait_until([&] { return !(status = tree.read("tmp/status")).empty(); });
   EXPECT_EQ(status, "0\n");
   EXPECT_EQ(tree.read("etc/netinfo.db"), SAMPLE_DB);
-  EXPECT_EQ(tree.read("tmpni/okumen_netinfo_backup/okumen_netinfo.xml"), deep);
+  // What the failed restoration made is gone.
+  EXPECT_FALSE(fs::exists(tree.path("tmpni/okumen_netinfo_backup")));
   EXPECT_NE(log().find("nested deeper than " + std::to_string(OKUML_MAX_DEPTH) + " levels: document refused"),
             std::string::npos)
       << log();
+}
+
+// A stream whose dump directory is a link to another directory: the restoration
+// fails and removes the link it made; the next backup writes its dump into a real
+// directory of its own, and a link someone else plants there is never followed.
+TEST_F(OkupsysService, ALinkAtTheDumpDirectoryIsNeverFollowed) {
+  tree.write("etc/netinfo.db", SAMPLE_DB);
+  tree.write("tmp/victim/okumen_netinfo.xml", "victim\n");
+  const std::string dump_dir = tree.path("tmpni/okumen_netinfo_backup");
+  fs::create_directories(tree.path("tmpni"));
+  fs::create_directory_symlink(tree.path("tmp/victim"), dump_dir);
+  const std::string ar = tree.path("tmp/link.ar");
+  auto packed = daemontest::run({OKUARTOOL_BIN, "pack", dump_dir, ar});
+  ASSERT_EQ(packed.status, 0) << packed.err;
+  fs::remove(dump_dir);
+  auto r = restore({testsupport::read_file(ar)});
+  ASSERT_FALSE(r.empty());
+  EXPECT_EQ(answer(r.back()), "last: 1 | E51000010 01PLUGIN_RESTORATION: Error during data collect and/or transmission");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dump_dir))) << log();
+  std::vector<std::string> records;
+  r = backup(&records);
+  ASSERT_FALSE(r.empty());
+  EXPECT_EQ(answer(r.back()), "last: 0 | I00260056 01OKUPSYS: The NetInfo database was backed up");
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(dump_dir)));
+  EXPECT_NE(tree.read("tmpni/okumen_netinfo_backup/okumen_netinfo.xml").find("okuml:netinfo"), std::string::npos);
+  EXPECT_EQ(tree.read("tmp/victim/okumen_netinfo.xml"), "victim\n");
+  // A link planted at the dump directory, or at the dump file, fails the backup.
+  for (const std::string &at : {dump_dir, dump_dir + "/okumen_netinfo.xml"}) {
+    fs::remove_all(dump_dir);
+    if (at != dump_dir) fs::create_directory(dump_dir);
+    const std::string target = at == dump_dir ? tree.path("tmp/victim") : tree.path("tmp/victim/okumen_netinfo.xml");
+    fs::create_symlink(target, at);
+    records.clear();
+    r = backup(&records);
+    ASSERT_FALSE(r.empty()) << at;
+    EXPECT_EQ(r.back().values[0], "2") << at;
+    EXPECT_TRUE(fs::is_symlink(at)) << at;
+    EXPECT_EQ(tree.read("tmp/victim/okumen_netinfo.xml"), "victim\n") << at;
+    EXPECT_EQ(fs::directory_iterator(tree.path("tmp/victim"))->path().filename(), "okumen_netinfo.xml") << at;
+  }
+  EXPECT_NE(log().find("is not a directory of this service's user: not used"), std::string::npos) << log();
+}
+
+// A stream vector over the service's bound ends the session before anything of it is
+// used: logged, no dump directory, NetInfo as it was.
+TEST_F(OkupsysService, AnOversizedStreamVectorEndsTheSessionAndWritesNothing) {
+  tree.write("etc/netinfo.db", SAMPLE_DB);
+  pacx *acx = session();
+  ASSERT_NE(acx, nullptr);
+  // The service closes the connection: this client does not wait for it to come back.
+  const_cast<pconn *>(acx_pconn(acx))->options &= ~NLP_OPT_RECOVERY;
+  Elem e{{"s_host", host}, {"s_flloc", "/netinfo"}};
+  auto r = transact(acx, "PLUGIN_RESTORATION", {e.e}, {DTS_ELEM}, {std::string(2u << 20, 'x'), ""});
+  acx_close(acx);
+  EXPECT_TRUE(r.empty());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tree.path("tmpni/okumen_netinfo_backup"))));
+  EXPECT_EQ(tree.read("etc/netinfo.db"), SAMPLE_DB);
+  const std::string refused = "passes the limit of 1048576 bytes: refused";
+  EXPECT_TRUE(daemontest::wait_until([&] { return log().find(refused) != std::string::npos; })) << log();
 }
 
 // This installation's dump directory followed by another entry: the restore fails at
