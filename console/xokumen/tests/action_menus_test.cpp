@@ -88,10 +88,7 @@ class ActionMenus : public consoletest::DrivenConsole {
 
 };
 
-// Off until the second opening works: once "Active jobs" was opened from the Backup
-// menu and closed by Escape, Alt+B then its letter on the server window (which is on
-// top) no longer opens it again.
-TEST_F(ActionMenus, DISABLED_EachScreensLocalMenuComesBackByRightButtonAndF2) {
+TEST_F(ActionMenus, EachScreensLocalMenuComesBackByRightButtonAndF2) {
   const std::string shots = tree.path("log");
   for (const Row &row : rows) {
     for (int opening = 1; opening <= 2; ++opening) {
@@ -99,7 +96,9 @@ TEST_F(ActionMenus, DISABLED_EachScreensLocalMenuComesBackByRightButtonAndF2) {
       backup_menu_item(row.backup_item);
       const Window screen = tour::wait_window(row.title);
       ASSERT_NE(screen, 0u) << console_output();
-      tour::wait_drawn(screen);
+      // The screen has taken its answers and placed its focus (a menu called up while
+      // it still opens loses the focus to it and closes).
+      tour::settle();
       for (const bool by_key : {false, true}) {
         SCOPED_TRACE(by_key ? "F2" : "right button");
         const size_t windows = tour::top_windows().size();
