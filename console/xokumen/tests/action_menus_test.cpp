@@ -1,7 +1,7 @@
 // The screens' local menus as a person calls them up: the real xokumen program on
 // Xvfb, a clone logged in to the stand-in behind a real daemon. Each screen is opened
 // twice from the server window's Backup menu (Alt+B and the item's letter); at each
-// opening its local menu comes up by the right button and by F2 with the pointer on
+// opening its local menu comes up by the right button and by F2 under the pointer on
 // the screen, an item is chosen by its letter, and the request on the wire or the
 // window it opens is checked. Screenshots of the menus go beside the other tests'.
 #include "console/xokumen/tests/driven_console.h"
@@ -63,6 +63,18 @@ class ActionMenus : public consoletest::DrivenConsole {
     XTestFakeMotionEvent(tour::dpy, DefaultScreen(tour::dpy), x, y, CurrentTime);
     XSync(tour::dpy, False);
   }
+  // The menu came up where the person points (the pointer lies on it), not in a
+  // corner of the screen.
+  static void expect_at_pointer(Window menu) {
+    Window root, child;
+    int px = 0, py = 0, wx, wy;
+    unsigned mask;
+    XQueryPointer(tour::dpy, DefaultRootWindow(tour::dpy), &root, &child, &px, &py, &wx, &wy, &mask);
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(tour::dpy, menu, &a));
+    EXPECT_TRUE(px >= a.x && px < a.x + a.width && py >= a.y && py < a.y + a.height)
+        << "pointer " << px << "," << py << ", menu " << a.width << "x" << a.height << "+" << a.x << "+" << a.y;
+  }
   // An item of the server window's Backup menu: a click in its corner, Alt+B, the
   // item's letter once the menu is shown.
   void backup_menu_item(KeySym item) {
@@ -118,7 +130,9 @@ TEST_F(ActionMenus, EachScreensLocalMenuComesBackByRightButtonAndF2) {
         // The local menu: a window of its own over the screen.
         ASSERT_TRUE(tour::wait_for([&] { return tour::top_windows().size() > windows; }))
             << "no local menu\n" << console_output();
-        tour::wait_drawn(tour::top_windows().back());
+        const Window menu = tour::top_windows().back();
+        tour::wait_drawn(menu);
+        expect_at_pointer(menu);
         const std::string shot = shots + "/menu-" + row.shot + "-" + std::to_string(opening) + (by_key ? "-f2" : "-button3") + ".ppm";
         tour::screenshot(shot);
         EXPECT_TRUE(std::filesystem::exists(shot)) << shot;
