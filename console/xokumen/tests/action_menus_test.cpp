@@ -10,6 +10,7 @@
 // After gtest (in the fixture): the X headers define None.
 #include "console/xokumen/tools/tour_x.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ namespace {
 
 // A screen, the letter of its item in the server window's Backup menu, the letter of
 // the local menu's item tried, and what the item does: a request (its transaction
-// name, one more line in the request log) or a window (its title).
+// name, one more line in the request log) or a window (its title). A screen opens as
+// a window of its own, found by its title, or inside the console's first window.
 struct Row {
   const char *title;
   KeySym backup_item;
@@ -25,6 +27,7 @@ struct Row {
   const char *request;
   const char *window;
   const char *shot;  // the screenshots' name
+  bool inside = false;
 };
 
 const Row rows[] = {
@@ -32,6 +35,7 @@ const Row rows[] = {
     {"Start a backup", XK_s, XK_a, nullptr, "Advanced parameters", "start-backup"},
     {"Periodic backups", XK_p, XK_c, nullptr, "Scheduled runs", "periodics"},
     {"Duplicate a tape", XK_d, XK_h, nullptr, "Duplicate a tape: messages", "duplication"},
+    {"Start a restore", XK_t, XK_d, nullptr, "Redirection", "start-restore", true},
 };
 
 class ActionMenus : public consoletest::DrivenConsole {
@@ -89,13 +93,43 @@ class ActionMenus : public consoletest::DrivenConsole {
   void close_by_escape(const char *title) {
     Window w = tour::find_window(DefaultRootWindow(tour::dpy), title);
     ASSERT_NE(w, 0u) << title;
+    close_by_escape(w, title);
+  }
+  void close_by_escape(Window w, const char *title) {
     point_at_corner(w);
     XTestFakeButtonEvent(tour::dpy, 1, True, CurrentTime);
     XTestFakeButtonEvent(tour::dpy, 1, False, CurrentTime);
     XSync(tour::dpy, False);
     tour::tap(XK_Escape);
-    EXPECT_TRUE(tour::wait_for([&] { return !tour::find_window(DefaultRootWindow(tour::dpy), title); }))
-        << title << " stays open";
+    EXPECT_TRUE(tour::wait_for([&] {
+      XWindowAttributes a;
+      return !XGetWindowAttributes(tour::dpy, w, &a) || a.map_state != IsViewable;
+    })) << title << " stays open";
+  }
+
+  // The viewable windows inside the console's first window, sorted.
+  static std::vector<Window> inside_first() {
+    std::vector<Window> out;
+    if (Window first = tour::find_window(DefaultRootWindow(tour::dpy), "Okumen"))
+      for (const tour::Placed &p : tour::viewable_inside(first)) out.push_back(p.window);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  // The row's screen once it shows: its window found by its title, or the largest of
+  // the windows that came into the first window since `before`.
+  static Window wait_screen(const Row &row, const std::vector<Window> &before) {
+    if (!row.inside) return tour::wait_window(row.title);
+    Window screen = 0;
+    tour::wait_for([&] {
+      int area = 0;
+      for (const tour::Placed &p : tour::viewable_inside(tour::find_window(DefaultRootWindow(tour::dpy), "Okumen")))
+        if (!std::binary_search(before.begin(), before.end(), p.window) && p.width * p.height > area) {
+          area = p.width * p.height;
+          screen = p.window;
+        }
+      return screen != 0;
+    });
+    return screen;
   }
 
 };
@@ -105,8 +139,9 @@ TEST_F(ActionMenus, EachScreensLocalMenuComesBackByRightButtonAndF2) {
   for (const Row &row : rows) {
     for (int opening = 1; opening <= 2; ++opening) {
       SCOPED_TRACE(std::string(row.title) + ", opening " + std::to_string(opening));
+      const std::vector<Window> before_screen = inside_first();
       backup_menu_item(row.backup_item);
-      const Window screen = tour::wait_window(row.title);
+      const Window screen = wait_screen(row, before_screen);
       ASSERT_NE(screen, 0u) << console_output();
       // The screen has taken its answers and placed its focus (a menu called up while
       // it still opens loses the focus to it and closes).
@@ -145,7 +180,7 @@ TEST_F(ActionMenus, EachScreensLocalMenuComesBackByRightButtonAndF2) {
           close_by_escape(row.window);
         }
       }
-      close_by_escape(row.title);
+      close_by_escape(screen, row.title);
     }
   }
   EXPECT_EQ(wait_console(0), -1) << "the console ended\n" << console_output();
