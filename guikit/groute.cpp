@@ -104,7 +104,13 @@ static int focus_rule(gui_msg *m, gui_xevent *ev) {
     gui_object *target = ev ? dest_id(&ev->event) : nullptr;
     if (!target) return drop(m, DROP_NO_OBJECT);
     setfocus(target, 1);
-    return focus ? deliver_to_focus(m) : drop(m, DROP_NO_FOCUS);
+    // A screen (or the empty part of a window) takes no focus: an object of its
+    // screen does, else a key or click after a closed window left none went nowhere.
+    if (gui_object *screen = focus ? nullptr : parent_screen_or_dialog(target); screen && screen->type == GUI_SCREEN)
+      focus_in_screen(screen);
+    if (!focus) return drop(m, DROP_NO_FOCUS);
+    if (focus == target || ev->event.type != ButtonPress) return deliver_to_focus(m);
+    return target->focus_refusal == -1 ? deliver(m, target) : drop(m, DROP_REFUSED_CLICK);
   }
   if (!ev || ev->event.type != ButtonPress || ev->event.xany.window == focus->window) return deliver_to_focus(m);
   gui_object *target = dest_id(&ev->event);

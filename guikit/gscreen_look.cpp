@@ -577,10 +577,11 @@ static int call_menu(gui_object *screen, unsigned short wparam) {
   if (!s->local_menu_pane) make_screen_menu(screen);
   if (!s->local_menu_pane) return -1;
   set_popup_parent(screen);
-  const int p = wparam == 8 ? -2 : -1;
+  // The right button and F2 alike: the menu comes up where the person points, not
+  // in the screen's corner, far from where the eye is.
   gui_object *shell = find_top_shell(screen);
   const std::string pane = s->local_menu_pane;
-  if (!open_menu(pane.c_str(), shell ? shell->name : nullptr, screen->name, p, p))
+  if (!open_menu(pane.c_str(), shell ? shell->name : nullptr, screen->name, -2, -2))
     xspacef("SCREEN_MENU", "Can't open menu '%s'", pane.c_str());
   return -1;
 }

@@ -326,20 +326,29 @@ TEST_F(MenuX, ABoxWithoutActiveItemsRingsTheBell) {
   EXPECT_NE(logged().find("No items in popus"), std::string::npos);
 }
 
+// The right button (8) and F2 (2) alike, wherever the pointer is.
 TEST_F(MenuX, TheScreensLocalMenuOpensAtThePointer) {
   read(MENUS);
   plist *def = create_list("toolbar_def_lst");
   xmodaddprop(xpielem(nullptr, def), "MENU_ITEM", "edit");
   xmodaddprop(xpielem(def->elems, def), "MENU_ITEM", "help");
-  xtest::move_to(input, 100, 80);
-  XSync(input, False);
-  EXPECT_EQ(send_msg(GM_CALL_MENU, nullptr, main_screen, 8, 0), -1);
-  gui_object *box = already_open(name_to_object("no_local_menu", 0), main_shell, main_shell);
-  ASSERT_NE(box, nullptr);
-  EXPECT_TRUE(box->flags & OBJ_SHOWN);
-  const Geometry g = geometry(box);
-  EXPECT_EQ(g.x, 100 - 10);
-  EXPECT_EQ(g.y + pane("no_local_menu")->current->start, 80);
+  gui_object *box = nullptr;
+  const struct {
+    const char *how;
+    int wparam, x, y;
+  } calls[] = {{"right button", 8, 100, 80}, {"F2", 2, 140, 60}};
+  for (const auto &c : calls) {
+    SCOPED_TRACE(c.how);
+    xtest::move_to(input, c.x, c.y);
+    XSync(input, False);
+    EXPECT_EQ(send_msg(GM_CALL_MENU, nullptr, main_screen, c.wparam, 0), -1);
+    box = already_open(name_to_object("no_local_menu", 0), main_shell, main_shell);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->flags & OBJ_SHOWN);
+    const Geometry g = geometry(box);
+    EXPECT_EQ(g.x, c.x - 10);
+    EXPECT_EQ(g.y + pane("no_local_menu")->current->start, c.y);
+  }
   EXPECT_EQ(as_menu_window(box)->target, main_screen);
   xtest::tap(input, 'h');
   ASSERT_TRUE(run_until([] { return !ran.empty(); }));

@@ -67,6 +67,34 @@ TEST_F(Routing, WithoutFocusTheObjectUnderThePointerTakesItFirst) {
   EXPECT_EQ(users_of(GM_ABORT).front(), "b.user");
 }
 
+// The screen itself refuses the focus, as every created screen does; after a closed
+// window left no focus, a key or click on its empty part still reaches the window:
+// a key goes to the object of the screen that takes the focus, a click to the screen.
+TEST_F(Routing, WithoutFocusTheEmptyPartOfAScreenGivesTheFocusToAnObjectOfIt) {
+  screen->focus_refusal = -1;
+  xtest::move_into(input, screen->window, 250, 150);
+  XSync(input, False);
+  const struct {
+    const char *what;
+    bool click;
+    const char *receiver;
+    int number;
+  } cases[] = {{"key", false, "a.user", GM_ABORT}, {"click", true, "screen.user", GM_XEVENT}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    setfocus(nullptr, 1);
+    calls().clear();
+    if (c.click)
+      xtest::click(input, 1);
+    else
+      xtest::tap(input, XK_Escape);
+    ASSERT_TRUE(run_until([&] { return saw(c.receiver, c.number); }));
+    EXPECT_EQ(getfocus(), a);
+    EXPECT_FALSE(saw("a.user", GM_XEVENT)) << "the click is the screen's, not the zone's";
+    EXPECT_FALSE(saw("b.user", GM_FOCUS_IN));
+  }
+}
+
 TEST_F(Routing, FunctionKeysBecomeToolkitMessages) {
   setfocus(a, 1);
   calls().clear();

@@ -97,10 +97,13 @@ LIST {
 }
 
 # ---- the first window: who is connected where ----
+# The line and the message area lie in the window's right part: the windows opened
+# over it (the server choice and the server window, a tenth of the window further
+# each) leave that part free for the whole session.
 ZONE {
   NAME login3_server
   TYPE LABEL
-  POSITION 2 4 46
+  POSITION 70 4 33
 }
 # Its message area: the console's error, warning and information lines scroll
 # through it, each led by its kind's image.
@@ -113,11 +116,11 @@ LIST {
 }
 POINT {
   NAME login3_p1
-  POSITION 1 6
+  POSITION 70 6
 }
 POINT {
   NAME login3_p2
-  POSITION 49 11
+  POSITION 103 11
 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME login3_msgip TYPE INFOPANEL LIST login3_msgip_lst DOT1 login3_p1 DOT2 login3_p2 }

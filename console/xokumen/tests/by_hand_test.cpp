@@ -10,6 +10,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <string>
@@ -265,7 +266,8 @@ TEST_F(ByHand, TheServerWindowsBarLiesInItsShellAndFollowsAMove) {
   click_in_place(list, 20, 10);
   settle();
   shot("by-hand-2b-client-hosts.ppm");
-  if (bar_of(hosts)) expect_bar_inside(hosts, "client hosts after a click into the list");
+  expect_bar_inside(hosts, "client hosts after a click into the list");
+  EXPECT_TRUE(on_top(top_of(hosts))) << stacking();
 }
 
 // Under twm: the shells are framed, the bar with them; a move by the title bar
@@ -343,6 +345,47 @@ TEST_F(ByHand, TheWindowMenuOpensTheSettingsAndTheServerWindowComesBack) {
     settle();
     if (round == 0) shot("by-hand-7-settings-closed.ppm");
     expect_bar_inside(server_, "after the settings closed");
+  }
+}
+
+// The first window's line of who is connected where and its message area stay in
+// sight for the session: no window of the console lies over them once the server
+// window is up, with and without a window manager.
+TEST_F(ByHand, TheFirstWindowsMessagesStayInSight) {
+  for (const bool twm : {false, true}) {
+    SCOPED_TRACE(twm ? "under twm" : "without a window manager");
+    if (twm) {
+      stop_console();
+      if (dpy) XCloseDisplay(dpy);
+      dpy = nullptr;
+      ASSERT_NO_FATAL_FAILURE(start_twm());
+    }
+    ASSERT_NO_FATAL_FAILURE(start());
+    const Window first = wait_window("Okumen");
+    ASSERT_NE(first, 0u);
+    // The message area is the first window's largest object, the line the one above it.
+    const Window panel = largest_child(first);
+    ASSERT_NE(panel, 0u);
+    const Box p = box_of(panel);
+    Window line = 0;
+    for (const Placed &c : viewable_inside(first))
+      if (c.y + c.height <= p.y && c.x + c.width > p.x && c.height <= 40) line = c.window;
+    ASSERT_NE(line, 0u) << "no line above the message area";
+    const Window top = top_of(first);
+    const std::vector<Window> tops = top_windows();
+    const auto at = std::find(tops.begin(), tops.end(), top);
+    ASSERT_NE(at, tops.end());
+    for (const Window seen : {panel, line}) {
+      const Box b = box_of(seen);
+      for (auto over = at + 1; over != tops.end(); ++over) {
+        const Box o = box_of(*over);
+        const bool overlaps = o.x < b.x + b.width && b.x < o.x + o.width && o.y < b.y + b.height && b.y < o.y + o.height;
+        EXPECT_FALSE(overlaps) << (seen == panel ? "the message area" : "the line") << " " << b.width << "x" << b.height
+                               << "+" << b.x << "+" << b.y << " lies under a window " << o.width << "x" << o.height << "+"
+                               << o.x << "+" << o.y << ": " << stacking();
+      }
+    }
+    shot(twm ? "by-hand-8b-twm-first-window-messages.ppm" : "by-hand-8-first-window-messages.ppm");
   }
 }
 
