@@ -3,8 +3,9 @@
 // from the server window's Backup menu; a path is added by its Add button, a
 // redirection typed into its zones (its question answered yes), the options chosen
 // and confirmed in their window, then the tapes and the start by their buttons; the
-// restore monitor follows the job to its end. The requests are checked in the
-// stand-in's log, the options and the monitor's last line on the screen.
+// restore monitor follows the job to its end, as the backup monitor follows a
+// backup started from its screen. The requests are checked in the stand-in's log,
+// the options and the monitors' last lines on the screen.
 #include "console/xokumen/tests/driven_console.h"
 
 #include "console/backup_restore/tests/journal_seed.h"
@@ -12,6 +13,7 @@
 // After gtest (in the fixture): the X headers define None.
 #include "console/xokumen/tools/tour_x.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -52,11 +54,18 @@ class RestoreByHand : public consoletest::DrivenConsole {
     return restore;
   }
 
+  // A button of the screen's lowest row once the screen is drawn (its zone with the
+  // keys blinks: the whole display never holds still).
+  static void press_button(Window screen, size_t index, size_t count) {
+    tour::wait_drawn(screen);
+    click_button(screen, index, count, false);
+  }
+
   // The path added by the screen's Add button and typed into the value prompt (a
   // screen of the first window; its zone has the keys).
   void add_path(Window restore, const std::string &path) {
     const std::vector<Window> before = viewable();
-    click_button(restore, 0, 5);
+    press_button(restore, 0, 5);
     Window prompt = 0;
     ASSERT_TRUE(tour::wait_for([&] { return (prompt = new_screen(main_, before)) != 0; })) << console_output();
     tour::wait_drawn(prompt);
@@ -89,7 +98,7 @@ class RestoreByHand : public consoletest::DrivenConsole {
   Window tapes_screen(Window restore, bool question) {
     const std::vector<Window> before = viewable();
     const size_t asked = lines_of("OKURST_LIST_TAPE");
-    click_button(restore, 4, 5, false);
+    press_button(restore, 4, 5);
     if (question) {
       const Window q = tour::wait_window("Question");
       EXPECT_NE(q, 0u) << "no redirection question\n" << console_output();
@@ -108,7 +117,7 @@ class RestoreByHand : public consoletest::DrivenConsole {
   // The Start button of the tapes screen; the launch request's line.
   std::string start(Window tapes, const char *trans) {
     const size_t sent = lines_of(trans);
-    click_button(tapes, 2, 3);
+    press_button(tapes, 2, 3);
     return tour::wait_request(log_path(), trans, sent);
   }
 
@@ -138,7 +147,15 @@ class RestoreByHand : public consoletest::DrivenConsole {
     const std::vector<tour::Placed> c = controls(screen);
     ASSERT_LT(index, c.size());
     tour::click_in_place(c[index].window, 7, c[index].height / 2);
-    tour::settle();
+    tour::wait_drawn(screen);
+  }
+  // The check once it holds, or its last failure after the waiting limit (the
+  // console draws what it was given in its own time).
+  template <class Check>
+  static ::testing::AssertionResult eventually(Check check) {
+    ::testing::AssertionResult result = check();
+    tour::wait_for([&] { return static_cast<bool>(result = check()); });
+    return result;
   }
   // The reference image of the test's folder.
   static std::string reference(const char *name) {
@@ -205,7 +222,6 @@ TEST_F(RestoreByHand, ARedirectionTypedOnTheScreenAndConfirmedTravelsWithTheRest
     EXPECT_NE(line.find(std::string("FULLNAME=\"") + PATH + "\""), std::string::npos) << line;
   }
   // The question was asked once, at the screen's OK.
-  tour::settle();
   EXPECT_EQ(tour::find_window(DefaultRootWindow(tour::dpy), "Question"), 0u);
   EXPECT_EQ(wait_console(0), -1) << "the console ended\n" << console_output();
 }
@@ -219,28 +235,25 @@ TEST_F(RestoreByHand, TheOptionsAreChosenAsRadioButtonsConfirmedByOkAndSent) {
   ASSERT_NE(restore, 0u);
   ASSERT_NO_FATAL_FAILURE(add_path(restore, PATH));
   std::vector<Window> before = viewable();
-  click_button(restore, 3, 5);
+  press_button(restore, 3, 5);
   Window options = opened("Restore options", before);
   ASSERT_NE(options, 0u);
-  tour::settle();
   // Times, permissions, owners by name, newer files, ACL, restore; no level.
-  EXPECT_TRUE(controls_look_like(options, "restore_options_default.ppm"));
+  EXPECT_TRUE(eventually([&] { return controls_look_like(options, "restore_options_default.ppm"); }));
   // Owners by number, then the verification and its second level.
   click_control(options, 3);
   click_control(options, 8);
   click_control(options, 10);
-  EXPECT_TRUE(controls_look_like(options, "restore_options_verify.ppm"));
-  click_button(options, 0, 2);
+  EXPECT_TRUE(eventually([&] { return controls_look_like(options, "restore_options_verify.ppm"); }));
+  press_button(options, 0, 2);
   ASSERT_TRUE(tour::wait_for([&] { return !viewable_now(options); })) << "OK leaves the window open";
 
   // Opened again: it shows what OK stored; a change discarded by Escape.
   before = viewable();
-  tour::settle();
-  click_button(restore, 3, 5);
+  press_button(restore, 3, 5);
   options = opened("Restore options", before);
   ASSERT_NE(options, 0u);
-  tour::settle();
-  EXPECT_TRUE(controls_look_like(options, "restore_options_verify.ppm"));
+  EXPECT_TRUE(eventually([&] { return controls_look_like(options, "restore_options_verify.ppm"); }));
   click_control(options, 5);
   tour::point_into(options, 10, 10);
   tour::tap(XK_Escape);
@@ -273,9 +286,85 @@ TEST_F(RestoreByHand, TheMonitorShowsTheEndOfTheJob) {
       if (l.find("-> 2") != std::string::npos) return true;
     return false;
   })) << requests();
+  const Window status = status_line(monitor);
+  EXPECT_TRUE(eventually([&] { return looks_like(status, "restore_monitor_ended_status.ppm"); }));
+  // Two periods of the polling: nothing more asked.
   const size_t polls = lines_of("OKUBKP_STAT");
-  tour::settle();
-  EXPECT_TRUE(looks_like(status_line(monitor), "restore_monitor_ended_status.ppm"));
+  const auto quiet = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+  tour::wait_for([&] { return std::chrono::steady_clock::now() >= quiet; });
+  EXPECT_EQ(lines_of("OKUBKP_STAT"), polls) << "polling goes on\n" << requests();
+}
+
+// The same end seen on the backup monitor: a backup started from its screen by
+// keys (Return from zone to zone), the monitor opened on the job.
+class BackupByHand : public RestoreByHand {
+ protected:
+  void SetUp() override {
+    RestoreByHand::SetUp();
+    if (HasFatalFailure()) return;
+    standintest::AsRoot root;
+    seed("pools", item({{"PLID", "1"}, {"NAME", "default"}}) + item({{"PLID", "3"}, {"NAME", "daily"}}));
+    seed("backups", item({{"BKSID", "2a"}, {"SKID", "5"}, {"SK_NAME", "home"}, {"DATE", "1700000000"}}));
+    seed("drivepacks", item({{"DKID", "4"}, {"NAME", "pack4"}, {"DRVID", "1"}}));
+    seed("savepacks", item({{"SKID", "5"}, {"NAME", "home"}}));
+    seed("drives", item({{"DRVID", "1"}, {"NAME", "drive1"}}));
+  }
+};
+
+TEST_F(BackupByHand, TheMonitorShowsTheEndOfTheJob) {
+  press_in_corner(server_, 1);
+  tour::menu_item(XK_b, XK_s);
+  const Window start = tour::wait_window("Start a backup");
+  ASSERT_NE(start, 0u) << console_output();
+  ASSERT_TRUE(wait_requests({"BKP_LIST_SOME"})) << requests();
+  ASSERT_TRUE(wait_requests({"DK_LIST_ALL"})) << requests();
+  // Until the backup is asked for, or a while has gone by (a bounded wait).
+  const auto sent_within = [&](std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    tour::wait_for([&] { return lines_of("OKUBKP_EXEC") > 0 || std::chrono::steady_clock::now() >= end; });
+  };
+  // The caches' answers drawn into the screen's zones.
+  sent_within(std::chrono::seconds(1));
+  tour::wait_drawn(start);
+  // The retention: the zone under the savepack's, as far left and half as wide.
+  const std::vector<Window> rows = tour::children_by_row(start);
+  ASSERT_FALSE(rows.empty());
+  const auto place = [](Window w) {
+    tour::Placed p{w, 0, 0, 0, 0};
+    XWindowAttributes a;
+    Window child;
+    if (XGetWindowAttributes(tour::dpy, w, &a)) p.width = a.width;
+    XTranslateCoordinates(tour::dpy, w, DefaultRootWindow(tour::dpy), 0, 0, &p.x, &p.y, &child);
+    return p;
+  };
+  const tour::Placed first = place(rows.front());
+  Window retention = 0;
+  for (Window w : rows) {
+    const tour::Placed p = place(w);
+    if (!retention && std::abs(p.x - first.x) <= 2 && p.width < first.width / 2) retention = w;
+  }
+  ASSERT_NE(retention, 0u);
+  tour::click_in_place(retention);
+  tour::type("7");
+  // Return goes from zone to zone; on the last one it confirms the screen.
+  for (int i = 0; i < 12 && !lines_of("OKUBKP_EXEC"); ++i) {
+    tour::tap(XK_Return);
+    sent_within(std::chrono::milliseconds(300));
+  }
+  ASSERT_TRUE(wait_requests({"OKUBKP_EXEC"})) << requests();
+  const Window monitor = tour::wait_window("Backup monitor");
+  ASSERT_NE(monitor, 0u) << console_output();
+  ASSERT_TRUE(tour::wait_for([&] {
+    for (const std::string &l : tour::log_lines(log_path(), "OKUBKP_STAT"))
+      if (l.find("-> 2") != std::string::npos) return true;
+    return false;
+  })) << requests();
+  const Window status = status_line(monitor);
+  EXPECT_TRUE(eventually([&] { return looks_like(status, "backup_monitor_ended_status.ppm"); }));
+  // Two periods of the polling: nothing more asked.
+  const size_t polls = lines_of("OKUBKP_STAT");
+  const auto quiet = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+  tour::wait_for([&] { return std::chrono::steady_clock::now() >= quiet; });
   EXPECT_EQ(lines_of("OKUBKP_STAT"), polls) << "polling goes on\n" << requests();
 }
 
