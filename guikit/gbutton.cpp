@@ -232,11 +232,13 @@ int i_get_buttonstate(gui_object *button) {
 void i_change_buttonstate(gui_object *button, int state) {
   gui_button *b = as_button(button);
   GUI_ASSERT(b);
-  if (state == 2)
+  if (state == 2) {
     b->state &= ~BUTTON_ON;
-  else
+  } else {
     b->state |= BUTTON_ON;
-  button_only_one_radio_pressed(button);
+    // Only a radio button turned on releases the others of its family.
+    button_only_one_radio_pressed(button);
+  }
   if (button->display) draw_button_button(button, is_sensitive(button));
 }
 

@@ -191,10 +191,21 @@ int do_answer_button() {
 
 // ---- answers ----
 
+static const char *answer_message(tsa *answer) {
+  return answer->argc > 1 && answer->types[1] == DTS_DSP_MESSAGE ? static_cast<const char *>(answer->argv[1]) : nullptr;
+}
+
+static void add_history(const char *line) {
+  if (line) o3ui_addhist("bkp_histo", "bkphst_histo", "bkphst_histolst", line);
+}
+
 static void take_stat(tsa *answer, int status) {
   if (status != 0) {
     OKU_LOG(10, LOG_MODULE, 50, "Freeing okubkp_stat_ptsa on bad result: %d", status);
     remove_timer(name_to_object(SCREEN, 0), POLL_TIMER);
+    // The last values stay; the status line tells why they no longer move (the job
+    // has ended, or the server cannot be reached).
+    add_history(answer_message(answer));
     return;
   }
   freelist(pstatlist);
@@ -224,10 +235,6 @@ static void take_one_active(tsa *answer) {
   }
 }
 
-static const char *answer_message(tsa *answer) {
-  return answer->argc > 1 && answer->types[1] == DTS_DSP_MESSAGE ? static_cast<const char *>(answer->argv[1]) : nullptr;
-}
-
 static void take_answer(tsa *answer) {
   if (!tsa_is_live(answer)) return;
   if (answer->argc >= 1 && answer->types[0] == DTS_DSP_MESSAGE) {
@@ -248,8 +255,7 @@ static void take_answer(tsa *answer) {
   } else if (is(*bkp_cruise_request())) {
     cruise_answered(status, answer_message(answer));
   } else if (is(okubkp_answer_ptsa) || is(okubkp_abort_ptsa) || is_companion_answer(answer)) {
-    if (status != 0 && answer_message(answer))
-      o3ui_addhist("bkp_histo", "bkphst_histo", "bkphst_histolst", answer_message(answer));
+    if (status != 0) add_history(answer_message(answer));
   }
   tsa_free(answer);
 }

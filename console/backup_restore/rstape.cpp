@@ -36,7 +36,7 @@ int start_rstape() {
   OKU_LOG(40, LOG_MODULE, 1, "Entering");
   plist *paths = get_list_struct("$strst_list", 0);
   if (!paths) return 0;
-  if (!check_redirection(get_zonecont("strst_zr1"), get_zonecont("strst_zr2"))) return 0;
+  if (!confirm_redirection()) return 0;
   plist *options = get_list_struct("$strst_optlist", 0);
   if (!options) return 0;
   if (const char *v = list_prop(options, "s_rstcr")) xlmodprop(paths, "s_rstcr", v);

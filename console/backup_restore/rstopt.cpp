@@ -198,7 +198,7 @@ redir_verdict redir_check(plist *paths, const char *src, const char *dst) {
   return {0, nullptr, nullptr, true};
 }
 
-int check_redirection(const char *src, const char *dst) {
+int check_redirection(const char *src, const char *dst, bool ask) {
   plist *paths = get_list_struct(PATHS, 0);
   if (!paths) return 0;
   const redir_verdict v = redir_check(paths, src, dst);
@@ -209,11 +209,44 @@ int check_redirection(const char *src, const char *dst) {
     if (gui_object *zone = name_to_object(v.focus, 0)) setfocus(zone, 1);
     return 0;
   }
-  if (v.ask44) {
+  if (v.ask44 && ask) {
     console_text(text, 44, src);
     gui_askok(text, "R_TRCODSRC_VALUE");
   }
   return -1;
+}
+
+// The pair accepted at the last OK of the start-restore screen: its question was
+// asked there, the launch does not ask it again.
+static std::string confirmed_src, confirmed_dst;
+
+// The start-restore screen's zones hold the redirection, whichever way it was typed
+// (the redirection window writes its choice there too).
+static const char *const ZONES[2] = {"strst_zr1", "strst_zr2"};
+static std::string *const CHOSEN[2] = {&s_redir_src, &s_redir_dst};
+
+static std::string zone_text(const char *zone) {
+  const char *v = name_to_object(zone, 0) ? get_zonecont(zone) : nullptr;
+  return v ? v : "";
+}
+
+int confirm_redirection() {
+  const std::string src = zone_text(ZONES[0]), dst = zone_text(ZONES[1]);
+  if (!check_redirection(src.c_str(), dst.c_str(), true)) return 0;
+  s_redir_src = confirmed_src = src;
+  s_redir_dst = confirmed_dst = dst;
+  return -1;
+}
+
+int launch_redirection() {
+  const bool asked = s_redir_src == confirmed_src && s_redir_dst == confirmed_dst;
+  return check_redirection(s_redir_src.c_str(), s_redir_dst.c_str(), !asked);
+}
+
+void show_chosen_redirection() {
+  for (int i = 0; i < 2; ++i)
+    if (name_to_object(ZONES[i], 0) && zone_text(ZONES[i]).empty() && !CHOSEN[i]->empty())
+      set_zonecont(ZONES[i], CHOSEN[i]->c_str());
 }
 
 // A list of the candidate paths: the paths to restore, the current value pushed
@@ -233,14 +266,16 @@ static plist *candidates(const char *current) {
 int init_redir_screen() {
   const struct {
     const char *list, *zone;
-    const std::string &value;
-  } sides[] = {{"rstredir_from_list", "rstredir_from_lst", s_redir_src},
-               {"rstredir_to_list", "rstredir_to_lst", s_redir_dst}};
+    int side;
+  } sides[] = {{"rstredir_from_list", "rstredir_from_lst", 0}, {"rstredir_to_list", "rstredir_to_lst", 1}};
   for (const auto &s : sides) {
-    plist *list = candidates(s.value.c_str());
+    // What the start-restore screen shows now (typed there, not yet confirmed), else
+    // the chosen value.
+    const std::string value = name_to_object(ZONES[s.side], 0) ? zone_text(ZONES[s.side]) : *CHOSEN[s.side];
+    plist *list = candidates(value.c_str());
     if (!list) return 0;
     set_listcont(s.list, list);
-    set_zonecont(s.zone, s.value.c_str());
+    set_zonecont(s.zone, value.c_str());
   }
   return -1;
 }
@@ -272,6 +307,9 @@ int rstredir_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *des
       const char *from = get_zonecont("rstredir_from_lst"), *to = get_zonecont("rstredir_to_lst");
       s_redir_src = from ? from : "";
       s_redir_dst = to ? to : "";
+      // The start-restore screen shows the choice, and its OK confirms what it shows.
+      for (int i = 0; i < 2; ++i)
+        if (name_to_object(ZONES[i], 0)) set_zonecont(ZONES[i], CHOSEN[i]->c_str());
       i_close_screen(obj);
       break;
     }

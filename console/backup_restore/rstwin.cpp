@@ -410,7 +410,9 @@ static void take_answer(tsa *answer) {
   auto is = [answer](const screen_request &k) { return k.pending && k.pending->trans_num == answer->trans_num; };
   if (is(okurst_stat_ptsa)) {
     if (status != 0) {
+      // Polling stops for good with the last values shown; the status line says why.
       remove_timer(name_to_object(SCREEN, 0), POLL_TIMER);
+      add_history(message);
     } else {
       freelist(stats_list);
       stats_list = take_answer_list(answer, 2);

@@ -221,7 +221,7 @@ int launch_restore(gui_object *, const char *, int, char **) {
     bell(name_to_object(SCREEN, 0));
     return 0;
   }
-  if (!check_redirection(s_redir_src.c_str(), s_redir_dst.c_str())) return 0;
+  if (!launch_redirection()) return 0;
   plist *paths = get_list_struct(PATHS, 0);
   std::int32_t mask = 0;
   if (!paths || !copy_options(paths, &mask)) {
@@ -291,7 +291,9 @@ int strst_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, 
   int handled = -1;
   switch (msg) {
     case GM_INIT:
-      if (self) zones_to_list();
+      if (!self) break;
+      show_chosen_redirection();
+      zones_to_list();
       break;
     case GM_AFTER_INIT:
       if (self) focus_in_screen(obj);

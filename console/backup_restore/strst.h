@@ -72,8 +72,17 @@ struct redir_verdict {
 // goes (a failure leaves what the steps before it did).
 redir_verdict redir_check(plist *paths, const char *src, const char *dst);
 // The same shown: the message in the error dialog with the focus on its zone,
-// message 44 asked. -1 when the launch may go on, else 0.
-int check_redirection(const char *src, const char *dst);
+// message 44 asked when `ask`. -1 when the launch may go on, else 0.
+int check_redirection(const char *src, const char *dst, bool ask = true);
+// The OK of the start-restore screen: the redirection its zones show, checked;
+// accepted, it is the chosen one (s_redir_src, s_redir_dst) the launch carries.
+// -1, or 0 after the message that refuses it.
+int confirm_redirection();
+// The launch: the chosen redirection checked again into the paths; message 44 is
+// not asked again for the pair the screen's OK confirmed. -1, or 0 after a message.
+int launch_redirection();
+// The start-restore screen opening: its empty zones show the chosen redirection.
+void show_chosen_redirection();
 int update_redir(const char *path);
 int init_redir_screen();
 

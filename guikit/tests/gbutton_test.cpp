@@ -161,6 +161,11 @@ TEST_F(ButtonTest, RadioFamiliesInTheirScreenAndNone) {
   EXPECT_EQ(std::vector<bool>({on(r1), on(r2)}), std::vector<bool>({false, true}));
   change_buttonstate("r2", 2);
   EXPECT_EQ(i_get_buttonstate(r2), 2);
+  // A radio button turned off by code releases nobody: a screen that sets the
+  // states of a family one by one keeps the one it turned on.
+  i_change_buttonstate(r1, 1);
+  i_change_buttonstate(r2, 2);
+  EXPECT_EQ(std::vector<bool>({on(r1), on(r2)}), std::vector<bool>({true, false}));
   change_buttonstate("s1", 1);  // not a button: nothing
   EXPECT_TRUE(heard_from("r2", GM_STATE_MODIFIED).empty());
 }

@@ -319,8 +319,31 @@ TEST_F(RestoreRoad, TheRedirectionZonesAreCheckedAtTheOk) {
   plist *paths = get_list_struct("$strst_list", 0);
   EXPECT_STREQ(list_prop(paths, "s_trcsrc"), "127.0.0.1:/data");
   EXPECT_STREQ(list_prop(paths, "s_trcdest"), "h2:/x");
-  xlrmvprop(paths, "s_trcsrc");
-  xlrmvprop(paths, "s_trcdest");
+  // The launch carries the redirection the OK confirmed, though the redirection
+  // window was never opened.
+  ASSERT_EQ(launch_restore(), -1);
+  tsa *exec = next("OKURST_EXEC");
+  ASSERT_NE(exec, nullptr);
+  EXPECT_STREQ(list_prop(sent_list(exec), "s_trcsrc"), "127.0.0.1:/data");
+  EXPECT_STREQ(list_prop(sent_list(exec), "s_trcdest"), "h2:/x");
+  answer(exec, "strst_win", 5, {});
+  // The redirection window opens on it; emptied there, the screen's zones are
+  // emptied too and the next launch carries none.
+  ASSERT_NE(open_screen("rstredir_win", nullptr, 0), 0);
+  EXPECT_STREQ(get_zonecont("rstredir_from_lst"), "127.0.0.1:/data");
+  set_zonecont("rstredir_from_lst", "");
+  set_zonecont("rstredir_to_lst", "");
+  send_msg(GM_OK, nullptr, name_to_object("rstredir_win", 0), 0, 0);
+  for (const char *zone : {"strst_zr1", "strst_zr2"}) {
+    const char *text = get_zonecont(zone);
+    EXPECT_TRUE(!text || !*text) << zone << ": " << text;
+  }
+  ASSERT_EQ(launch_restore(), -1);
+  exec = next("OKURST_EXEC");
+  ASSERT_NE(exec, nullptr);
+  EXPECT_EQ(list_prop(sent_list(exec), "s_trcsrc"), nullptr);
+  EXPECT_EQ(list_prop(sent_list(exec), "s_trcdest"), nullptr);
+  answer(exec, "strst_win", 5, {});
 }
 TEST_F(RestoreRoad, TheElementHistoryAskedTwiceAsksTheLastAndWritesTheChosenVersionBack) {
   plist *paths = get_list_struct("$strst_list", 0);

@@ -3248,20 +3248,34 @@ SCREEN {
 }
 BUTTON { NAME rstopt_btime TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Restore the &times" POSITION 2 3 30 }
 BUTTON { NAME rstopt_bperm TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Restore the &permissions" POSITION 2 5 30 }
-BUTTON { NAME rstopt_buser1 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Owners by &name" POSITION 2 7 30 }
-BUTTON { NAME rstopt_buser2 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Owners by n&umber" POSITION 34 7 30 }
+BUTTON { NAME rstopt_buser1 TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "Owners by &name" FAMILY rstopt_owners POSITION 2 7 30 }
+BUTTON { NAME rstopt_buser2 TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "Owners by n&umber" FAMILY rstopt_owners POSITION 34 7 30 }
 BUTTON { NAME rstopt_bchktime TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Keep newer files" POSITION 2 9 30 }
 BUTTON { NAME rstopt_bexist TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "Replace &existing files" POSITION 34 9 30 }
 BUTTON { NAME rstopt_bposixacl TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "POSIX &ACL" POSITION 2 11 30 }
-BUTTON { NAME rstopt_btype1 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Restore" POSITION 2 13 30 }
-BUTTON { NAME rstopt_btype2 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Verify" POSITION 34 13 30 }
-BUTTON { NAME rstopt_bveriflvl1 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "First &level" POSITION 34 15 14 }
-BUTTON { NAME rstopt_bveriflvl2 TYPE CHECK_BUTTON IMAGE check-on.rgb check-on.rgb 13 13 1 check-off.rgb LABEL "&Second level" POSITION 50 15 14 }
+BUTTON { NAME rstopt_btype1 TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Restore" FAMILY rstopt_types POSITION 2 13 30 }
+BUTTON { NAME rstopt_btype2 TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Verify" FAMILY rstopt_types POSITION 34 13 30 }
+BUTTON { NAME rstopt_bveriflvl1 TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "First &level" FAMILY rstopt_levels POSITION 34 15 14 }
+BUTTON { NAME rstopt_bveriflvl2 TYPE RADIO_BUTTON IMAGE radio-on.rgb radio-on.rgb 13 13 1 radio-off.rgb LABEL "&Second level" FAMILY rstopt_levels POSITION 50 15 14 }
+# OK stores the options for the next restore; Cancel (or Escape) leaves them as they were.
+MENU {
+  NAME rstopt_menu
+  ITEM { NAME rstopt_ok_item LABEL "&OK" FUNCTION ok }
+  ITEM { NAME rstopt_cancel_item LABEL "&Cancel" FUNCTION abort }
+}
+LIST {
+  NAME rstopt_local_lst
+  ITEM { PROPERTY MENU_ITEM ALFA "rstopt_ok_item" }
+  ITEM { PROPERTY MENU_ITEM ALFA "rstopt_cancel_item" }
+}
+BUTTON { NAME rstopt_ok LABEL "&OK" POSITION 2 18 12 PARAM rstopt_ok_item }
+BUTTON { NAME rstopt_cancel LABEL "&Cancel" POSITION 16 18 12 PARAM rstopt_cancel_item }
 SCREEN {
   NAME rstopt_win
-  POSITION 8 6 73 23
+  POSITION 8 6 73 26
   TITLE "Restore options"
   WINPROC rstopt_win_proc
+  TOOLBAR rstopt_local_lst
   BUTTON rstopt_btime
   BUTTON rstopt_bperm
   BUTTON rstopt_buser1
@@ -3273,6 +3287,8 @@ SCREEN {
   BUTTON rstopt_btype2
   BUTTON rstopt_bveriflvl1
   BUTTON rstopt_bveriflvl2
+  BUTTON rstopt_ok
+  BUTTON rstopt_cancel
 }
 ZONE { NAME rstredir_from_lst TYPE XZINLIST POSITION 14 3 50 PARAM "rstredir_from_list:FULLNAME:FULLNAME" }
 ZONE { NAME rstredir_to_lst TYPE XZINLIST POSITION 14 5 50 PARAM "rstredir_to_list:FULLNAME:FULLNAME" }

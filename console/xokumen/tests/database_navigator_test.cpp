@@ -51,43 +51,6 @@ class BrowseTheBackups : public consoletest::DrivenConsole {
     });
     return last;
   }
-  // The pointer somewhere in a window, a button pressed and released there.
-  static void press_at(Window w, int dx, int dy, unsigned button = 1) {
-    int x = 0, y = 0;
-    Window child;
-    XTranslateCoordinates(tour::dpy, w, DefaultRootWindow(tour::dpy), dx, dy, &x, &y, &child);
-    XTestFakeMotionEvent(tour::dpy, DefaultScreen(tour::dpy), x, y, CurrentTime);
-    XTestFakeButtonEvent(tour::dpy, button, True, CurrentTime);
-    XTestFakeButtonEvent(tour::dpy, button, False, CurrentTime);
-    XSync(tour::dpy, False);
-  }
-  static void press_in_corner(Window w, unsigned button) {
-    XWindowAttributes a;
-    ASSERT_TRUE(XGetWindowAttributes(tour::dpy, w, &a));
-    press_at(w, a.width - 10, a.height - 10, button);
-  }
-
-  // The windows viewable on the display now.
-  static std::vector<Window> viewable() {
-    std::vector<Window> out;
-    for (const tour::Placed &p : tour::viewable_inside(DefaultRootWindow(tour::dpy))) out.push_back(p.window);
-    return out;
-  }
-  // The largest window inside the top window that was not viewable before (a screen
-  // just opened), or 0.
-  static Window new_screen(Window top, const std::vector<Window> &before) {
-    Window best = 0;
-    long best_area = 0;
-    for (const tour::Placed &p : tour::viewable_inside(top)) {
-      if (std::find(before.begin(), before.end(), p.window) != before.end()) continue;
-      if (static_cast<long>(p.width) * p.height > best_area) {
-        best_area = static_cast<long>(p.width) * p.height;
-        best = p.window;
-      }
-    }
-    return best;
-  }
-
 };
 
 TEST_F(BrowseTheBackups, OpenedFromTheRestoreMenuItBrowsesByClicksAndReturn) {

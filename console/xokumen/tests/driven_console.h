@@ -2,7 +2,9 @@
 // login on a screen large enough for its windows side by side, the test's own X
 // connection for the XTest input, and the server window found by its title.
 #pragma once
+#include <algorithm>
 #include <string>
+#include <vector>
 
 // The fixture (and gtest) before the X headers, whose macros would clash with gtest's.
 #include "console/xokumen/tests/console_fixture.h"
@@ -35,6 +37,84 @@ class DrivenConsole : public Console {
   // Lines of the stand-in's request log that carry the transaction.
   size_t lines_of(const std::string &trans) {
     return tour::log_lines(tree.path("standin/requests.log"), trans).size();
+  }
+
+  // The window's lowest row of buttons, left to right: the viewable windows of a
+  // button's height narrower than half the window (wide status lines left out).
+  static std::vector<tour::Placed> button_row(Window shell) {
+    XWindowAttributes top;
+    if (!XGetWindowAttributes(tour::dpy, shell, &top)) return {};
+    std::vector<tour::Placed> small;
+    for (const tour::Placed &p : tour::viewable_inside(shell))
+      if (p.height >= 10 && p.height <= 40 && p.width >= 20 && p.width < top.width / 2) small.push_back(p);
+    int lowest = -1;
+    for (const tour::Placed &p : small) lowest = std::max(lowest, p.y);
+    std::vector<tour::Placed> row;
+    for (const tour::Placed &p : small)
+      if (p.y >= lowest - 3) row.push_back(p);
+    std::sort(row.begin(), row.end(), [](const tour::Placed &a, const tour::Placed &b) { return a.x < b.x; });
+    return row;
+  }
+  // A click in the middle of the button at that place of the window's lowest row,
+  // once the screen holds still (not while a zone with the keys blinks its cursor:
+  // the console takes its input in order anyway).
+  static void click_button(Window shell, size_t index, size_t expected_count, bool settle = true) {
+    if (settle) tour::settle();
+    const std::vector<tour::Placed> row = button_row(shell);
+    ASSERT_EQ(row.size(), expected_count) << "buttons in the lowest row";
+    const tour::Placed &b = row[index];
+    tour::click_in_place(b.window, b.width / 2, b.height / 2);
+  }
+
+  // The pointer somewhere in a window, a button pressed and released there.
+  static void press_at(Window w, int dx, int dy, unsigned button = 1) {
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(tour::dpy, w, DefaultRootWindow(tour::dpy), dx, dy, &x, &y, &child);
+    XTestFakeMotionEvent(tour::dpy, DefaultScreen(tour::dpy), x, y, CurrentTime);
+    XTestFakeButtonEvent(tour::dpy, button, True, CurrentTime);
+    XTestFakeButtonEvent(tour::dpy, button, False, CurrentTime);
+    XSync(tour::dpy, False);
+  }
+  static void press_in_corner(Window w, unsigned button) {
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(tour::dpy, w, &a));
+    press_at(w, a.width - 10, a.height - 10, button);
+  }
+
+  // The windows viewable on the display now.
+  static std::vector<Window> viewable() {
+    std::vector<Window> out;
+    for (const tour::Placed &p : tour::viewable_inside(DefaultRootWindow(tour::dpy))) out.push_back(p.window);
+    return out;
+  }
+  // The largest window inside the top window that was not viewable before (a screen
+  // just opened), or 0.
+  static Window new_screen(Window top, const std::vector<Window> &before) {
+    Window best = 0;
+    long best_area = 0;
+    for (const tour::Placed &p : tour::viewable_inside(top)) {
+      if (std::find(before.begin(), before.end(), p.window) != before.end()) continue;
+      if (static_cast<long>(p.width) * p.height > best_area) {
+        best_area = static_cast<long>(p.width) * p.height;
+        best = p.window;
+      }
+    }
+    return best;
+  }
+
+  // Text typed as keys; a colon with Shift held (the keysym of ':' is on the
+  // semicolon's key).
+  static void type_text(const std::string &text) {
+    for (char c : text) {
+      if (c == ':') {
+        tour::key(XK_Shift_L, true);
+        tour::tap(XK_semicolon);
+        tour::key(XK_Shift_L, false);
+      } else {
+        tour::tap(static_cast<KeySym>(static_cast<unsigned char>(c)));
+      }
+    }
   }
 
   Window server_ = 0;

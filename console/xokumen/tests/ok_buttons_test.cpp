@@ -34,30 +34,6 @@ class OkButtons : public consoletest::DrivenConsole {
 
   bool shown(const char *title) { return tour::find_window(DefaultRootWindow(tour::dpy), title) != 0; }
 
-  // The window's lowest row of buttons, left to right: the viewable windows of a
-  // button's height narrower than half the window (wide status lines left out).
-  static std::vector<tour::Placed> button_row(Window shell) {
-    XWindowAttributes top;
-    if (!XGetWindowAttributes(tour::dpy, shell, &top)) return {};
-    std::vector<tour::Placed> small;
-    for (const tour::Placed &p : tour::viewable_inside(shell))
-      if (p.height >= 10 && p.height <= 40 && p.width >= 20 && p.width < top.width / 2) small.push_back(p);
-    int lowest = -1;
-    for (const tour::Placed &p : small) lowest = std::max(lowest, p.y);
-    std::vector<tour::Placed> row;
-    for (const tour::Placed &p : small)
-      if (p.y >= lowest - 3) row.push_back(p);
-    std::sort(row.begin(), row.end(), [](const tour::Placed &a, const tour::Placed &b) { return a.x < b.x; });
-    return row;
-  }
-  // A click in the middle of the button at that place of the window's lowest row.
-  void click_button(Window shell, size_t index, size_t expected_count) {
-    tour::settle();
-    const std::vector<tour::Placed> row = button_row(shell);
-    ASSERT_EQ(row.size(), expected_count) << "buttons in the lowest row";
-    const tour::Placed &b = row[index];
-    tour::click_in_place(b.window, b.width / 2, b.height / 2);
-  }
   // The widest window of the second row of zones (the path, beside its label).
   static Window path_zone(Window shell) {
     std::vector<tour::Placed> zones;
@@ -108,11 +84,7 @@ TEST_F(OkButtons, CreateTreeOkAndNavigatorKeepWorkOnTopLevelWindows) {
   const size_t modifies = lines_of("SK_MODIFY");
   tour::click_in_place(path_zone(create));
   tour::settle();
-  tour::type("127.0.0.1");
-  tour::key(XK_Shift_L, true);
-  tour::tap(XK_semicolon);  // ':'
-  tour::key(XK_Shift_L, false);
-  tour::type("/srv/new");
+  type_text("127.0.0.1:/srv/new");
   tour::settle();
   click_button(create, 0, 1);
   const std::string sent = tour::wait_request(tree.path("standin/requests.log"), "SK_MODIFY", modifies);
