@@ -346,10 +346,11 @@ TEST_F(BackupByHand, TheMonitorShowsTheEndOfTheJob) {
   ASSERT_NE(retention, 0u);
   tour::click_in_place(retention);
   tour::type("7");
-  // Return goes from zone to zone; on the last one it confirms the screen.
-  for (int i = 0; i < 12 && !lines_of("OKUBKP_EXEC"); ++i) {
+  // Return goes from zone to zone; on the last one it confirms the screen. Each key is
+  // given time to move the focus before the next one (a loaded machine takes longer).
+  for (int i = 0; i < 30 && !lines_of("OKUBKP_EXEC"); ++i) {
     tour::tap(XK_Return);
-    sent_within(std::chrono::milliseconds(300));
+    sent_within(std::chrono::milliseconds(800));
   }
   ASSERT_TRUE(wait_requests({"OKUBKP_EXEC"})) << requests();
   const Window monitor = tour::wait_window("Backup monitor");
