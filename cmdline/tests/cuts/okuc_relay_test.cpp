@@ -83,7 +83,11 @@ class OkucThroughCuts : public okuctest::Okuc {
       run.okuc = okuc(all);
     }
     close(ctl[1]);  // the relay ends when its control pipe closes
-    run.relay_ok = read(stats[0], &run.relay, sizeof run.relay) == sizeof run.relay;
+    // Read into a whole object of the stats' type: the optimiser cannot see that a read
+    // into the member stays within it.
+    decltype(run.relay) relay_stats{};
+    run.relay_ok = read(stats[0], &relay_stats, sizeof relay_stats) == sizeof relay_stats;
+    if (run.relay_ok) run.relay = relay_stats;
     close(stats[0]);
     int st = 0;
     waitpid(relay_pid, &st, 0);
