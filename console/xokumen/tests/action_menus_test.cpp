@@ -57,16 +57,6 @@ class ActionMenus : public consoletest::DrivenConsole {
     start_logged_in();
   }
 
-  // The pointer on the lower right corner of the window (the screens leave it empty).
-  static void point_at_corner(Window w) {
-    XWindowAttributes a;
-    ASSERT_TRUE(XGetWindowAttributes(tour::dpy, w, &a));
-    int x = 0, y = 0;
-    Window child;
-    XTranslateCoordinates(tour::dpy, w, DefaultRootWindow(tour::dpy), a.width - 10, a.height - 10, &x, &y, &child);
-    XTestFakeMotionEvent(tour::dpy, DefaultScreen(tour::dpy), x, y, CurrentTime);
-    XSync(tour::dpy, False);
-  }
   // The menu came up where the person points (the pointer lies on it), not in a
   // corner of the screen.
   static void expect_at_pointer(Window menu) {

@@ -76,6 +76,16 @@ class DrivenConsole : public Console {
     XTestFakeButtonEvent(tour::dpy, button, False, CurrentTime);
     XSync(tour::dpy, False);
   }
+  // The pointer on the lower right corner of the window (the screens leave it empty).
+  static void point_at_corner(Window w) {
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(tour::dpy, w, &a));
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(tour::dpy, w, DefaultRootWindow(tour::dpy), a.width - 10, a.height - 10, &x, &y, &child);
+    XTestFakeMotionEvent(tour::dpy, DefaultScreen(tour::dpy), x, y, CurrentTime);
+    XSync(tour::dpy, False);
+  }
   static void press_in_corner(Window w, unsigned button) {
     XWindowAttributes a;
     ASSERT_TRUE(XGetWindowAttributes(tour::dpy, w, &a));

@@ -111,25 +111,10 @@ class Help : public consoletest::DrivenConsole {
     start_logged_in();
   }
 
-  static void point_at_corner(Window w) {
-    XWindowAttributes a;
-    ASSERT_TRUE(XGetWindowAttributes(tour::dpy, w, &a));
-    int x = 0, y = 0;
-    Window child;
-    XTranslateCoordinates(tour::dpy, w, DefaultRootWindow(tour::dpy), a.width - 10, a.height - 10, &x, &y, &child);
-    XTestFakeMotionEvent(tour::dpy, DefaultScreen(tour::dpy), x, y, CurrentTime);
-    XSync(tour::dpy, False);
-  }
-  static void click_corner(Window w) {
-    point_at_corner(w);
-    XTestFakeButtonEvent(tour::dpy, 1, True, CurrentTime);
-    XTestFakeButtonEvent(tour::dpy, 1, False, CurrentTime);
-    XSync(tour::dpy, False);
-  }
   void close_by_escape(const char *title) {
     Window w = tour::find_window(DefaultRootWindow(tour::dpy), title);
     ASSERT_NE(w, 0u) << title;
-    click_corner(w);
+    press_in_corner(w, 1);
     tour::tap(XK_Escape);
     EXPECT_TRUE(tour::wait_for([&] { return !tour::find_window(DefaultRootWindow(tour::dpy), title); }))
         << title << " stays open";
@@ -155,7 +140,7 @@ TEST_F(Help, F1OnAScreenShowsItsParagraphInAWholeHelpWindow) {
     }
     tour::wait_drawn(screen);
     const size_t before = shown(row.token);
-    click_corner(screen);
+    press_in_corner(screen, 1);
     tour::tap(XK_F1);
     const Window help = tour::wait_window("Help");
     ASSERT_NE(help, 0u) << console_output();

@@ -187,6 +187,22 @@ class RestoreByHand : public consoletest::DrivenConsole {
     return xtest::matches_reference(all, reference(name));
   }
 
+  // Once the server refused a state request, the monitor's status line says why (as
+  // its reference shows) and the polling stops: two periods go by without a request.
+  void expect_ended(Window monitor, const char *reference_name) {
+    ASSERT_TRUE(tour::wait_for([&] {
+      for (const std::string &l : tour::log_lines(log_path(), "OKUBKP_STAT"))
+        if (l.find("-> 2") != std::string::npos) return true;
+      return false;
+    })) << requests();
+    const Window status = status_line(monitor);
+    EXPECT_TRUE(eventually([&] { return looks_like(status, reference_name); }));
+    const size_t polls = lines_of("OKUBKP_STAT");
+    const auto quiet = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+    tour::wait_for([&] { return std::chrono::steady_clock::now() >= quiet; });
+    EXPECT_EQ(lines_of("OKUBKP_STAT"), polls) << "polling goes on\n" << requests();
+  }
+
   // The monitor's status line: its lowest control as wide as half the window.
   static Window status_line(Window monitor) {
     XWindowAttributes top;
@@ -281,18 +297,7 @@ TEST_F(RestoreByHand, TheMonitorShowsTheEndOfTheJob) {
   ASSERT_NE(start(tapes, "OKURST_EXEC"), "");
   const Window monitor = opened("Restore", before);
   ASSERT_NE(monitor, 0u);
-  ASSERT_TRUE(tour::wait_for([&] {
-    for (const std::string &l : tour::log_lines(log_path(), "OKUBKP_STAT"))
-      if (l.find("-> 2") != std::string::npos) return true;
-    return false;
-  })) << requests();
-  const Window status = status_line(monitor);
-  EXPECT_TRUE(eventually([&] { return looks_like(status, "restore_monitor_ended_status.ppm"); }));
-  // Two periods of the polling: nothing more asked.
-  const size_t polls = lines_of("OKUBKP_STAT");
-  const auto quiet = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
-  tour::wait_for([&] { return std::chrono::steady_clock::now() >= quiet; });
-  EXPECT_EQ(lines_of("OKUBKP_STAT"), polls) << "polling goes on\n" << requests();
+  expect_ended(monitor, "restore_monitor_ended_status.ppm");
 }
 
 // The same end seen on the backup monitor: a backup started from its screen by
@@ -355,18 +360,7 @@ TEST_F(BackupByHand, TheMonitorShowsTheEndOfTheJob) {
   ASSERT_TRUE(wait_requests({"OKUBKP_EXEC"})) << requests();
   const Window monitor = tour::wait_window("Backup monitor");
   ASSERT_NE(monitor, 0u) << console_output();
-  ASSERT_TRUE(tour::wait_for([&] {
-    for (const std::string &l : tour::log_lines(log_path(), "OKUBKP_STAT"))
-      if (l.find("-> 2") != std::string::npos) return true;
-    return false;
-  })) << requests();
-  const Window status = status_line(monitor);
-  EXPECT_TRUE(eventually([&] { return looks_like(status, "backup_monitor_ended_status.ppm"); }));
-  // Two periods of the polling: nothing more asked.
-  const size_t polls = lines_of("OKUBKP_STAT");
-  const auto quiet = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
-  tour::wait_for([&] { return std::chrono::steady_clock::now() >= quiet; });
-  EXPECT_EQ(lines_of("OKUBKP_STAT"), polls) << "polling goes on\n" << requests();
+  expect_ended(monitor, "backup_monitor_ended_status.ppm");
 }
 
 }  // namespace
