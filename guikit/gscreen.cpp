@@ -574,6 +574,10 @@ static void run_modal_loop(gui_object *screen) {
   }
 }
 
+// Screens whose opening got as far as their pause: one opened during another's pause
+// shows in the count.
+static unsigned long screens_opened = 0;
+
 int i_open_screen2(gui_object *screen, gui_object *parent, int open_flags) {
   gui_screen *s = as_screen(screen);
   GUI_ASSERT(s, 0);
@@ -627,9 +631,21 @@ int i_open_screen2(gui_object *screen, gui_object *parent, int open_flags) {
   }
   if (msg_debug) std::fputs(">>>>>>>>>> AFTER GM_INIT >>>>>>>>>>\n", stderr);
   if (!gui_sync && screen->display) XSync(screen->display, False);
+  // The pause takes the operator's input: a screen opened from this one meanwhile
+  // keeps the focus (and stays on top) whatever this one's own start takes.
+  const unsigned long opened_before = ++screens_opened;
   dosleep(100, 0);
   if (msg_debug) std::fputs("<<<<<<<<<< AFTER dispatch_all_gui_msg <<<<<<<<<<\n", stderr);
+  const gui_object *focused = getfocus();
+  const std::string overtaken_by = screens_opened != opened_before && focused && focused->name ? focused->name : "";
   send_msg(GM_AFTER_INIT, screen, screen, 0, 0);
+  if (!overtaken_by.empty())
+    if (gui_object *o = name_to_object(overtaken_by.c_str(), 0); o && can_accept_focus(o)) {
+      if (o == getfocus())
+        raise_focus_window(o);
+      else
+        setfocus(o, 1);
+    }
   if (modal) {
     run_modal_loop(screen);
     modal_screen_closed = 0;

@@ -413,6 +413,50 @@ TEST_F(FocusTest, NavigationUpTheTree) {
   EXPECT_EQ(is_child(f, nullptr), 0);
 }
 
+// The pause between GM_INIT and GM_AFTER_INIT takes the operator's input: a screen
+// opened from the first one meanwhile keeps the focus and stays above it, though
+// the first one's GM_AFTER_INIT asks for the focus.
+TEST_F(ScreenTest, AScreenOpenedDuringAnothersPauseKeepsTheFocusAndStaysOnTop) {
+  make_main();
+  gui_object *a = screen("a", nullptr, 0, 0, 120, 90);
+  gui_object *b = screen("b", nullptr, 20, 20, 120, 90);
+  ASSERT_EQ(open_screen("a", "rootwindow", 1), -1);
+  ASSERT_EQ(open_screen("b", "rootwindow", 1), -1);
+  gui_object *za = win(GUI_ZONE, "za", a, 10, 10, 50, 20);
+  gui_object *zb = win(GUI_ZONE, "zb", b, 10, 10, 50, 20);
+  as_screen(a)->first_child = as_screen(b)->first_child = nullptr;
+  add_child_to_screen(a, za, -1);
+  add_child_to_screen(b, zb, -1);
+  i_close_screen(a);
+  i_close_screen(b);
+  gui_object *t = timer_object([] {
+    open_screen("b", "rootwindow", 1);
+    setfocus(name_to_object("zb", 0), 1);
+    return 0;
+  });
+  guitest::on_call() = [t](const Call &call) {
+    if (call.who != "a.user" || call.dest != "a") return;
+    if (call.number == GM_INIT) add_timer(t, 1, 10, 0);
+    if (call.number == GM_AFTER_INIT) setfocus(name_to_object("za", 0), 1);
+  };
+  ASSERT_EQ(open_screen("a", "rootwindow", 1), -1);
+  guitest::on_call() = nullptr;
+  EXPECT_EQ(getfocus(), zb);
+  // b's shell above a's among the root window's children.
+  Window root_w, parent_w, *children = nullptr;
+  unsigned count = 0;
+  ASSERT_TRUE(XQueryTree(a->display, DefaultRootWindow(a->display), &root_w, &parent_w, &children, &count));
+  const Window wa = find_top_shell(a)->window, wb = find_top_shell(b)->window;
+  int ia = -1, ib = -1;
+  for (unsigned i = 0; i < count; ++i) {
+    if (children[i] == wa) ia = static_cast<int>(i);
+    if (children[i] == wb) ib = static_cast<int>(i);
+  }
+  XFree(children);
+  ASSERT_NE(wa, wb);
+  EXPECT_GT(ib, ia) << "the later screen lies under the earlier one";
+}
+
 TEST_F(ScreenTest, ChildrenGoWhereThePositionSays) {
   gui_object *s = guitest::recorded(GUI_SCREEN, "holder", nullptr);
   auto order = [&] {
