@@ -85,7 +85,9 @@ TEST_F(IdlePeers, FiveHundredSilentConnectionsHoldNoOtherClient) {
   const long rss_before = rss_kb();
   std::vector<int> idle = connect_idle(kIdle);
   ASSERT_EQ(idle.size(), static_cast<size_t>(kIdle));
-  ASSERT_TRUE(wait_until([&] { return open_fds() >= fds_before + kIdle; }, 60)) << open_fds();
+  // A descriptor of the call just served may still have been open when the count was
+  // taken: the same few of slack as below.
+  ASSERT_TRUE(wait_until([&] { return open_fds() + 4 >= fds_before + kIdle; }, 60)) << open_fds();
   const auto end = steady::now() + std::chrono::seconds(20);
   int calls = 0;
   while (steady::now() < end) {
