@@ -525,15 +525,20 @@ static void remember_opener() {
   opener.name = opener.object ? opener.object->name : "";
 }
 
+// Gives the focus back to the object of that name (when given, only if it is still
+// that object) if it is shown and takes it. Its window comes up even when the object
+// still has the focus: another window may have been raised over it meanwhile.
+static void focus_back(const std::string &name, const gui_object *was = nullptr) {
+  gui_object *o = name.empty() ? nullptr : name_to_object(name.c_str(), 0);
+  if (!o || (was && o != was) || !is_windowed(o) || !(o->flags & OBJ_SHOWN) || !can_accept_focus(o)) return;
+  raise_focus_window(o);
+  if (o != getfocus()) setfocus(o, 1);
+}
+
 static void back_to_opener() {
   gui_object *o = opener.object;
   opener.object = nullptr;
-  if (!o || name_to_object(opener.name.c_str(), 0) != o || !is_windowed(o) || !(o->flags & OBJ_SHOWN)) return;
-  if (!can_accept_focus(o)) return;
-  // Its window comes up even when the object still has the focus (the screens
-  // inside need not have taken it) or the focus is being moved right now.
-  raise_focus_window(o);
-  if (o != getfocus()) setfocus(o, 1);
+  if (o) focus_back(opener.name, o);
 }
 
 int i_open_screen(gui_object *screen, gui_object *parent, int open_flags) {
@@ -633,19 +638,13 @@ int i_open_screen2(gui_object *screen, gui_object *parent, int open_flags) {
   if (!gui_sync && screen->display) XSync(screen->display, False);
   // The pause takes the operator's input: a screen opened from this one meanwhile
   // keeps the focus (and stays on top) whatever this one's own start takes.
-  const unsigned long opened_before = ++screens_opened;
+  const unsigned long this_pause = ++screens_opened;
   dosleep(100, 0);
   if (msg_debug) std::fputs("<<<<<<<<<< AFTER dispatch_all_gui_msg <<<<<<<<<<\n", stderr);
   const gui_object *focused = getfocus();
-  const std::string overtaken_by = screens_opened != opened_before && focused && focused->name ? focused->name : "";
+  const std::string overtaken_by = screens_opened != this_pause && focused && focused->name ? focused->name : "";
   send_msg(GM_AFTER_INIT, screen, screen, 0, 0);
-  if (!overtaken_by.empty())
-    if (gui_object *o = name_to_object(overtaken_by.c_str(), 0); o && can_accept_focus(o)) {
-      if (o == getfocus())
-        raise_focus_window(o);
-      else
-        setfocus(o, 1);
-    }
+  focus_back(overtaken_by);
   if (modal) {
     run_modal_loop(screen);
     modal_screen_closed = 0;

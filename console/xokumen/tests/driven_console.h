@@ -68,10 +68,7 @@ class DrivenConsole : public Console {
 
   // The pointer somewhere in a window, a button pressed and released there.
   static void press_at(Window w, int dx, int dy, unsigned button = 1) {
-    int x = 0, y = 0;
-    Window child;
-    XTranslateCoordinates(tour::dpy, w, DefaultRootWindow(tour::dpy), dx, dy, &x, &y, &child);
-    XTestFakeMotionEvent(tour::dpy, DefaultScreen(tour::dpy), x, y, CurrentTime);
+    point_at(w, dx, dy);
     XTestFakeButtonEvent(tour::dpy, button, True, CurrentTime);
     XTestFakeButtonEvent(tour::dpy, button, False, CurrentTime);
     XSync(tour::dpy, False);
@@ -80,9 +77,13 @@ class DrivenConsole : public Console {
   static void point_at_corner(Window w) {
     XWindowAttributes a;
     ASSERT_TRUE(XGetWindowAttributes(tour::dpy, w, &a));
+    point_at(w, a.width - 10, a.height - 10);
+  }
+  // The pointer at a place in a window.
+  static void point_at(Window w, int dx, int dy) {
     int x = 0, y = 0;
     Window child;
-    XTranslateCoordinates(tour::dpy, w, DefaultRootWindow(tour::dpy), a.width - 10, a.height - 10, &x, &y, &child);
+    XTranslateCoordinates(tour::dpy, w, DefaultRootWindow(tour::dpy), dx, dy, &x, &y, &child);
     XTestFakeMotionEvent(tour::dpy, DefaultScreen(tour::dpy), x, y, CurrentTime);
     XSync(tour::dpy, False);
   }
