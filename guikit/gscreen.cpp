@@ -541,6 +541,13 @@ static void back_to_opener() {
   if (o) focus_back(opener.name, o);
 }
 
+// Whether the screen, at its declared place, lies whole inside the other one.
+static bool fits_inside(gui_object *screen, gui_object *inside) {
+  const int border = 2 * as_screen(screen)->border;
+  return screen->x >= 0 && screen->y >= 0 && screen->x + screen->width + border <= inside->width &&
+         screen->y + screen->height + border <= inside->height;
+}
+
 int i_open_screen(gui_object *screen, gui_object *parent, int open_flags) {
   GUI_ASSERT(as_screen(screen), 0);
   if (screen->display && (screen->flags & OBJ_SHOWN)) return -1;
@@ -566,6 +573,11 @@ int i_open_screen(gui_object *screen, gui_object *parent, int open_flags) {
   }
   // A screen opened in a given parent screen stays off the stack and the path.
   if (pushed && effective != global_rootid) add_path_element(screen);
+  // A screen that the window it would open in cannot hold is made a window of its
+  // own, where it shows whole; it keeps its place on the stack.
+  if (!parent && !screen->display && global_rootid && effective && effective != global_rootid &&
+      effective->type == GUI_SCREEN && !fits_inside(screen, effective))
+    effective = global_rootid;
   return i_open_screen2(screen, effective, open_flags);
 }
 

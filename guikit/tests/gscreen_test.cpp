@@ -457,6 +457,28 @@ TEST_F(ScreenTest, AScreenOpenedDuringAnothersPauseKeepsTheFocusAndStaysOnTop) {
   EXPECT_GT(ib, ia) << "the later screen lies under the earlier one";
 }
 
+TEST_F(ScreenTest, AScreenTooBigForTheWindowItWouldOpenInOpensAsAWindowOfItsOwn) {
+  make_main(300, 200);
+  gui_object *a = screen("a", nullptr, 10, 10, 100, 80);
+  gui_object *big = screen("big", nullptr, 10, 10, 400, 150);
+  ASSERT_EQ(open_screen("a", nullptr, 1), -1);
+  EXPECT_EQ(a->parent, main_screen) << "a screen that fits opens inside";
+  for (int opening = 1; opening <= 2; ++opening) {
+    ASSERT_EQ(open_screen("big", nullptr, 1), -1) << opening;
+    gui_object *shell = find_top_shell(big);
+    ASSERT_NE(shell, nullptr);
+    EXPECT_NE(shell, main_shell) << opening;
+    EXPECT_STREQ(shell->name, "big_shell");
+    EXPECT_GE(shell->width, big->width) << "shown whole";
+    EXPECT_TRUE(big->flags & OBJ_SHOWN);
+    EXPECT_EQ(screennumber, 3) << "on the stack above a";
+    EXPECT_EQ(screenlist[3], big);
+    EXPECT_EQ(i_close_screen(big), -1);
+    EXPECT_EQ(screennumber, 2);
+    EXPECT_TRUE(a->flags & OBJ_SHOWN) << "the screen below comes back";
+  }
+}
+
 TEST_F(ScreenTest, ChildrenGoWhereThePositionSays) {
   gui_object *s = guitest::recorded(GUI_SCREEN, "holder", nullptr);
   auto order = [&] {

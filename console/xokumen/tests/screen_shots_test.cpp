@@ -1,6 +1,6 @@
 // Every screen of the console as a person first sees it: the console in this process
-// under Xvfb, logged in against the stand-in, opens each screen of its resource file
-// in turn. The window that holds it is written as a picture into the build tree
+// under Xvfb, logged in against the stand-in, opens each screen of its resource files
+// (its own and the toolkit's) in turn. The window that holds it is written as a picture into the build tree
 // (<build>/screens/<screen>.ppm), and what X shows of it, with the real fonts, is
 // checked: each window the screen maps lies inside it and none covers another.
 #include "console/xokumen/tests/in_process_console.h"
@@ -62,16 +62,20 @@ std::string name_of(Window w) {
   return o && o->name ? o->name : "window " + std::to_string(w);
 }
 
-// The names of the screens of the console's resource file, in its order.
+// The names of the screens the console shows, in the order of their resource files:
+// the console's own, then the toolkit's (help, settings, the value and password
+// questions, the assistant).
 std::vector<std::string> console_screens() {
-  std::ifstream in(OKU_SOURCE_DIR "/console/xokumen/data/xokumen.rsc");
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string all = text.str();
   std::vector<std::string> out;
-  const std::regex block(R"((^|\n)SCREEN \{\s*NAME (\w+))");
-  for (auto it = std::sregex_iterator(all.begin(), all.end(), block); it != std::sregex_iterator(); ++it)
-    out.push_back((*it)[2]);
+  for (const char *file : {OKU_SOURCE_DIR "/console/xokumen/data/xokumen.rsc", OKU_SOURCE_DIR "/guikit/data/gui.rsc"}) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    const std::regex block(R"((^|\n)SCREEN \{\s*NAME (\w+))");
+    for (auto it = std::sregex_iterator(all.begin(), all.end(), block); it != std::sregex_iterator(); ++it)
+      out.push_back((*it)[2]);
+  }
   return out;
 }
 
