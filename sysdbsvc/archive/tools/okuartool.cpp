@@ -19,7 +19,9 @@
 #include "sysdbsvc/archive/okuar_backup.h"
 #include "sysdbsvc/archive/okuar_restore.h"
 
-static constexpr std::size_t STDIO_BUFFER = 1 << 20;
+// The write size: 64 KiB, a pipe's capacity, was the fastest into a pipe and as fast as
+// any into a file.
+static constexpr std::size_t STDIO_BUFFER = 1 << 16;
 
 static int bad_usage() {
   std::fputs("Usage: okuartool pack DIR ARCHIVE | okuartool unpack ARCHIVE ROOT [-q]\n", stderr);
