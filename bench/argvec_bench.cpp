@@ -4,10 +4,10 @@
 // with acx_snd and received whole with acx_rcv, the received vector released with
 // dts_free (timed with the receiver).
 // The baseline is what a user would write to receive the same vectors: a decoder in
-// this file that reads the same encoded bytes from the same kind of socket through a
-// 64 KiB buffer and decodes them into plain structures, one malloc'd copy per text,
-// per list or property name and per value, then frees them: the same work as the
-// layer's receiving and release. A plain socket moving the same bytes (one write
+// this file that reads the same encoded bytes from the same kind of socket, 64 KiB
+// at a time into a buffer, and decodes them into plain structures, one malloc'd copy
+// per text, per list or property name and per value, then frees them: the same work
+// as the layer's receiving and release. A plain socket moving the same bytes (one write
 // loop, one read loop into a block of their size, as a receiver that keeps what it
 // gets) stays as a second row: it prices the decoding. For the binary value that
 // plain copy is already the same-work receiver (one block of the value's size).
@@ -310,7 +310,6 @@ bool decode_vector(PacketReader &in, std::vector<PlainValue> &values) {
   }
   return is_last;
 }
-
 
 double acx_run(Pair &p, Vector &v) {
   pacx *snd = session(p.a), *rcv = session(p.b);
