@@ -1,11 +1,18 @@
 // What argument vectors cost over loopback TCP: 100,000 short texts (100 vectors of
-// 1,000, the last one marked last: a vector's type map must fit one packet), a list of 10,000 elements with 5 properties each, and a 16 MiB binary value, each
-// sent with acx_snd and received whole with acx_rcv, against a plain socket moving
-// the same encoded bytes (one write loop, one read loop into a block of their size,
-// as a receiver that keeps what it gets) in the same run. Releasing the received
-// vector (dts_free) is timed with the receiver, as the plain block's release is.
-// The median ratio of the paired runs is printed at the end; the two sides of a
-// pair take turns at running first.
+// 1,000, the last one marked last: a vector's type map must fit one packet), a list
+// of 10,000 elements with 5 properties each, and a 16 MiB binary value, each sent
+// with acx_snd and received whole with acx_rcv, the received vector released with
+// dts_free (timed with the receiver).
+// The baseline is what a user would write to receive the same vectors: a decoder in
+// this file that reads the same encoded bytes from the same kind of socket, 64 KiB
+// at a time into a buffer, and decodes them into plain structures, one malloc'd copy
+// per text, per list or property name and per value, then frees them: the same work
+// as the layer's receiving and release. A plain socket moving the same bytes (one write
+// loop, one read loop into a block of their size, as a receiver that keeps what it
+// gets) stays as a second row: it prices the decoding. For the binary value that
+// plain copy is already the same-work receiver (one block of the value's size).
+// The medians of the paired runs are printed at the end; the sides of a round take
+// turns at running first.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +20,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -23,6 +32,7 @@
 #include "bench/loopback_pair.h"
 #include "bench/table_row.h"
 #include "nlp/connection.h"
+#include "nlp/reqcodes.h"
 #include "runtime/memory.h"
 #include "runtime/plist.h"
 
@@ -38,6 +48,7 @@ struct Vector {
   std::vector<int> types;
   std::vector<unsigned char> wire;
   int times = 1;  // vectors sent in a row, the last one marked last
+  long entries = 0;  // texts and element properties the receiver must come out with
 };
 
 // Sends the vector its number of times. False when acx_snd fails.
@@ -48,8 +59,12 @@ bool send_all(pacx *acx, Vector &v) {
   return true;
 }
 
-std::map<std::string, std::vector<double>> ratios;
-std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> rates;  // MB/s: layer, plain
+// Per kind of vector, the medians' inputs: MB/s of each side, and the layer's time
+// ratio to each baseline.
+struct Rounds {
+  std::vector<double> layer, decoder, plain, vs_decoder, vs_plain;
+};
+std::map<std::string, Rounds> rounds;
 
 char *pool_text(const std::string &s) {
   char *p = static_cast<char *>(oku_malloc(static_cast<unsigned>(s.size() + 1)));
@@ -97,6 +112,7 @@ Vector texts() {
     v.types.push_back(DTS_ASCIIZ);
   }
   v.times = 100;
+  v.entries = 100000;
   return v;
 }
 
@@ -111,6 +127,7 @@ Vector list() {
   }
   v.values.push_back(l);
   v.types.push_back(DTS_LIST);
+  v.entries = 50000;
   return v;
 }
 
@@ -122,6 +139,176 @@ Vector binary() {
   v.values.push_back(block);
   v.types.push_back(-kSize);
   return v;
+}
+
+// ---- The same-work decoder ----
+
+// Packets from a socket through a read-ahead buffer: the 8-byte header (code,
+// parameter, packet number, length, each 16 bits big-endian) and the payload.
+class PacketReader {
+ public:
+  explicit PacketReader(int fd) : fd_(fd), buf_(static_cast<char *>(std::malloc(kSize))) {
+    if (!buf_) std::abort();
+  }
+  ~PacketReader() { std::free(buf_); }
+  PacketReader(const PacketReader &) = delete;
+  PacketReader &operator=(const PacketReader &) = delete;
+
+  // The next packet's code and payload (valid until the next call). Aborts on a
+  // short stream.
+  int next(const char **payload, size_t *len) {
+    need(8);
+    const auto *h = reinterpret_cast<const unsigned char *>(buf_ + pos_);
+    int code = h[0] << 8 | h[1];
+    *len = static_cast<size_t>(h[6] << 8 | h[7]);
+    pos_ += 8;
+    need(*len);
+    *payload = buf_ + pos_;
+    pos_ += *len;
+    return code;
+  }
+
+ private:
+  static constexpr size_t kSize = 2 * 65536;
+  // Makes n bytes from pos_ on available in the buffer.
+  void need(size_t n) {
+    if (end_ - pos_ >= n) return;
+    std::memmove(buf_, buf_ + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+    while (end_ < n) {
+      ssize_t got = read(fd_, buf_ + end_, std::min<size_t>(65536, kSize - end_));
+      if (got <= 0) std::abort();
+      end_ += static_cast<size_t>(got);
+    }
+  }
+  int fd_;
+  char *buf_;
+  size_t pos_ = 0, end_ = 0;
+};
+
+// A copy of its own of the NUL-terminated text at *p, *p moved past the NUL.
+char *take_copy(const char **p, const char *end) {
+  const void *nul = std::memchr(*p, '\0', static_cast<size_t>(end - *p));
+  if (!nul) std::abort();
+  size_t n = static_cast<size_t>(static_cast<const char *>(nul) - *p) + 1;
+  char *copy = static_cast<char *>(std::malloc(n));
+  if (!copy) std::abort();
+  std::memcpy(copy, *p, n);
+  *p += n;
+  return copy;
+}
+
+struct PlainProp {
+  char *name, *value;
+};
+struct PlainList {
+  char *name = nullptr;
+  std::vector<PlainProp> props;               // the list's own properties
+  std::vector<std::vector<PlainProp>> elems;  // each element's properties
+};
+struct PlainValue {
+  int type;
+  char *text;       // a text value
+  PlainList *list;  // a list value
+};
+
+void free_props(std::vector<PlainProp> &props) {
+  for (PlainProp &p : props) {
+    std::free(p.name);
+    std::free(p.value);
+  }
+}
+
+// Releases the values; returns the texts and element properties they held.
+long free_values(std::vector<PlainValue> &values) {
+  long entries = 0;
+  for (PlainValue &v : values) {
+    if (v.text) ++entries;
+    std::free(v.text);
+    if (!v.list) continue;
+    std::free(v.list->name);
+    free_props(v.list->props);
+    for (auto &e : v.list->elems) {
+      entries += static_cast<long>(e.size());
+      free_props(e);
+    }
+    delete v.list;
+  }
+  values.clear();
+  return entries;
+}
+
+// Decodes a list's chunks: the first ('L' and its name) in [p, end), the next ones
+// read as NR_LIST_NEXT packets while a chunk ends with 'N'.
+PlainList *decode_list(PacketReader &in, const char *p, const char *end) {
+  auto *list = new PlainList;
+  if (p == end || *p++ != 'L') std::abort();
+  list->name = take_copy(&p, end);
+  for (;;) {
+    if (p == end) std::abort();
+    switch (*p++) {
+      case 'I': {
+        char *name = take_copy(&p, end);
+        list->props.push_back({name, take_copy(&p, end)});
+        break;
+      }
+      case 'T':
+        list->elems.emplace_back();
+        break;
+      case 'P': {
+        if (list->elems.empty()) std::abort();
+        char *name = take_copy(&p, end);
+        list->elems.back().push_back({name, take_copy(&p, end)});
+        break;
+      }
+      case 'N': {
+        size_t len;
+        if (in.next(&p, &len) != NR_LIST_NEXT) std::abort();
+        end = p + len;
+        break;
+      }
+      case 'E':
+        return list;
+      default:
+        std::abort();
+    }
+  }
+}
+
+// Reads one vector (its head: count, last flag, transaction number, type map) into
+// values; true when it was the last one.
+bool decode_vector(PacketReader &in, std::vector<PlainValue> &values) {
+  const char *p;
+  size_t len;
+  if (in.next(&p, &len) != NR_DCX_ARGV) std::abort();
+  const char *end = p + len;
+  const char *count = p, *last = count + std::strlen(count) + 1;
+  const char *transnum = last + std::strlen(last) + 1;
+  const char *map = transnum + std::strlen(transnum) + 1;
+  if (map >= end) std::abort();
+  const long argc = std::strtol(count, nullptr, 10);
+  const bool is_last = *last == '1';  // the head's bytes give way to the values' below
+  std::vector<int> types(static_cast<size_t>(argc));
+  for (char *m = const_cast<char *>(map); *m;) {
+    long index = std::strtol(m, &m, 10);
+    if (*m++ != ':' || index < 0 || index >= argc) std::abort();
+    types[static_cast<size_t>(index)] = static_cast<int>(std::strtol(m, &m, 10));
+    if (*m++ != ',') std::abort();
+  }
+  for (long i = 0; i < argc; ++i) {
+    const char *v;
+    int code = in.next(&v, &len);
+    PlainValue value{types[static_cast<size_t>(i)], nullptr, nullptr};
+    if (code == NR_ASCIIZ && value.type == DTS_ASCIIZ)
+      value.text = take_copy(&v, v + len);
+    else if (code == NR_LIST && value.type == DTS_LIST)
+      value.list = decode_list(in, v, v + len);
+    else
+      std::abort();
+    values.push_back(value);
+  }
+  return is_last;
 }
 
 double acx_run(Pair &p, Vector &v) {
@@ -143,16 +330,32 @@ double acx_run(Pair &p, Vector &v) {
   return s;
 }
 
+// The encoded bytes written by one write loop: the baselines' sender.
+void write_wire(int fd, const std::vector<unsigned char> &out) {
+  for (size_t pos = 0; pos < out.size();) {
+    ssize_t n = write(fd, out.data() + pos, out.size() - pos);
+    if (n <= 0) std::abort();
+    pos += static_cast<size_t>(n);
+  }
+}
+
+double decoder_run(Pair &p, Vector &v) {
+  return timed([&] { write_wire(p.a, v.wire); },
+               [&] {
+                 PacketReader in(p.b);
+                 std::vector<PlainValue> values;
+                 long entries = 0;
+                 for (bool last = false; !last;) {
+                   last = decode_vector(in, values);
+                   entries += free_values(values);
+                 }
+                 if (entries != v.entries) std::abort();
+               });
+}
+
 double plain_run(Pair &p, Vector &v) {
   const std::vector<unsigned char> &out = v.wire;
-  return timed(
-      [&] {
-        for (size_t pos = 0; pos < out.size();) {
-          ssize_t n = write(p.a, out.data() + pos, out.size() - pos);
-          if (n <= 0) std::abort();
-          pos += static_cast<size_t>(n);
-        }
-      },
+  return timed([&] { write_wire(p.a, out); },
       [&] {
         auto *in = static_cast<unsigned char *>(std::malloc(out.size()));
         for (size_t got = 0; got < out.size();) {
@@ -164,27 +367,31 @@ double plain_run(Pair &p, Vector &v) {
       });
 }
 
-// One paired run an iteration: the vector through the layer, then its bytes through
-// plain calls on a pair made the same way. The iteration's time is the layer's.
+// One round an iteration: the vector through the layer, its bytes through the
+// same-work decoder (not for the binary value) and through plain calls, each on a
+// pair made the same way, the first side taking turns. The iteration's time is the
+// layer's.
 void BM_Paired(benchmark::State &state, const char *kind, Vector (*make)()) {
   Vector v = make();
   v.wire = encoded(v);
-  bool layer_first = true;
+  const bool decoded = v.types[0] >= 0;  // a binary value has no decoder of its own
+  long round = 0;
   for (auto _ : state) {
-    Pair a, b;
-    double layer = 0, plain = 0;
-    if (layer_first) {
-      layer = acx_run(a, v);
-      plain = plain_run(b, v);
-    } else {
-      plain = plain_run(b, v);
-      layer = acx_run(a, v);
-    }
-    layer_first = !layer_first;
+    Pair a, b, c;
+    double layer = 0, decoder = 0, plain = 0;
+    std::vector<std::function<void()>> sides = {[&] { layer = acx_run(a, v); }, [&] { plain = plain_run(b, v); }};
+    if (decoded) sides.push_back([&] { decoder = decoder_run(c, v); });
+    benchsupport::in_turns(round++, sides);
     state.SetIterationTime(layer);
-    rates[kind].first.push_back(v.wire.size() / layer / 1e6);
-    rates[kind].second.push_back(v.wire.size() / plain / 1e6);
-    ratios[kind].push_back(plain / layer);
+    Rounds &r = rounds[kind];
+    const double mb = static_cast<double>(v.wire.size()) / 1e6;
+    r.layer.push_back(mb / layer);
+    r.plain.push_back(mb / plain);
+    r.vs_plain.push_back(plain / layer);
+    if (decoded) {
+      r.decoder.push_back(mb / decoder);
+      r.vs_decoder.push_back(decoder / layer);
+    }
   }
   for (size_t i = 0; i < v.values.size(); ++i) {
     if (v.types[i] == DTS_LIST)
@@ -204,18 +411,23 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks();
   struct Row {
     const char *kind, *path, *goal;
+    bool vs_decoder;
   } rows[] = {
-      {"binary", "argument vector, 16 MiB binary, vs plain socket", ">= 0.9 (bar 0.8)"},
-      {"list", "argument vector, list of 10,000 x 5 properties, vs plain socket", ">= 0.7 (bar 0.5)"},
-      {"texts", "argument vector, 100,000 short texts, vs plain socket", ">= 0.7"},
+      {"binary", "argument vector, 16 MiB binary, vs plain socket", ">= 0.9 (bar 0.8)", false},
+      {"list", "argument vector, list of 10,000 x 5 properties, vs same-work decoder", ">= 1.0", true},
+      {"list", "argument vector, list of 10,000 x 5 properties, vs plain socket", "-", false},
+      {"texts", "argument vector, 100,000 short texts, vs same-work decoder", ">= 1.0", true},
+      {"texts", "argument vector, 100,000 short texts, vs plain socket", ">= 0.7", false},
   };
-  for (const Row &r : rows) {
-    double layer = median(rates[r.kind].first), plain = median(rates[r.kind].second), ratio = median(ratios[r.kind]);
-    std::printf("%s: %.1f MB/s vs %.1f MB/s, ratio %.3f (goal %s)\n", r.path, layer, plain, ratio, r.goal);
-    benchsupport::table_row(r.path, layer, plain, "MB/s", ratio, r.goal);
+  for (const Row &row : rows) {
+    const Rounds &r = rounds[row.kind];
+    double layer = median(r.layer), base = median(row.vs_decoder ? r.decoder : r.plain);
+    double ratio = median(row.vs_decoder ? r.vs_decoder : r.vs_plain);
+    std::printf("%s: %.1f MB/s vs %.1f MB/s, ratio %.3f (goal %s)\n", row.path, layer, base, ratio, row.goal);
+    benchsupport::table_row(row.path, layer, base, "MB/s", ratio, row.goal);
   }
-  std::printf("(ratio: layer rate / plain-socket rate for the same bytes, medians of %zu paired runs)\n",
-              ratios["list"].size());
+  std::printf("(ratio: layer rate / baseline rate for the same bytes, medians of %zu rounds)\n",
+              rounds["list"].vs_plain.size());
   benchmark::Shutdown();
   return 0;
 }

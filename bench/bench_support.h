@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace benchsupport {
@@ -43,6 +44,13 @@ void alternate(long round, Project &&project, Baseline &&baseline) {
     baseline();
     project();
   }
+}
+
+// One round of three or more sides: side (round mod count) first, then the others
+// in their order, so that over the rounds each side takes each place.
+inline void in_turns(long round, const std::vector<std::function<void()>> &sides) {
+  const std::size_t n = sides.size();
+  for (std::size_t i = 0; i < n; ++i) sides[(static_cast<std::size_t>(round) + i) % n]();
 }
 
 }  // namespace benchsupport

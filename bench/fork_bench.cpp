@@ -1,21 +1,36 @@
 // What one request to a service costs through okumend: NR_FORK round trips per second
-// to the test service (connect, fork, exec, handshake, session, one transaction,
-// close) against fork+exec of /bin/true in the same run, and transactions per second
-// of the daemon's own service OKUMEND (served in the daemon's process). The headline
-// is the ratio of the service round trips to fork+exec measured in alternating
-// rounds (goal: 0.5 or more); a round trip the service did not answer fails the run.
-// Run as the super-user, the daemon stays the super-user's and the client becomes
-// "nobody".
+// to the test service (connect, fork, exec, handshake, session, one ECHO transaction,
+// close), against what a user would run instead for a program per connection: an
+// inetd-style server in a child of this benchmark (accept, fork, the socket as the
+// child's standard input and output, exec /bin/cat), whose client connects, writes a
+// 64-byte request, reads the echoed answer and closes. Both servers fork and exec a
+// program per connection and answer over loopback TCP; NR_FORK's extra is its own
+// protocol (handshake, session, transaction), which is what the ratio prices.
+// Fork+exec of /bin/true, the bare cost of a new program, stays as a second row, and
+// transactions per second of the daemon's own service OKUMEND (served in the
+// daemon's process) are printed. The headline is the ratio of the NR_FORK round trips
+// to the inetd-style ones, sequential and with 8 callers at once (8 processes), the
+// median of alternating rounds (goal: 0.5 or more); a round trip the service did not
+// answer fails the run. Run as the super-user, the daemon stays the super-user's and
+// the clients become "nobody".
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "bench/bench_support.h"
 #include "bench/loopback_pair.h"
 #include "bench/table_row.h"
 #include "testsupport/daemon_fixture.h"
@@ -25,7 +40,12 @@ using namespace daemontest;
 
 testsupport::ProductTree *tree;
 pid_t daemon_pid = -1;
+pid_t inetd_pid = -1;
+int inetd_port = 0;
 std::map<std::string, double> best_rate;  // benchmark -> iterations per second
+
+// The inetd-style client's request, echoed back whole.
+constexpr std::size_t kRequestSize = 64;
 
 void fork_exec_true() {
   pid_t pid = fork();
@@ -38,6 +58,76 @@ void fork_exec_true() {
 
 bool service_round_trip() { return call("TESTSVC", "ECHO", {"x"}).ok; }
 
+// Listens on a free port of 127.0.0.1 (its port through `port`) with room for every
+// caller's connection at once; -1 when it cannot.
+int listen_for_callers(int *port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&a), len) != 0 || listen(fd, 128) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  *port = ntohs(a.sin_port);
+  return fd;
+}
+
+// The inetd-style server in a child: for each connection a child with the socket as
+// its standard input and output executes /bin/cat; ended children are reaped after
+// each accept. False when it cannot listen.
+bool start_inetd() {
+  int ls = listen_for_callers(&inetd_port);
+  if (ls < 0) return false;
+  inetd_pid = fork();
+  if (inetd_pid == 0) {
+    for (;;) {
+      int c = accept(ls, nullptr, nullptr);
+      if (c < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        _exit(1);
+      }
+      pid_t child = fork();
+      if (child == 0) {
+        if (dup2(c, 0) < 0 || dup2(c, 1) < 0) _exit(126);
+        close(c);
+        close(ls);
+        execl("/bin/cat", "cat", static_cast<char *>(nullptr));
+        _exit(127);
+      }
+      close(c);
+      while (waitpid(-1, nullptr, WNOHANG) > 0) {
+      }
+    }
+  }
+  close(ls);
+  return inetd_pid > 0;
+}
+
+// Connect, write the request, read the answer, close. False when the answer is not
+// the request.
+bool inetd_round_trip() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(inetd_port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  char request[kRequestSize], answer[kRequestSize];
+  std::memset(request, 'x', sizeof request);
+  bool ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+            write(fd, request, sizeof request) == static_cast<ssize_t>(sizeof request);
+  std::size_t got = 0;
+  while (ok && got < sizeof answer) {
+    ssize_t n = read(fd, answer + got, sizeof answer - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (fd >= 0) close(fd);
+  return ok && got == sizeof answer && std::memcmp(request, answer, sizeof answer) == 0;
+}
+
 void BM_ForkExecTrue(benchmark::State &state) {
   for (auto _ : state) fork_exec_true();
 }
@@ -47,37 +137,86 @@ void BM_ServiceRoundTrip(benchmark::State &state) {
     if (!service_round_trip()) state.SkipWithError("the service did not answer");
 }
 
-// Seconds that n runs of fn take.
+void BM_InetdRoundTrip(benchmark::State &state) {
+  for (auto _ : state)
+    if (!inetd_round_trip()) state.SkipWithError("the inetd-style server did not answer");
+}
+
+// Seconds that `callers` processes take to run fn n times each, started at once;
+// the round trips that failed are added to *failed. One caller runs in this process.
 template <class Fn>
-double seconds_of(int n, Fn fn) {
+double seconds_of(int callers, int n, Fn fn, int *failed) {
+  if (callers == 1) {
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < n; ++i)
+      if (!fn()) ++*failed;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  int go[2];
+  benchsupport::must(pipe(go) == 0, "pipe");
+  std::vector<pid_t> pids;
+  for (int c = 0; c < callers; ++c) {
+    pid_t pid = fork();
+    benchsupport::must(pid >= 0, "fork");
+    if (pid == 0) {
+      close(go[1]);
+      char g;
+      if (read(go[0], &g, 1) != 0) _exit(255);  // the start is the pipe's end
+      int bad = 0;
+      for (int i = 0; i < n; ++i)
+        if (!fn()) ++bad;
+      _exit(std::min(bad, 254));
+    }
+    pids.push_back(pid);
+  }
+  close(go[0]);
   auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < n; ++i) fn();
+  close(go[1]);
+  for (pid_t pid : pids) {
+    int st = 0;
+    benchsupport::must(waitpid(pid, &st, 0) == pid && WIFEXITED(st) && WEXITSTATUS(st) != 255, "a caller");
+    *failed += WEXITSTATUS(st);
+  }
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The figures measured in alternating short rounds, so that a change of the
-// machine's load during the run weighs on both sides alike: the medians of the
-// rounds' rates and ratios, and the round trips the service did not answer.
+// The figures of one number of callers, measured in alternating short rounds so that
+// a change of the machine's load during the run weighs on all sides alike: the
+// medians of the rounds' rates and ratios, and the round trips not answered.
 struct Interleaved {
-  double fork_exec = 0, service = 0, ratio = 0;
+  double service = 0, inetd = 0, fork_exec = 0, vs_inetd = 0, vs_true = 0;
   int unanswered = 0;
 };
-Interleaved interleaved() {
-  constexpr int kRounds = 15, kPerRound = 20;
-  std::vector<double> fork_exec, service, ratios;
+Interleaved interleaved(int callers, int per_caller) {
+  constexpr int kRounds = 15;
+  const double total = static_cast<double>(callers) * per_caller;
+  std::vector<double> service, inetd, fork_exec, vs_inetd, vs_true;
   Interleaved r;
   for (int round = 0; round < kRounds; ++round) {
-    double f = seconds_of(kPerRound, fork_exec_true);
-    double s = seconds_of(kPerRound, [&] {
-      if (!service_round_trip()) ++r.unanswered;
-    });
-    fork_exec.push_back(kPerRound / f);
-    service.push_back(kPerRound / s);
-    ratios.push_back(f / s);
+    double s = 0, i = 0, f = 0;
+    int ignored = 0;
+    benchsupport::in_turns(round, {[&] { s = seconds_of(callers, per_caller, service_round_trip, &r.unanswered); },
+                                   [&] { i = seconds_of(callers, per_caller, inetd_round_trip, &r.unanswered); },
+                                   [&] {
+                                     f = seconds_of(
+                                         callers, per_caller,
+                                         [] {
+                                           fork_exec_true();
+                                           return true;
+                                         },
+                                         &ignored);
+                                   }});
+    service.push_back(total / s);
+    inetd.push_back(total / i);
+    fork_exec.push_back(total / f);
+    vs_inetd.push_back(i / s);
+    vs_true.push_back(f / s);
   }
-  r.fork_exec = benchsupport::median(fork_exec);
   r.service = benchsupport::median(service);
-  r.ratio = benchsupport::median(ratios);
+  r.inetd = benchsupport::median(inetd);
+  r.fork_exec = benchsupport::median(fork_exec);
+  r.vs_inetd = benchsupport::median(vs_inetd);
+  r.vs_true = benchsupport::median(vs_true);
   return r;
 }
 
@@ -90,6 +229,7 @@ void BM_OkumendTransaction(benchmark::State &state) {
 
 BENCHMARK(BM_ForkExecTrue)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ServiceRoundTrip)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_InetdRoundTrip)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_OkumendTransaction)->UseRealTime()->MinTime(2.0);
 
 // Keeps the real time per iteration of each benchmark.
@@ -129,17 +269,27 @@ int run_benchmarks(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   double fork_exec = best_rate["BM_ForkExecTrue"];
   double service = best_rate["BM_ServiceRoundTrip"];
+  double inetd = best_rate["BM_InetdRoundTrip"];
   double own = best_rate["BM_OkumendTransaction"];
-  const Interleaved mixed = interleaved();
-  std::printf("NR_FORK round trips against fork+exec of /bin/true in alternating rounds (medians of 15): "
-              "%.0f/s vs %.0f/s, ratio %.2f (goal 0.5); the service did not answer %d time(s)\n",
-              mixed.service, mixed.fork_exec, mixed.ratio, mixed.unanswered);
-  benchsupport::table_row("NR_FORK round trip, vs fork+exec of /bin/true", mixed.service, mixed.fork_exec, "/s",
-                          mixed.ratio, ">= 0.5");
-  std::printf("best runs: fork+exec of /bin/true: %.0f/s; NR_FORK round trips: %.0f/s; OKUMEND transactions: %.0f/s\n",
-              fork_exec, service, own);
-  if (fork_exec > 0) std::printf("ratio NR_FORK round trips / fork+exec: %.2f (goal 0.5)\n", service / fork_exec);
-  if (mixed.unanswered > 0) return 1;
+  int unanswered = 0;
+  for (int callers : {1, 8}) {
+    const Interleaved mixed = interleaved(callers, callers == 1 ? 20 : 10);
+    const std::string who = callers == 1 ? "sequential" : std::to_string(callers) + " callers";
+    std::printf("NR_FORK round trips, %s, in alternating rounds (medians of 15): %.0f/s; inetd-style %.0f/s, "
+                "ratio %.2f (goal 0.5); fork+exec of /bin/true %.0f/s, ratio %.2f; %d round trip(s) not answered\n",
+                who.c_str(), mixed.service, mixed.inetd, mixed.vs_inetd, mixed.fork_exec, mixed.vs_true,
+                mixed.unanswered);
+    benchsupport::table_row(("NR_FORK round trip, " + who + ", vs inetd-style fork+exec of cat").c_str(),
+                            mixed.service, mixed.inetd, "/s", mixed.vs_inetd, ">= 0.5");
+    benchsupport::table_row(("NR_FORK round trip, " + who + ", vs fork+exec of /bin/true").c_str(), mixed.service,
+                            mixed.fork_exec, "/s", mixed.vs_true, callers == 1 ? ">= 0.5" : "-");
+    unanswered += mixed.unanswered;
+  }
+  std::printf("best runs: fork+exec of /bin/true: %.0f/s; inetd-style round trips: %.0f/s; NR_FORK round trips: "
+              "%.0f/s; OKUMEND transactions: %.0f/s\n",
+              fork_exec, inetd, service, own);
+  if (inetd > 0) std::printf("ratio NR_FORK round trips / inetd-style: %.2f (goal 0.5)\n", service / inetd);
+  if (unanswered > 0) return 1;
   return 0;
 }
 }  // namespace
@@ -149,6 +299,12 @@ int main(int argc, char **argv) {
   tree = &product;
   if (!start_daemon()) {
     std::fprintf(stderr, "fork_bench: the daemon did not start\n");
+    return 1;
+  }
+  if (!start_inetd()) {
+    std::fprintf(stderr, "fork_bench: the inetd-style server did not start\n");
+    kill(daemon_pid, SIGTERM);
+    wait_exit(daemon_pid, 10);
     return 1;
   }
   int status = 0;
@@ -169,6 +325,8 @@ int main(int argc, char **argv) {
     }
     status = wait_exit(client, 600);
   }
+  kill(inetd_pid, SIGTERM);
+  wait_exit(inetd_pid, 10);
   kill(daemon_pid, SIGTERM);
   wait_exit(daemon_pid, 10);
   return status;

@@ -1,11 +1,16 @@
 // The archive stream against GNU tar, on the same trees in one run: one large file
-// (1 GiB) and many small files (20,000 of 1 to 8 KiB). Packing into a pipe read by
-// cat (tar as well: into /dev/null it would skip reading the data), unpacking into
-// an empty directory, and a tree sent over a loopback session with recovery on and
-// restored at the other end, against tar through a plain TCP socket. Prints tar's
-// time over the archive stream's for each (higher is faster for the archive stream;
-// goal 1.0, at least 0.7 for the file forms), the median of the rounds, the two
-// sides of each form taking turns at going first.
+// (1 GiB) and many small files (20,000 of 1 to 8 KiB). The baseline is tar as a user
+// would run it for speed, with 64 KiB records (-b 128): okuartool writes in 64 KiB
+// pieces, and tar's default 10 KiB records cost tar a write per 10 KiB, which made
+// tar look slow into a pipe. Tar with its default records stays as a second row for
+// packing, the tar most scripts run.
+// The forms: packing into a pipe read by cat (tar as well: into /dev/null it would
+// skip reading the data) and into a file (removed after each side, untimed);
+// unpacking into an empty directory; and a tree sent over a loopback session with
+// recovery on and restored at the other end, against tar -b 128 through a plain TCP
+// socket. Prints tar's time over the archive stream's for each (higher is faster for
+// the archive stream; goal at least 0.7 for the file forms, 1.0 over a session), the
+// median of the rounds, the sides of each form taking turns at going first.
 // OKUAR_BENCH_BIG_MB, OKUAR_BENCH_FILES and OKUAR_BENCH_ROUNDS change the sizes and
 // the number of rounds (default 1024, 20000, 3).
 #include <fcntl.h>
@@ -123,7 +128,7 @@ double tar_over_socket(const std::string &work, const std::string &tree, const s
   return benchsupport::timed(
       [&] {
         pid_t p = fork();
-        if (p == 0) run_tar(pair.a, 1, {"tar", "-cf", "-", "-C", work.c_str(), tree.c_str()});
+        if (p == 0) run_tar(pair.a, 1, {"tar", "-b", "128", "-cf", "-", "-C", work.c_str(), tree.c_str()});
         int st = 0;
         waitpid(p, &st, 0);
         must(WIFEXITED(st) && WEXITSTATUS(st) == 0, "tar -c");
@@ -131,12 +136,30 @@ double tar_over_socket(const std::string &work, const std::string &tree, const s
       },
       [&] {
         pid_t p = fork();
-        if (p == 0) run_tar(pair.b, 0, {"tar", "-xf", "-", "-C", root.c_str()});
+        if (p == 0) run_tar(pair.b, 0, {"tar", "-b", "128", "-xf", "-", "-C", root.c_str()});
         int st = 0;
         waitpid(p, &st, 0);
         must(WIFEXITED(st) && WEXITSTATUS(st) == 0, "tar -x");
       });
 }
+
+// The rounds of one comparison: the archive stream's times, the baseline's, and the
+// baseline's time over ours in each round.
+struct Row {
+  std::string name;
+  const char *goal;
+  std::vector<double> ours, base, ratio;
+  void add(double o, double b) {
+    ours.push_back(o);
+    base.push_back(b);
+    ratio.push_back(b / o);
+  }
+  void print_row(const char *tree) const {
+    const std::string path = std::string("archive stream, ") + tree + " tree, " + name;
+    benchsupport::table_row(path.c_str(), benchsupport::median(ours) * 1000, benchsupport::median(base) * 1000, "ms",
+                            benchsupport::median(ratio), goal);
+  }
+};
 
 }  // namespace
 
@@ -148,67 +171,77 @@ int main() {
   const std::string work = tmpl, tool = OKUARTOOL_BIN;
   std::printf("trees: one file of %ld MiB; %ld files of 1 to 8 KiB; %ld rounds\n", big_mb, files, rounds);
   make_trees(work, big_mb, files);
-  const std::string out = work + "/out";
+  const std::string out = work + "/out", packed = work + "/packed";
+  const std::string tar128 = "tar -b 128 ", tar_default = "tar ";
   for (const char *tree : {"big", "small"}) {
     const std::string src = work + "/" + tree, oar = work + "/" + tree + ".oar", tar = work + "/" + tree + ".tar";
-    must(sh(tool + " pack " + src + " " + oar) == 0 && sh("tar -cf " + tar + " -C " + work + " " + tree) == 0,
-         "making the archives");
-    // Per form: the ratios of the rounds and each side's times.
-    struct Form {
-      const char *name, *goal;
-      std::vector<double> ratio, tar_s, oar_s;
-    } forms[] = {{"pack", ">= 0.7", {}, {}, {}}, {"unpack", ">= 0.7", {}, {}, {}}, {"over a session", ">= 1.0", {}, {}, {}}};
+    const std::string tar_src = " -C " + work + " " + tree;
+    must(sh(tool + " pack " + src + " " + oar) == 0 && sh(tar128 + "-cf " + tar + tar_src) == 0, "making the archives");
+    Row pipe{"pack into a pipe (tar -b 128 time / ours)", ">= 0.7", {}, {}, {}};
+    Row pipe_default{"pack into a pipe (tar time, 10 KiB records / ours)", "-", {}, {}, {}};
+    Row file{"pack into a file (tar -b 128 time / ours)", ">= 0.7", {}, {}, {}};
+    Row file_default{"pack into a file (tar time, 10 KiB records / ours)", "-", {}, {}, {}};
+    Row unpack{"unpack (tar -b 128 time / ours)", ">= 0.7", {}, {}, {}};
+    Row session{"over a session (tar -b 128 through a socket / ours)", ">= 1.0", {}, {}, {}};
     auto empty_out = [&](bool make) {
       must(sh("rm -rf " + out) == 0 && (!make || mkdir(out.c_str(), 0755) == 0), "emptying");
     };
+    // A pack command's time into a pipe, or into the file (removed afterwards).
+    auto into_pipe = [&](const std::string &cmd, const char *what) {
+      return seconds([&] { must(sh(cmd + " | cat > /dev/null") == 0, what); });
+    };
+    auto into_file = [&](const std::string &cmd, const char *what) {
+      double t = seconds([&] { must(sh(cmd) == 0, what); });
+      must(unlink(packed.c_str()) == 0, "removing the packed file");
+      return t;
+    };
     for (long r = 0; r < rounds; ++r) {
-      // Each form's two sides in turns: tar first in even rounds.
-      auto pair = [&](Form &f, const std::function<double()> &tar_side, const std::function<double()> &oar_side) {
-        double t_tar = 0, t_oar = 0;
-        benchsupport::alternate(
-            r, [&] { t_tar = tar_side(); }, [&] { t_oar = oar_side(); });
-        f.ratio.push_back(t_tar / t_oar);
-        f.tar_s.push_back(t_tar);
-        f.oar_s.push_back(t_oar);
-      };
-      pair(
-          forms[0],
-          [&] { return seconds([&] { must(sh("tar -cf - -C " + work + " " + tree + " | cat > /dev/null") == 0, "tar -c"); }); },
-          [&] { return seconds([&] { must(sh(tool + " pack " + src + " - | cat > /dev/null") == 0, "okuartool pack"); }); });
-      pair(
-          forms[1],
+      double oar_s = 0, tar_s = 0, def_s = 0;
+      benchsupport::in_turns(r, {[&] { oar_s = into_pipe(tool + " pack " + src + " -", "okuartool pack"); },
+                                 [&] { tar_s = into_pipe(tar128 + "-cf -" + tar_src, "tar -c"); },
+                                 [&] { def_s = into_pipe(tar_default + "-cf -" + tar_src, "tar -c"); }});
+      pipe.add(oar_s, tar_s);
+      pipe_default.add(oar_s, def_s);
+      benchsupport::in_turns(r, {[&] { oar_s = into_file(tool + " pack " + src + " " + packed, "okuartool pack"); },
+                                 [&] { tar_s = into_file(tar128 + "-cf " + packed + tar_src, "tar -c"); },
+                                 [&] { def_s = into_file(tar_default + "-cf " + packed + tar_src, "tar -c"); }});
+      file.add(oar_s, tar_s);
+      file_default.add(oar_s, def_s);
+      benchsupport::alternate(
+          r,
           [&] {
             empty_out(true);
-            return seconds([&] { must(sh("tar -xf " + tar + " -C " + out) == 0, "tar -x"); });
+            oar_s = seconds([&] { must(sh(tool + " unpack " + oar + " " + out) == 0, "okuartool unpack"); });
           },
           [&] {
             empty_out(true);
-            return seconds([&] { must(sh(tool + " unpack " + oar + " " + out) == 0, "okuartool unpack"); });
+            tar_s = seconds([&] { must(sh(tar128 + "-xf " + tar + " -C " + out) == 0, "tar -x"); });
           });
-      pair(
-          forms[2],
+      unpack.add(oar_s, tar_s);
+      benchsupport::alternate(
+          r,
           [&] {
             empty_out(false);
-            return tar_over_socket(work, tree, out);
+            oar_s = okuar_over_session(work, tree, out);
           },
           [&] {
             empty_out(false);
-            return okuar_over_session(work, tree, out);
+            tar_s = tar_over_socket(work, tree, out);
           });
+      session.add(oar_s, tar_s);
       empty_out(false);
-      std::printf("  %s round %ld: pack %.2f, unpack %.2f, session %.2f (session: tar %.3f s, archive stream %.3f s)\n",
-                  tree, r + 1, forms[0].ratio.back(), forms[1].ratio.back(), forms[2].ratio.back(),
-                  forms[2].tar_s.back(), forms[2].oar_s.back());
+      std::printf("  %s round %ld: pack into a pipe %.2f (default records %.2f), into a file %.2f (%.2f), unpack %.2f, "
+                  "session %.2f (session: tar %.3f s, archive stream %.3f s)\n",
+                  tree, r + 1, pipe.ratio.back(), pipe_default.ratio.back(), file.ratio.back(),
+                  file_default.ratio.back(), unpack.ratio.back(), session.ratio.back(), session.base.back(),
+                  session.ours.back());
       std::fflush(stdout);
     }
-    std::printf("%-5s ratio (tar time / archive stream time): pack %.2f, unpack %.2f, over a session %.2f\n", tree,
-                benchsupport::median(forms[0].ratio), benchsupport::median(forms[1].ratio),
-                benchsupport::median(forms[2].ratio));
-    for (const Form &f : forms) {
-      const std::string path = std::string("archive stream, ") + tree + " tree, " + f.name + " (tar time / ours)";
-      benchsupport::table_row(path.c_str(), benchsupport::median(f.oar_s) * 1000, benchsupport::median(f.tar_s) * 1000,
-                              "ms", benchsupport::median(f.ratio), f.goal);
-    }
+    std::printf("%-5s ratio (tar -b 128 time / archive stream time): pack into a pipe %.2f, into a file %.2f, "
+                "unpack %.2f, over a session %.2f\n",
+                tree, benchsupport::median(pipe.ratio), benchsupport::median(file.ratio),
+                benchsupport::median(unpack.ratio), benchsupport::median(session.ratio));
+    for (const Row *row : {&pipe, &pipe_default, &file, &file_default, &unpack, &session}) row->print_row(tree);
   }
   sh("rm -rf " + work);
   return 0;
