@@ -4,7 +4,6 @@
 // the same display, and sorts the names with qsort(strcmp).
 #pragma once
 #include <X11/Xlib.h>
-#include <malloc.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -15,14 +14,6 @@
 #include "runtime/plist.h"
 
 namespace benchsupport {
-
-// The heap kept by the process, as a long-running program's is: freed memory is not
-// given back to the system (no trim of the heap's top, no block of its own mapped
-// for a request below 32 MiB), so that neither side of a pair pays the page faults of
-// memory that the other side, or its own last round, gave back. Set at start-up in
-// every benchmark that measures against the plain side; the project's allocator sits
-// on the same heap.
-inline const bool heap_kept = mallopt(M_TRIM_THRESHOLD, 1 << 30) == 1 && mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1;
 
 // A list's records in plain arrays: row r's values are values[start[r]] up to
 // values[start[r + 1]], each its own strdup; names[i] is the property name of
@@ -127,8 +118,9 @@ class PlainWindow {
 
 // The seconds of the plain side of a list: src copied into plain arrays and, with a
 // window, its visible rows' column drawn. The copy is freed after the clock stops:
-// the next one finds the heap as a running program does, with the chunks of the
-// last copy and of the other lists free.
+// the next one finds the heap as a running program does (the C library's default
+// settings: the top of the heap given back to the system once enough of it is free,
+// so that a copy after a large free meets fresh pages again).
 inline double plain_copy_draw_seconds(plist *src, PlainWindow *window, const char *column) {
   const auto t0 = std::chrono::steady_clock::now();
   PlainRows *rows = new PlainRows(src);
