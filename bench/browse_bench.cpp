@@ -4,8 +4,8 @@
 // remote navigator's nested loop, the copy into the tree's list, the sort, the
 // layout and the first draw), against a plain program reading the same directory:
 // the same OKUNAV_LIST run with the blocking transaction calls on an open session,
-// the answer copied into plain arrays (one strdup per value), the full names sorted
-// with qsort(strcmp) and the first rows drawn with XDrawString into a bare window
+// the answer copied into plain arrays (one strdup per value), the names sorted with
+// qsort(strcmp) and the first rows drawn with XDrawString into a bare window
 // of the tree's size, XSync (bench/plain_list.h); the blocking calls followed by
 // copy_list of the answer are measured as a second row; (b)
 // 10,000 found elements merged into a restore list of 10,000 other paths (each copy
@@ -84,13 +84,8 @@ double blocking_read(pacx *c, plist *options, benchsupport::PlainWindow *plain) 
        "the listing");
   auto *answer = static_cast<plist *>(got[2]);
   if (plain) {
-    benchsupport::PlainRows rows(answer);
-    std::vector<const char *> names(rows.rows());
-    for (size_t r = 0; r < rows.rows(); ++r) names[r] = rows.text(r, "FULLNAME");
-    benchsupport::plain_sort_seconds(names);
-    plain->draw(rows, "NOM");
+    benchsupport::plain_copy_draw_seconds(answer, plain, "NOM", true);
     const double s = seconds_since(t0);
-    must(static_cast<long>(rows.rows()) == kEntries, "the copied entries");
     dts_free(argc, got, got_types, 1);
     return s;
   }

@@ -1,6 +1,7 @@
 // The drive screens against a plain program's handling of the same list in the same
-// run (bench/plain_list.h: one strdup per value into plain arrays, the visible rows
-// drawn with XDrawString into a bare window of the list window's size, XSync): the
+// run (bench/plain_list.h: one strdup per value into plain arrays, the names sorted
+// with qsort(strcmp) as the drive lists are sorted, the first rows drawn with
+// XDrawString into a bare window of the list window's size, XSync): the
 // server's 5,000 drives fetched from the stand-in backup server under a real okumend
 // (DRV_LIST_ALL, as the drive cache asks for them), then
 //  - the drive list shown and drawn from that list with the remembered drive chosen
@@ -164,7 +165,7 @@ Figures measure(benchsupport::WidgetWorld &world, benchsupport::PlainWindow &win
             selected += xgetprop(d, "SELECT") != nullptr;
           must(!changed && selected == PACK, "the pack's drives marked and nothing changed");
         },
-        [&] { plain_r.push_back(benchsupport::plain_copy_draw_seconds(all, &window, "NAME")); });
+        [&] { plain_r.push_back(benchsupport::plain_copy_draw_seconds(all, &window, "NAME", true)); });
   }
   return {benchsupport::median(plain_r), benchsupport::median(shown_r), benchsupport::median(pack_r)};
 }
@@ -235,9 +236,9 @@ int main() {
               b.shown / s.shown, b.pack / s.pack, b.plain / s.plain);
   std::printf("5,000 drives shown: ratio %.2f (goal at most 1.5), pack of 128: ratio %.2f (goal at most 2)\n",
               b.shown / b.plain, b.pack / b.plain);
-  benchsupport::table_row("DRV_LIST_ALL of 5,000 drives shown, reselected by name, vs plain strdup copy + XDrawString",
+  benchsupport::table_row("DRV_LIST_ALL of 5,000 drives shown, reselected by name, vs plain strdup copy + qsort + XDrawString",
                           b.shown * 1000, b.plain * 1000, "ms", b.shown / b.plain, "<= 1.5");
-  benchsupport::table_row("DK_LIST_ONE pack of 128 over 5,000 drives + change test, vs plain strdup copy + XDrawString",
+  benchsupport::table_row("DK_LIST_ONE pack of 128 over 5,000 drives + change test, vs plain strdup copy + qsort + XDrawString",
                           b.pack * 1000, b.plain * 1000, "ms", b.pack / b.plain, "<= 2");
   freelist(big);
   freelist(small);

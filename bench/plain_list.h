@@ -99,36 +99,31 @@ class PlainWindow {
   // The window cleared, the column's text of the rows from the first drawn, one per
   // line, and the server caught up (XSync).
   void draw(const PlainRows &rows, const char *column) {
+    draw_lines(rows.rows(), [&](size_t r) { return rows.text(r, column); });
+  }
+  // The same with the texts given, in their order.
+  void draw(const std::vector<const char *> &texts) {
+    draw_lines(texts.size(), [&](size_t r) { return texts[r]; });
+  }
+
+ private:
+  template <typename TextOf>
+  void draw_lines(size_t count, TextOf text_of) {
     XClearWindow(dpy_, win_);
-    for (size_t r = 0; r < rows.rows() && r < static_cast<size_t>(lines_); ++r) {
-      const char *t = rows.text(r, column);
+    for (size_t r = 0; r < count && r < static_cast<size_t>(lines_); ++r) {
+      const char *t = text_of(r);
       XDrawString(dpy_, win_, gc_, 2, static_cast<int>(r) * line_ + font_->ascent, t,
                   static_cast<int>(std::strlen(t)));
     }
     XSync(dpy_, False);
   }
 
- private:
   Display *dpy_;
   XFontStruct *font_ = nullptr;
   Window win_ = 0;
   GC gc_ = nullptr;
   int line_ = 0, lines_ = 0;
 };
-
-// The seconds of the plain side of a list: src copied into plain arrays and, with a
-// window, its visible rows' column drawn. The copy is freed after the clock stops:
-// the next one finds the heap as a running program does (the C library's default
-// settings: the top of the heap given back to the system once enough of it is free,
-// so that a copy after a large free meets fresh pages again).
-inline double plain_copy_draw_seconds(plist *src, PlainWindow *window, const char *column) {
-  const auto t0 = std::chrono::steady_clock::now();
-  PlainRows *rows = new PlainRows(src);
-  if (window) window->draw(*rows, column);
-  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  delete rows;
-  return s;
-}
 
 // The seconds of qsort(strcmp) over the names, in the order given (the array is
 // sorted in place).
@@ -138,6 +133,29 @@ inline double plain_sort_seconds(std::vector<const char *> &names) {
     return std::strcmp(*static_cast<const char *const *>(a), *static_cast<const char *const *>(b));
   });
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The seconds of the plain side of a list: src copied into plain arrays and, with a
+// window, its visible rows' column drawn; with sorted, the column's texts sorted with
+// qsort(strcmp) first and drawn in that order, as a screen that sorts its list. The
+// copy is freed after the clock stops: the next one finds the heap as a running
+// program does (the C library's default settings: the top of the heap given back to
+// the system once enough of it is free, so that a copy after a large free meets
+// fresh pages again).
+inline double plain_copy_draw_seconds(plist *src, PlainWindow *window, const char *column, bool sorted = false) {
+  const auto t0 = std::chrono::steady_clock::now();
+  PlainRows *rows = new PlainRows(src);
+  if (sorted) {
+    std::vector<const char *> texts(rows->rows());
+    for (size_t r = 0; r < texts.size(); ++r) texts[r] = rows->text(r, column);
+    plain_sort_seconds(texts);
+    if (window) window->draw(texts);
+  } else if (window) {
+    window->draw(*rows, column);
+  }
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  delete rows;
+  return s;
 }
 
 }  // namespace benchsupport

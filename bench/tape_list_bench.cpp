@@ -1,7 +1,8 @@
 // The tape screens on a server of 10,000 tapes, against a plain program's handling of
 // the same list in the same run (bench/plain_list.h: one strdup per value into plain
-// arrays, the visible rows drawn with XDrawString into a bare window of the list
-// window's size on the same display, XSync): the console in this process under its
+// arrays, the names sorted with qsort(strcmp) as the tape lists are sorted, the first
+// rows drawn with XDrawString into a bare window of the list window's size on the
+// same display, XSync): the console in this process under its
 // own Xvfb, logged in to the stand-in under a real okumend, the tapes of one pool
 // shown once. Timed, the drawing included (XSync of the console's connection): the
 // tape cache's notice (GM_MASTER_HAS_CHANGED of kind 9) shown in the tape list and
@@ -132,9 +133,9 @@ class TapeListRun : public mediatest::MediaScreens {
             run_until([] { return true; });
           },
           [&] {
-            plain_r.push_back(benchsupport::plain_copy_draw_seconds(tapes, tape_window.get(), "NAME"));
+            plain_r.push_back(benchsupport::plain_copy_draw_seconds(tapes, tape_window.get(), "NAME", true));
             plain_copy_r.push_back(benchsupport::plain_copy_draw_seconds(tapes, nullptr, nullptr));
-            plain_view_r.push_back(benchsupport::plain_copy_draw_seconds(tapes, view_window.get(), "NAME"));
+            plain_view_r.push_back(benchsupport::plain_copy_draw_seconds(tapes, view_window.get(), "NAME", true));
             auto t0 = Clock::now();
             ASSERT_TRUE(o3ui_copy_list(tapes, replaced));
             copy_r.push_back(since(t0));
@@ -156,7 +157,7 @@ class TapeListRun : public mediatest::MediaScreens {
                 "pool's tape window with DISP_NAME %.4f s, plain copy and drawing %.4f s (ratio %.2f; goal at most "
                 "2)\n",
                 recycle, recycle / plain_copy, view, plain_view, view / plain_view);
-    const std::string vs = ", vs plain strdup copy + XDrawString";
+    const std::string vs = ", vs plain strdup copy + qsort + XDrawString";
     benchsupport::table_row(("10,000 tapes: cache notice shown, reselected by name" + vs).c_str(), by_name * 1000,
                             plain * 1000, "ms", by_name / plain, "<= 1.5");
     benchsupport::table_row(("10,000 tapes: cache notice shown, reselected by prefix" + vs).c_str(),
