@@ -236,10 +236,11 @@ int main() {
               b.shown / s.shown, b.pack / s.pack, b.plain / s.plain);
   std::printf("5,000 drives shown: ratio %.2f (goal at most 1.5), pack of 128: ratio %.2f (goal at most 2)\n",
               b.shown / b.plain, b.pack / b.plain);
-  benchsupport::table_row("DRV_LIST_ALL of 5,000 drives shown, reselected by name, vs plain strdup copy + qsort + XDrawString",
-                          b.shown * 1000, b.plain * 1000, "ms", b.shown / b.plain, "<= 1.5");
-  benchsupport::table_row("DK_LIST_ONE pack of 128 over 5,000 drives + change test, vs plain strdup copy + qsort + XDrawString",
-                          b.pack * 1000, b.plain * 1000, "ms", b.pack / b.plain, "<= 2");
+  const std::string vs = ", vs plain strdup copy + qsort + XDrawString";
+  benchsupport::table_row(("DRV_LIST_ALL of 5,000 drives shown, reselected by name" + vs).c_str(), b.shown * 1000,
+                          b.plain * 1000, "ms", b.shown / b.plain, "<= 1.5");
+  benchsupport::table_row(("DK_LIST_ONE pack of 128 over 5,000 drives + change test" + vs).c_str(), b.pack * 1000,
+                          b.plain * 1000, "ms", b.pack / b.plain, "<= 2");
   freelist(big);
   freelist(small);
   freelist(small_pack);
