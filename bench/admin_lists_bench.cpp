@@ -1,15 +1,18 @@
-// The client administration's lists against o3ui_copy_list of the same list in the
-// same run: a host list of 5,000 hosts fetched from the stand-in backup server under
-// a real okumend (ADMIN_GET_HOSTLIST), marked by generation and shown in its
-// selection list (admin_refresh_sel), and its detailed list built
+// The client administration's lists against a plain program's handling of the same
+// records in the same run (bench/plain_list.h: one strdup per value into plain
+// arrays, the visible rows drawn with XDrawString into a bare window of the list
+// window's size, XSync): a host list of 5,000 hosts fetched from the stand-in backup
+// server under a real okumend (ADMIN_GET_HOSTLIST), marked by generation and shown
+// in its selection list (admin_refresh_sel, drawn), and its detailed list built
 // (build_detailed_list); a value list of 2,000 values filled from an answer and its
 // first value's description and editor shown (examine_client_config). Goal: each at
-// most 2 times the copy. A no-backup answer of 20,000 paths shown
-// (listall_refresh_sel: the copy and set_listcont) against o3ui_copy_list of it: goal
-// at most 1.5 times. A kept WMI answer of 20 result lists of 1,000 pairs, paged
-// through once (wmi_next): each page at most 2 times building one 1,000-element
-// list. Both answers come from the stand-in. Each figure is the median of the
-// rounds, the two sides of a pair taking turns at going first.
+// most 2 times the plain side. A no-backup answer of 20,000 paths shown
+// (listall_refresh_sel: the copy and set_listcont): goal at most 1.5 times. A kept
+// WMI answer of 20 result lists of 1,000 pairs, paged through once (wmi_next): each
+// page at most 2 times the plain side of one 1,000-pair page. The copy the screens
+// make (o3ui_copy_list of the host list) is measured against the plain copy too. Both
+// answers come from the stand-in. Each figure is the median of the rounds, the two
+// sides of a pair taking turns at going first.
 // The world's header first: it brings gtest before Xlib, whose X.h defines None.
 #include "bench/widget_bench_world.h"
 
@@ -24,6 +27,7 @@
 #include "acx/argvec.h"
 #include "acx/client.h"
 #include "bench/bench_support.h"
+#include "bench/plain_list.h"
 #include "bench/standin_server.h"
 #include "bench/table_row.h"
 #include "console/config/admin.h"
@@ -178,23 +182,6 @@ tsa *answer_of(const std::vector<plist *> &lists) {
   return answer;
 }
 
-// The baseline of a page: a new list of one element per pair of the source, each
-// with copies of its NAME and VALUE.
-double build_seconds(plist *pairs) {
-  auto t0 = Clock::now();
-  plist *l = newlist();
-  for (plist_elem *e = pairs->elems; e; e = e->next) {
-    plist_elem *n = xaddelem(l);
-    char **name = xgetprop(e, "NAME");
-    char **value = xgetprop(e, "VALUE");
-    must(n && xmodprop(n, "NAME", name ? *name : "") && xmodprop(n, "VALUE", value ? *value : ""), "a pair");
-  }
-  const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-  must(xnbrnodes(l) == PAIRS, "the built list");
-  freelist(l);
-  return s;
-}
-
 void dot(const char *name, int x, int y) {
   auto *d = reinterpret_cast<gui_dot *>(alloc_object(GUI_DOT, name, sizeof(gui_dot)));
   must(d != nullptr, "dot");
@@ -242,9 +229,19 @@ int main() {
   sellist("admin_nobackup_listall_listall_sel", "adminmain_listall_lst");
   sellist("admin_wmi_get_wmi_info_sel", "admin_wmi_get_info_lst");
 
+  // The plain program's window: the size and the line height of the lists' windows.
+  const gui_sellist *lw = reinterpret_cast<gui_sellistmain *>(name_to_object("adminmain_sel1", 0))->list_window;
+  benchsupport::PlainWindow plain_window(world.bare, 1000, 0, lw->header.width, lw->header.height, lw->line_height);
+  auto plain = [&](plist *src) { return benchsupport::plain_copy_draw_seconds(src, &plain_window, "NAME"); };
+  // The screens' drawing done: the posted messages handled and the server caught up.
+  auto drawn = [&] {
+    world.drain();
+    XSync(world.dpy, False);
+  };
+
   using benchsupport::alternate;
   auto since = [](Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); };
-  std::vector<double> shown_r, detailed_r, filled_r, copy_hosts_r, copy_values_r;
+  std::vector<double> shown_r, detailed_r, filled_r, copy_hosts_r, plain_hosts_r, plain_values_r;
   plist *values = value_answer_list();
   for (int r = 0; r < ROUNDS; ++r) {
     alternate(
@@ -252,6 +249,7 @@ int main() {
         [&] {
           auto t0 = Clock::now();
           admin_refresh_sel(hosts);
+          drawn();
           shown_r.push_back(since(t0));
           must(list_numelems("adminmain_sel1_lst") == HOSTS, "the shown host list");
           t0 = Clock::now();
@@ -260,20 +258,24 @@ int main() {
           must(lines && xnbrnodes(lines) == HOSTS, "the detailed list");
           freelist(lines);
         },
-        [&] { copy_hosts_r.push_back(copy_seconds(hosts)); });
+        [&] {
+          plain_hosts_r.push_back(plain(hosts));
+          copy_hosts_r.push_back(copy_seconds(hosts));
+        });
     alternate(
         r,
         [&] {
           tsa *answer = answer_of({values});
           auto t0 = Clock::now();
           examine_client_config(answer);
+          drawn();
           filled_r.push_back(since(t0));
           must(list_numelems("admin_client_config_conf_lst") == VALUES, "the value list");
           tsa_free(answer);
         },
-        [&] { copy_values_r.push_back(copy_seconds(values)); });
+        [&] { plain_values_r.push_back(plain(values)); });
   }
-  std::vector<double> dirs_shown_r, copy_dirs_r, built_r;
+  std::vector<double> dirs_shown_r, plain_dirs_r, plain_page_r;
   std::vector<std::vector<double>> page_r(PAGES);
   for (int r = 0; r < ROUNDS; ++r) {
     alternate(
@@ -281,10 +283,11 @@ int main() {
         [&] {
           auto t0 = Clock::now();
           listall_refresh_sel(dirs);
+          drawn();
           dirs_shown_r.push_back(since(t0));
           must(list_numelems("adminmain_listall_lst") == DIRS, "the shown no-backup list");
         },
-        [&] { copy_dirs_r.push_back(copy_seconds(dirs)); });
+        [&] { plain_dirs_r.push_back(plain(dirs)); });
     alternate(
         r,
         [&] {
@@ -296,39 +299,45 @@ int main() {
           for (int p = 1; p <= PAGES; ++p) {
             auto t0 = Clock::now();
             must(wmi_next() == -1, "wmi_next");
+            drawn();
             page_r[p % PAGES].push_back(since(t0));
             must(list_numelems("admin_wmi_get_info_lst") == PAIRS, "a page");
           }
         },
-        [&] { built_r.push_back(build_seconds(pages[0])); });
+        [&] { plain_page_r.push_back(plain(pages[0])); });
   }
   using benchsupport::median;
   const double shown = median(shown_r), detailed = median(detailed_r), filled = median(filled_r),
-               copy_hosts = median(copy_hosts_r), copy_values = median(copy_values_r);
-  const double dirs_shown = median(dirs_shown_r), copy_dirs = median(copy_dirs_r), built = median(built_r);
+               copy_hosts = median(copy_hosts_r), plain_hosts = median(plain_hosts_r),
+               plain_values = median(plain_values_r);
+  const double dirs_shown = median(dirs_shown_r), plain_dirs = median(plain_dirs_r), plain_page = median(plain_page_r);
   std::vector<double> page;
   for (const std::vector<double> &p : page_r) page.push_back(median(p));
   const double slowest = *std::max_element(page.begin(), page.end());
-  std::printf("5,000 hosts marked and shown %.4f s, detailed list %.4f s, o3ui_copy_list %.4f s: ratios %.2f and %.2f "
+  std::printf("5,000 hosts marked and shown %.4f s, detailed list %.4f s, plain copy and drawing %.4f s: ratios %.2f "
+              "and %.2f (goal at most 2); o3ui_copy_list alone %.4f s (ratio %.2f to the plain side)\n",
+              shown, detailed, plain_hosts, shown / plain_hosts, detailed / plain_hosts, copy_hosts,
+              copy_hosts / plain_hosts);
+  std::printf("2,000 values filled, first editor shown %.4f s, plain copy and drawing %.4f s: ratio %.2f (goal at most "
+              "2)\n",
+              filled, plain_values, filled / plain_values);
+  std::printf("20,000 no-backup paths shown %.4f s, plain copy and drawing %.4f s: ratio %.2f (goal at most 1.5)\n",
+              dirs_shown, plain_dirs, dirs_shown / plain_dirs);
+  std::printf("WMI pages of 1,000 pairs: slowest %.5f s, plain copy and drawing of one page %.5f s: ratio %.2f "
               "(goal at most 2)\n",
-              shown, detailed, copy_hosts, shown / copy_hosts, detailed / copy_hosts);
-  std::printf("2,000 values filled, first editor shown %.4f s, o3ui_copy_list %.4f s: ratio %.2f (goal at most 2)\n",
-              filled, copy_values, filled / copy_values);
-  benchsupport::table_row("5,000 hosts marked and shown, vs o3ui_copy_list", shown * 1000, copy_hosts * 1000, "ms",
-                          shown / copy_hosts, "<= 2");
-  benchsupport::table_row("5,000 detailed host lines, vs o3ui_copy_list", detailed * 1000, copy_hosts * 1000, "ms",
-                          detailed / copy_hosts, "<= 2");
-  benchsupport::table_row("2,000 values filled with the first editor, vs o3ui_copy_list", filled * 1000,
-                          copy_values * 1000, "ms", filled / copy_values, "<= 2");
-  std::printf("20,000 no-backup paths shown %.4f s, o3ui_copy_list %.4f s: ratio %.2f (goal at most 1.5)\n", dirs_shown,
-              copy_dirs, dirs_shown / copy_dirs);
-  std::printf("WMI pages of 1,000 pairs: slowest %.5f s, building one 1,000-element list %.5f s: ratio %.2f "
-              "(goal at most 2)\n",
-              slowest, built, slowest / built);
-  benchsupport::table_row("20,000 no-backup paths shown, vs o3ui_copy_list", dirs_shown * 1000, copy_dirs * 1000, "ms",
-                          dirs_shown / copy_dirs, "<= 1.5");
-  benchsupport::table_row("slowest WMI page of 1,000 pairs, vs building a 1,000-element list", slowest * 1e6,
-                          built * 1e6, "us", slowest / built, "<= 2");
+              slowest, plain_page, slowest / plain_page);
+  const char *vs = ", vs plain strdup copy + XDrawString";
+  auto row = [&](const std::string &what, double project, double baseline, const char *unit, double scale,
+                 const char *goal) {
+    benchsupport::table_row((what + vs).c_str(), project * scale, baseline * scale, unit, project / baseline, goal);
+  };
+  row("5,000 hosts marked and shown", shown, plain_hosts, "ms", 1000, "<= 2");
+  row("5,000 detailed host lines", detailed, plain_hosts, "ms", 1000, "<= 2");
+  row("2,000 values filled with the first editor", filled, plain_values, "ms", 1000, "<= 2");
+  row("20,000 no-backup paths shown", dirs_shown, plain_dirs, "ms", 1000, "<= 1.5");
+  row("slowest WMI page of 1,000 pairs", slowest, plain_page, "us", 1e6, "<= 2");
+  benchsupport::table_row("o3ui_copy_list of 5,000 hosts, vs plain strdup copy + XDrawString", copy_hosts * 1000,
+                          plain_hosts * 1000, "ms", copy_hosts / plain_hosts, "(the screens' copy)");
   for (plist *p : pages) freelist(p);
   freelist(dirs);
   freelist(values);

@@ -2,8 +2,12 @@
 // navigator slot 10 reading a directory of 100,000 entries that the stand-in backup
 // server under a real okumend generates (OKUNAV_LIST through router_win and the
 // remote navigator's nested loop, the copy into the tree's list, the sort, the
-// layout and the first draw), against the same OKUNAV_LIST run with the blocking
-// transaction calls on an open session followed by copy_list of the answer; (b)
+// layout and the first draw), against a plain program reading the same directory:
+// the same OKUNAV_LIST run with the blocking transaction calls on an open session,
+// the answer copied into plain arrays (one strdup per value), the names sorted with
+// qsort(strcmp) and the first rows drawn with XDrawString into a bare window
+// of the tree's size, XSync (bench/plain_list.h); the blocking calls followed by
+// copy_list of the answer are measured as a second row; (b)
 // 10,000 found elements merged into a restore list of 10,000 other paths (each copy
 // with its version date and listing line), against building a hash set of the
 // 20,000 names. The sides take turns at going first; the median of the rounds is
@@ -23,6 +27,7 @@
 #include "acx/argvec.h"
 #include "acx/client.h"
 #include "bench/bench_support.h"
+#include "bench/plain_list.h"
 #include "bench/standin_server.h"
 #include "bench/table_row.h"
 #include "console/backup_restore/o3nav.h"
@@ -61,8 +66,9 @@ double tree_read(benchsupport::WidgetWorld &w, gui_stree *t) {
   return s;
 }
 
-// The same listing with the blocking calls, then copy_list of its entries.
-double blocking_read(pacx *c, plist *options) {
+// The same listing with the blocking calls, then copy_list of its entries or, with a
+// plain window, the plain program's copy, sort and drawing.
+double blocking_read(pacx *c, plist *options, benchsupport::PlainWindow *plain) {
   auto t0 = Clock::now();
   std::int32_t nav = 0;
   char path[64];
@@ -76,8 +82,15 @@ double blocking_read(pacx *c, plist *options) {
   int *got_types = nullptr;
   must(acx_rcv(c, &argc, &got, &got_types, &last, 1) == -1 && last && argc == 3 && got_types[2] == DTS_LIST,
        "the listing");
+  auto *answer = static_cast<plist *>(got[2]);
+  if (plain) {
+    benchsupport::plain_copy_draw_seconds(answer, plain, "NOM", true);
+    const double s = seconds_since(t0);
+    dts_free(argc, got, got_types, 1);
+    return s;
+  }
   plist *copy = newlist();
-  must(copy && copy_list(static_cast<plist *>(got[2]), copy) == -1, "copy_list");
+  must(copy && copy_list(answer, copy) == -1, "copy_list");
   const double s = seconds_since(t0);
   must(xnbrnodes(copy) == kEntries, "the copied entries");
   freelist(copy);
@@ -204,11 +217,17 @@ int main() {
   plist *sent_options = newlist();
   for (plist_prop *p = options->props; p; p = p->next) xlmodprop(sent_options, p->name, p->value ? p->value : "");
 
-  std::vector<double> tree_r, blocking_r;
+  benchsupport::PlainWindow plain_window(w.bare, 1000, 0, t->header.width, t->header.height, t->row_height);
+  std::vector<double> tree_r, blocking_r, plain_r;
   for (int r = 0; r < kRounds; ++r)
     benchsupport::alternate(
-        r, [&] { tree_r.push_back(tree_read(w, t)); }, [&] { blocking_r.push_back(blocking_read(c, sent_options)); });
-  const double tree_s = benchsupport::median(tree_r), blocking_s = benchsupport::median(blocking_r);
+        r, [&] { tree_r.push_back(tree_read(w, t)); },
+        [&] {
+          plain_r.push_back(blocking_read(c, sent_options, &plain_window));
+          blocking_r.push_back(blocking_read(c, sent_options, nullptr));
+        });
+  const double tree_s = benchsupport::median(tree_r), blocking_s = benchsupport::median(blocking_r),
+               plain_s = benchsupport::median(plain_r);
   acx_close(c);
   freelist(sent_options);
 
@@ -221,14 +240,16 @@ int main() {
   freelist(found);
 
   std::printf("remote tree reading %ld entries (OKUNAV_LIST through the router and the nested loop, copy, sort, "
-              "layout, first draw): %.1f ms against the blocking calls and copy_list %.1f ms, ratio %.2f (goal at most "
-              "2)\n",
-              kEntries, tree_s * 1e3, blocking_s * 1e3, tree_s / blocking_s);
+              "layout, first draw): %.1f ms against the blocking calls with the plain copy, qsort and drawing %.1f ms, "
+              "ratio %.2f (goal at most 2); against the blocking calls and copy_list %.1f ms, ratio %.2f\n",
+              kEntries, tree_s * 1e3, plain_s * 1e3, tree_s / plain_s, blocking_s * 1e3, tree_s / blocking_s);
   std::printf("%ld found elements merged into a restore list of %ld paths: %.2f ms against a hash set of the %ld names "
               "%.2f ms, ratio %.2f (goal at most 2)\n",
               kPaths, kPaths, merge_s * 1e3, 2 * kPaths, set_s * 1e3, merge_s / set_s);
+  benchsupport::table_row("remote tree, 100,000 entries, vs blocking OKUNAV_LIST + strdup copy + qsort + XDrawString",
+                          tree_s * 1e3, plain_s * 1e3, "ms", tree_s / plain_s, "<= 2");
   benchsupport::table_row("remote tree, 100,000 entries, vs blocking OKUNAV_LIST + copy_list", tree_s * 1e3,
-                          blocking_s * 1e3, "ms", tree_s / blocking_s, "<= 2");
+                          blocking_s * 1e3, "ms", tree_s / blocking_s, "(the copy)");
   benchsupport::table_row("10,000 found merged into 10,000 paths, vs hash set of 20,000", merge_s * 1e3, set_s * 1e3,
                           "ms", merge_s / set_s, "<= 2");
   stop_daemon();

@@ -4,7 +4,9 @@
 // blocking calls on 10 sessions opened beforehand; a 100,000-element TP_LIST_ALL
 // answer read through the router against one blocking acx_rcv, with the longest
 // delay of a 50 ms probe timer during the router's read; a 50,000-element list
-// broadcast by a cache to 10 screens that copy it, against ten copy_list of it. The
+// broadcast by a cache to 10 screens that copy it, against ten plain copies of it
+// (bench/plain_list.h: one strdup per value into plain arrays; ten copy_list of it
+// are printed as a second row). The
 // first two are medians of rounds (CONSOLE_BENCH_ROUNDS, default 3) in which the two
 // sides take turns at going first; the broadcast happens once.
 // gtest (through the standin and X fixtures) before Xlib: X.h defines None.
@@ -21,6 +23,7 @@
 #include "acx/argvec.h"
 #include "acx/client.h"
 #include "bench/bench_support.h"
+#include "bench/plain_list.h"
 #include "bench/standin_server.h"
 #include "bench/table_row.h"
 #include "console/framework/bufcache.h"
@@ -218,21 +221,25 @@ int main() {
   loop_until(root, [&] { return copies == 10; }, "the broadcast");
   plist *held = get_list_struct("buffer_devicelist", 0);
   must(held && xnbrnodes(held) == 50000, "the held list");
-  const auto t0 = Clock::now();
+  auto t0 = Clock::now();
   for (int i = 0; i < 10; ++i) {
     plist *copy = newlist();
     copy_list(held, copy);
     freelist(copy);
   }
-  const double plain = std::chrono::duration<double>(Clock::now() - t0).count();
+  const double ten_copy_list = std::chrono::duration<double>(Clock::now() - t0).count();
+  double plain = 0;
+  for (int i = 0; i < 10; ++i) plain += benchsupport::plain_copy_draw_seconds(held, nullptr, nullptr);
   const std::string log = tree.read("standin/requests.log");
   size_t fetches = 0;
   for (size_t p = 0; (p = log.find("LIB_LIST_ALL", p)) != std::string::npos; ++p) ++fetches;
-  std::printf("50,000-element cache list to 10 screens: %zu fetch, copies %.3f s, ten copy_list %.3f s, ratio %.2f "
-              "(goal at most 1.5)\n",
-              fetches, copy_seconds, plain, copy_seconds / plain);
-  benchsupport::table_row("cache broadcast of 50,000 elements to 10 screens, vs copy_list", copy_seconds, plain, "s",
-                          copy_seconds / plain, "<= 1.5");
+  std::printf("50,000-element cache list to 10 screens: %zu fetch, copies %.3f s, ten plain strdup copies %.3f s, "
+              "ratio %.2f (goal at most 1.5); ten copy_list %.3f s, ratio %.2f\n",
+              fetches, copy_seconds, plain, copy_seconds / plain, ten_copy_list, copy_seconds / ten_copy_list);
+  benchsupport::table_row("cache broadcast of 50,000 elements to 10 screens, vs ten plain strdup copies",
+                          copy_seconds * 1e3, plain * 1e3, "ms", copy_seconds / plain, "<= 1.5");
+  benchsupport::table_row("cache broadcast of 50,000 elements to 10 screens, vs ten copy_list", copy_seconds * 1e3,
+                          ten_copy_list * 1e3, "ms", copy_seconds / ten_copy_list, "(the copy)");
   wpr_close_all();
   kill(daemon_pid, SIGTERM);
   daemontest::wait_exit(daemon_pid, 10);

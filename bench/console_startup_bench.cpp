@@ -1,10 +1,16 @@
-// The console's start-up: the time from starting xokumen as a clone fed a session
-// hand-over to its server window on the screen (its login to the stand-in under a
-// real okumend included), against the toolkit's demo program from its start to its
-// first screen, on the same private Xvfb in the same run. Goal: at most twice the
-// demo's time. Also shown: the console's time to its own first window, and the part
-// of the road that is the toolkit's fixed wait of 100 ms after each screen's showing
-// (the console's road opens two screens before its server window).
+// The console's start-up against a plain X client: the time from starting xokumen as
+// a clone fed a session hand-over to its first window ("Okumen", the server choice)
+// and to its logged-in server window ("Backup server", its login to the stand-in
+// under a real okumend included), against the time from starting plain_xclient (an
+// Xlib program built beside this one: the display opened, the font "fixed" loaded, a
+// window of the console's first window's size made under a title, mapped, its text
+// drawn on its exposure) to its window, on the same private Xvfb in the same run,
+// both seen the same way: a top-level window with the title mapped. Goal: at most
+// twice the plain client's time. When xlogo is installed it is measured as a second
+// plain client (its window of the same size); the toolkit's demo program to its
+// first screen is measured as before. Also shown: the part of the road that is the
+// toolkit's fixed wait of 100 ms after each screen's showing (the console's road
+// opens two screens before its server window).
 // The test support (Google Test) comes before Xlib, whose None macro it would meet.
 #include "bench/standin_server.h"
 #include "testsupport/x_server.h"
@@ -46,8 +52,9 @@ class Watcher {
     XSelectInput(dpy_, DefaultRootWindow(dpy_), SubstructureNotifyMask);
     XSync(dpy_, True);
   }
-  // Waits until a top-level window with the title is mapped; false after the limit.
-  bool wait_shown(const std::string &title) {
+  // Waits until a top-level window with the title is mapped: the window, or 0 after
+  // the limit.
+  Window wait_shown(const std::string &title) {
     mapped_.clear();
     const auto end = std::chrono::steady_clock::now() + kLimit;
     for (;;) {
@@ -64,10 +71,10 @@ class Watcher {
         } else if (ev.type == PropertyNotify && ev.xproperty.atom == XA_WM_NAME) {
           w = ev.xproperty.window;
         }
-        if (w && mapped_.count(w) && named(w, title)) return true;
+        if (w && mapped_.count(w) && named(w, title)) return w;
       }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
+      if (left.count() <= 0) return 0;
       pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
       poll(&p, 1, static_cast<int>(left.count()));
     }
@@ -103,13 +110,15 @@ void stop(pid_t pid) {
   waitpid(pid, nullptr, 0);
 }
 
-// The seconds from the start of the program to its window titled so on the screen.
+// The seconds from the start of the program to its window titled so on the screen;
+// with size, the window's width and height there.
 double time_to_window(Watcher &watch, const std::vector<std::string> &args, const std::string &input,
-                      const std::string &title) {
+                      const std::string &title, Display *dpy = nullptr, XWindowAttributes *size = nullptr) {
   const auto t0 = std::chrono::steady_clock::now();
   const pid_t pid = start(args, input);
-  const bool shown = watch.wait_shown(title);
+  const Window shown = watch.wait_shown(title);
   const auto t1 = std::chrono::steady_clock::now();
+  if (shown && size) benchsupport::must(XGetWindowAttributes(dpy, shown, size) != 0, "the window's size");
   stop(pid);
   benchsupport::must(shown, ("the window \"" + title + "\"").c_str());
   return std::chrono::duration<double>(t1 - t0).count();
@@ -142,33 +151,61 @@ int main() {
   Display *dpy = xserver.connect();
   benchsupport::must(dpy != nullptr, "the connection to Xvfb");
   Watcher watch(dpy);
-  std::vector<double> console_s, first_s, demo_s;
+  const std::vector<std::string> console_args = {XOKUMEN_BIN, "-clone", "-noinitsheet"};
+  // The console's first window, once before the rounds: its size for the plain clients.
+  XWindowAttributes first_window{};
+  time_to_window(watch, console_args, handover, "Okumen", dpy, &first_window);
+  const std::string width = std::to_string(first_window.width), height = std::to_string(first_window.height);
+  const std::vector<std::string> plain_args = {PLAIN_XCLIENT_BIN, width, height, "Plain client",
+                                               "Backup servers (Return: log in)", "Okumen console"};
+#ifdef XLOGO_BIN
+  const std::vector<std::string> xlogo_args = {XLOGO_BIN, "-geometry", width + "x" + height};
+#endif
+  std::vector<double> console_s, first_s, demo_s, plain_s, xlogo_s;
   for (int r = 0; r < kRounds; ++r)
     benchsupport::alternate(
         r,
         [&] {
-          console_s.push_back(
-              time_to_window(watch, {XOKUMEN_BIN, "-clone", "-noinitsheet"}, handover, "Backup server"));
-          first_s.push_back(time_to_window(watch, {XOKUMEN_BIN, "-clone", "-noinitsheet"}, handover, "Okumen"));
+          console_s.push_back(time_to_window(watch, console_args, handover, "Backup server"));
+          first_s.push_back(time_to_window(watch, console_args, handover, "Okumen"));
         },
-        [&] { demo_s.push_back(time_to_window(watch, {GUIDEMO_BIN, "-noinitsheet"}, "", "Toolkit demo")); });
+        [&] {
+          plain_s.push_back(time_to_window(watch, plain_args, "", "Plain client"));
+#ifdef XLOGO_BIN
+          xlogo_s.push_back(time_to_window(watch, xlogo_args, "", "xlogo"));
+#endif
+          demo_s.push_back(time_to_window(watch, {GUIDEMO_BIN, "-noinitsheet"}, "", "Toolkit demo"));
+        });
   XCloseDisplay(dpy);
   kill(daemon, SIGTERM);
   waitpid(daemon, nullptr, 0);
 
-  const double console = benchsupport::median(console_s), demo = benchsupport::median(demo_s);
-  const double first = benchsupport::median(first_s);
+  using benchsupport::median;
+  const double console = median(console_s), demo = median(demo_s), first = median(first_s), plain = median(plain_s);
   // The toolkit waits 100 ms after showing each screen, before its GM_AFTER_INIT: the
   // console's first window and its server choice come before the server window.
   constexpr double kToolkitWaits = 0.2;
-  std::printf("console start-up to its server window (login included): %.1f ms against the demo's first screen "
-              "%.1f ms, ratio %.2f (goal at most 2)\n",
-              console * 1e3, demo * 1e3, console / demo);
-  std::printf("  the console's first window: %.1f ms (ratio %.2f to the demo's); of the road to the server window "
-              "%.0f ms are the toolkit's two waits after a screen's showing, %.1f ms the rest (ratio %.2f)\n",
-              first * 1e3, first / demo, kToolkitWaits * 1e3, (console - kToolkitWaits) * 1e3,
-              (console - kToolkitWaits) / demo);
-  benchsupport::table_row("console start-up to server window", console * 1e3, demo * 1e3, "ms", console / demo,
-                          "at most 2");
+  std::printf("console start-up to its server window (login included): %.1f ms, to its first window %.1f ms, "
+              "against the plain X client's window (%dx%d) %.1f ms: ratios %.2f and %.2f (goal at most 2)\n",
+              console * 1e3, first * 1e3, first_window.width, first_window.height, plain * 1e3, console / plain,
+              first / plain);
+  std::printf("  the demo's first screen %.1f ms (ratios %.2f and %.2f); of the road to the server window %.0f ms are "
+              "the toolkit's two waits after a screen's showing, %.1f ms the rest (ratio %.2f to the plain client)\n",
+              demo * 1e3, console / demo, first / demo, kToolkitWaits * 1e3, (console - kToolkitWaits) * 1e3,
+              (console - kToolkitWaits) / plain);
+  benchsupport::table_row("console start-up to server window, vs plain Xlib client", console * 1e3, plain * 1e3, "ms",
+                          console / plain, "at most 2");
+  benchsupport::table_row("console start-up to first window (server choice), vs plain Xlib client", first * 1e3,
+                          plain * 1e3, "ms", first / plain, "at most 2");
+  if (!xlogo_s.empty()) {
+    const double xlogo = median(xlogo_s);
+    std::printf("  xlogo's window %.1f ms (ratios %.2f and %.2f)\n", xlogo * 1e3, console / xlogo, first / xlogo);
+    benchsupport::table_row("console start-up to server window, vs xlogo", console * 1e3, xlogo * 1e3, "ms",
+                            console / xlogo, "at most 2");
+    benchsupport::table_row("console start-up to first window (server choice), vs xlogo", first * 1e3, xlogo * 1e3,
+                            "ms", first / xlogo, "at most 2");
+  }
+  benchsupport::table_row("console start-up to server window, vs the toolkit's demo", console * 1e3, demo * 1e3, "ms",
+                          console / demo, "at most 2");
   return 0;
 }

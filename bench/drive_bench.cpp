@@ -1,11 +1,15 @@
-// The drive screens against o3ui_copy_list of the same list in the same run: the
+// The drive screens against a plain program's handling of the same list in the same
+// run (bench/plain_list.h: one strdup per value into plain arrays, the names sorted
+// with qsort(strcmp) as the drive lists are sorted, the first rows drawn with
+// XDrawString into a bare window of the list window's size, XSync): the
 // server's 5,000 drives fetched from the stand-in backup server under a real okumend
 // (DRV_LIST_ALL, as the drive cache asks for them), then
-//  - the drive list shown from that list with the remembered drive chosen again by
-//    its name, as the drive list window shows every cache list (goal: at most 1.5
-//    times the copy);
-//  - a pack of 128 of those drives (DK_LIST_ONE) shown over the 5,000 drives of the
-//    pack window, plus one change test (goal: at most 2 times the copy);
+//  - the drive list shown and drawn from that list with the remembered drive chosen
+//    again by its name, as the drive list window shows every cache list (goal: at
+//    most 1.5 times the plain side);
+//  - a pack of 128 of those drives (DK_LIST_ONE) shown and drawn over the 5,000
+//    drives of the pack window, plus one change test (goal: at most 2 times the
+//    plain side);
 // both also at 500 drives, to show that they grow linearly.
 // The world's header first: it brings gtest before Xlib, whose X.h defines None.
 #include "bench/widget_bench_world.h"
@@ -22,6 +26,7 @@
 #include "acx/client.h"
 #include "bench/bench_support.h"
 #include "bench/list_copy.h"
+#include "bench/plain_list.h"
 #include "bench/standin_server.h"
 #include "bench/table_row.h"
 #include "console/framework/o3ui_lists.h"
@@ -119,14 +124,15 @@ plist *fetch_pack(const char *dkid) {
 }
 
 struct Figures {
-  double copy = 0, shown = 0, pack = 0;
+  double plain = 0, shown = 0, pack = 0;
 };
 
 // Medians of the rounds for one drive list: the copy, the list shown with the
 // remembered drive chosen again, the pack shown over it with a change test; the copy
 // and the screens take turns at going first.
-Figures measure(plist *all, plist *pack, int count, int base) {
-  std::vector<double> copy_r, shown_r, pack_r;
+Figures measure(benchsupport::WidgetWorld &world, benchsupport::PlainWindow &window, plist *all, plist *pack,
+                int count, int base) {
+  std::vector<double> plain_r, shown_r, pack_r;
   const std::string remembered = drive_name(base + count / 2 + 1);
   for (int r = 0; r < ROUNDS; ++r) {
     benchsupport::alternate(
@@ -134,6 +140,8 @@ Figures measure(plist *all, plist *pack, int count, int base) {
         [&] {
           auto t0 = Clock::now();
           plist_elem *current = media_show_list("drvmain_sel1_lst", "drvmain_sel1", all, remembered);
+          world.drain();
+          XSync(world.dpy, False);
           shown_r.push_back(seconds_since(t0));
           must(list_numelems("drvmain_sel1_lst") == count && current &&
                    current == sellist_getcurelem("drvmain_sel1") && remembered == *xgetprop(current, "NAME"),
@@ -149,20 +157,17 @@ Figures measure(plist *all, plist *pack, int count, int base) {
           t0 = Clock::now();
           drvpk_show(shown_pack);
           const bool changed = drvpk_has_changed();
+          world.drain();
+          XSync(world.dpy, False);
           pack_r.push_back(seconds_since(t0));
           int selected = 0;
           for (plist_elem *d = get_list_struct("drvpkmain_sel2_lst", 0)->elems; d; d = d->next)
             selected += xgetprop(d, "SELECT") != nullptr;
           must(!changed && selected == PACK, "the pack's drives marked and nothing changed");
         },
-        [&] {
-          auto t0 = Clock::now();
-          plist *copy = copy_of(all);
-          copy_r.push_back(seconds_since(t0));
-          freelist(copy);
-        });
+        [&] { plain_r.push_back(benchsupport::plain_copy_draw_seconds(all, &window, "NAME", true)); });
   }
-  return {benchsupport::median(copy_r), benchsupport::median(shown_r), benchsupport::median(pack_r)};
+  return {benchsupport::median(plain_r), benchsupport::median(shown_r), benchsupport::median(pack_r)};
 }
 
 pid_t daemon_pid = -1;
@@ -219,20 +224,23 @@ int main() {
   must(open_sellist("drvmain_sel1", "bench", "drvmain_sel1_lst", "drv_d1", "drv_d2", 1) == -1, "open_sellist");
   must(open_sellist("drvpkmain_sel2", "bench", "drvpkmain_sel2_lst", "drv_d3", "drv_d4", 1) == -1, "open_sellist");
 
-  const Figures s = measure(small, small_pack, SMALL, 1);
-  const Figures b = measure(big, pack, BIG, 1);
-  std::printf("500 drives: list shown %.5f s, pack of 128 shown and tested %.5f s, o3ui_copy_list %.5f s\n", s.shown,
-              s.pack, s.copy);
-  std::printf("5,000 drives: list shown %.5f s, pack of 128 shown and tested %.5f s, o3ui_copy_list %.5f s\n",
-              b.shown, b.pack, b.copy);
-  std::printf("growth from 500 to 5,000 drives: list x%.1f, pack x%.1f, copy x%.1f (linear: about x10)\n",
-              b.shown / s.shown, b.pack / s.pack, b.copy / s.copy);
+  const gui_sellist *lw = reinterpret_cast<gui_sellistmain *>(name_to_object("drvmain_sel1", 0))->list_window;
+  benchsupport::PlainWindow window(world.bare, 1000, 0, lw->header.width, lw->header.height, lw->line_height);
+  const Figures s = measure(world, window, small, small_pack, SMALL, 1);
+  const Figures b = measure(world, window, big, pack, BIG, 1);
+  std::printf("500 drives: list shown %.5f s, pack of 128 shown and tested %.5f s, plain copy and drawing %.5f s\n",
+              s.shown, s.pack, s.plain);
+  std::printf("5,000 drives: list shown %.5f s, pack of 128 shown and tested %.5f s, plain copy and drawing %.5f s\n",
+              b.shown, b.pack, b.plain);
+  std::printf("growth from 500 to 5,000 drives: list x%.1f, pack x%.1f, plain x%.1f (linear: about x10)\n",
+              b.shown / s.shown, b.pack / s.pack, b.plain / s.plain);
   std::printf("5,000 drives shown: ratio %.2f (goal at most 1.5), pack of 128: ratio %.2f (goal at most 2)\n",
-              b.shown / b.copy, b.pack / b.copy);
-  benchsupport::table_row("DRV_LIST_ALL of 5,000 drives shown, drive reselected by name, vs o3ui_copy_list",
-                          b.shown * 1000, b.copy * 1000, "ms", b.shown / b.copy, "<= 1.5");
-  benchsupport::table_row("DK_LIST_ONE pack of 128 over 5,000 drives shown + change test, vs o3ui_copy_list",
-                          b.pack * 1000, b.copy * 1000, "ms", b.pack / b.copy, "<= 2");
+              b.shown / b.plain, b.pack / b.plain);
+  const std::string vs = ", vs plain strdup copy + qsort + XDrawString";
+  benchsupport::table_row(("DRV_LIST_ALL of 5,000 drives shown, reselected by name" + vs).c_str(), b.shown * 1000,
+                          b.plain * 1000, "ms", b.shown / b.plain, "<= 1.5");
+  benchsupport::table_row(("DK_LIST_ONE pack of 128 over 5,000 drives + change test" + vs).c_str(), b.pack * 1000,
+                          b.plain * 1000, "ms", b.pack / b.plain, "<= 2");
   freelist(big);
   freelist(small);
   freelist(small_pack);

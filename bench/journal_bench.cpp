@@ -1,7 +1,10 @@
 // What the journal list costs, on a private Xvfb, with a month of 100,000 journal
 // lines in the server's layout: (a) taking an answer's list into the journal
 // window's GUI list (the previous month's lines freed, the list counted by the
-// update) and its first paint, against copy_list of the same list; (b) one full
+// update) and its first paint, against a plain program's handling of the same list
+// (bench/plain_list.h: one strdup per value into plain arrays and the visible lines
+// drawn with XDrawString into a bare window of the same size, XSync; copy_list of
+// the list is printed beside); (b) one full
 // repaint of a window of journal lines cut into their four columns (kind icon, date,
 // hour and minute, text) by the console's formatter, against drawing the same four
 // columns with plain XDrawString into a bare window of the same size on a connection
@@ -23,6 +26,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/loopback_pair.h"
+#include "bench/plain_list.h"
 #include "bench/table_row.h"
 #include "console/framework/jrnl_format.h"
 #include "guikit/gevent.h"
@@ -62,6 +66,7 @@ struct World : benchsupport::WidgetWorld {
   XFontStruct *bare_font = nullptr;
   int unit = 0, visible = 0, line_height = 0, height = 0;
   std::vector<std::vector<std::string>> bare_columns;  // per visible line: kind, date, time, text
+  benchsupport::PlainWindow *plain_window = nullptr;   // the plain side of (a)
 
   World() : WidgetWorld("SELLIST", {"MAIN", "BORDER", "SCROLL", "ACTIVE"}) {
     use_product_images();  // the kind icons
@@ -102,6 +107,7 @@ struct World : benchsupport::WidgetWorld {
     v.foreground = 0;
     v.font = bare_font->fid;
     bare_gc = XCreateGC(bare, bare_window, GCForeground | GCFont, &v);
+    plain_window = new benchsupport::PlainWindow(bare, 0, height + 10, list->header.width, height, line_height);
     XSync(bare, False);
     XSync(dpy, False);
     drain();
@@ -121,7 +127,7 @@ struct World : benchsupport::WidgetWorld {
     must(sellist_update(kFrame, nullptr) == -1, "sellist_update");
   }
 
-  void take_pair(long round, double *widget, double *copy) {
+  void take_pair(long round, double *widget, double *plain, double *copy) {
     benchsupport::alternate(
         round,
         [&] {
@@ -139,6 +145,7 @@ struct World : benchsupport::WidgetWorld {
           must(copy_list(answer, target) == -1, "copy_list");
           *copy = std::chrono::duration<double>(Clock::now() - t0).count();
           freelist(target);
+          *plain = benchsupport::plain_copy_draw_seconds(answer, plain_window, "NAME");
         });
   }
 
@@ -181,12 +188,14 @@ void BM_TakeAnswer(benchmark::State &state) {
   World &w = world();
   static long round = 0;
   for (auto _ : state) {
-    double widget = 0, copy = 0;
-    w.take_pair(round++, &widget, &copy);
-    ratios["take"].push_back(widget / copy);
+    double widget = 0, plain = 0, copy = 0;
+    w.take_pair(round++, &widget, &plain, &copy);
+    ratios["take"].push_back(widget / plain);
     seconds["take"].push_back(widget);
+    seconds["take_plain"].push_back(plain);
     seconds["copy"].push_back(copy);
     state.counters["take_ms"] = widget * 1e3;
+    state.counters["plain_ms"] = plain * 1e3;
     state.counters["copy_ms"] = copy * 1e3;
   }
 }
@@ -214,15 +223,16 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks();
   World &w = world();
   const double take = median(seconds["take"]), copy = median(seconds["copy"]);
+  const double take_plain = median(seconds["take_plain"]);
   const double repaint = median(seconds["repaint"]), plain = median(seconds["plain"]);
-  std::printf("a month of %d journal lines taken into %s and painted: %.2f ms against copy_list alone %.2f ms, "
-              "ratio %.2f (goal at most 1.5)\n",
-              kLines, kList, take * 1e3, copy * 1e3, median(ratios["take"]));
+  std::printf("a month of %d journal lines taken into %s and painted: %.2f ms against the plain copy and drawing "
+              "%.2f ms, ratio %.2f (goal at most 1.5); copy_list alone %.2f ms\n",
+              kLines, kList, take * 1e3, take_plain * 1e3, median(ratios["take"]), copy * 1e3);
   std::printf("repaint of %d journal lines (%d pixels wide): %.1f us against plain XDrawString of the four columns "
               "%.1f us, ratio %.2f (goal at most 3; median of 9 paired runs of %d repaints)\n",
               w.visible, w.list->header.width, repaint * 1e6, plain * 1e6, median(ratios["repaint"]), kRounds);
-  benchsupport::table_row("journal: 100,000 lines taken into the list and painted", take * 1e3, copy * 1e3, "ms",
-                          median(ratios["take"]), "at most 1.5");
+  benchsupport::table_row("journal: 100,000 lines taken into the list and painted, vs plain strdup copy + XDrawString",
+                          take * 1e3, take_plain * 1e3, "ms", median(ratios["take"]), "at most 1.5");
   benchsupport::table_row("journal: repaint of a window of lines", repaint * 1e6, plain * 1e6, "us",
                           median(ratios["repaint"]), "at most 3");
   return 0;

@@ -1,10 +1,12 @@
-// The tape library windows' lists against o3ui_copy_list of the same library in the
-// same run: a library of 500 slots, 10 I/O ports and 20 drive bays examined at the
-// stand-in backup server under a real okumend (LIB_LIST_ONE, LIB_LIST_DRIVE), then
-// turned into the slot window's list, the filtered slot list and the transfer
-// window's three lists (goal: each at most 2 times the copy), and LIB_SET_TAPE's list
-// built from 500 selected slots and 500 selected tapes (goal: at most 1.5 times).
-// Medians of the rounds, each list and the copy taking turns at going first.
+// The tape library windows' lists against a plain program's copy of the same library
+// in the same run (bench/plain_list.h: one strdup per value into plain arrays; the
+// windows are not drawn here, so neither is the plain side): a library of 500 slots,
+// 10 I/O ports and 20 drive bays examined at the stand-in backup server under a real
+// okumend (LIB_LIST_ONE, LIB_LIST_DRIVE), then turned into the slot window's list,
+// the filtered slot list and the transfer window's three lists (goal: each at most 2
+// times the copy), and LIB_SET_TAPE's list built from 500 selected slots and 500
+// selected tapes (goal: at most 1.5 times). Medians of the rounds, each list and the
+// copy taking turns at going first.
 #include <signal.h>
 
 #include <algorithm>
@@ -21,6 +23,8 @@
 #include "console/framework/o3ui_lists.h"
 #include "console/media/xuilibrary.h"
 #include "runtime/plist.h"
+// After the test support (Google Test): Xlib's X.h defines None.
+#include "bench/plain_list.h"
 
 namespace {
 using benchsupport::must;
@@ -133,11 +137,7 @@ int main() {
   }
   const std::string empty = "Empty", other = "Unknown";
   plist *shown = newlist();
-  auto copy_library = [&] {
-    plist *c = newlist();
-    must(o3ui_copy_list(library, c) == -1, "o3ui_copy_list");
-    freelist(c);
-  };
+  auto copy_library = [&] { benchsupport::PlainRows rows(library); };
   struct Case {
     const char *label;
     const char *prop;
@@ -156,9 +156,9 @@ int main() {
         [&] { must(lib_fill_list(shown, library, c.prop, c.kind, names, empty, other, c.mask), c.label); },
         copy_library);
     must(c.count < 0 || xnbrnodes(shown) == c.count, c.label);
-    std::printf("%s %.5f s, o3ui_copy_list of the library %.5f s: ratio %.2f (goal at most 2)\n", c.label, t, copy,
+    std::printf("%s %.5f s, plain copy of the library %.5f s: ratio %.2f (goal at most 2)\n", c.label, t, copy,
                 t / copy);
-    benchsupport::table_row((std::string(c.label) + ", vs o3ui_copy_list").c_str(), t * 1000, copy * 1000, "ms",
+    benchsupport::table_row((std::string(c.label) + ", vs plain strdup copy").c_str(), t * 1000, copy * 1000, "ms",
                             t / copy, "<= 2");
   }
   const auto [drive_lines, copy] = against_copy(
@@ -170,7 +170,7 @@ int main() {
       copy_library);
   std::printf("20 drives into the transfer window's drive list %.5f s: ratio %.2f (goal at most 2)\n", drive_lines,
               drive_lines / copy);
-  benchsupport::table_row("20 drives into the transfer window's drive list, vs o3ui_copy_list", drive_lines * 1000,
+  benchsupport::table_row("20 drives into the transfer window's drive list, vs plain strdup copy", drive_lines * 1000,
                           copy * 1000, "ms", drive_lines / copy, "<= 2");
 
   plist *slots = all_selected(library, "SLOT");
@@ -188,7 +188,7 @@ int main() {
       copy_library);
   std::printf("LIB_SET_TAPE over 500 slots and 500 tapes %.5f s: ratio %.2f (goal at most 1.5)\n", pairs,
               pairs / pairs_copy);
-  benchsupport::table_row("LIB_SET_TAPE's list of 500 slots and tapes, vs o3ui_copy_list", pairs * 1000,
+  benchsupport::table_row("LIB_SET_TAPE's list of 500 slots and tapes, vs plain strdup copy", pairs * 1000,
                           pairs_copy * 1000, "ms", pairs / pairs_copy, "<= 1.5");
   for (plist *l : {shown, names, slots, tapes, library, drives}) freelist(l);
   kill(daemon_pid, SIGTERM);

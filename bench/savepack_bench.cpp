@@ -1,9 +1,12 @@
-// The savepack contents against o3ui_copy_list of the same savepack in the same run:
-// a savepack of 10,000 elements loaded from the stand-in backup server under a real
-// okumend (SK_LIST_ONE), its answer turned into the contents list "spk2_list" with
-// the current element chosen again (goal: at most 2 times the copy), and 5,000 of its
-// elements removed by name (goal: at most 2 times the copy); both also at 1,000
-// elements, to show that they grow linearly.
+// The savepack contents against a plain program's handling of the same savepack in
+// the same run (bench/plain_list.h: one strdup per value into plain arrays, the
+// visible rows drawn with XDrawString into a bare window of the list window's size,
+// XSync): a savepack of 10,000 elements loaded from the stand-in backup server under
+// a real okumend (SK_LIST_ONE), its answer turned into the contents list "spk2_list"
+// with the current element chosen again and drawn (goal: at most 2 times the plain
+// copy and drawing), and 5,000 of its elements removed by name (goal: at most 2
+// times the plain copy); both also at 1,000 elements, to show that they grow
+// linearly.
 // The world's header first: it brings gtest before Xlib, whose X.h defines None.
 #include "bench/widget_bench_world.h"
 
@@ -19,6 +22,7 @@
 #include "acx/client.h"
 #include "bench/bench_support.h"
 #include "bench/list_copy.h"
+#include "bench/plain_list.h"
 #include "bench/standin_server.h"
 #include "bench/table_row.h"
 #include "console/config/savepacks.h"
@@ -84,13 +88,13 @@ plist *fetch(const char *skid, int count) {
 }
 
 struct Figures {
-  double copy = 0, shown = 0, removed = 0;
+  double plain = 0, plain_copy = 0, shown = 0, removed = 0;
 };
 
 // Medians of the rounds for one savepack: the copy, the answer shown, half removed;
 // the copy and the screen take turns at going first.
-Figures measure(plist *answer, int count) {
-  std::vector<double> copy_r, shown_r, removed_r;
+Figures measure(benchsupport::WidgetWorld &world, benchsupport::PlainWindow &window, plist *answer, int count) {
+  std::vector<double> plain_r, plain_copy_r, shown_r, removed_r;
   // Every second element, as an operator's selection of half of them.
   std::vector<std::string> half;
   for (int i = 0; i < count; i += 2) half.push_back(fullname(i));
@@ -109,6 +113,8 @@ Figures measure(plist *answer, int count) {
           std::snprintf(spk::calling_prefix, sizeof spk::calling_prefix, "spk_");
           auto t0 = Clock::now();
           spk_refresh_sel2(copy);
+          world.drain();
+          XSync(world.dpy, False);
           shown_r.push_back(seconds_since(t0));
           plist_elem *cur = sellist_getcurelem("spk2_sel");
           must(list_numelems("spk2_list") == count && cur && current == *xgetprop(cur, "FULLNAME"),
@@ -120,13 +126,12 @@ Figures measure(plist *answer, int count) {
           must(xnbrnodes(spk::pcurrentinfo) == count - static_cast<int>(half.size()), "half of the elements removed");
         },
         [&] {
-          auto t0 = Clock::now();
-          plist *copy = copy_of(answer);
-          copy_r.push_back(seconds_since(t0));
-          freelist(copy);
+          plain_r.push_back(benchsupport::plain_copy_draw_seconds(answer, &window, "FULLNAME"));
+          plain_copy_r.push_back(benchsupport::plain_copy_draw_seconds(answer, nullptr, nullptr));
         });
   }
-  return {benchsupport::median(copy_r), benchsupport::median(shown_r), benchsupport::median(removed_r)};
+  return {benchsupport::median(plain_r), benchsupport::median(plain_copy_r), benchsupport::median(shown_r),
+          benchsupport::median(removed_r)};
 }
 
 pid_t daemon_pid = -1;
@@ -151,19 +156,24 @@ int main() {
   benchsupport::WidgetWorld::dot("spk2_d2", 31, 42);
   must(open_sellist("spk2_sel", "bench", "spk2_list", "spk2_d1", "spk2_d2", 1) == -1, "open_sellist");
 
-  const Figures s = measure(small, SMALL);
-  const Figures b = measure(big, BIG);
-  std::printf("1,000 elements: shown %.5f s, 500 removed %.5f s, o3ui_copy_list %.5f s\n", s.shown, s.removed, s.copy);
-  std::printf("10,000 elements: shown %.5f s, 5,000 removed %.5f s, o3ui_copy_list %.5f s\n", b.shown, b.removed,
-              b.copy);
-  std::printf("growth from 1,000 to 10,000 elements: shown x%.1f, removal x%.1f, copy x%.1f (linear: about x10)\n",
-              b.shown / s.shown, b.removed / s.removed, b.copy / s.copy);
-  std::printf("10,000 elements shown: ratio %.2f, 5,000 removed: ratio %.2f (goal at most 2)\n", b.shown / b.copy,
-              b.removed / b.copy);
-  benchsupport::table_row("SK_LIST_ONE of 10,000 elements into spk2_list, vs o3ui_copy_list", b.shown * 1000,
-                          b.copy * 1000, "ms", b.shown / b.copy, "<= 2");
-  benchsupport::table_row("5,000 of 10,000 elements removed, vs o3ui_copy_list", b.removed * 1000, b.copy * 1000, "ms",
-                          b.removed / b.copy, "<= 2");
+  const gui_sellist *lw = reinterpret_cast<gui_sellistmain *>(name_to_object("spk2_sel", 0))->list_window;
+  benchsupport::PlainWindow window(world.bare, 1000, 0, lw->header.width, lw->header.height, lw->line_height);
+  const Figures s = measure(world, window, small, SMALL);
+  const Figures b = measure(world, window, big, BIG);
+  std::printf("1,000 elements: shown %.5f s, 500 removed %.5f s, plain copy and drawing %.5f s, plain copy %.5f s\n",
+              s.shown, s.removed, s.plain, s.plain_copy);
+  std::printf("10,000 elements: shown %.5f s, 5,000 removed %.5f s, plain copy and drawing %.5f s, plain copy %.5f s\n",
+              b.shown, b.removed, b.plain, b.plain_copy);
+  std::printf("growth from 1,000 to 10,000 elements: shown x%.1f, removal x%.1f, plain copy x%.1f (linear: about "
+              "x10)\n",
+              b.shown / s.shown, b.removed / s.removed, b.plain_copy / s.plain_copy);
+  std::printf("10,000 elements shown: ratio %.2f to the plain copy and drawing, 5,000 removed: ratio %.2f to the plain "
+              "copy (goal at most 2)\n",
+              b.shown / b.plain, b.removed / b.plain_copy);
+  benchsupport::table_row("SK_LIST_ONE of 10,000 elements into spk2_list, vs plain strdup copy + XDrawString",
+                          b.shown * 1000, b.plain * 1000, "ms", b.shown / b.plain, "<= 2");
+  benchsupport::table_row("5,000 of 10,000 elements removed, vs plain strdup copy", b.removed * 1000,
+                          b.plain_copy * 1000, "ms", b.removed / b.plain_copy, "<= 2");
   freelist(big);
   freelist(small);
   kill(daemon_pid, SIGTERM);

@@ -1,13 +1,14 @@
 // What the selection list costs, on a private Xvfb, with lists of 1,000, 10,000 and
 // 100,000 random 12-letter names: (a) sellist_update (the sort and the count) of the
 // 100,000-name list shuffled again before each run, against xlpsnsort of the same
-// shuffled list alone; (b) one full repaint of a 40-line window (the exposure of the
+// shuffled list alone and against qsort(strcmp) of the same names in an array, as a
+// plain program sorts them; (b) one full repaint of a 40-line window (the exposure of the
 // whole list window through its procedure) against drawing the same texts with plain
 // XDrawString into a bare window of the same size on a connection of its own, for
 // each size; (c) the latency of Down, Next, End, a click after the window was
 // scrolled to the middle, and a letter search, at each size. The two sides of (a)
 // and (b) alternate in pairs, each going first in turn; the median ratio of the
-// pairs is printed. Goals: the update within 1.3 times the sort, the repaint within
+// pairs is printed. Goals: the update within 1.3 times the sort (either), the repaint within
 // 3 times the plain drawing, and the repaint of 100,000 elements within 20% of that
 // of 1,000.
 // The world's header first: it brings gtest before Xlib, whose X.h defines None.
@@ -28,6 +29,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/loopback_pair.h"
+#include "bench/plain_list.h"
 #include "bench/table_row.h"
 #include "guikit/g_geom.h"
 #include "guikit/gattr.h"
@@ -164,7 +166,7 @@ struct World : benchsupport::WidgetWorld {
   // sellist_update of the largest list freshly shuffled (the sort and the count,
   // the vertical bar, the message, the repaint) and, on the same list shuffled again,
   // the sort alone.
-  void update_pair(long round, double *widget, double *sort) {
+  void update_pair(long round, double *widget, double *sort, double *plain) {
     const int n = kSizes[2];
     plist *list = lists[n]->list;
     benchsupport::alternate(
@@ -183,6 +185,11 @@ struct World : benchsupport::WidgetWorld {
           auto t0 = Clock::now();
           xlpsnsort(list, psnzurp);
           *sort = std::chrono::duration<double>(Clock::now() - t0).count();
+          shuffle(list, rng);
+          std::vector<const char *> names;
+          names.reserve(static_cast<size_t>(n));
+          for (plist_elem *e = list->elems; e; e = e->next) names.push_back(*xgetprop(e, "NAME"));
+          *plain = benchsupport::plain_sort_seconds(names);
         });
   }
 
@@ -247,13 +254,17 @@ void BM_Update(benchmark::State &state) {
   World &w = world();
   static long round = 0;
   for (auto _ : state) {
-    double widget = 0, sort = 0;
-    w.update_pair(round++, &widget, &sort);
+    double widget = 0, sort = 0, plain = 0;
+    w.update_pair(round++, &widget, &sort, &plain);
     ratios["update"].push_back(widget / sort);
+    ratios["update/qsort"].push_back(widget / plain);
+    ratios["xlpsnsort/qsort"].push_back(sort / plain);
+    seconds["qsort"].push_back(plain);
     seconds["update"].push_back(widget);
     seconds["sort"].push_back(sort);
     state.counters["widget_ms"] = widget * 1e3;
     state.counters["sort_ms"] = sort * 1e3;
+    state.counters["qsort_ms"] = plain * 1e3;
   }
 }
 BENCHMARK(BM_Update)->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
@@ -290,10 +301,11 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   World &w = world();
-  const double update = median(seconds["update"]), sort = median(seconds["sort"]);
-  std::printf("sellist_update of %d random names: %.2f ms against xlpsnsort alone %.2f ms, ratio %.2f "
-              "(goal at most 1.3)\n",
-              kSizes[2], update * 1e3, sort * 1e3, median(ratios["update"]));
+  const double update = median(seconds["update"]), sort = median(seconds["sort"]), qsorted = median(seconds["qsort"]);
+  std::printf("sellist_update of %d random names: %.2f ms against xlpsnsort alone %.2f ms, ratio %.2f, and against "
+              "qsort(strcmp) of the names %.2f ms, ratio %.2f (goal at most 1.3); xlpsnsort to qsort %.2f\n",
+              kSizes[2], update * 1e3, sort * 1e3, median(ratios["update"]), qsorted * 1e3,
+              median(ratios["update/qsort"]), median(ratios["xlpsnsort/qsort"]));
   std::printf("repaint of a window of %d visible lines (%d pixels wide), against plain XDrawString of the same "
               "texts into a bare window (median of 9 paired runs of %d repaints):\n",
               w.visible, w.lists[kSizes[0]]->header.width, kRounds);
@@ -315,8 +327,12 @@ int main(int argc, char **argv) {
     for (int n : kSizes) std::printf(" %10.1f", median(seconds[std::string(a.name) + "/" + std::to_string(n)]) * 1e6);
     std::printf("\n");
   }
-  benchsupport::table_row("selection list update (sort and count), 100,000 names", update * 1e3, sort * 1e3, "ms",
-                          median(ratios["update"]), "at most 1.3");
+  benchsupport::table_row("selection list update (sort and count), 100,000 names, vs qsort(strcmp)", update * 1e3,
+                          qsorted * 1e3, "ms", median(ratios["update/qsort"]), "at most 1.3");
+  benchsupport::table_row("selection list update (sort and count), 100,000 names, vs xlpsnsort", update * 1e3,
+                          sort * 1e3, "ms", median(ratios["update"]), "at most 1.3");
+  benchsupport::table_row("xlpsnsort of 100,000 names, vs qsort(strcmp)", sort * 1e3, qsorted * 1e3, "ms",
+                          median(ratios["xlpsnsort/qsort"]), "(the sort)");
   benchsupport::table_row("selection list repaint of 40 lines, 10,000 elements", median(seconds["redraw/10000"]) * 1e6,
                           plain * 1e6, "us", median(ratios["redraw/10000"]), "at most 3");
   benchsupport::table_row("selection list repaint, 100,000 against 1,000 elements",

@@ -1,24 +1,30 @@
-// The tape screens on a server of 10,000 tapes, against o3ui_copy_list of the same
-// list in the same run (over its previous copy, which it empties first, as a shown
-// list is replaced; the copy into a fresh list is printed too): the console in this
-// process under its own Xvfb, logged in to the stand-in under a real okumend, the
-// tapes of one pool shown once. Timed: the tape cache's notice (GM_MASTER_HAS_CHANGED
-// of kind 9) shown in the tape list and the remembered tape made current again, by
-// its name and by prefix after a range (goal at most 1.5 times the copy); the
-// recycling request of all 10,000 tapes selected, their TPID list and the request
-// made (at most 1.5 times); the pool's tape window filled with a DISP_NAME for every
-// tape (at most 2 times). Medians of the rounds, the screens and the copies taking
-// turns at going first.
+// The tape screens on a server of 10,000 tapes, against a plain program's handling of
+// the same list in the same run (bench/plain_list.h: one strdup per value into plain
+// arrays, the names sorted with qsort(strcmp) as the tape lists are sorted, the first
+// rows drawn with XDrawString into a bare window of the list window's size on the
+// same display, XSync): the console in this process under its
+// own Xvfb, logged in to the stand-in under a real okumend, the tapes of one pool
+// shown once. Timed, the drawing included (XSync of the console's connection): the
+// tape cache's notice (GM_MASTER_HAS_CHANGED of kind 9) shown in the tape list and
+// the remembered tape made current again, by its name and by prefix after a range
+// (goal at most 1.5 times the plain side); the recycling request of all 10,000 tapes
+// selected, their TPID list and the request made (at most 1.5 times the plain copy);
+// the pool's tape window filled with a DISP_NAME for every tape (at most 2 times).
+// o3ui_copy_list over the previous copy (as a shown list is replaced) is printed
+// beside. Medians of the rounds, the screens and the plain side taking turns at going
+// first.
 #include "console/media/tests/media_fixture.h"
 
 #include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/plain_list.h"
 #include "bench/table_row.h"
 #include "console/framework/o3ui_lists.h"
 #include "console/framework/tsa.h"
@@ -62,6 +68,7 @@ class TapeListRun : public mediatest::MediaScreens {
     gui_object *window = name_to_object("tpmain_win", 0);
     auto t0 = Clock::now();
     send_msg(GM_MASTER_HAS_CHANGED, name_to_object("buffer_tape", 0), window, 9, reinterpret_cast<intptr_t>(tapes));
+    XSync(global_rootid->display, False);
     return since(t0);
   }
 
@@ -83,7 +90,14 @@ class TapeListRun : public mediatest::MediaScreens {
 
     // The copy into a fresh list, and over the previous copy (o3ui_copy_list empties
     // its destination first), as every refresh of a shown list replaces the last one.
-    std::vector<double> fresh_r, copy_r, by_name_r, by_prefix_r, recycle_r, view_r;
+    // The plain program's windows: the sizes and line heights of the two lists'.
+    auto plain_window = [&](const char *frame, int x) {
+      const gui_sellist *lw = reinterpret_cast<gui_sellistmain *>(name_to_object(frame, 0))->list_window;
+      return new benchsupport::PlainWindow(input_, x, 0, lw->header.width, lw->header.height, lw->line_height);
+    };
+    std::unique_ptr<benchsupport::PlainWindow> tape_window(plain_window("tpmain_sel1", 600)),
+        view_window(plain_window("plview_sel2", 900));
+    std::vector<double> plain_r, plain_copy_r, plain_view_r, copy_r, by_name_r, by_prefix_r, recycle_r, view_r;
     plist *replaced = newlist();
     ASSERT_TRUE(o3ui_copy_list(tapes, replaced));
     for (long r = 0; r < rounds; ++r) {
@@ -110,6 +124,7 @@ class TapeListRun : public mediatest::MediaScreens {
 
             t0 = Clock::now();
             plview_refresh(tapes);
+            XSync(global_rootid->display, False);
             view_r.push_back(since(t0));
             plist *shown = get_list_struct("plview_sel2_lst", 0);
             ASSERT_EQ(list_numelems("plview_sel2_lst"), TAPES);
@@ -118,38 +133,39 @@ class TapeListRun : public mediatest::MediaScreens {
             run_until([] { return true; });
           },
           [&] {
+            plain_r.push_back(benchsupport::plain_copy_draw_seconds(tapes, tape_window.get(), "NAME", true));
+            plain_copy_r.push_back(benchsupport::plain_copy_draw_seconds(tapes, nullptr, nullptr));
+            plain_view_r.push_back(benchsupport::plain_copy_draw_seconds(tapes, view_window.get(), "NAME", true));
             auto t0 = Clock::now();
-            plist *c = newlist();
-            ASSERT_TRUE(o3ui_copy_list(tapes, c));
-            fresh_r.push_back(since(t0));
-            freelist(c);
-            t0 = Clock::now();
             ASSERT_TRUE(o3ui_copy_list(tapes, replaced));
             copy_r.push_back(since(t0));
           });
       ASSERT_FALSE(HasFatalFailure());
     }
     using benchsupport::median;
-    const double fresh = median(fresh_r), copy = median(copy_r), by_name = median(by_name_r),
-                 by_prefix = median(by_prefix_r), recycle = median(recycle_r), view = median(view_r);
+    const double plain = median(plain_r), plain_copy = median(plain_copy_r), plain_view = median(plain_view_r),
+                 copy = median(copy_r), by_name = median(by_name_r), by_prefix = median(by_prefix_r),
+                 recycle = median(recycle_r), view = median(view_r);
     freelist(replaced);
     freelist(tapes);
 
-    std::printf("10,000 tapes, o3ui_copy_list over the previous copy %.4f s (into a fresh list %.4f s); the tape "
-                "cache's notice shown, reselected by name %.4f s (ratio %.2f; %.2f to the fresh copy), by prefix "
-                "%.4f s (ratio %.2f; %.2f), goal at most 1.5\n",
-                copy, fresh, by_name, by_name / copy, by_name / fresh, by_prefix, by_prefix / copy, by_prefix / fresh);
-    std::printf("recycling request of all 10,000 selected %.4f s (ratio %.2f, goal at most 1.5); the pool's tape window "
-                "with DISP_NAME %.4f s (ratio %.2f; %.2f to the fresh copy; goal at most 2)\n",
-                recycle, recycle / copy, view, view / copy, view / fresh);
-    benchsupport::table_row("10,000 tapes: cache notice shown, reselected by name, vs o3ui_copy_list", by_name * 1000,
-                            copy * 1000, "ms", by_name / copy, "<= 1.5");
-    benchsupport::table_row("10,000 tapes: cache notice shown, reselected by prefix, vs o3ui_copy_list",
-                            by_prefix * 1000, copy * 1000, "ms", by_prefix / copy, "<= 1.5");
-    benchsupport::table_row("10,000 selected tapes: recycling request, vs o3ui_copy_list", recycle * 1000, copy * 1000,
-                            "ms", recycle / copy, "<= 1.5");
-    benchsupport::table_row("10,000 tapes: pool's tape window with DISP_NAME, vs o3ui_copy_list", view * 1000,
-                            copy * 1000, "ms", view / copy, "<= 2");
+    std::printf("10,000 tapes, plain copy and drawing of the tape list %.4f s (the copy alone %.4f s; o3ui_copy_list "
+                "over the previous copy %.4f s, ratio %.2f to the plain copy); the tape cache's notice shown, "
+                "reselected by name %.4f s (ratio %.2f), by prefix %.4f s (ratio %.2f), goal at most 1.5\n",
+                plain, plain_copy, copy, copy / plain_copy, by_name, by_name / plain, by_prefix, by_prefix / plain);
+    std::printf("recycling request of all 10,000 selected %.4f s (ratio %.2f to the plain copy, goal at most 1.5); the "
+                "pool's tape window with DISP_NAME %.4f s, plain copy and drawing %.4f s (ratio %.2f; goal at most "
+                "2)\n",
+                recycle, recycle / plain_copy, view, plain_view, view / plain_view);
+    const std::string vs = ", vs plain strdup copy + qsort + XDrawString";
+    benchsupport::table_row(("10,000 tapes: cache notice shown, reselected by name" + vs).c_str(), by_name * 1000,
+                            plain * 1000, "ms", by_name / plain, "<= 1.5");
+    benchsupport::table_row(("10,000 tapes: cache notice shown, reselected by prefix" + vs).c_str(),
+                            by_prefix * 1000, plain * 1000, "ms", by_prefix / plain, "<= 1.5");
+    benchsupport::table_row("10,000 selected tapes: recycling request, vs plain strdup copy", recycle * 1000,
+                            plain_copy * 1000, "ms", recycle / plain_copy, "<= 1.5");
+    benchsupport::table_row(("10,000 tapes: pool's tape window with DISP_NAME" + vs).c_str(), view * 1000,
+                            plain_view * 1000, "ms", view / plain_view, "<= 2");
   }
 };
 
