@@ -42,7 +42,7 @@ testsupport::ProductTree *tree;
 pid_t daemon_pid = -1;
 pid_t inetd_pid = -1;
 int inetd_port = 0;
-std::map<std::string, double> best_rate;  // benchmark -> iterations per second
+std::map<std::string, double> single_run_rate;  // benchmark -> iterations per second of its one timed run
 
 // The inetd-style client's request, echoed back whole.
 constexpr std::size_t kRequestSize = 64;
@@ -238,7 +238,7 @@ class RateReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run> &runs) override {
     for (const auto &r : runs)
       if (r.iterations > 0 && r.real_accumulated_time > 0)
-        best_rate[r.run_name.function_name] = static_cast<double>(r.iterations) / r.real_accumulated_time;
+        single_run_rate[r.run_name.function_name] = static_cast<double>(r.iterations) / r.real_accumulated_time;
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -267,10 +267,10 @@ int run_benchmarks(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  double fork_exec = best_rate["BM_ForkExecTrue"];
-  double service = best_rate["BM_ServiceRoundTrip"];
-  double inetd = best_rate["BM_InetdRoundTrip"];
-  double own = best_rate["BM_OkumendTransaction"];
+  double fork_exec = single_run_rate["BM_ForkExecTrue"];
+  double service = single_run_rate["BM_ServiceRoundTrip"];
+  double inetd = single_run_rate["BM_InetdRoundTrip"];
+  double own = single_run_rate["BM_OkumendTransaction"];
   int unanswered = 0;
   for (int callers : {1, 8}) {
     const Interleaved mixed = interleaved(callers, callers == 1 ? 20 : 10);
@@ -285,10 +285,10 @@ int run_benchmarks(int argc, char **argv) {
                             mixed.fork_exec, "/s", mixed.vs_true, callers == 1 ? ">= 0.5" : "-");
     unanswered += mixed.unanswered;
   }
-  std::printf("best runs: fork+exec of /bin/true: %.0f/s; inetd-style round trips: %.0f/s; NR_FORK round trips: "
-              "%.0f/s; OKUMEND transactions: %.0f/s\n",
+  std::printf("single timed runs (the table rows above are medians): fork+exec of /bin/true: %.0f/s; "
+              "inetd-style round trips: %.0f/s; NR_FORK round trips: %.0f/s; OKUMEND transactions: %.0f/s\n",
               fork_exec, inetd, service, own);
-  if (inetd > 0) std::printf("ratio NR_FORK round trips / inetd-style: %.2f (goal 0.5)\n", service / inetd);
+  if (inetd > 0) std::printf("ratio of the single runs, NR_FORK round trips / inetd-style: %.2f\n", service / inetd);
   if (unanswered > 0) return 1;
   return 0;
 }
