@@ -1,18 +1,20 @@
-// Image decoding against the reference decoder's library (MagickCore) on the same
-// bytes in the same run: the XPM reader (1024 x 1024, 2 characters per pixel, 4,000
-// colours), the BMP reader (2048 x 2048, 8 bits), the SGI RGB reader (1024 x 1024, 3
-// channels) and the ICO reader (1,000 icons of 32 x 32, 16 colours); each also at a
-// quarter (or four times) of the pixels, to show the cost per pixel stays flat. Then
-// building the pixmaps of a decoded 1024 x 1024 picture at depth 24 on a private Xvfb
-// against a plain XPutImage of the same pixels. MagickCore decodes on one thread, as
-// the toolkit does. Each pair's two sides take turns at going first; the medians
-// of the runs and the throughput ratios (ours / reference) are printed at the end.
+// Image decoding against a reference library on the same bytes in the same run: the
+// XPM reader (1024 x 1024, 2 characters per pixel, 4,000 colours) against libXpm's
+// XpmCreateXpmImageFromBuffer, the X library of that format; the BMP reader (2048 x
+// 2048, 8 bits), the SGI RGB reader (1024 x 1024, 3 channels) and the ICO reader
+// (1,000 icons of 32 x 32, 16 colours) against MagickCore; each also at a quarter (or
+// four times) of the pixels, to show the cost per pixel stays flat. Then building the
+// pixmaps of a decoded 1024 x 1024 picture at depth 24 on a private Xvfb against a
+// plain XPutImage of the same pixels. MagickCore decodes on one thread, as the toolkit
+// does. Each pair's two sides take turns at going first; the medians of the runs and
+// the throughput ratios (ours / reference) are printed at the end.
 // The harness header first: it brings gtest before Xlib, whose X.h defines None.
 #include "testsupport/x_server.h"
 
 #include <benchmark/benchmark.h>
 #include <magick/MagickCore.h>
 #include <X11/Xutil.h>
+#include <X11/xpm.h>
 
 #include <chrono>
 #include <cstdio>
@@ -129,12 +131,18 @@ int read_xpm(gil_file *f, gil_data *d) { return xpm_read(f, d, XPM_KEY_C); }
 int read_bmp(gil_file *f, gil_data *d) { return bmp_read(f, d) == BMP_OK ? -1 : 0; }
 int read_ico(gil_file *f, gil_data *d) { return ico_read(f, d) == BMP_OK ? -1 : 0; }
 
+struct Sample;
+long magick_decode(const Sample &s);
+long libxpm_decode(const Sample &s);
+
 struct Sample {
   const char *name;
-  const char *magick;
+  const char *magick;  // MagickCore's name of the format
   int (*reader)(gil_file *, gil_data *);
   std::vector<std::string> files;  // decoded one after the other
   double pixels = 0;               // in all the files
+  long (*reference)(const Sample &) = magick_decode;
+  const char *reference_name = "MagickCore";
 };
 
 enum { kXpm, kXpmQuarter, kBmp, kBmpQuarter, kRgb, kRgbQuarter, kIco32, kIco64, kSamples };
@@ -147,6 +155,10 @@ const Sample &sample(int k) {
     };
     all.push_back(one("XPM 1024 x 1024, 2 chars, 4,000 colours", "XPM", read_xpm, xpm_file(1024, 4000), 1024));
     all.push_back(one("XPM 512 x 512, 2 chars, 4,000 colours", "XPM", read_xpm, xpm_file(512, 4000), 512));
+    for (Sample &x : all) {
+      x.reference = libxpm_decode;
+      x.reference_name = "libXpm";
+    }
     all.push_back(one("BMP 2048 x 2048, 8 bits", "BMP", read_bmp, bmp_file(2048), 2048));
     all.push_back(one("BMP 1024 x 1024, 8 bits", "BMP", read_bmp, bmp_file(1024), 1024));
     all.push_back(one("SGI RGB 1024 x 1024, 3 channels", "SGI", sgirgb_read, sgi_file(1024), 1024));
@@ -175,7 +187,7 @@ long ours(const Sample &s) {
   return n;
 }
 
-long reference(const Sample &s) {
+long magick_decode(const Sample &s) {
   long n = 0;
   ExceptionInfo *ex = AcquireExceptionInfo();
   ImageInfo *info = AcquireImageInfo();
@@ -188,6 +200,19 @@ long reference(const Sample &s) {
   }
   DestroyImageInfo(info);
   DestroyExceptionInfo(ex);
+  return n;
+}
+
+// The X library's own parse of the text into its image record (pixels as colour
+// indexes, the colour table as text), then freed, as our side frees its image.
+long libxpm_decode(const Sample &s) {
+  long n = 0;
+  for (const std::string &f : s.files) {
+    XpmImage img;
+    if (XpmCreateXpmImageFromBuffer(const_cast<char *>(f.c_str()), &img, nullptr) != XpmSuccess) std::abort();
+    n += static_cast<long>(img.width);
+    XpmFreeXpmImage(&img);
+  }
   return n;
 }
 
@@ -204,7 +229,7 @@ double timed(const std::string &key, double amount, Work work) {
   return t;
 }
 
-// Our decoder and MagickCore on one sample, taking turns at going first.
+// Our decoder and the sample's reference on one sample, taking turns at going first.
 void BM_DecodePair(benchmark::State &state) {
   const Sample &s = sample(static_cast<int>(state.range(0)));
   long round = 0;
@@ -212,7 +237,7 @@ void BM_DecodePair(benchmark::State &state) {
     double t = 0;
     benchsupport::alternate(
         round++, [&] { t += timed(std::string("ours|") + s.name, s.pixels, [&] { benchmark::DoNotOptimize(ours(s)); }); },
-        [&] { t += timed(std::string("reference|") + s.name, s.pixels, [&] { benchmark::DoNotOptimize(reference(s)); }); });
+        [&] { t += timed(std::string("reference|") + s.name, s.pixels, [&] { benchmark::DoNotOptimize(s.reference(s)); }); });
     state.SetIterationTime(t);
   }
   state.SetItemsProcessed(static_cast<int64_t>(s.pixels) * 2 * state.iterations());
@@ -298,13 +323,14 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   auto rate = [](const std::string &key) { return runs.count(key) ? benchsupport::median(runs[key]) : 0.0; };
-  std::printf("\nDecoding throughput, ours / MagickCore (medians of the runs; goal >= 1)\n");
+  std::printf("\nDecoding throughput, ours / reference (medians of the runs; goal >= 1)\n");
   for (int k = 0; k < kSamples; ++k) {
-    const char *n = sample(k).name;
-    double o = rate(std::string("ours|") + n), r = rate(std::string("reference|") + n);
-    std::printf("  %-42s %8.1f Mpx/s vs %8.1f Mpx/s  ratio %.2f\n", n, o / 1e6, r / 1e6, r > 0 ? o / r : 0.0);
-    benchsupport::table_row((std::string("image decode, ") + n + ", vs MagickCore").c_str(), o / 1e6, r / 1e6,
-                            "Mpx/s", r > 0 ? o / r : 0.0, ">= 1");
+    const Sample &s = sample(k);
+    double o = rate(std::string("ours|") + s.name), r = rate(std::string("reference|") + s.name);
+    std::printf("  %-42s %8.1f Mpx/s vs %-10s %8.1f Mpx/s  ratio %.2f\n", s.name, o / 1e6, s.reference_name, r / 1e6,
+                r > 0 ? o / r : 0.0);
+    benchsupport::table_row((std::string("image decode, ") + s.name + ", vs " + s.reference_name).c_str(), o / 1e6,
+                            r / 1e6, "Mpx/s", r > 0 ? o / r : 0.0, ">= 1");
   }
   std::printf("Cost per pixel, four times the pixels against one (goal: about 1)\n");
   for (auto [big, small] : {std::pair{kXpm, kXpmQuarter}, {kBmp, kBmpQuarter}, {kRgb, kRgbQuarter}, {kIco64, kIco32}}) {

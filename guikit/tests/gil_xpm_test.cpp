@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "guikit/gil.h"
 #include "guikit/gil_xpm.h"
@@ -79,16 +80,15 @@ TEST(XpmLexer, WordsAndNumbers) {
   EXPECT_EQ(v, 0xffffffffu);
   std::string text = "  \"ab,c, d\tend\n";
   FILE *fp = fmemopen(text.data(), text.size(), "r");
-  gil_file f{};
-  gil_attach(fp, "w", &f);
+  XpmInput in(fp);
   std::string w;
-  EXPECT_EQ(xpm_next_word(&f, w), -1);
+  EXPECT_EQ(xpm_next_word(in, w), -1);
   EXPECT_EQ(w, "ab,c");
-  EXPECT_EQ(xpm_next_word(&f, w), -1);
+  EXPECT_EQ(xpm_next_word(in, w), -1);
   EXPECT_EQ(w, "d");
-  EXPECT_EQ(xpm_next_word(&f, w), 0) << "a word ended by a newline is no word";
+  EXPECT_EQ(xpm_next_word(in, w), 0) << "a word ended by a newline is no word";
   EXPECT_EQ(w, "end");
-  gil_close(&f);
+  std::fclose(fp);
 }
 
 TEST(XpmColours, KeysAndNames) {
@@ -128,6 +128,98 @@ TEST(XpmColours, SeveralCharactersTakeTheFirstEqualKey) {
   EXPECT_EQ(d.d.pixels[0], 0u);
   EXPECT_EQ(d.d.pixels[1], 2u);
   EXPECT_EQ(d.d.pixels[2], 0u);
+}
+
+// Keys of every length: one character (and two of many colours) index a table, the
+// others are packed into a word, so keys that differ only in their last character,
+// bytes above 127 and a key as long as the word are the cases each way can get wrong.
+TEST(XpmColours, KeysOfEveryLength) {
+  std::string h = kHeader;
+  struct Case {
+    const char *what;
+    std::string bytes;
+    int result;
+    std::vector<uint32_t> pixels;  // when read
+    const char *error;             // when refused
+  } cases[] = {
+      {"one character, bytes above 127", h + "\"3 1 2 1\",\n\"a c red\",\n\"\xff c blue\",\n\"a\xff\x61\"\n};\n", -1,
+       {0, 1, 0}, ""},
+      {"two characters, bytes above 127",
+       h + "\"3 1 2 2\",\n\"\xff\x80 c red\",\n\"\x80\xff c blue\",\n\"\x80\xff\xff\x80\x80\xff\"\n};\n", -1, {1, 0, 1}, ""},
+      {"two characters, transparent None",
+       h + "\"2 1 2 2\",\n\"ab c None\",\n\"cd c red\",\n\"cdab\"\n};\n", -1, {1, 0}, ""},
+      {"three characters differing in the last",
+       h + "\"3 1 2 3\",\n\"abc c red\",\n\"abd c blue\",\n\"abdabcabd\"\n};\n", -1, {1, 0, 1}, ""},
+      {"three characters, the first equal key counts",
+       h + "\"3 1 3 3\",\n\"abc c red\",\n\"xyz c None\",\n\"abc c blue\",\n\"abcxyzabc\"\n};\n", -1, {0, 1, 0}, ""},
+      {"three characters, bytes above 127",
+       h + "\"2 1 2 3\",\n\"\xe9\xe9\x01 c red\",\n\"\xe9\xe9\xe9 c blue\",\n\"\xe9\xe9\xe9\xe9\xe9\x01\"\n};\n", -1,
+       {1, 0}, ""},
+      {"seven characters: the next pixel is no part of the key",
+       h + "\"2 1 2 7\",\n\"abcdefg c red\",\n\"abcdefh c blue\",\n\"abcdefhabcdefg\"\n};\n", -1, {1, 0}, ""},
+      {"eight characters, a whole word",
+       h + "\"2 1 2 8\",\n\"abcdefgh c red\",\n\"abcdefgi c blue\",\n\"abcdefgiabcdefgh\"\n};\n", -1, {1, 0}, ""},
+      {"three characters, unknown in the pixels",
+       h + "\"2 1 1 3\",\n\"abc c red\",\n\"abcabd\"\n};\n", 0, {}, "Pixel names no colour"},
+      {"two characters, short row takes the quote", h + "\"2 2 1 2\",\n\"ab c red\",\n\"ab\",\n\"abab\"\n};\n", 0,
+       {}, "Pixel names no colour"},
+      {"three characters, short last row", h + "\"2 1 1 3\",\n\"abc c red\",\n\"abc\"\n};\n", 0, {},
+       "Pixel names no colour"},
+      {"three characters, row cut by the end of the file", h + "\"2 1 1 3\",\n\"abc c red\",\n\"abcab", 0, {},
+       "Pixel row cut short"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Decoded d(c.bytes);
+    ASSERT_EQ(d.result, c.result) << imgtest::err();
+    if (c.result == 0) {
+      EXPECT_STREQ(imgtest::err(), c.error);
+      continue;
+    }
+    ASSERT_EQ(size_t(d.d.width) * size_t(d.d.height), c.pixels.size());
+    EXPECT_EQ(std::vector<uint32_t>(d.d.pixels, d.d.pixels + c.pixels.size()), c.pixels);
+  }
+}
+
+// The text is read in blocks: a colour section and rows longer than a block, and
+// rows that end past a block's end, decode as a short file does. Thousands of
+// colours of two characters take the table of all pairs; a last colour line repeats
+// the first key (the later line counts for one character, the first for more).
+TEST(XpmColours, SectionsAndRowsLongerThanAReadBlock) {
+  for (int cpp : {1, 2, 3, 8}) {
+    SCOPED_TRACE("characters per pixel " + std::to_string(cpp));
+    const int w = 16001, h = 7, ncolours = cpp == 1 ? 90 : 6000;
+    auto key = [&](int i) {
+      std::string k(static_cast<size_t>(cpp), 'x');
+      for (int j = 0; j < cpp; ++j, i /= 90) {
+        int c = i % 90;  // printable, then above 127
+        k[static_cast<size_t>(j)] = static_cast<char>(c < 45 ? '#' + c : 0x80 + c);
+      }
+      return k;
+    };
+    std::string s = std::string(kHeader) + "\"" + std::to_string(w) + " " + std::to_string(h) + " " +
+                    std::to_string(ncolours + 1) + " " + std::to_string(cpp) + "\",\n";
+    for (int i = 0; i < ncolours; ++i) s += "\"" + key(i) + " c #" + std::to_string(100000 + i) + "\",\n";
+    s += "\"" + key(0) + " c None\",\n";
+    auto colour = [&](int x, int y) { return (x * 7 + y * 13) % ncolours; };
+    for (int y = 0; y < h; ++y) {
+      s += "\"";
+      for (int x = 0; x < w; ++x) s += key(colour(x, y));
+      s += y + 1 < h ? "\",\n" : "\"\n};\n";
+    }
+    Decoded d(s);
+    ASSERT_EQ(d.result, -1) << imgtest::err();
+    ASSERT_EQ(d.d.ncolors, ncolours + 1);
+    EXPECT_EQ(d.name(ncolours - 1), "#" + std::to_string(100000 + ncolours - 1));
+    const uint32_t first = cpp == 1 ? uint32_t(ncolours) : 0;
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        uint32_t want = colour(x, y) == 0 ? first : uint32_t(colour(x, y));
+        wrong += d.d.pixels[y * w + x] != want;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST(XpmMalformed, RefusedOrReadSafely) {
