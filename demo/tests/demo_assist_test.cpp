@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "demo/tests/demo_process.h"
+#include "demo/tests/demo_world.h"
 #include "testsupport/product_tree.h"
 #include "testsupport/run_program.h"
 #include "testsupport/x_input.h"
@@ -19,27 +19,18 @@
 
 namespace {
 
-Window window_of(const std::string &line) {
-  const size_t at = line.rfind(" 0x");
-  return at == std::string::npos ? 0 : static_cast<Window>(std::stoul(line.substr(at + 3), nullptr, 16));
-}
+using demotest::window_of;
 
-class DemoScreensTest : public ::testing::Test {
+class DemoScreensTest : public demotest::DemoWorld<> {
  protected:
-  DemoScreensTest() : server_(800, 600, 24, "") {}
+  DemoScreensTest() : DemoWorld(800, 600) {}
   void SetUp() override {
-    ASSERT_TRUE(server_.started());
-    dpy = server_.connect();
-    ASSERT_NE(dpy, nullptr);
-    setenv("DISPLAY", server_.display_name().c_str(), 1);
-    for (const char *f : {"gui/gui.prf", "gui/gui.rsc", "guidemo/guidemo.rsc", "guidemo/guidemo.prf",
-                          "guidemo/prf/small.prf", "guidemo/prf/gui.prf", "guidemo/prf/contrast.prf",
-                          "guidemo/prf/3d2.prf", "guidemo/prf/3d1.prf"})
-      tree.write(f, testsupport::read_file(std::string(OKU_PRODUCT_DIR "/") + f));
-  }
-  void TearDown() override {
-    if (demo) demo->stop();
-    if (dpy) XCloseDisplay(dpy);
+    DemoWorld::SetUp();
+    if (HasFatalFailure()) return;
+    demotest::install_product_files(tree, OKU_PRODUCT_DIR,
+                                    {"gui/gui.prf", "gui/gui.rsc", "guidemo/guidemo.rsc", "guidemo/guidemo.prf",
+                                     "guidemo/prf/small.prf", "guidemo/prf/gui.prf", "guidemo/prf/contrast.prf",
+                                     "guidemo/prf/3d2.prf", "guidemo/prf/3d1.prf"});
   }
   void start(std::vector<std::string> extra) {
     std::vector<std::string> args{GUIDEMO_BIN, "-trace", "-noinitsheet"};
@@ -89,10 +80,6 @@ class DemoScreensTest : public ::testing::Test {
     xtest::tap(dpy, XK_Return);
   }
 
-  xtest::XServer server_;
-  testsupport::ProductTree tree;
-  Display *dpy = nullptr;
-  std::unique_ptr<demotest::DemoProcess> demo;
 };
 
 TEST_F(DemoScreensTest, AssistantHooksFromStartToFinishThenTheProgramEnds) {
