@@ -22,6 +22,13 @@ std::vector<std::string> screen_names(const std::string &rsc_path) {
   return out;
 }
 
+Window parent_of(Display *d, Window w) {
+  Window root = 0, parent = 0, *kids = nullptr;
+  unsigned n = 0;
+  if (XQueryTree(d, w, &root, &parent, &kids, &n) && kids) XFree(kids);
+  return parent;
+}
+
 Window top_level(Display *d, Window w) {
   for (;;) {
     Window root, parent, *kids = nullptr;

@@ -23,6 +23,9 @@ struct Shown {
 // The viewable children of a window, the bottom of the stack first.
 std::vector<Shown> viewable_children(Display *d, Window w);
 
+// The parent of a window (0 when it has none).
+Window parent_of(Display *d, Window w);
+
 // The top-level ancestor of a window (a child of the root), the window itself when
 // it is one.
 Window top_level(Display *d, Window w);

@@ -32,23 +32,6 @@ class DemoScreensTest : public demotest::DemoWorld<> {
                                      "guidemo/prf/small.prf", "guidemo/prf/gui.prf", "guidemo/prf/contrast.prf",
                                      "guidemo/prf/3d2.prf", "guidemo/prf/3d1.prf"});
   }
-  void start(std::vector<std::string> extra) {
-    std::vector<std::string> args{GUIDEMO_BIN, "-trace", "-noinitsheet"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    demo = std::make_unique<demotest::DemoProcess>(args);
-    ASSERT_TRUE(demo->started());
-  }
-  std::string trace() const {
-    std::string t;
-    for (const std::string &l : demo->lines) t += l + "\n";
-    return t + demo->err;
-  }
-  // A line with that prefix, read already or still to come.
-  std::string any_line(const std::string &prefix) {
-    for (const std::string &l : demo->lines)
-      if (l.rfind(prefix, 0) == 0) return l;
-    return demo->wait_line(prefix);
-  }
   // The lines of the assistant's hooks, in order.
   std::vector<std::string> hook_lines() const {
     std::vector<std::string> out;
@@ -56,30 +39,6 @@ class DemoScreensTest : public demotest::DemoWorld<> {
       if (l.rfind("assist ", 0) == 0) out.push_back(l);
     return out;
   }
-  // Types the text and Return in the zone of the step's screen (its only child
-  // window).
-  void type_in(const std::string &step, const std::string &text) {
-    const Window screen = window_of(any_line("object " + step + " "));
-    ASSERT_NE(screen, 0u) << trace();
-    // The focus is given right after the step's GM_AFTER_INIT, before the toolkit
-    // reads further input.
-    ASSERT_NE(any_line("message " + step + " GM_AFTER_INIT"), "") << trace();
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    ASSERT_TRUE(XQueryTree(dpy, screen, &root, &parent, &children, &count));
-    const Window zone = count == 1 ? children[0] : 0;
-    if (children) XFree(children);
-    ASSERT_NE(zone, 0u) << count;
-    // Keys go to the window under the pointer: the zone must be on the screen.
-    ASSERT_TRUE(daemontest::wait_until([&] {
-      XWindowAttributes a;
-      return XGetWindowAttributes(dpy, zone, &a) && a.map_state == IsViewable;
-    }));
-    xtest::move_into(dpy, zone, 3, 3);
-    for (char c : text) xtest::tap(dpy, static_cast<KeySym>(c));
-    xtest::tap(dpy, XK_Return);
-  }
-
 };
 
 TEST_F(DemoScreensTest, AssistantHooksFromStartToFinishThenTheProgramEnds) {

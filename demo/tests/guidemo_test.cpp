@@ -91,14 +91,7 @@ class DemoTest : public demotest::DemoWorld<> {
     demotest::install_product_files(tree, OKU_PRODUCT_DIR, {"gui/gui.prf", "gui/gui.rsc", "guidemo/guidemo.rsc"}, true);
   }
 
-  // Starts the demo with its trace and without the start-up sheet; waits for its
-  // first screen, after its GM_AFTER_INIT, and for its shell.
-  void start(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args{GUIDEMO_BIN, "-trace", "-noinitsheet"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    demo = std::make_unique<demotest::DemoProcess>(args);
-    ASSERT_TRUE(demo->started());
-  }
+  // Waits for the demo's first screen, after its GM_AFTER_INIT, and for its shell.
   void opened() {
     screen_line = demo->wait_line("object demo_win ");
     ASSERT_NE(screen_line, "") << demo->err << log();
@@ -113,11 +106,6 @@ class DemoTest : public demotest::DemoWorld<> {
   // The screen's and the shell's windows from their trace lines, read already or
   // still to come (whatever the order among the lines a test waited for).
   void windows_from_trace() {
-    auto any_line = [this](const std::string &prefix) {
-      for (const std::string &l : demo->lines)
-        if (l.rfind(prefix, 0) == 0) return l;
-      return demo->wait_line(prefix);
-    };
     screen = window_of(any_line("object demo_win "));
     shell = window_of(any_line("object demo_win_shell "));
     ASSERT_NE(screen, 0u) << trace();
@@ -137,8 +125,7 @@ class DemoTest : public demotest::DemoWorld<> {
     XFree(data);
     return out;
   }
-  // What the demo said, for failure messages, and its log.
-  std::string trace() const { return demo->transcript(); }
+  // The demo's log, for failure messages.
   std::string log() const { return tree.read(demotest::log_file()); }
   bool logged(const std::string &text, int seconds = 20) {
     return daemontest::wait_until([&] { return log().find(text) != std::string::npos; }, seconds);

@@ -39,12 +39,7 @@ Box box_of(Window w) {
   return b;
 }
 
-Window parent_of(Window w) {
-  Window root, parent = 0, *children = nullptr;
-  unsigned n = 0;
-  if (XQueryTree(dpy, w, &root, &parent, &children, &n) && children) XFree(children);
-  return parent;
-}
+Window parent_of(Window w) { return xtest::parent_of(dpy, w); }
 
 // The viewable direct children of a window, in stacking order (bottom first).
 std::vector<Window> shown_children(Window w) {
