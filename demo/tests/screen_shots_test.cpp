@@ -3,7 +3,8 @@
 // assistant), in a private product tree. The window that holds the screen is written
 // as a picture into the build tree (<build>/screens/demo_<screen>.ppm), and what X
 // shows of it, with the real fonts, is checked: each window the screen maps lies
-// inside it and none covers another, and a step lies inside the assistant.
+// inside it and none covers another, and the screen lies inside what holds it (its
+// shell, or for a step the assistant).
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
 
@@ -72,10 +73,11 @@ TEST_P(DemoScreenShots, AsItFirstShows) {
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(xtest::write_top_level(dpy, screen, dir + "/demo_" + name + ".ppm")) << name;
   for (const std::string &fault : xtest::layout_faults(dpy, screen, name_of)) ADD_FAILURE() << name << ": " << fault;
-  // A step lies inside the assistant's screen, apart from its buttons.
-  if (step != steps_before.end())
-    for (const std::string &fault : xtest::layout_faults(dpy, xtest::parent_of(dpy, screen), name_of))
-      ADD_FAILURE() << "assist_win: " << fault;
+  // The screen lies inside what holds it (its shell, beside a menu bar; for a step,
+  // the assistant's screen, beside its buttons) and apart from the rest.
+  const Window holder = xtest::parent_of(dpy, screen);
+  for (const std::string &fault : xtest::layout_faults(dpy, holder, name_of))
+    ADD_FAILURE() << name_of(holder) << ": " << fault;
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DemoScreenShots,
