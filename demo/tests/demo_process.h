@@ -1,7 +1,6 @@
 // The demo program run as a process by the end-to-end tests: its files in a test's
-// product tree, its trace read line by line with a bounded wait (and the windows its
-// lines name), its error stream collected, its exit status, and its end by its pid
-// when a test leaves it running.
+// tree, its trace read by line with a bounded wait (and the windows it names), its
+// error stream, its exit status, and its end by its pid when a test leaves it running.
 #pragma once
 #include <fcntl.h>
 #include <poll.h>

@@ -1,7 +1,6 @@
-// What every end-to-end test of the demo stands on: a private X server of its own
-// size, depth and fonts, named in DISPLAY for the demo, a connection to it, a private
-// product tree, and the demo process with its trace, stopped at the end if it still
-// runs; and the way a person fills an assistant's step.
+// The ground of the demo's end-to-end tests: a private X server named in DISPLAY, a
+// private product tree, the demo started with its trace and stopped at the end, and
+// a person's way of filling an assistant's step.
 #pragma once
 // gtest before Xlib: X.h defines None, a name gtest declares.
 #include <gtest/gtest.h>
