@@ -56,6 +56,8 @@ static int font_height(gui_infopanel *p) {
   return p->font && p->font->font ? p->font->font->ascent + p->font->font->descent : 0;
 }
 
+static int ascent(gui_infopanel *p) { return p->font && p->font->font ? p->font->font->ascent : 0; }
+
 static int title_height(gui_infopanel *p) { return p->title ? font_height(p) : 0; }
 
 static void ip_draw(gui_infopanel *p) {
@@ -66,8 +68,7 @@ static void ip_draw(gui_infopanel *p) {
   clear(o);
   const int s = shadow_thickness(p);
   if (p->title && p->font)
-    draw_string(o->display, o->window, p->font, text, s, font_height(p), p->title,
-                static_cast<int>(std::strlen(p->title)));
+    draw_string(o->display, o->window, p->font, text, s, ascent(p), p->title, static_cast<int>(std::strlen(p->title)));
   const int top = title_height(p);
   if (p->shadow_flag && s > 0)
     draw_shadow(o, 0, top, o->width, o->height - top, p->attr, get_shad_attr(o, p->shadow, 2), s, nullptr);
@@ -81,10 +82,12 @@ static void ip_draw(gui_infopanel *p) {
   const int widest = p->line_image_width;
   for (int n = 0; n < p->line_count; ++n) {
     if (!p->texts[n] || !*p->texts[n]) continue;
+    // The image and the text centred in the line, descenders included.
     const int y = p->row_y + p->row_height + n * p->line_height;
-    if (p->line_images[n]) draw_image(o, p->line_images[n], text, s + 2, y);
+    if (gui_image *img = p->line_images[n]) draw_image(o, img, text, s + 2, y + (p->line_height - img->height) / 2);
     if (p->font)
-      draw_string(o->display, o->window, p->font, text, widest + s + 4, y + font_height(p), p->texts[n],
+      draw_string(o->display, o->window, p->font, text, widest + s + 4,
+                  y + (p->line_height - font_height(p)) / 2 + ascent(p), p->texts[n],
                   static_cast<int>(std::strlen(p->texts[n])));
   }
 }

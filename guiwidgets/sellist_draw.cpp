@@ -162,9 +162,11 @@ static void box_rect(gui_sellist *w, int line, int *x, int *y, int *width) {
   }
   *y = line * lh;
   if (w->mode == 2 || w->mode == 3) {
+    // The mark column stays in place while the lines scroll sideways: the box
+    // starts after it.
     const int mw = sel_mark_width(w), t = sel_t(w);
-    *x = mw + t - w->hpos - 1;
-    *width = W - (mw + t) + w->hpos;
+    *x = mw + t - 1;
+    *width = W - (mw + t);
   } else {
     *x = -w->hpos;
     *width = W + w->hpos;
@@ -209,6 +211,10 @@ static void draw_box(gui_sellist *w, plist_elem *e, int line, bool cleared) {
   int x, y, width;
   box_rect(w, line, &x, &y, &width);
   const int t = sel_t(w);
+  const bool marks = (w->mode == 2 || w->mode == 3) && w->dispmode != SEL_GRID;
+  // Scrolled sideways, the line's text and icon slid into the mark column: the
+  // column is cleared for the mark alone.
+  if (marks && w->hpos > 0) clear_area(&w->header, 0, y, sel_mark_width(w) + 2 * t, w->line_height);
   if (e == w->cur_elem) {
     if (t > 0)
       draw_shadow(&w->header, x, y, width, w->line_height, w->main_attr, get_shad_attr(&w->header, w->out_shadow, 2),
@@ -216,7 +222,7 @@ static void draw_box(gui_sellist *w, plist_elem *e, int line, bool cleared) {
   } else if (!cleared) {
     clear_border(&w->header, t, x, y, width, w->line_height);
   }
-  if ((w->mode == 2 || w->mode == 3) && w->dispmode != SEL_GRID) draw_mark(w, e, line, xgetpnode(e, "SELECT"));
+  if (marks) draw_mark(w, e, line, xgetpnode(e, "SELECT"));
 }
 
 void sel_draw_box(gui_sellist *w, plist_elem *e, int line) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "demo/tests/demo_process.h"
+#include "demo/tests/demo_world.h"
 #include "testsupport/product_tree.h"
 #include "testsupport/run_program.h"
 #include "testsupport/x_input.h"
@@ -19,44 +19,18 @@
 
 namespace {
 
-Window window_of(const std::string &line) {
-  const size_t at = line.rfind(" 0x");
-  return at == std::string::npos ? 0 : static_cast<Window>(std::stoul(line.substr(at + 3), nullptr, 16));
-}
+using demotest::window_of;
 
-class DemoScreensTest : public ::testing::Test {
+class DemoScreensTest : public demotest::DemoWorld<> {
  protected:
-  DemoScreensTest() : server_(800, 600, 24, "") {}
+  DemoScreensTest() : DemoWorld(800, 600) {}
   void SetUp() override {
-    ASSERT_TRUE(server_.started());
-    dpy = server_.connect();
-    ASSERT_NE(dpy, nullptr);
-    setenv("DISPLAY", server_.display_name().c_str(), 1);
-    for (const char *f : {"gui/gui.prf", "gui/gui.rsc", "guidemo/guidemo.rsc", "guidemo/guidemo.prf",
-                          "guidemo/prf/small.prf", "guidemo/prf/gui.prf", "guidemo/prf/contrast.prf",
-                          "guidemo/prf/3d2.prf", "guidemo/prf/3d1.prf"})
-      tree.write(f, testsupport::read_file(std::string(OKU_PRODUCT_DIR "/") + f));
-  }
-  void TearDown() override {
-    if (demo) demo->stop();
-    if (dpy) XCloseDisplay(dpy);
-  }
-  void start(std::vector<std::string> extra) {
-    std::vector<std::string> args{GUIDEMO_BIN, "-trace", "-noinitsheet"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    demo = std::make_unique<demotest::DemoProcess>(args);
-    ASSERT_TRUE(demo->started());
-  }
-  std::string trace() const {
-    std::string t;
-    for (const std::string &l : demo->lines) t += l + "\n";
-    return t + demo->err;
-  }
-  // A line with that prefix, read already or still to come.
-  std::string any_line(const std::string &prefix) {
-    for (const std::string &l : demo->lines)
-      if (l.rfind(prefix, 0) == 0) return l;
-    return demo->wait_line(prefix);
+    DemoWorld::SetUp();
+    if (HasFatalFailure()) return;
+    demotest::install_product_files(tree, OKU_PRODUCT_DIR,
+                                    {"gui/gui.prf", "gui/gui.rsc", "guidemo/guidemo.rsc", "guidemo/guidemo.prf",
+                                     "guidemo/prf/small.prf", "guidemo/prf/gui.prf", "guidemo/prf/contrast.prf",
+                                     "guidemo/prf/3d2.prf", "guidemo/prf/3d1.prf"});
   }
   // The lines of the assistant's hooks, in order.
   std::vector<std::string> hook_lines() const {
@@ -65,34 +39,6 @@ class DemoScreensTest : public ::testing::Test {
       if (l.rfind("assist ", 0) == 0) out.push_back(l);
     return out;
   }
-  // Types the text and Return in the zone of the step's screen (its only child
-  // window).
-  void type_in(const std::string &step, const std::string &text) {
-    const Window screen = window_of(any_line("object " + step + " "));
-    ASSERT_NE(screen, 0u) << trace();
-    // The focus is given right after the step's GM_AFTER_INIT, before the toolkit
-    // reads further input.
-    ASSERT_NE(any_line("message " + step + " GM_AFTER_INIT"), "") << trace();
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    ASSERT_TRUE(XQueryTree(dpy, screen, &root, &parent, &children, &count));
-    const Window zone = count == 1 ? children[0] : 0;
-    if (children) XFree(children);
-    ASSERT_NE(zone, 0u) << count;
-    // Keys go to the window under the pointer: the zone must be on the screen.
-    ASSERT_TRUE(daemontest::wait_until([&] {
-      XWindowAttributes a;
-      return XGetWindowAttributes(dpy, zone, &a) && a.map_state == IsViewable;
-    }));
-    xtest::move_into(dpy, zone, 3, 3);
-    for (char c : text) xtest::tap(dpy, static_cast<KeySym>(c));
-    xtest::tap(dpy, XK_Return);
-  }
-
-  xtest::XServer server_;
-  testsupport::ProductTree tree;
-  Display *dpy = nullptr;
-  std::unique_ptr<demotest::DemoProcess> demo;
 };
 
 TEST_F(DemoScreensTest, AssistantHooksFromStartToFinishThenTheProgramEnds) {

@@ -1,6 +1,6 @@
-// The demo program run as a process by the end-to-end tests: its trace read line by
-// line with a bounded wait, its error stream collected, its exit status, and its
-// end by its pid when a test leaves it running.
+// The demo program run as a process by the end-to-end tests: its files in a test's
+// tree, its trace read by line with a bounded wait (and the windows it names), its
+// error stream, its exit status, and its end by its pid when a test leaves it running.
 #pragma once
 #include <fcntl.h>
 #include <poll.h>
@@ -9,13 +9,35 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
+
+#include "testsupport/product_tree.h"
 
 namespace demotest {
 // The demo's log below its product tree: in the product directory for the
 // super-user, else in the home's.
 inline const char *log_file() { return geteuid() == 0 ? "log/guidemo.lg1" : "home/.guidemo/log/guidemo.lg1"; }
+
+// Copies files of the build's product directory (paths below it, "gui/gui.rsc") into
+// a test's tree; with `images`, also the data widgets' images, which the demo finds
+// along its image path under "gui/images".
+inline void install_product_files(const testsupport::ProductTree &tree, const std::string &product_dir,
+                                  std::initializer_list<const char *> files, bool images = false) {
+  for (const char *f : files) tree.write(f, testsupport::read_file(product_dir + "/" + f));
+  if (!images) return;
+  for (const auto &image : std::filesystem::directory_iterator(product_dir + "/gui/images"))
+    tree.write("gui/images/" + image.path().filename().string(), testsupport::read_file(image.path().string()));
+}
+
+// The window id at the end of a trace line "object <name> <kind> 0x<id>" (0 when
+// there is none).
+inline unsigned long window_of(const std::string &line) {
+  const size_t at = line.rfind(" 0x");
+  return at == std::string::npos ? 0 : std::stoul(line.substr(at + 3), nullptr, 16);
+}
 
 class DemoProcess {
  public:

@@ -16,13 +16,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "demo/tests/demo_process.h"
+#include "demo/tests/demo_world.h"
 #include "testsupport/product_tree.h"
 #include "testsupport/run_program.h"
 #include "testsupport/x_input.h"
@@ -36,11 +35,7 @@ namespace {
 // dark one at the bottom and right.
 constexpr std::uint32_t SHADOW_LIGHT = 0xffffff, SHADOW_DARK = 0x606060;
 
-// The window id at the end of a trace line "object <name> <kind> 0x<id>".
-Window window_of(const std::string &line) {
-  const size_t at = line.rfind(" 0x");
-  return at == std::string::npos ? 0 : static_cast<Window>(std::stoul(line.substr(at + 3), nullptr, 16));
-}
+using demotest::window_of;
 
 // The text form of a resource file in the compact form: every keyword becomes "_"
 // and its token byte; comment lines go.
@@ -85,35 +80,18 @@ std::string compact(const std::string &text) {
   return out;
 }
 
-class DemoTest : public ::testing::Test {
+class DemoTest : public demotest::DemoWorld<> {
  protected:
-  explicit DemoTest(int depth = 24, const std::string &fonts = "") : server_(640, 480, depth, fonts) {}
+  explicit DemoTest(int depth = 24, const std::string &fonts = "") : DemoWorld(640, 480, depth, fonts) {}
 
   void SetUp() override {
-    ASSERT_TRUE(server_.started());
-    dpy = server_.connect();
-    ASSERT_NE(dpy, nullptr);
-    setenv("DISPLAY", server_.display_name().c_str(), 1);
+    DemoWorld::SetUp();
+    if (HasFatalFailure()) return;
     unsetenv("GUIDEMO_REFUSED");
-    for (const char *f : {"gui/gui.prf", "gui/gui.rsc", "guidemo/guidemo.rsc"})
-      tree.write(f, testsupport::read_file(std::string(OKU_PRODUCT_DIR "/") + f));
-    // The data widgets' images, found along the image path under "gui/images".
-    for (const auto &image : std::filesystem::directory_iterator(OKU_PRODUCT_DIR "/gui/images"))
-      tree.write("gui/images/" + image.path().filename().string(), testsupport::read_file(image.path().string()));
-  }
-  void TearDown() override {
-    if (demo) demo->stop();
-    if (dpy) XCloseDisplay(dpy);
+    demotest::install_product_files(tree, OKU_PRODUCT_DIR, {"gui/gui.prf", "gui/gui.rsc", "guidemo/guidemo.rsc"}, true);
   }
 
-  // Starts the demo with its trace and without the start-up sheet; waits for its
-  // first screen, after its GM_AFTER_INIT, and for its shell.
-  void start(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args{GUIDEMO_BIN, "-trace", "-noinitsheet"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    demo = std::make_unique<demotest::DemoProcess>(args);
-    ASSERT_TRUE(demo->started());
-  }
+  // Waits for the demo's first screen, after its GM_AFTER_INIT, and for its shell.
   void opened() {
     screen_line = demo->wait_line("object demo_win ");
     ASSERT_NE(screen_line, "") << demo->err << log();
@@ -128,11 +106,6 @@ class DemoTest : public ::testing::Test {
   // The screen's and the shell's windows from their trace lines, read already or
   // still to come (whatever the order among the lines a test waited for).
   void windows_from_trace() {
-    auto any_line = [this](const std::string &prefix) {
-      for (const std::string &l : demo->lines)
-        if (l.rfind(prefix, 0) == 0) return l;
-      return demo->wait_line(prefix);
-    };
     screen = window_of(any_line("object demo_win "));
     shell = window_of(any_line("object demo_win_shell "));
     ASSERT_NE(screen, 0u) << trace();
@@ -152,8 +125,7 @@ class DemoTest : public ::testing::Test {
     XFree(data);
     return out;
   }
-  // What the demo said, for failure messages, and its log.
-  std::string trace() const { return demo->transcript(); }
+  // The demo's log, for failure messages.
   std::string log() const { return tree.read(demotest::log_file()); }
   bool logged(const std::string &text, int seconds = 20) {
     return daemontest::wait_until([&] { return log().find(text) != std::string::npos; }, seconds);
@@ -182,10 +154,6 @@ class DemoTest : public ::testing::Test {
       EXPECT_EQ(img.at(x, y), light) << x << "," << y;
   }
 
-  xtest::XServer server_;
-  testsupport::ProductTree tree;
-  Display *dpy = nullptr;
-  std::unique_ptr<demotest::DemoProcess> demo;
   std::string screen_line, shell_line;
   Window screen = 0, shell = 0;
 };

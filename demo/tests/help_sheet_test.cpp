@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "demo/tests/demo_process.h"
+#include "demo/tests/demo_world.h"
 #include "testsupport/product_tree.h"
 #include "testsupport/x_input.h"
 #include "testsupport/x_pixels.h"
@@ -32,25 +32,18 @@ Window window_of(const std::string &line) {
   return at == std::string::npos ? 0 : static_cast<Window>(std::stoul(line.substr(at + 3), nullptr, 16));
 }
 
-class DemoHelpSheet : public ::testing::Test {
+class DemoHelpSheet : public demotest::DemoWorld<> {
  protected:
-  DemoHelpSheet() : server_(640, 480) {}
   void SetUp() override {
-    ASSERT_TRUE(server_.started());
-    dpy = server_.connect();
-    ASSERT_NE(dpy, nullptr);
-    setenv("DISPLAY", server_.display_name().c_str(), 1);
+    DemoWorld::SetUp();
+    if (HasFatalFailure()) return;
     unsetenv("GUI_HELP_STACK");
     setenv("GUIDEMO_LOGLEVEL", "40", 1);
-    for (const char *f : {"gui/gui.prf", "gui/gui.rsc", "guidemo/guidemo.rsc", "guidemo/guidemo.hlp",
-                          "guidemo/guidemo.ihl", "guidemo/images/startup.xpm"})
-      tree.write(f, testsupport::read_file(std::string(OKU_PRODUCT_DIR "/") + f));
+    demotest::install_product_files(tree, OKU_PRODUCT_DIR,
+                                    {"gui/gui.prf", "gui/gui.rsc", "guidemo/guidemo.rsc", "guidemo/guidemo.hlp",
+                                     "guidemo/guidemo.ihl", "guidemo/images/startup.xpm"});
     tree.write("bin/.keep", "");
     ASSERT_EQ(symlink(GUIDEMO_BIN, tree.path("bin/guidemo").c_str()), 0);
-  }
-  void TearDown() override {
-    if (demo) demo->stop();
-    if (dpy) XCloseDisplay(dpy);
   }
 
   // The demo, run as "guidemo" (the sheet's program is then looked for in the
@@ -85,10 +78,6 @@ class DemoHelpSheet : public ::testing::Test {
   std::string trace() const { return demo->transcript(); }
   std::string log() const { return tree.read(demotest::log_file()); }
 
-  xtest::XServer server_;
-  testsupport::ProductTree tree;
-  Display *dpy = nullptr;
-  std::unique_ptr<demotest::DemoProcess> demo;
 };
 
 TEST_F(DemoHelpSheet, F1ShowsTheButtonsParagraphElseTheScreensElseTheInterfaces) {

@@ -9,6 +9,7 @@
 #include "guiwidgets/gip.h"
 #include "guiwidgets/list_lines.h"
 #include "testsupport/x_input.h"
+#include "testsupport/x_pixels.h"
 
 namespace {
 using widgettest::Widgets;
@@ -239,6 +240,44 @@ TEST_F(Panel, MessageAreaScrollsWithTheKindsImages) {
   ip_scroll_text("ip", "odd", 'X');
   EXPECT_EQ(panel->line_images[2], err);
   ip_scroll_text("nosuch", "nothing", 'I');
+}
+
+// Each text stands inside its line, descenders included, also in a panel sized to
+// its row and lines (the last line then ends at the lower border): the pixels that
+// go when the line's text is emptied all lie in that line, and there are some.
+TEST_F(Panel, TextsStayInsideTheirLines) {
+  plist *list = keyed("icons");
+  entry(list, "a", "01");
+  xlmodprop(list, "IP_LINE1", "ip_err.rgb");
+  xlmodprop(list, "IP_LINE2", "ip_warn.rgb");
+  xlmodprop(list, "IP_LINE3", "ip_info.rgb");
+  xlmodprop(list, "SHADOW", "1");
+  ASSERT_EQ(ip_update_list("ip", list), -1);
+  gui_object *o = &panel->header;
+  ip_resize(o, 0, 0, 0, 0);
+  auto picture = [&] {
+    XSync(dpy, False);
+    return xtest::grab(dpy, o->window);
+  };
+  const xtest::Image empty = picture();
+  const int lh = panel->line_height;
+  for (int n = 1; n <= 3; ++n) {
+    ip_change_text("ip", n, "gyp jq");
+    const xtest::Image with = picture();
+    ip_change_text("ip", n, "");
+    ASSERT_EQ(with.height, empty.height);
+    const int top = panel->row_y + panel->row_height + (n - 1) * lh;
+    int inked = 0, outside_y = -1;
+    for (int y = 0; y < with.height; ++y)
+      for (int x = 0; x < with.width; ++x)
+        if (with.at(x, y) != empty.at(x, y)) {
+          ++inked;
+          if ((y < top || y >= top + lh) && outside_y < 0) outside_y = y;
+        }
+    EXPECT_GT(inked, 0) << "line " << n;
+    EXPECT_EQ(outside_y, -1) << "line " << n << " draws at row " << outside_y << ", its line is rows " << top << ".."
+                             << top + lh - 1 << " of " << with.height;
+  }
 }
 
 // Moving from icon 2 to icon 3 shows the tip of the element keyed "03"; moving within

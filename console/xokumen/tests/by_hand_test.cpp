@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "console/xokumen/tools/tour_x.h"
+#include "testsupport/screen_shots.h"
 
 namespace {
 
@@ -38,24 +39,12 @@ Box box_of(Window w) {
   return b;
 }
 
-Window parent_of(Window w) {
-  Window root, parent = 0, *children = nullptr;
-  unsigned n = 0;
-  if (XQueryTree(dpy, w, &root, &parent, &children, &n) && children) XFree(children);
-  return parent;
-}
+Window parent_of(Window w) { return xtest::parent_of(dpy, w); }
 
 // The viewable direct children of a window, in stacking order (bottom first).
 std::vector<Window> shown_children(Window w) {
   std::vector<Window> out;
-  Window root, parent, *children = nullptr;
-  unsigned n = 0;
-  if (!XQueryTree(dpy, w, &root, &parent, &children, &n)) return out;
-  for (unsigned i = 0; i < n; ++i) {
-    XWindowAttributes a;
-    if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable) out.push_back(children[i]);
-  }
-  if (children) XFree(children);
+  for (const xtest::Shown &c : xtest::viewable_children(dpy, w)) out.push_back(c.window);
   return out;
 }
 

@@ -7,6 +7,10 @@
 
 #include "console/xokumen/tests/in_process_console.h"
 
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +35,7 @@
 #include "runtime/progenv.h"
 #include "testsupport/gui_fixture.h"
 #include "testsupport/x_input.h"
+#include "testsupport/x_pixels.h"
 
 namespace {
 using journaltest::item;
@@ -51,6 +56,37 @@ class RestoreRoad : public consoletest::InProcessConsole {
                           item({{"STEP", "running"}}) + item({{"STEP", "running"}}));
   }
 
+  // The start-restore screen with a path given to its value prompt, then OK: the
+  // tapes screen asks the tapes the path needs and lists them, all selected.
+  void open_tapes_screen() {
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(start_strst(), -1);
+    ASSERT_TRUE(run_until([] { return shown("strst_win"); }));
+    // The path given to the value prompt, confirmed.
+    static int prompts;
+    prompts = 0;
+    guitest::later(0, [] {
+      if (!shown("askvalsc")) return false;
+      ++prompts;
+      set_zonecont("askval_zone", "127.0.0.1:/data/a.txt");
+      send_msg(GM_OK, nullptr, name_to_object("askvalsc", 0), 0, 0);
+      return true;
+    });
+    ASSERT_EQ(strst_creat(), -1);
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(list_column("$strst_list", "FULLNAME"), "127.0.0.1:/data/a.txt");
+
+    // OK: the tapes asked, all selected.
+    send_msg(GM_OK, nullptr, name_to_object("strst_win", 0), 0, 0);
+    ASSERT_TRUE(run_until([] { return shown("rstape_win"); }));
+    ASSERT_TRUE(wait_sent("OKURST_LIST_TAPE", 1));
+    EXPECT_EQ(sent("OKURST_LIST_TAPE")[0].rfind("OKURST OKURST_LIST_TAPE v1 L:", 0), 0u) << sent("OKURST_LIST_TAPE")[0];
+    ASSERT_TRUE(run_until([] { return list_column("rstape_sel1_lst", "TPID") == "1,2"; }))
+        << list_column("rstape_sel1_lst", "TPID");
+    EXPECT_EQ(list_column("rstape_sel1_lst", "SELECT"), "1,1");
+  }
+
   // The selection list's activation of its first line (a double click), as the list
   // sends it: the element as its text.
   static void activate_first_line(const char *sellist, const char *list_name, const char *screen, const char *prop) {
@@ -62,29 +98,8 @@ class RestoreRoad : public consoletest::InProcessConsole {
 };
 
 TEST_F(RestoreRoad, APathTheTapesTheLaunchAndADriveQuestion) {
-  start();
-  ASSERT_EQ(start_strst(), -1);
-  ASSERT_TRUE(run_until([] { return shown("strst_win"); }));
-  // The path given to the value prompt, confirmed.
-  static int prompts = 0;
-  guitest::later(0, [] {
-    if (!shown("askvalsc")) return false;
-    ++prompts;
-    set_zonecont("askval_zone", "127.0.0.1:/data/a.txt");
-    send_msg(GM_OK, nullptr, name_to_object("askvalsc", 0), 0, 0);
-    return true;
-  });
-  ASSERT_EQ(strst_creat(), -1);
-  EXPECT_EQ(prompts, 1);
-  EXPECT_EQ(list_column("$strst_list", "FULLNAME"), "127.0.0.1:/data/a.txt");
-
-  // OK: the tapes asked, all selected.
-  send_msg(GM_OK, nullptr, name_to_object("strst_win", 0), 0, 0);
-  ASSERT_TRUE(run_until([] { return shown("rstape_win"); }));
-  ASSERT_TRUE(wait_sent("OKURST_LIST_TAPE", 1));
-  EXPECT_EQ(sent("OKURST_LIST_TAPE")[0].rfind("OKURST OKURST_LIST_TAPE v1 L:", 0), 0u) << sent("OKURST_LIST_TAPE")[0];
-  ASSERT_TRUE(run_until([] { return list_column("rstape_sel1_lst", "TPID") == "1,2"; })) << list_column("rstape_sel1_lst", "TPID");
-  EXPECT_EQ(list_column("rstape_sel1_lst", "SELECT"), "1,1");
+  open_tapes_screen();
+  ASSERT_FALSE(HasFatalFailure());
 
   // TAPE2 deselected: the refresh sends it in front of the path and keeps it.
   plist *tapes = get_list_struct("rstape_sel1_lst", 0);
@@ -135,6 +150,70 @@ TEST_F(RestoreRoad, APathTheTapesTheLaunchAndADriveQuestion) {
   EXPECT_NE(reply.find("I:231 T:\"3\" -> 0"), std::string::npos) << reply;
   settle();
 }
+
+// The tapes' lines: each tape's check picture in the mark column, its name after it,
+// also once a name longer than the list has been scrolled sideways (Right in the
+// list). The lines drawn again with empty names show the pictures alone: the name's
+// pixels are the ones that differ; they start right of every pixel of the picture,
+// and scrolled they still never show left of where the name began.
+TEST_F(RestoreRoad, TheTapeNameStartsRightOfItsCheckPicture) {
+  open_tapes_screen();
+  ASSERT_FALSE(HasFatalFailure());
+  gui_object *o = name_to_object("rstape_sel1_wnd", 0);
+  ASSERT_TRUE(o && o->window);
+  auto *list = reinterpret_cast<gui_sellist *>(o);
+  const int lh = list->line_height;
+  ASSERT_GT(lh, 0);
+  plist *tapes = get_list_struct("rstape_sel1_lst", 0);
+  auto name_tapes = [&](const std::string &name) {
+    for (plist_elem *e = tapes->elems; e && !plist_is_end_marker(e); e = e->next) xmodprop(e, "LABEL", name.c_str());
+    ASSERT_EQ(sellist_update("rstape_sel1", nullptr), -1);
+    settle();
+    XSync(global_rootid->display, False);
+  };
+  // The first two lines.
+  auto lines = [&] { return xtest::grab(input_, o->window, 0, 0, -1, 2 * lh); };
+  name_tapes("TAPE1 of the weekly pool, kept on the shelf of the second floor, in the box on the left behind the door");
+  const xtest::Image named = lines();
+
+  // Right, with the pointer in the list after a click on the first name.
+  xtest::move_into(input_, o->window, o->width / 2, lh / 2);
+  xtest::click(input_, 1);
+  for (int i = 0; i < 12; ++i) xtest::tap(input_, XK_Right);
+  ASSERT_TRUE(run_until([&] { return list->hpos == 12; })) << list->hpos;
+  settle();
+  XSync(global_rootid->display, False);
+  const xtest::Image scrolled = lines();
+
+  name_tapes("");
+  const xtest::Image bare = lines();
+  ASSERT_EQ(bare.width, named.width);
+  ASSERT_EQ(bare.width, scrolled.width);
+  // The second line is not the current one: beside its picture only the list's
+  // background shows.
+  const std::uint32_t background = bare.at(bare.width - 1, lh + lh / 2);
+  int picture_right = -1, name_left = named.width;
+  for (int y = lh; y < 2 * lh; ++y)
+    for (int x = 0; x < named.width; ++x) {
+      if (bare.at(x, y) != background) picture_right = std::max(picture_right, x);
+      if (named.at(x, y) != bare.at(x, y)) name_left = std::min(name_left, x);
+    }
+  ASSERT_GE(picture_right, 0) << "no check picture";
+  ASSERT_LT(name_left, named.width) << "no tape name";
+  EXPECT_GT(name_left, picture_right) << "the name starts at column " << name_left << ", the picture ends at column "
+                                      << picture_right;
+  int leak_left = named.width;
+  bool moved = false;
+  for (int y = lh; y < 2 * lh; ++y)
+    for (int x = 0; x < named.width; ++x) {
+      if (x < name_left && scrolled.at(x, y) != bare.at(x, y)) leak_left = std::min(leak_left, x);
+      moved = moved || scrolled.at(x, y) != named.at(x, y);
+    }
+  EXPECT_TRUE(moved) << "the name did not scroll";
+  EXPECT_EQ(leak_left, named.width) << "scrolled, the name shows from column " << leak_left
+                                    << ", left of its start at column " << name_left;
+}
+
 #ifdef RESTORE_TOUR_BIN
 // The main job's tour program against the same stand-in: the path, its tapes, the
 // launch, the drive question answered, the monitor to the job's end, screenshots.
