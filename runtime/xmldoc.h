@@ -1,6 +1,7 @@
 // XML document model: a tree of nodes built from the event parser or through this
 // interface, queried, changed, removed and sorted, and written back as indented
-// text (okuml_write) or as one compact text (okuml_dump).
+// text (okuml_write) or as one compact text (okuml_dump); and a writer of the same
+// indented text element by element, without a tree (okuml_writer).
 // Text and attribute values are kept entity-encoded: encoded when made through this
 // interface, kept as the file holds them when read, written as kept, and decoded
 // only by okuml_node_get_value and okuml_node_get_attr_value.
@@ -9,6 +10,7 @@
 // (null, 0, -1 for the counters, 3 for the readers).
 #pragma once
 #include <cstdio>
+#include <memory>
 
 #include "runtime/strutil.h"
 
@@ -194,5 +196,38 @@ int okuml_node_sort(okuml_node *node, okuml_cmp cmp);
 // The same, and again inside every sorted child; a node with fewer than two element
 // children is left as it is, and so is everything below it.
 int okuml_node_sort_all(okuml_node *node, okuml_cmp cmp);
+
+// ---- Writing without a tree ----
+
+// Writes a document element by element into a stream, in the layout okuml_write gives
+// the same elements and attributes made on a new document with the creation calls
+// above: for a document too large to be worth building as a tree. It keeps only the
+// names of the open elements and a buffer of text.
+class okuml_writer {
+ public:
+  // Writes the declaration of a new document ("<?xml?>"); the stream stays the caller's.
+  explicit okuml_writer(FILE *stream);
+  ~okuml_writer();
+  okuml_writer(const okuml_writer &) = delete;
+  okuml_writer &operator=(const okuml_writer &) = delete;
+
+  // Starts an element inside the innermost open one (at the top when none is open).
+  void open(const char *name);
+  // Gives the element just started an attribute, the value encoded as
+  // okuml_node_add_attr encodes it (null: an empty value); ignored once the element
+  // has a child or has ended. The name is written as it is, "xmlns" ones included.
+  void attr(const char *name, const char *value);
+  // Ends the innermost open element; nothing when none is open.
+  void close();
+  // Ends every open element and hands what is left of the text to the stream: true
+  // when every write into the stream went through.
+  bool finish();
+  // True once a write into the stream has failed.
+  bool failed() const;
+
+ private:
+  class impl;
+  std::unique_ptr<impl> w_;
+};
 
 #include "runtime/xpath.h"

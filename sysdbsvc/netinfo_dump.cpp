@@ -12,6 +12,7 @@
 #include "runtime/log.h"
 #include "runtime/memory.h"
 #include "runtime/progenv.h"
+#include "runtime/strutil.h"
 #include "runtime/syshelp.h"
 #include "runtime/xmldoc.h"
 #include "runtime/xpath.h"
@@ -55,68 +56,85 @@ struct Nodes {
   int size() const { return count; }
   okuml_node *operator[](int i) const { return static_cast<okuml_node *>(v[i]); }
 };
-
-// A decoded attribute text, freed with its owner.
-struct Text {
-  char *p;
-  explicit Text(char *t) : p(t) {}
-  ~Text() {
-    if (p) xmfree(p);
-  }
-  Text(const Text &) = delete;
-  Text &operator=(const Text &) = delete;
-};
 }  // namespace
 
-static bool dump_tree(void *domain, okuml_node *root) {
+static bool root_of(void *domain, ni_id *id) {
+  ni_status st = ni_root(domain, id);
+  if (st == NI_OK) return true;
+  OKU_LOG(10, OKUPSYS_MODULE, 310, "Cannot obtain the NetInfo root directory tree: %s", ni_error(st));
+  return false;
+}
+
+// The document whole into f, from the root directory root; f is closed.
+static bool write_from_root(void *domain, ni_id *root, FILE *f, bool *write_failed) {
+  bool walked = false, written = false;
+  {
+    okuml_writer out(f);
+    out.open("okuml:netinfo");
+    walked = netinfo_do_dump(domain, root, out);
+    written = out.finish();
+  }
+  written = std::fclose(f) == 0 && written;
+  if (!written && write_failed) *write_failed = true;
+  return walked && written;
+}
+
+bool netinfo_write_dump(void *domain, FILE *f, bool *write_failed) {
+  if (!f) return false;
   ni_id id{};
-  ni_status st = ni_root(domain, &id);
-  if (st != NI_OK) {
-    OKU_LOG(10, OKUPSYS_MODULE, 310, "Cannot obtain the NetInfo root directory tree: %s", ni_error(st));
+  if (!root_of(domain, &id)) {
+    std::fclose(f);
     return false;
   }
-  return netinfo_do_dump(domain, &id, root);
+  return write_from_root(domain, &id, f, write_failed);
 }
 
-bool backup_netinfo(pacx *acx, const char *path, okuml_node *root) {
-  if (!acx || !path || !root) return false;
+bool backup_netinfo(pacx *acx, const char *path, const std::function<FILE *()> &open_output, bool *write_failed) {
+  if (!acx || !path || !open_output) return false;
   Domain d;
-  if (netinfo_connect(&d.handle) != NI_OK) return false;
-  return dump_tree(d.handle, root);
+  ni_id id{};
+  if (netinfo_connect(&d.handle) != NI_OK || !root_of(d.handle, &id)) return false;
+  FILE *f = open_output();
+  return f && write_from_root(d.handle, &id, f, write_failed);
 }
 
-bool netinfo_do_dump(void *domain, ni_id *dir, okuml_node *elem) {
+// Written as the walk goes: the elements of a large tree are never held, and NetInfo's
+// lists are released before the walk goes down into the children.
+bool netinfo_do_dump(void *domain, ni_id *dir, okuml_writer &out) {
   ni_proplist props{0, nullptr};
   ni_status st = ni_read(domain, dir, &props);
   if (st != NI_OK) {
     OKU_LOG(10, OKUPSYS_MODULE, 320, "Error reading data from NetInfo : %s", ni_error(st));
     return false;
   }
-  bool ok = true;
-  for (unsigned i = 0; ok && i < props.ni_proplist_len; ++i) {
+  for (unsigned i = 0; i < props.ni_proplist_len; ++i) {
     const ni_property &p = props.ni_proplist_val[i];
-    okuml_node *name = okuml_node_add_elem(elem, "netinfo_prop_name");
-    ok = name && okuml_node_add_attr(name, "name", p.nip_name);
-    for (unsigned j = 0; ok && j < p.nip_val.ni_namelist_len; ++j) {
-      okuml_node *value = okuml_node_add_elem(name, "netinfo_prop_value");
-      ok = value && okuml_node_add_attr(value, "value", p.nip_val.ni_namelist_val[j]);
+    out.open("netinfo_prop_name");
+    out.attr("name", p.nip_name);
+    for (unsigned j = 0; j < p.nip_val.ni_namelist_len; ++j) {
+      out.open("netinfo_prop_value");
+      out.attr("value", p.nip_val.ni_namelist_val[j]);
+      out.close();
     }
+    out.close();
   }
   ni_proplist_free(&props);
-  if (!ok) return false;
+  if (out.failed()) return false;
   ni_idlist children{0, nullptr};
   st = ni_children(domain, dir, &children);
   if (st != NI_OK) {
     OKU_LOG(10, OKUPSYS_MODULE, 330, "Error reading data from NetInfo : %s", ni_error(st));
     return false;
   }
+  bool ok = true;
   for (unsigned i = 0; ok && i < children.ni_idlist_len; ++i) {
-    okuml_node *item = okuml_node_add_elem(elem, "netinfo_item");
+    out.open("netinfo_item");
     ni_id child{children.ni_idlist_val[i], 0};
-    ok = item && ni_self(domain, &child) == NI_OK && netinfo_do_dump(domain, &child, item);
+    ok = ni_self(domain, &child) == NI_OK && netinfo_do_dump(domain, &child, out);
+    out.close();
   }
   ni_idlist_free(&children);
-  return ok;
+  return ok && !out.failed();
 }
 
 ni_status remove_children(void *domain, ni_id *dir) {
@@ -149,17 +167,30 @@ static bool each_child(okuml_node *elem, const char *name, Fn fn) {
   return true;
 }
 
+// The decoded value of the element's first attribute of that name, into text (which
+// one load reuses for every value); false when there is none.
+static bool attr_text(const okuml_node *elem, const char *name, std::string &text) {
+  for (const okuml_node *a = elem->first_attr; a; a = a->next)
+    if (a->name && std::strcmp(a->name, name) == 0) {
+      if (!a->value) return false;
+      text.clear();
+      xmlentity_decode_into(text, a->value);
+      return true;
+    }
+  return false;
+}
+
 // The properties of one dump element as a NetInfo list; false when a name or value
 // is missing.
 static bool load_props(okuml_node *elem, ni_proplist *props) {
-  return each_child(elem, "netinfo_prop_name", [props](okuml_node *n) {
-    Text name(okuml_node_get_attr_value(n, "name"));
-    if (!name.p) return false;
-    ni_property prop{ni_name_dup(name.p), {0, nullptr}};
-    bool ok = prop.nip_name != nullptr && each_child(n, "netinfo_prop_value", [&prop](okuml_node *v) {
-      Text value(okuml_node_get_attr_value(v, "value"));
-      if (value.p) ni_namelist_insert(&prop.nip_val, value.p, NI_INDEX_NULL);
-      return value.p != nullptr;
+  std::string text;
+  return each_child(elem, "netinfo_prop_name", [&](okuml_node *n) {
+    if (!attr_text(n, "name", text)) return false;
+    ni_property prop{ni_name_dup(text.c_str()), {0, nullptr}};
+    bool ok = prop.nip_name != nullptr && each_child(n, "netinfo_prop_value", [&](okuml_node *v) {
+      if (!attr_text(v, "value", text)) return false;
+      ni_namelist_insert(&prop.nip_val, text.c_str(), NI_INDEX_NULL);
+      return true;
     });
     if (ok) ni_proplist_insert(props, prop, NI_INDEX_NULL);
     ni_prop_free(&prop);
@@ -205,14 +236,6 @@ static bool dump_complete(okuml_node *elem) {
          }) && each_child(elem, "netinfo_item", dump_complete);
 }
 
-bool netinfo_write_doc(okuml_doc *doc, FILE *f) {
-  // The writer hands over a few bytes at a time; a dump is tens of megabytes.
-  static constexpr std::size_t BUFFER = 1 << 20;
-  (void)std::setvbuf(f, nullptr, _IOFBF, BUFFER);
-  bool ok = doc && okuml_write(doc, f) != 0;
-  return std::fclose(f) == 0 && ok;
-}
-
 // Writes the current tree to a new rescue file in <product dir>/tmpni (mode 0600).
 static bool write_rescue(void *domain, std::string *path) {
   std::string dir = std::string(dirvusk ? dirvusk : ".") + "/tmpni";
@@ -226,11 +249,7 @@ static bool write_rescue(void *domain, std::string *path) {
     unlink(name.c_str());
     return false;
   }
-  okuml_doc *doc = new_okuml();
-  okuml_node *root = doc ? okuml_add_elem(doc, "okuml:netinfo") : nullptr;
-  bool ok = netinfo_write_doc(root && dump_tree(domain, root) ? doc : nullptr, f);
-  if (doc) delete_okuml(doc);
-  if (!ok) {
+  if (!netinfo_write_dump(domain, f)) {
     unlink(name.c_str());
     return false;
   }
