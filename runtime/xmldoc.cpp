@@ -254,13 +254,10 @@ int element_depth(const okuml_node *n) {
 int on_open(okuml_sax *sax, const char *name, char **attrs, void *data) {
   auto *r = static_cast<Reading *>(data);
   okuml_doc *doc = r->doc;
-  if (r->depth >= OKUML_MAX_DEPTH) {
+  if (okuml_sax_refuses_depth(sax, r->depth)) {
     // Nothing of this element is built; the parse stops once its tag is read.
-    OKU_LOG(10, XML_MODULE, 10, "An element at line %d is nested deeper than %d levels: document refused",
-            sax->line, OKUML_MAX_DEPTH);
     okuml_free_attrs(attrs);
     r->too_deep = true;
-    okuml_sax_stop(sax, 2);
     return 0;
   }
   okuml_node *elem = new_node(OKUML_ELEMENT_NODE, nullptr);
@@ -710,6 +707,14 @@ int delete_okuml(okuml_doc *doc) {
   doc->magic = 0;
   xmfree(doc);
   return 0;
+}
+
+bool okuml_sax_refuses_depth(okuml_sax *sax, int depth) {
+  if (depth < OKUML_MAX_DEPTH) return false;
+  OKU_LOG(10, XML_MODULE, 10, "An element at line %d is nested deeper than %d levels: document refused",
+          sax ? sax->line : 0, OKUML_MAX_DEPTH);
+  okuml_sax_stop(sax, 2);
+  return true;
 }
 
 int okuml_read_file(okuml_doc *doc, const char *path) {

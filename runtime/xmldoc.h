@@ -28,6 +28,7 @@ constexpr int OKUML_DOCUMENT_NODE = 9;
 
 struct okuml_node;
 struct okuml_doc;
+struct okuml_sax;
 
 // A namespace declaration, owned by the element that makes it.
 struct okuml_ns {
@@ -88,6 +89,12 @@ int delete_okuml(okuml_doc *doc);
 // per directory; the bound keeps a hostile file from building a tree so deep that a
 // walk over it by recursion (the NetInfo reload is one) runs out of stack.
 constexpr int OKUML_MAX_DEPTH = 1000;
+
+// For an open-tag handler of a reading of its own that bounds nesting as a read does:
+// true when the element opening with depth elements already open is refused, which is
+// then logged as a read logs it, with the parser stopped with status 2. A parser
+// stopped so still hands over the close of an empty-element tag.
+bool okuml_sax_refuses_depth(okuml_sax *sax, int depth);
 
 // Parse a source into the document, adding to what it holds: 0 ok, 1 the source
 // cannot be opened or a close tag does not match, 2 syntax error or an element

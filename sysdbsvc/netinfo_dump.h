@@ -9,7 +9,6 @@
 #include "sysdbsvc/netinfo_db.h"
 
 struct pacx;
-struct okuml_node;
 class okuml_writer;
 
 // Log module of the service.
@@ -32,14 +31,13 @@ bool netinfo_do_dump(void *domain, ni_id *dir, okuml_writer &out);
 // Writes the whole dump document of the domain's tree into f and closes f; false as
 // for backup_netinfo.
 bool netinfo_write_dump(void *domain, FILE *f, bool *write_failed = nullptr);
-// Replaces the local tree with the one of the dump file. The whole dump is checked
-// before NetInfo is touched; before the first change the current tree is dumped to a
-// rescue file in <product dir>/tmpni, named in the log when the reload fails and
-// removed when it succeeds.
+// Replaces the local tree with the one of the dump file: the root directory's
+// properties replaced and its children destroyed, then every dumped directory made
+// anew below it. The file is read twice and never held whole: the first reading
+// checks it all before NetInfo is touched, the second loads it. Before the first
+// change the current tree is dumped to a rescue file in <product dir>/tmpni, named in
+// the log when the reload fails and removed when it succeeds.
 bool restore_netinfo_files(const char *path);
-// Writes one element of a dump into NetInfo: depth 0 the directory itself (its
-// properties replaced, its children destroyed), above 0 a new child of dir.
-bool netinfo_load(void *domain, ni_id *dir, okuml_node *elem, int depth);
 // Destroys every child of dir with everything below it. NI_OK or the first failure.
 ni_status remove_children(void *domain, ni_id *dir);
 // Destroys dir (a child of parent) with everything below it.

@@ -618,7 +618,8 @@ TEST(XmlDoc, TheElementWriterLaysOutWhatTheTreeWriterDoes) {
        "<?xml?>\n<r>\n\t<p name=\"x\">\n\t\t<v value=\"1\"/>\n\t\t<v/>\n\t</p>\n\t<p/>\n"
        "\t<item>\n\t\t<item/>\n\t</item>\n</r>\n"},
       {"an attribute after a child and a close too many are dropped",
-       {{S::OPEN, "a"}, {S::OPEN, "b"}, {S::CLOSE}, {S::ATTR, "late", "x"}, {S::CLOSE}, {S::CLOSE}, {S::ATTR, "k", "v"}},
+       {{S::OPEN, "a"}, {S::OPEN, "b"}, {S::CLOSE}, {S::ATTR, "late", "x"}, {S::CLOSE}, {S::CLOSE},
+        {S::ATTR, "k", "v"}},
        "<?xml?>\n<a>\n\t<b/>\n</a>\n"},
       {"elements left open are ended by finish",
        {{S::OPEN, "a"}, {S::OPEN, "b"}, {S::ATTR, "k", "v"}, {S::OPEN, "c"}},
@@ -634,7 +635,8 @@ TEST(XmlDoc, TheElementWriterLaysOutWhatTheTreeWriterDoes) {
   // Texts longer than the writer's buffer go out whole and in order.
   std::vector<Step> many;
   std::vector<std::string> values;
-  for (int i = 0; i < 5000; ++i) values.push_back(std::string(40, static_cast<char>('a' + i % 26)) + "<" + std::to_string(i));
+  for (int i = 0; i < 5000; ++i)
+    values.push_back(std::string(40, static_cast<char>('a' + i % 26)) + "<" + std::to_string(i));
   many.push_back({S::OPEN, "list"});
   for (const std::string &v : values) {
     many.push_back({S::OPEN, "value"});

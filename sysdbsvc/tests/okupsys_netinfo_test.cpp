@@ -149,7 +149,8 @@ std::string many_entries_db() {
 TEST_F(NetInfoDump, ALargerDumpMatchesItsGoldenFile) {
   tree.write("etc/netinfo.db", many_entries_db());
   const std::string actual = dump();
-  const std::string golden = testsupport::read_file(std::string(OKU_SOURCE_DIR) + "/sysdbsvc/tests/golden/netinfo_dump.xml");
+  const std::string golden =
+      testsupport::read_file(std::string(OKU_SOURCE_DIR) + "/sysdbsvc/tests/golden/netinfo_dump.xml");
   if (actual != golden) {
     std::FILE *f = std::fopen(OKU_BINARY_DIR "/netinfo_dump.xml.actual", "wb");
     if (f) {
@@ -175,6 +176,49 @@ TEST_F(NetInfoDump, AReloadRebuildsTheDumpedTreeInPlaceOfAChangedOne) {
   EXPECT_TRUE(netinfo_rescue_path().empty());
 }
 
+// A reload of the golden dump into another database gives the golden dump back.
+TEST_F(NetInfoDump, ALargerDumpReloadsToTheSameDump) {
+  const std::string golden = std::string(OKU_SOURCE_DIR) + "/sysdbsvc/tests/golden/netinfo_dump.xml";
+  tree.write("etc/netinfo.db", SAMPLE_DB);
+  ASSERT_TRUE(restore_netinfo_files(golden.c_str()));
+  EXPECT_TRUE(dump() == testsupport::read_file(golden));
+  EXPECT_TRUE(rescue_files().empty());
+}
+
+// Files the dump never writes but a reload takes: each directory ends with the
+// properties and the items the file gives it, in the file's order, whatever comes
+// between them; what is not a property, a value or an item is passed over with all
+// it holds.
+TEST_F(NetInfoDump, IrregularDumpsLoadAsTheirDirectoriesSay) {
+  const struct Case {
+    const char *what, *file, *dump;
+  } cases[] = {
+      {"properties after items",
+       "<?xml?>\n<okuml:netinfo><netinfo_prop_name name=\"a\"><netinfo_prop_value value=\"1\"/></netinfo_prop_name>"
+       "<netinfo_item><netinfo_prop_name name=\"name\"><netinfo_prop_value value=\"x\"/></netinfo_prop_name>"
+       "<netinfo_item/><netinfo_prop_name name=\"late\"/></netinfo_item><netinfo_prop_name name=\"b\"/>"
+       "</okuml:netinfo>\n",
+       "<?xml?>\n<okuml:netinfo>\n\t<netinfo_prop_name name=\"a\">\n\t\t<netinfo_prop_value value=\"1\"/>\n"
+       "\t</netinfo_prop_name>\n\t<netinfo_prop_name name=\"b\"/>\n\t<netinfo_item>\n"
+       "\t\t<netinfo_prop_name name=\"name\">\n\t\t\t<netinfo_prop_value value=\"x\"/>\n\t\t</netinfo_prop_name>\n"
+       "\t\t<netinfo_prop_name name=\"late\"/>\n\t\t<netinfo_item/>\n\t</netinfo_item>\n</okuml:netinfo>\n"},
+      {"other elements, texts, comments, a second root and an open element after the root",
+       "<?xml?>\n<!--c--><okuml:netinfo>text<other><netinfo_item><netinfo_prop_name name=\"hidden\"/></netinfo_item>"
+       "</other><netinfo_item><netinfo_prop_value value=\"stray\"/><netinfo_prop_name name='n' name=\"second\">"
+       "<other/><netinfo_prop_value value=\"&amp;lt;\" value=\"x\"/><!--d--></netinfo_prop_name></netinfo_item>"
+       "</okuml:netinfo><okuml:netinfo><netinfo_prop_name name=\"ignored\"/></okuml:netinfo><open>\n",
+       "<?xml?>\n<okuml:netinfo>\n\t<netinfo_item>\n\t\t<netinfo_prop_name name=\"n\">\n"
+       "\t\t\t<netinfo_prop_value value=\"&amp;lt;\"/>\n\t\t</netinfo_prop_name>\n\t</netinfo_item>\n"
+       "</okuml:netinfo>\n"},
+  };
+  for (const Case &c : cases) {
+    tree.write("etc/netinfo.db", SAMPLE_DB);
+    std::string file = tree.write("tmp/dump.xml", c.file);
+    ASSERT_TRUE(restore_netinfo_files(file.c_str())) << c.what;
+    EXPECT_EQ(dump(), c.dump) << c.what;
+  }
+}
+
 TEST_F(NetInfoDump, ADumpOfARootAloneLeavesNoChild) {
   tree.write("etc/netinfo.db", "okunetinfo 1 1\nD 0 0 1 1\nP =master 1\nV =m\n");
   std::string file = tree.write("tmp/dump.xml", dump());
@@ -193,6 +237,10 @@ TEST_F(NetInfoDump, AnIncompleteOrUnreadableDumpChangesNothing) {
       "<?xml?>\n<okuml:netinfo><netinfo_item><netinfo_prop_name/></netinfo_item></okuml:netinfo>\n",
       "<?xml?>\n<netinfo><netinfo_prop_name name=\"a\"/></netinfo>\n",
       "<?xml?>\n<okuml:netinfo><netinfo_item>\n",
+      "<?xml?>\n<okuml:netinfo><netinfo_item></netinfo_prop_name></okuml:netinfo>\n",
+      "<?xml?>\n</okuml:netinfo>\n",
+      "<?xml?>\n<okuml:netinfo><netinfo_item/></okuml:netinfo>\n<a b=>\n",
+      "<?xml?>\n<okuml:netinfo> > <netinfo_item/></okuml:netinfo>\n",
       "",
   };
   for (const char *text : cases) {
