@@ -32,7 +32,6 @@
 #include "runtime/memory.h"
 #include "runtime/plist.h"
 #include "runtime/strutil.h"
-#include "runtime/xmldoc.h"
 #include "sysdbsvc/netinfo_dump.h"
 #include "sysdbsvc/plugin_trans.h"
 #include "testsupport/daemon_fixture.h"
@@ -121,13 +120,8 @@ void make_database(long units) {
 long long dump_to(const std::string &path) {
   void *domain = nullptr;
   must(netinfo_connect(&domain) == NI_OK, "netinfo_connect");
-  okuml_doc *doc = new_okuml();
-  okuml_node *root = okuml_add_elem(doc, "okuml:netinfo");
-  ni_id id{};
-  must(ni_root(domain, &id) == NI_OK && netinfo_do_dump(domain, &id, root), "the dump walk");
   FILE *f = std::fopen(path.c_str(), "wb");
-  must(f && netinfo_write_doc(doc, f), "writing the dump");
-  delete_okuml(doc);
+  must(f && netinfo_write_dump(domain, f), "writing the dump");
   ni_free(domain);
   struct stat st {};
   must(stat(path.c_str(), &st) == 0, "stat of the dump");

@@ -95,38 +95,49 @@ static constexpr Entity entities[] = {
     {'"', "&quot;"}, {'&', "&amp;"}, {'\'', "&apos;"}, {'<', "&lt;"}, {'>', "&gt;"},
 };
 
+void xmlentity_encode_into(std::string &out, std::string_view s) {
+  // Runs without an entity character go over whole.
+  for (std::size_t at = 0; at < s.size();) {
+    std::size_t stop = s.find_first_of("\"&'<>", at);
+    if (stop == std::string_view::npos) stop = s.size();
+    out.append(s, at, stop - at);
+    if (stop == s.size()) break;
+    for (const Entity &x : entities)
+      if (x.c == s[stop]) out += x.name;
+    at = stop + 1;
+  }
+}
+
+void xmlentity_decode_into(std::string &out, std::string_view in) {
+  for (std::size_t i = 0; i < in.size();) {
+    std::size_t amp = in.find('&', i);
+    if (amp == std::string_view::npos) amp = in.size();
+    out.append(in, i, amp - i);
+    if (amp == in.size()) break;
+    const Entity *e = nullptr;
+    for (const Entity &x : entities)
+      if (in.substr(amp, x.name.size()) == x.name) e = &x;
+    if (e) {
+      out.push_back(e->c);
+      i = amp + e->name.size();
+    } else {
+      out.push_back('&');
+      i = amp + 1;
+    }
+  }
+}
+
 char *str2xmlentity(const char *s) {
   if (!s) return nullptr;
   std::string t;
-  for (; *s; ++s) {
-    const Entity *e = nullptr;
-    for (const Entity &x : entities)
-      if (x.c == *s) e = &x;
-    if (e)
-      t += e->name;
-    else
-      t.push_back(*s);
-  }
+  xmlentity_encode_into(t, s);
   return pool_text(t);
 }
 
 char *xmlentity2str(const char *s) {
   if (!s) return nullptr;
-  std::string_view in(s);
   std::string t;
-  size_t i = 0;
-  while (i < in.size()) {
-    const Entity *e = nullptr;
-    if (in[i] == '&')
-      for (const Entity &x : entities)
-        if (in.substr(i, x.name.size()) == x.name) e = &x;
-    if (e) {
-      t.push_back(e->c);
-      i += e->name.size();
-    } else {
-      t.push_back(in[i++]);
-    }
-  }
+  xmlentity_decode_into(t, s);
   return pool_text(t);
 }
 

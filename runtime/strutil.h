@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 // A text ended by a zero byte in its own oku_malloc block. Appending makes a new
 // block and frees the old one: the holder keeps the text the last call returned and
@@ -51,6 +53,10 @@ char *str2xmlentity(const char *s);
 // A new text where those five entities (exact, case-sensitive) become their
 // characters, one level only; any other ampersand is kept. Null for null.
 char *xmlentity2str(const char *s);
+// The same two, appended to out: for texts written or read in bulk, where a block per
+// text would cost more than the text.
+void xmlentity_encode_into(std::string &out, std::string_view s);
+void xmlentity_decode_into(std::string &out, std::string_view s);
 
 // ---- Pointer vectors ----
 

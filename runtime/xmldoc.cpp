@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -253,13 +254,10 @@ int element_depth(const okuml_node *n) {
 int on_open(okuml_sax *sax, const char *name, char **attrs, void *data) {
   auto *r = static_cast<Reading *>(data);
   okuml_doc *doc = r->doc;
-  if (r->depth >= OKUML_MAX_DEPTH) {
+  if (okuml_sax_refuses_depth(sax, r->depth)) {
     // Nothing of this element is built; the parse stops once its tag is read.
-    OKU_LOG(10, XML_MODULE, 10, "An element at line %d is nested deeper than %d levels: document refused",
-            sax->line, OKUML_MAX_DEPTH);
     okuml_free_attrs(attrs);
     r->too_deep = true;
-    okuml_sax_stop(sax, 2);
     return 0;
   }
   okuml_node *elem = new_node(OKUML_ELEMENT_NODE, nullptr);
@@ -393,14 +391,27 @@ int read_with(okuml_doc *doc, okuml_sax *sax) {
 
 // ---- Writing ----
 
+// Output to a stdio stream through a buffer of its own: the writers hand over a few
+// bytes at a time, and a dump runs to tens of megabytes.
 struct FileSink {
+  static constexpr size_t kFlushAt = 64 * 1024;
   FILE *f;
   bool failed = false;
+  std::string buf;
+  explicit FileSink(FILE *stream) : f(stream) { buf.reserve(kFlushAt + 256); }
   void put(const char *s, size_t n) {
-    if (n && std::fwrite(s, 1, n, f) != n) failed = true;
+    buf.append(s, n);
+    if (buf.size() >= kFlushAt) flush();
   }
   void put(char c) {
-    if (putc_unlocked(c, f) == EOF) failed = true;
+    buf.push_back(c);
+    if (buf.size() >= kFlushAt) flush();
+  }
+  // Hands the buffer to the stream; false once a write failed.
+  bool flush() {
+    if (!buf.empty() && std::fwrite(buf.data(), 1, buf.size(), f) != buf.size()) failed = true;
+    buf.clear();
+    return !failed;
   }
 };
 
@@ -410,24 +421,14 @@ struct TextSink {
   void put(char c) { s.push_back(c); }
 };
 
-// Writes a tree as the indented text of okuml_write (compact false) or the single
-// line of okuml_dump (compact true).
+// The pieces of the text that okuml_write (indented) and okuml_dump (compact) lay
+// out, shared by the tree writer and the element-by-element writer.
 template <class Sink>
-class Writer {
+class Layout {
  public:
-  Writer(Sink &sink, bool compact) : out_(sink), compact_(compact) {}
+  Layout(Sink &sink, bool compact) : out_(sink), compact_(compact) {}
 
-  void document(const okuml_doc *doc) {
-    text("<?xml");
-    field(" version=\"", doc->version);
-    field(" encoding=\"", doc->encoding);
-    field(" standalone=\"", doc->standalone);
-    text("?>");
-    newline();
-    children(doc->document);
-  }
-
- private:
+ protected:
   void text(const char *s) {
     if (s) out_.put(s, std::strlen(s));
   }
@@ -444,6 +445,14 @@ class Writer {
     text(value);
     out_.put('"');
   }
+  void declaration(const char *version, const char *encoding, const char *standalone) {
+    text("<?xml");
+    field(" version=\"", version);
+    field(" encoding=\"", encoding);
+    field(" standalone=\"", standalone);
+    text("?>");
+    newline();
+  }
   // A value between double quotes. Values are written as kept; only a raw double
   // quote (possible in a value read from single quotes) is written as &quot;, which
   // decodes to the same text, so that the file stays readable.
@@ -458,77 +467,108 @@ class Writer {
     }
     out_.put('"');
   }
-  void start_tag(const okuml_node *n) {
+  // "<name" at its indent; the attributes and the tag's end follow.
+  void tag_open(const char *name, int level) {
+    indent(level);
     out_.put('<');
-    text(n->name);
+    text(name);
+  }
+  void attribute(const char *name, const char *value) {
+    out_.put(' ');
+    text(name);
+    out_.put('=');
+    quoted(value);
+  }
+  // The end of a start tag: ">" before the children, "/>" for an element without any.
+  void tag_end(bool children) {
+    text(children ? ">" : "/>");
+    newline();
+  }
+  void end_tag(const char *name, int level) {
+    indent(level);
+    text("</");
+    text(name);
+    out_.put('>');
+    newline();
+  }
+
+  Sink &out_;
+  bool compact_;
+};
+
+// Writes a tree as the indented text of okuml_write (compact false) or the single
+// line of okuml_dump (compact true).
+template <class Sink>
+class Writer : Layout<Sink> {
+  using L = Layout<Sink>;
+
+ public:
+  Writer(Sink &sink, bool compact) : L(sink, compact) {}
+
+  void document(const okuml_doc *doc) {
+    L::declaration(doc->version, doc->encoding, doc->standalone);
+    children(doc->document);
+  }
+
+ private:
+  void start_tag(const okuml_node *n, int level) {
+    L::tag_open(n->name, level);
     // Every declaration the element makes, used by itself or only below it: a
     // reader that knows namespaces needs each of them.
     for (const okuml_ns *d = n->first_decl; d; d = d->next) {
-      text(" xmlns");
+      L::text(" xmlns");
       if (d->prefix && *d->prefix) {
-        out_.put(':');
-        text(d->prefix);
+        L::out_.put(':');
+        L::text(d->prefix);
       }
-      out_.put('=');
+      L::out_.put('=');
       char *uri = str2xmlentity(d->uri);
-      quoted(uri ? uri : d->uri);
+      L::quoted(uri ? uri : d->uri);
       if (uri) xmfree(uri);
     }
-    for (const okuml_node *a = n->first_attr; a; a = a->next) {
-      out_.put(' ');
-      text(a->name);
-      out_.put('=');
-      quoted(a->value);
-    }
+    for (const okuml_node *a = n->first_attr; a; a = a->next) L::attribute(a->name, a->value);
+    L::tag_end(n->first_child != nullptr);
   }
   // One node without its children; false for a kind that ends the chain.
   bool node(const okuml_node *n, int level) {
+    if (n->type == OKUML_ELEMENT_NODE) {
+      start_tag(n, level);
+      return true;
+    }
     switch (n->type) {
-      case OKUML_ELEMENT_NODE:
-        indent(level);
-        start_tag(n);
-        text(n->first_child ? ">" : "/>");
-        break;
       case OKUML_TEXT_NODE:
-        indent(level);
-        text(n->value);
+        L::indent(level);
+        L::text(n->value);
         break;
       case OKUML_COMMENT_NODE:
-        indent(level);
+        L::indent(level);
         // The text between the markers is the comment as read, blanks and all,
         // so that a file rewritten again and again keeps its comments unchanged.
         // A text ending in "-" would make "--->", which no reader accepts.
-        text("<!--");
-        text(n->value);
-        if (n->value && *n->value && n->value[std::strlen(n->value) - 1] == '-') out_.put(' ');
-        text("-->");
+        L::text("<!--");
+        L::text(n->value);
+        if (n->value && *n->value && n->value[std::strlen(n->value) - 1] == '-') L::out_.put(' ');
+        L::text("-->");
         break;
       case OKUML_PROCESS_INSTR_NODE:
-        indent(level);
-        text("<?");
-        text(n->name);
-        out_.put(' ');
-        text(n->value);
-        text(compact_ ? " ?>" : "?>");
+        L::indent(level);
+        L::text("<?");
+        L::text(n->name);
+        L::out_.put(' ');
+        L::text(n->value);
+        L::text(L::compact_ ? " ?>" : "?>");
         break;
       case OKUML_CDATA_NODE:
-        indent(level);
-        text("<![CDATA[");
-        text(n->value);
-        text("]]>");
+        L::indent(level);
+        L::text("<![CDATA[");
+        L::text(n->value);
+        L::text("]]>");
         break;
       default:
         return false;
     }
-    newline();
+    L::newline();
     return true;
-  }
-  void end_tag(const okuml_node *n, int level) {
-    indent(level);
-    text("</");
-    text(n->name);
-    out_.put('>');
-    newline();
   }
   void children(const okuml_node *top) {
     const okuml_node *parent = top;
@@ -548,14 +588,63 @@ class Writer {
       // This chain is done: close its parent and go on after it.
       if (parent == top) return;
       --level;
-      end_tag(parent, level);
+      L::end_tag(parent->name, level);
       n = parent->next;
       parent = parent->parent;
     }
   }
+};
 
-  Sink &out_;
-  bool compact_;
+// The sink first, so that it is made before the layout that writes into it.
+struct SinkHolder {
+  FileSink sink;
+  explicit SinkHolder(FILE *f) : sink(f) {}
+};
+
+// The element-by-element writer. A start tag stays open until the element's first
+// child or its end shows whether it ends in ">" or "/>"; the names of the open
+// elements are kept one after another in one text.
+class ElementWriter : SinkHolder, Layout<FileSink> {
+  using L = Layout<FileSink>;
+
+ public:
+  explicit ElementWriter(FILE *f) : SinkHolder(f), L(sink, false) { L::declaration(nullptr, nullptr, nullptr); }
+
+  void open(const char *name) {
+    if (pending_) L::tag_end(true);
+    L::tag_open(name, static_cast<int>(starts_.size()));
+    starts_.push_back(names_.size());
+    names_.append(name).push_back('\0');
+    pending_ = true;
+  }
+  void attr(const char *name, const char *value) {
+    if (!pending_) return;
+    encoded_.clear();
+    if (value) xmlentity_encode_into(encoded_, value);
+    L::attribute(name, encoded_.c_str());
+  }
+  void close() {
+    if (starts_.empty()) return;
+    const size_t start = starts_.back();
+    starts_.pop_back();
+    if (pending_)
+      L::tag_end(false);
+    else
+      L::end_tag(names_.c_str() + start, static_cast<int>(starts_.size()));
+    names_.resize(start);
+    pending_ = false;
+  }
+  bool finish() {
+    while (!starts_.empty()) close();
+    return sink.flush();
+  }
+  bool failed() const { return sink.failed; }
+
+ private:
+  std::string names_;          // the open elements' names, each ended by a zero byte
+  std::vector<size_t> starts_;  // where each open element's name starts in names_
+  std::string encoded_;         // the attribute value being written
+  bool pending_ = false;        // the innermost start tag still lacks its end
 };
 
 // ---- Sorting ----
@@ -620,6 +709,14 @@ int delete_okuml(okuml_doc *doc) {
   return 0;
 }
 
+bool okuml_sax_refuses_depth(okuml_sax *sax, int depth) {
+  if (depth < OKUML_MAX_DEPTH) return false;
+  OKU_LOG(10, XML_MODULE, 10, "An element at line %d is nested deeper than %d levels: document refused",
+          sax ? sax->line : 0, OKUML_MAX_DEPTH);
+  okuml_sax_stop(sax, 2);
+  return true;
+}
+
 int okuml_read_file(okuml_doc *doc, const char *path) {
   if (!good_doc(doc)) return 3;
   return read_with(doc, path ? okuml_new_sax(path, nullptr, nullptr) : nullptr);
@@ -639,7 +736,7 @@ int okuml_write(okuml_doc *doc, FILE *stream) {
   if (!good_doc(doc) || !stream || doc->status) return 0;
   FileSink sink{stream};
   Writer<FileSink>(sink, false).document(doc);
-  return sink.failed ? 0 : -1;
+  return sink.flush() ? -1 : 0;
 }
 
 char *okuml_dump(okuml_doc *doc) {
@@ -648,6 +745,18 @@ char *okuml_dump(okuml_doc *doc) {
   Writer<TextSink>(sink, true).document(doc);
   return pool_copy(sink.s.data(), sink.s.size());
 }
+
+class okuml_writer::impl : public ElementWriter {
+  using ElementWriter::ElementWriter;
+};
+
+okuml_writer::okuml_writer(FILE *stream) : w_(std::make_unique<impl>(stream)) {}
+okuml_writer::~okuml_writer() = default;
+void okuml_writer::open(const char *name) { w_->open(name ? name : ""); }
+void okuml_writer::attr(const char *name, const char *value) { w_->attr(name ? name : "", value); }
+void okuml_writer::close() { w_->close(); }
+bool okuml_writer::finish() { return w_->finish(); }
+bool okuml_writer::failed() const { return w_->failed(); }
 
 char *okuml_set_version(okuml_doc *doc, const char *text) {
   return set_field(doc, &okuml_doc::version, text);

@@ -1,6 +1,7 @@
 // XML document model: a tree of nodes built from the event parser or through this
 // interface, queried, changed, removed and sorted, and written back as indented
-// text (okuml_write) or as one compact text (okuml_dump).
+// text (okuml_write) or as one compact text (okuml_dump); and a writer of the same
+// indented text element by element, without a tree (okuml_writer).
 // Text and attribute values are kept entity-encoded: encoded when made through this
 // interface, kept as the file holds them when read, written as kept, and decoded
 // only by okuml_node_get_value and okuml_node_get_attr_value.
@@ -9,6 +10,7 @@
 // (null, 0, -1 for the counters, 3 for the readers).
 #pragma once
 #include <cstdio>
+#include <memory>
 
 #include "runtime/strutil.h"
 
@@ -26,6 +28,7 @@ constexpr int OKUML_DOCUMENT_NODE = 9;
 
 struct okuml_node;
 struct okuml_doc;
+struct okuml_sax;
 
 // A namespace declaration, owned by the element that makes it.
 struct okuml_ns {
@@ -86,6 +89,12 @@ int delete_okuml(okuml_doc *doc);
 // per directory; the bound keeps a hostile file from building a tree so deep that a
 // walk over it by recursion (the NetInfo reload is one) runs out of stack.
 constexpr int OKUML_MAX_DEPTH = 1000;
+
+// For an open-tag handler of a reading of its own that bounds nesting as a read does:
+// true when the element opening with depth elements already open is refused, which is
+// then logged as a read logs it, with the parser stopped with status 2. A parser
+// stopped so still hands over the close of an empty-element tag.
+bool okuml_sax_refuses_depth(okuml_sax *sax, int depth);
 
 // Parse a source into the document, adding to what it holds: 0 ok, 1 the source
 // cannot be opened or a close tag does not match, 2 syntax error or an element
@@ -194,5 +203,38 @@ int okuml_node_sort(okuml_node *node, okuml_cmp cmp);
 // The same, and again inside every sorted child; a node with fewer than two element
 // children is left as it is, and so is everything below it.
 int okuml_node_sort_all(okuml_node *node, okuml_cmp cmp);
+
+// ---- Writing without a tree ----
+
+// Writes a document element by element into a stream, in the layout okuml_write gives
+// the same elements and attributes made on a new document with the creation calls
+// above: for a document too large to be worth building as a tree. It keeps only the
+// names of the open elements and a buffer of text.
+class okuml_writer {
+ public:
+  // Writes the declaration of a new document ("<?xml?>"); the stream stays the caller's.
+  explicit okuml_writer(FILE *stream);
+  ~okuml_writer();
+  okuml_writer(const okuml_writer &) = delete;
+  okuml_writer &operator=(const okuml_writer &) = delete;
+
+  // Starts an element inside the innermost open one (at the top when none is open).
+  void open(const char *name);
+  // Gives the element just started an attribute, the value encoded as
+  // okuml_node_add_attr encodes it (null: an empty value); ignored once the element
+  // has a child or has ended. The name is written as it is, "xmlns" ones included.
+  void attr(const char *name, const char *value);
+  // Ends the innermost open element; nothing when none is open.
+  void close();
+  // Ends every open element and hands what is left of the text to the stream: true
+  // when every write into the stream went through.
+  bool finish();
+  // True once a write into the stream has failed.
+  bool failed() const;
+
+ private:
+  class impl;
+  std::unique_ptr<impl> w_;
+};
 
 #include "runtime/xpath.h"

@@ -8,13 +8,15 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "runtime/log.h"
 #include "runtime/memory.h"
 #include "runtime/progenv.h"
+#include "runtime/strutil.h"
 #include "runtime/syshelp.h"
 #include "runtime/xmldoc.h"
-#include "runtime/xpath.h"
+#include "runtime/xmlsax.h"
 
 static constexpr unsigned NI_TIMEOUT = 30;
 static std::string rescue_path;
@@ -41,82 +43,85 @@ struct Domain {
     if (handle) ni_free(handle);
   }
 };
-
-// A selection of nodes, freed with its owner.
-struct Nodes {
-  ptr_vector v;
-  int count;
-  explicit Nodes(ptr_vector p) : v(p), count(vector_len(p)) {}
-  ~Nodes() {
-    if (v) xmfree(v);
-  }
-  Nodes(const Nodes &) = delete;
-  Nodes &operator=(const Nodes &) = delete;
-  int size() const { return count; }
-  okuml_node *operator[](int i) const { return static_cast<okuml_node *>(v[i]); }
-};
-
-// A decoded attribute text, freed with its owner.
-struct Text {
-  char *p;
-  explicit Text(char *t) : p(t) {}
-  ~Text() {
-    if (p) xmfree(p);
-  }
-  Text(const Text &) = delete;
-  Text &operator=(const Text &) = delete;
-};
 }  // namespace
 
-static bool dump_tree(void *domain, okuml_node *root) {
+static bool root_of(void *domain, ni_id *id) {
+  ni_status st = ni_root(domain, id);
+  if (st == NI_OK) return true;
+  OKU_LOG(10, OKUPSYS_MODULE, 310, "Cannot obtain the NetInfo root directory tree: %s", ni_error(st));
+  return false;
+}
+
+// The document whole into f, from the root directory root; f is closed.
+static bool write_from_root(void *domain, ni_id *root, FILE *f, bool *write_failed) {
+  bool walked = false, written = false;
+  {
+    okuml_writer out(f);
+    out.open("okuml:netinfo");
+    walked = netinfo_do_dump(domain, root, out);
+    written = out.finish();
+  }
+  written = std::fclose(f) == 0 && written;
+  if (!written && write_failed) *write_failed = true;
+  return walked && written;
+}
+
+bool netinfo_write_dump(void *domain, FILE *f, bool *write_failed) {
+  if (!f) return false;
   ni_id id{};
-  ni_status st = ni_root(domain, &id);
-  if (st != NI_OK) {
-    OKU_LOG(10, OKUPSYS_MODULE, 310, "Cannot obtain the NetInfo root directory tree: %s", ni_error(st));
+  if (!root_of(domain, &id)) {
+    std::fclose(f);
     return false;
   }
-  return netinfo_do_dump(domain, &id, root);
+  return write_from_root(domain, &id, f, write_failed);
 }
 
-bool backup_netinfo(pacx *acx, const char *path, okuml_node *root) {
-  if (!acx || !path || !root) return false;
+bool backup_netinfo(pacx *acx, const char *path, const std::function<FILE *()> &open_output, bool *write_failed) {
+  if (!acx || !path || !open_output) return false;
   Domain d;
-  if (netinfo_connect(&d.handle) != NI_OK) return false;
-  return dump_tree(d.handle, root);
+  ni_id id{};
+  if (netinfo_connect(&d.handle) != NI_OK || !root_of(d.handle, &id)) return false;
+  FILE *f = open_output();
+  return f && write_from_root(d.handle, &id, f, write_failed);
 }
 
-bool netinfo_do_dump(void *domain, ni_id *dir, okuml_node *elem) {
+// Written as the walk goes: the elements of a large tree are never held, and NetInfo's
+// lists are released before the walk goes down into the children.
+bool netinfo_do_dump(void *domain, ni_id *dir, okuml_writer &out) {
   ni_proplist props{0, nullptr};
   ni_status st = ni_read(domain, dir, &props);
   if (st != NI_OK) {
     OKU_LOG(10, OKUPSYS_MODULE, 320, "Error reading data from NetInfo : %s", ni_error(st));
     return false;
   }
-  bool ok = true;
-  for (unsigned i = 0; ok && i < props.ni_proplist_len; ++i) {
+  for (unsigned i = 0; i < props.ni_proplist_len; ++i) {
     const ni_property &p = props.ni_proplist_val[i];
-    okuml_node *name = okuml_node_add_elem(elem, "netinfo_prop_name");
-    ok = name && okuml_node_add_attr(name, "name", p.nip_name);
-    for (unsigned j = 0; ok && j < p.nip_val.ni_namelist_len; ++j) {
-      okuml_node *value = okuml_node_add_elem(name, "netinfo_prop_value");
-      ok = value && okuml_node_add_attr(value, "value", p.nip_val.ni_namelist_val[j]);
+    out.open("netinfo_prop_name");
+    out.attr("name", p.nip_name);
+    for (unsigned j = 0; j < p.nip_val.ni_namelist_len; ++j) {
+      out.open("netinfo_prop_value");
+      out.attr("value", p.nip_val.ni_namelist_val[j]);
+      out.close();
     }
+    out.close();
   }
   ni_proplist_free(&props);
-  if (!ok) return false;
+  if (out.failed()) return false;
   ni_idlist children{0, nullptr};
   st = ni_children(domain, dir, &children);
   if (st != NI_OK) {
     OKU_LOG(10, OKUPSYS_MODULE, 330, "Error reading data from NetInfo : %s", ni_error(st));
     return false;
   }
+  bool ok = true;
   for (unsigned i = 0; ok && i < children.ni_idlist_len; ++i) {
-    okuml_node *item = okuml_node_add_elem(elem, "netinfo_item");
+    out.open("netinfo_item");
     ni_id child{children.ni_idlist_val[i], 0};
-    ok = item && ni_self(domain, &child) == NI_OK && netinfo_do_dump(domain, &child, item);
+    ok = ni_self(domain, &child) == NI_OK && netinfo_do_dump(domain, &child, out);
+    out.close();
   }
   ni_idlist_free(&children);
-  return ok;
+  return ok && !out.failed();
 }
 
 ni_status remove_children(void *domain, ni_id *dir) {
@@ -139,79 +144,203 @@ ni_status remove_dir(void *domain, ni_id *dir, ni_id *parent) {
   return ni_destroy(domain, parent, *dir);
 }
 
-// The element children of elem named name, in document order, given to fn until it
-// returns false; false then. A direct walk: a dump has hundreds of thousands of
-// elements, each searched for its properties, values and items.
-template <typename Fn>
-static bool each_child(okuml_node *elem, const char *name, Fn fn) {
-  for (okuml_node *c = elem->first_child; c; c = c->next)
-    if (c->type == OKUML_ELEMENT_NODE && c->name && std::strcmp(c->name, name) == 0 && !fn(c)) return false;
-  return true;
-}
+namespace {
 
-// The properties of one dump element as a NetInfo list; false when a name or value
-// is missing.
-static bool load_props(okuml_node *elem, ni_proplist *props) {
-  return each_child(elem, "netinfo_prop_name", [props](okuml_node *n) {
-    Text name(okuml_node_get_attr_value(n, "name"));
-    if (!name.p) return false;
-    ni_property prop{ni_name_dup(name.p), {0, nullptr}};
-    bool ok = prop.nip_name != nullptr && each_child(n, "netinfo_prop_value", [&prop](okuml_node *v) {
-      Text value(okuml_node_get_attr_value(v, "value"));
-      if (value.p) ni_namelist_insert(&prop.nip_val, value.p, NI_INDEX_NULL);
-      return value.p != nullptr;
-    });
-    if (ok) ni_proplist_insert(props, prop, NI_INDEX_NULL);
-    ni_prop_free(&prop);
-    return ok;
-  });
-}
+// What an open element of a dump file is to the reload. The root is the first
+// element named "okuml:netinfo" at the top; in a directory (the root or an item) the
+// "netinfo_prop_name" elements are its properties and the "netinfo_item" elements its
+// children, in a property the "netinfo_prop_value" elements its values. Every other
+// element is passed over with all it holds.
+enum class Kind : unsigned char { root, dir, prop, value, other };
 
-// One call per level of the dump: the XML reader refuses a file nested deeper than
-// OKUML_MAX_DEPTH, which keeps this recursion (and that of dump_complete) far from
-// the end of the stack.
-bool netinfo_load(void *domain, ni_id *dir, okuml_node *elem, int depth) {
-  ni_proplist props{0, nullptr};
-  if (!load_props(elem, &props)) {
-    ni_proplist_free(&props);
-    return false;
+Kind kind_of(const char *name, const Kind *parent, bool root_seen) {
+  if (!parent) return !root_seen && std::strcmp(name, "okuml:netinfo") == 0 ? Kind::root : Kind::other;
+  switch (*parent) {
+    case Kind::root:
+    case Kind::dir:
+      if (std::strcmp(name, "netinfo_prop_name") == 0) return Kind::prop;
+      if (std::strcmp(name, "netinfo_item") == 0) return Kind::dir;
+      return Kind::other;
+    case Kind::prop:
+      return std::strcmp(name, "netinfo_prop_value") == 0 ? Kind::value : Kind::other;
+    default:
+      return Kind::other;
   }
-  ni_id child{};
-  ni_status st = depth == 0 ? ni_write(domain, dir, props) : ni_create(domain, dir, props, &child, NI_INDEX_NULL);
-  ni_proplist_free(&props);
-  if (st != NI_OK) {
+}
+
+// The raw text of the first attribute of that name in an open-tag handler's array,
+// or null.
+const char *attr_of(char **attrs, const char *name) {
+  for (char **p = attrs; p && p[0]; p += 2)
+    if (std::strcmp(p[0], name) == 0) return p[1];
+  return nullptr;
+}
+
+// One reading of a dump file by the event parser, without a tree: the file is never
+// held whole, only its open elements (kinds and names) and, for each open directory,
+// its properties until it is written. Without a domain it checks the file: every tag
+// closed by its own name, nothing nested deeper than a document read accepts
+// (OKUML_MAX_DEPTH), a root that is closed, and a name in every property and a value
+// in every value. With a domain it loads the file as it reads it: the root's
+// properties replace those of the root directory, whose children then go; each item
+// becomes a new child of its directory, once that directory is written (at its first
+// item or its end), parents before children and siblings in the file's order. A
+// property that comes after an item of its directory writes that directory again, so
+// that its properties end as the file gives them.
+class DumpReading {
+ public:
+  DumpReading(void *domain, ni_id *root) : domain_(domain), root_id_(root) {}
+  ~DumpReading() {
+    ni_prop_free(&prop_);
+    for (Dir &d : dirs_) ni_proplist_free(&d.props);
+  }
+  DumpReading(const DumpReading &) = delete;
+  DumpReading &operator=(const DumpReading &) = delete;
+
+  // Reads the stream from its start: 0, or the parse's status (non-zero also after a
+  // NetInfo failure of a load, which is logged).
+  int read(FILE *f) {
+    okuml_sax *sax = okuml_new_sax(nullptr, f, nullptr);
+    if (!sax) return 1;
+    okuml_sax_set_tag_hdlr(sax, on_open, on_close, this);
+    int status = okuml_sax_parse(sax);
+    okuml_delete_sax(sax);
+    return status;
+  }
+  // After a check that read without error: true when the file is a complete dump.
+  bool complete() const { return root_closed_ && !missing_; }
+
+ private:
+  struct Dir {
+    ni_proplist props{0, nullptr};
+    ni_id id{};
+    bool written = false;
+  };
+
+  static int on_open(okuml_sax *sax, const char *name, char **attrs, void *data) {
+    static_cast<DumpReading *>(data)->open(sax, name, attrs);
+    okuml_free_attrs(attrs);
+    return 0;
+  }
+  static int on_close(okuml_sax *sax, const char *name, void *data) {
+    static_cast<DumpReading *>(data)->close(sax, name);
+    return 0;
+  }
+
+  void stop(okuml_sax *sax, int status) {
+    stopped_ = true;
+    okuml_sax_stop(sax, status);
+  }
+
+  void open(okuml_sax *sax, const char *name, char **attrs) {
+    if (stopped_) return;
+    if (okuml_sax_refuses_depth(sax, static_cast<int>(kinds_.size()))) {
+      stopped_ = true;
+      return;
+    }
+    const Kind kind = kind_of(name, kinds_.empty() ? nullptr : &kinds_.back(), root_seen_);
+    kinds_.push_back(kind);
+    starts_.push_back(names_.size());
+    names_.append(name).push_back('\0');
+    const char *text = kind == Kind::prop    ? attr_of(attrs, "name")
+                       : kind == Kind::value ? attr_of(attrs, "value")
+                                             : nullptr;
+    if ((kind == Kind::prop || kind == Kind::value) && !text) missing_ = true;
+    if (kind == Kind::root) root_seen_ = true;
+    if (!domain_) return;
+    bool ok = true;
+    switch (kind) {
+      case Kind::root:
+        dirs_.push_back({});
+        dirs_.back().id = *root_id_;
+        break;
+      case Kind::dir:
+        ok = write_dir(dirs_.size() - 1);
+        dirs_.push_back({});
+        break;
+      case Kind::prop:
+        ok = text && (prop_.nip_name = ni_name_dup(decoded(text))) != nullptr;
+        break;
+      case Kind::value:
+        if (text) ni_namelist_insert(&prop_.nip_val, decoded(text), NI_INDEX_NULL);
+        ok = text != nullptr;
+        break;
+      case Kind::other:
+        break;
+    }
+    if (!ok) stop(sax, 1);
+  }
+
+  void close(okuml_sax *sax, const char *name) {
+    if (stopped_) return;
+    if (kinds_.empty() || std::strcmp(names_.c_str() + starts_.back(), name) != 0) {
+      stop(sax, 1);
+      return;
+    }
+    const Kind kind = kinds_.back();
+    kinds_.pop_back();
+    names_.resize(starts_.back());
+    starts_.pop_back();
+    if (kind == Kind::root) root_closed_ = true;
+    if (!domain_) return;
+    bool ok = true;
+    if (kind == Kind::prop) {
+      Dir &d = dirs_.back();
+      ni_proplist_insert(&d.props, prop_, NI_INDEX_NULL);
+      ni_prop_free(&prop_);
+      if (d.written) ok = rewrite_dir(d);
+    } else if (kind == Kind::root || kind == Kind::dir) {
+      ok = write_dir(dirs_.size() - 1);
+      ni_proplist_free(&dirs_.back().props);
+      dirs_.pop_back();
+    }
+    if (!ok) stop(sax, 1);
+  }
+
+  const char *decoded(const char *raw) {
+    text_.clear();
+    xmlentity_decode_into(text_, raw);
+    return text_.c_str();
+  }
+
+  // Writes the open directory i into NetInfo unless it already is: the root in place
+  // of the root directory, whose children then go, any other as a new child of the
+  // directory before it. False on a NetInfo failure (logged).
+  bool write_dir(std::size_t i) {
+    Dir &d = dirs_[i];
+    if (d.written) return true;
+    d.written = true;
+    ni_status st = i == 0 ? ni_write(domain_, &d.id, d.props)
+                          : ni_create(domain_, &dirs_[i - 1].id, d.props, &d.id, NI_INDEX_NULL);
+    if (st != NI_OK) {
+      OKU_LOG(10, OKUPSYS_MODULE, 340, "Cannot write directory: %s", ni_error(st));
+      return false;
+    }
+    if (i == 0 && (st = remove_children(domain_, &d.id)) != NI_OK) {
+      OKU_LOG(10, OKUPSYS_MODULE, 350, "Cannot remove child directories: %s", ni_error(st));
+      return false;
+    }
+    return true;
+  }
+  bool rewrite_dir(Dir &d) {
+    ni_status st = ni_write(domain_, &d.id, d.props);
+    if (st == NI_OK) return true;
     OKU_LOG(10, OKUPSYS_MODULE, 340, "Cannot write directory: %s", ni_error(st));
     return false;
   }
-  if (depth == 0 && (st = remove_children(domain, dir)) != NI_OK) {
-    OKU_LOG(10, OKUPSYS_MODULE, 350, "Cannot remove child directories: %s", ni_error(st));
-    return false;
-  }
-  return each_child(elem, "netinfo_item", [&](okuml_node *item) {
-    return depth == 0 ? netinfo_load(domain, dir, item, 1) : netinfo_load(domain, &child, item, depth + 1);
-  });
-}
 
-// Every property with its name and every value with its value, in the element and
-// all its items, and every element closed (a cut file reads without error up to its
-// cut): a dump that passes reaches NetInfo with no missing text.
-static bool dump_complete(okuml_node *elem) {
-  auto has = [](okuml_node *n, const char *attr) {
-    return n->completed && okuml_node_get_nbr_same_attr(n, attr) >= 1;
-  };
-  return elem->completed && each_child(elem, "netinfo_prop_name", [&](okuml_node *n) {
-           return has(n, "name") &&
-                  each_child(n, "netinfo_prop_value", [&](okuml_node *v) { return has(v, "value"); });
-         }) && each_child(elem, "netinfo_item", dump_complete);
-}
+  void *domain_;
+  ni_id *root_id_;
+  std::vector<Kind> kinds_;     // the open elements, outermost first
+  std::string names_;           // their names, each ended by a zero byte
+  std::vector<size_t> starts_;  // where each name starts in names_
+  std::vector<Dir> dirs_;       // the open directories, the root first
+  ni_property prop_{nullptr, {0, nullptr}};  // the property being read
+  std::string text_;            // the attribute text being decoded
+  bool root_seen_ = false, root_closed_ = false, missing_ = false, stopped_ = false;
+};
 
-bool netinfo_write_doc(okuml_doc *doc, FILE *f) {
-  // The writer hands over a few bytes at a time; a dump is tens of megabytes.
-  static constexpr std::size_t BUFFER = 1 << 20;
-  (void)std::setvbuf(f, nullptr, _IOFBF, BUFFER);
-  bool ok = doc && okuml_write(doc, f) != 0;
-  return std::fclose(f) == 0 && ok;
-}
+}  // namespace
 
 // Writes the current tree to a new rescue file in <product dir>/tmpni (mode 0600).
 static bool write_rescue(void *domain, std::string *path) {
@@ -226,11 +355,7 @@ static bool write_rescue(void *domain, std::string *path) {
     unlink(name.c_str());
     return false;
   }
-  okuml_doc *doc = new_okuml();
-  okuml_node *root = doc ? okuml_add_elem(doc, "okuml:netinfo") : nullptr;
-  bool ok = netinfo_write_doc(root && dump_tree(domain, root) ? doc : nullptr, f);
-  if (doc) delete_okuml(doc);
-  if (!ok) {
+  if (!netinfo_write_dump(domain, f)) {
     unlink(name.c_str());
     return false;
   }
@@ -239,39 +364,35 @@ static bool write_rescue(void *domain, std::string *path) {
 }
 
 bool restore_netinfo_files(const char *path) {
-  okuml_doc *doc = new_okuml();
-  if (!doc || !path) {
-    if (doc) delete_okuml(doc);
-    return false;
-  }
+  if (!path) return false;
   Domain d;
   bool ok = false;
   ni_id root{};
   ni_status st = netinfo_connect(&d.handle);
   if (st == NI_OK && (st = ni_pathsearch(d.handle, &root, "/")) != NI_OK)
     OKU_LOG(10, OKUPSYS_MODULE, 360, "Can't access directory '/': %s", ni_error(st));
-  if (st == NI_OK) {
-    if (okuml_read_file(doc, path) != 0) {
-      OKU_LOG(10, OKUPSYS_MODULE, 370, "Impossible to read the file '%s'", path);
+  if (st != NI_OK) return false;
+  // One stream for both readings, so that the load reads the file the check read.
+  FILE *f = std::fopen(path, "r");
+  if (f) (void)std::setvbuf(f, nullptr, _IOFBF, 1 << 18);
+  DumpReading check(nullptr, nullptr);
+  if (!f || check.read(f) != 0) {
+    OKU_LOG(10, OKUPSYS_MODULE, 370, "Impossible to read the file '%s'", path);
+  } else if (!check.complete()) {
+    OKU_LOG(10, OKUPSYS_MODULE, 380, "The file '%s' is not a complete NetInfo dump", path);
+  } else {
+    std::string rescue;
+    if (!write_rescue(d.handle, &rescue)) {
+      OKU_LOG(10, OKUPSYS_MODULE, 390, "Cannot save the current NetInfo database before the reload");
+    } else if ((ok = DumpReading(d.handle, &root).read(f) == 0)) {
+      unlink(rescue.c_str());
+      rescue_path.clear();
     } else {
-      Nodes top(okuml_xpath(doc, "/okuml:netinfo"));
-      if (top.size() < 1 || !dump_complete(top[0])) {
-        OKU_LOG(10, OKUPSYS_MODULE, 380, "The file '%s' is not a complete NetInfo dump", path);
-      } else {
-        std::string rescue;
-        if (!write_rescue(d.handle, &rescue)) {
-          OKU_LOG(10, OKUPSYS_MODULE, 390, "Cannot save the current NetInfo database before the reload");
-        } else if ((ok = netinfo_load(d.handle, &root, top[0], 0))) {
-          unlink(rescue.c_str());
-          rescue_path.clear();
-        } else {
-          rescue_path = rescue;
-          OKU_LOG(10, OKUPSYS_MODULE, 400, "NetInfo reload failed; the database before it is kept in '%s'",
-                  rescue.c_str());
-        }
-      }
+      rescue_path = rescue;
+      OKU_LOG(10, OKUPSYS_MODULE, 400, "NetInfo reload failed; the database before it is kept in '%s'",
+              rescue.c_str());
     }
   }
-  delete_okuml(doc);
+  if (f) std::fclose(f);
   return ok;
 }

@@ -25,7 +25,6 @@
 #include "runtime/progenv.h"
 #include "runtime/strutil.h"
 #include "runtime/syshelp.h"
-#include "runtime/xmldoc.h"
 #include "sysdbsvc/archive/okuar_backup.h"
 #include "sysdbsvc/archive/okuar_restore.h"
 #include "sysdbsvc/netinfo_dump.h"
@@ -160,10 +159,10 @@ static bool own_dir(const char *path) {
   return lstat(path, &st) == 0 && owned(st, S_IFDIR, path);
 }
 
-// Writes the document into the dump file, made here or replaced in place when it is
-// already this service's own regular file (a link there is not followed); false when
-// it cannot be opened, written or closed.
-static bool write_dump(okuml_doc *doc) {
+// The dump file for writing, made here or replaced in place when it is already this
+// service's own regular file (a link there is not followed); null when it cannot be
+// opened (logged).
+static FILE *open_dump() {
   int fd = open(okupsys_dump_file(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   struct stat st {};
   FILE *f = nullptr;
@@ -171,25 +170,17 @@ static bool write_dump(okuml_doc *doc) {
   if (!f) {
     if (fd >= 0) close(fd);
     OKU_LOG(10, OKUPSYS_MODULE, 110, "Unable to open '%s'", okupsys_dump_file());
-    return false;
   }
-  bool ok = netinfo_write_doc(doc, f);
-  if (!ok) OKU_LOG(10, OKUPSYS_MODULE, 111, "Unable to write '%s'", okupsys_dump_file());
-  return ok;
+  return f;
 }
 
 // The steps of the backup road up to the archive; the failure message code, or 0.
 static int backup_steps(FILE *out, pacx *acx) {
-  okuml_doc *doc = new_okuml();
-  if (!doc) return 53;
-  if (!send_file_cosmetic(out, acx, 0, "/netinfo")) {
-    delete_okuml(doc);
-    return 51;
-  }
-  okuml_node *root = okuml_add_elem(doc, "okuml:netinfo");
-  bool dumped = root && own_dir(okupsys_tmpni_dir()) && own_dir(okupsys_dump_dir()) &&
-                backup_netinfo(acx, okupsys_dump_dir(), root) && write_dump(doc);
-  delete_okuml(doc);
+  if (!send_file_cosmetic(out, acx, 0, "/netinfo")) return 51;
+  bool write_failed = false;
+  bool dumped = own_dir(okupsys_tmpni_dir()) && own_dir(okupsys_dump_dir()) &&
+                backup_netinfo(acx, okupsys_dump_dir(), open_dump, &write_failed);
+  if (write_failed) OKU_LOG(10, OKUPSYS_MODULE, 111, "Unable to write '%s'", okupsys_dump_file());
   if (!dumped) return 53;
   okuar_backup *w = new_okuar_backup(out, acx);
   if (!w) return 55;

@@ -103,6 +103,12 @@ TEST(XmlEntity, EncodesFiveCharactersAndDecodesOneLevel) {
       {"x&gt;y&quot", "x>y&quot"},
   };
   for (auto &r : rows) EXPECT_EQ(take(xmlentity2str(r.in)), r.out) << r.in;
+  // The same two appending to a text that is already there.
+  std::string text = "x";
+  xmlentity_encode_into(text, "a<b>&c");
+  EXPECT_EQ(text, "xa&lt;b&gt;&amp;c");
+  xmlentity_decode_into(text, "&amp;lt;&&gt;");
+  EXPECT_EQ(text, "xa&lt;b&gt;&amp;c&lt;&>");
 }
 
 TEST(PtrVector, EmptyVectorOperations) {

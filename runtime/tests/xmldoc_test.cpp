@@ -562,6 +562,119 @@ TEST(XmlDoc, BadPointersGiveTheFailureValue) {
   delete_okuml(doc);
 }
 
+// ---- The element-by-element writer ----
+
+// One step of a document made element by element: open (name), attr (name, value;
+// a null value allowed) or close.
+struct Step {
+  enum { OPEN, ATTR, CLOSE } what;
+  const char *name = nullptr;
+  const char *value = nullptr;
+};
+
+// The text the element writer makes of the steps (finish called at the end).
+std::string streamed(const std::vector<Step> &steps, bool *finished = nullptr) {
+  return testsupport::written_by([&](FILE *f) {
+    okuml_writer w(f);
+    for (const Step &s : steps) {
+      if (s.what == Step::OPEN) w.open(s.name);
+      if (s.what == Step::ATTR) w.attr(s.name, s.value);
+      if (s.what == Step::CLOSE) w.close();
+    }
+    bool ok = w.finish();
+    if (finished) *finished = ok;
+  });
+}
+
+// The text okuml_write makes of the same steps built as a tree on a new document.
+std::string built(const std::vector<Step> &steps) {
+  okuml_doc *doc = new_okuml();
+  okuml_node *cur = okuml_get_document(doc), *last = nullptr;
+  for (const Step &s : steps) {
+    if (s.what == Step::OPEN) cur = last = okuml_node_add_elem(cur, s.name);
+    if (s.what == Step::ATTR && last == cur) okuml_node_add_attr(cur, s.name, s.value);
+    if (s.what == Step::CLOSE && cur != okuml_get_document(doc)) cur = okuml_node_get_parent(cur);
+  }
+  std::string out = written(doc);
+  delete_okuml(doc);
+  return out;
+}
+
+TEST(XmlDoc, TheElementWriterLaysOutWhatTheTreeWriterDoes) {
+  using S = Step;
+  const struct Case {
+    const char *what;
+    std::vector<Step> steps;
+    const char *text;
+  } cases[] = {
+      {"nothing", {}, "<?xml?>\n"},
+      {"an empty element with attributes",
+       {{S::OPEN, "okuml:a"}, {S::ATTR, "k", "<&\"'>"}, {S::ATTR, "n", nullptr}, {S::ATTR, "e", "&amp;"}, {S::CLOSE}},
+       "<?xml?>\n<okuml:a k=\"&lt;&amp;&quot;&apos;&gt;\" n=\"\" e=\"&amp;amp;\"/>\n"},
+      {"children, grandchildren and siblings after them",
+       {{S::OPEN, "r"}, {S::OPEN, "p"}, {S::ATTR, "name", "x"}, {S::OPEN, "v"}, {S::ATTR, "value", "1"}, {S::CLOSE},
+        {S::OPEN, "v"}, {S::CLOSE}, {S::CLOSE}, {S::OPEN, "p"}, {S::CLOSE}, {S::OPEN, "item"}, {S::OPEN, "item"},
+        {S::CLOSE}, {S::CLOSE}, {S::CLOSE}},
+       "<?xml?>\n<r>\n\t<p name=\"x\">\n\t\t<v value=\"1\"/>\n\t\t<v/>\n\t</p>\n\t<p/>\n"
+       "\t<item>\n\t\t<item/>\n\t</item>\n</r>\n"},
+      {"an attribute after a child and a close too many are dropped",
+       {{S::OPEN, "a"}, {S::OPEN, "b"}, {S::CLOSE}, {S::ATTR, "late", "x"}, {S::CLOSE}, {S::CLOSE},
+        {S::ATTR, "k", "v"}},
+       "<?xml?>\n<a>\n\t<b/>\n</a>\n"},
+      {"elements left open are ended by finish",
+       {{S::OPEN, "a"}, {S::OPEN, "b"}, {S::ATTR, "k", "v"}, {S::OPEN, "c"}},
+       "<?xml?>\n<a>\n\t<b k=\"v\">\n\t\t<c/>\n\t</b>\n</a>\n"},
+      {"two elements at the top", {{S::OPEN, "a"}, {S::CLOSE}, {S::OPEN, "b"}, {S::CLOSE}}, "<?xml?>\n<a/>\n<b/>\n"},
+  };
+  for (const Case &c : cases) {
+    bool finished = false;
+    EXPECT_EQ(streamed(c.steps, &finished), c.text) << c.what;
+    EXPECT_TRUE(finished) << c.what;
+    EXPECT_EQ(built(c.steps), c.text) << c.what;
+  }
+  // Texts longer than the writer's buffer go out whole and in order.
+  std::vector<Step> many;
+  std::vector<std::string> values;
+  for (int i = 0; i < 5000; ++i)
+    values.push_back(std::string(40, static_cast<char>('a' + i % 26)) + "<" + std::to_string(i));
+  many.push_back({S::OPEN, "list"});
+  for (const std::string &v : values) {
+    many.push_back({S::OPEN, "value"});
+    many.push_back({S::ATTR, "value", v.c_str()});
+    many.push_back({S::CLOSE});
+  }
+  const std::string text = streamed(many);
+  EXPECT_GT(text.size(), 5000u * 50);
+  EXPECT_TRUE(text == built(many));
+}
+
+// A stream that refuses the text: finish and failed tell, the rest is not the
+// writer's to report.
+TEST(XmlDoc, TheElementWriterReportsAFailedWrite) {
+  FILE *full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  std::setvbuf(full, nullptr, _IONBF, 0);
+  {
+    okuml_writer w(full);
+    w.open("a");
+    w.attr("k", "v");
+    EXPECT_FALSE(w.failed());
+    EXPECT_FALSE(w.finish());
+    EXPECT_TRUE(w.failed());
+  }
+  {
+    // More than the writer keeps: failed before the end.
+    okuml_writer w(full);
+    w.open("a");
+    const std::string long_value(100000, 'x');
+    w.attr("k", long_value.c_str());
+    w.open("b");
+    EXPECT_TRUE(w.failed());
+    EXPECT_FALSE(w.finish());
+  }
+  std::fclose(full);
+}
+
 TEST(XmlDoc, DeclarationFields) {
   okuml_doc *doc = new_okuml();
   char *v = okuml_set_version(doc, "1.0");

@@ -75,15 +75,12 @@ class NetInfoDump : public ::testing::Test {
   }
   void TearDown() override { ni_standin_fail_change(0); }
 
-  // The dump of the stand-in's database as okuml_write writes it.
+  // The dump of the stand-in's database as the backup road writes it.
   std::string dump() {
-    okuml_doc *doc = new_okuml();
-    okuml_node *root = okuml_add_elem(doc, "okuml:netinfo");
     pacx *conn = reinterpret_cast<pacx *>(this);  // only required to be present
-    bool ok = backup_netinfo(conn, "/x", root);
-    std::string text = ok ? testsupport::written_by([&](FILE *f) { okuml_write(doc, f); }) : "failed";
-    delete_okuml(doc);
-    return text;
+    const std::string file = tree.path("tmp/backup.xml");
+    auto open_output = [&] { return std::fopen(file.c_str(), "wb"); };
+    return backup_netinfo(conn, "/x", open_output) ? tree.read("tmp/backup.xml") : "failed";
   }
   std::vector<std::string> rescue_files() {
     std::vector<std::string> v;
@@ -99,6 +96,72 @@ TEST_F(NetInfoDump, TheDocumentHoldsPropertiesThenItemsInNetInfoOrder) {
   EXPECT_EQ(dump(), SAMPLE_DUMP);
 }
 
+// A stand-in database of a few hundred directories, three levels deep, with every
+// text the dump must encode (the five entity characters, an entity already encoded,
+// blanks, a tab, bytes above 127, empty values) and directories without properties
+// or without children. Texts are given as the stand-in's file holds them ("%20" a
+// blank, "%09" a tab).
+std::string many_entries_db() {
+  std::string body;
+  unsigned long next = 1;
+  using Props = std::vector<std::vector<std::string>>;
+  auto dir = [&](unsigned long id, unsigned long parent, const Props &props) {
+    body += "D " + std::to_string(id) + " " + std::to_string(parent) + " 1 " + std::to_string(props.size()) + "\n";
+    for (const auto &p : props) {
+      body += "P =" + p[0] + " " + std::to_string(p.size() - 1) + "\n";
+      for (std::size_t i = 1; i < p.size(); ++i) body += "V =" + p[i] + "\n";
+    }
+  };
+  dir(0, 0, {{"master", "localhost/local"}, {"trusted_networks"}});
+  const unsigned long users = next++;
+  dir(users, 0, {{"name", "users"}});
+  for (int i = 0; i < 150; ++i) {
+    const std::string n = std::to_string(i);
+    dir(next++, users,
+        {{"name", "user" + n},
+         {"uid", std::to_string(1000 + i)},
+         {"realname", "User%20\"" + n + "\"%20<u" + n + "@example.test>%20&%20'family'"},
+         {"home", "/Users/user%20" + n},
+         {"hint"},
+         {"comment", i % 3 ? "tab%09here" : "&amp;%20stays%20&lt;encoded&gt;", "", "caf\xc3\xa9%20\xff"}});
+  }
+  const unsigned long groups = next++;
+  dir(groups, 0, {{"name", "groups"}});
+  for (int g = 0; g < 12; ++g) {
+    std::vector<std::string> members = {"users"};
+    for (int j = 0; j < 25; ++j) members.push_back("user" + std::to_string(g * 10 + j));
+    dir(next++, groups, {{"name", "group" + std::to_string(g)}, {"gid", std::to_string(20 + g)}, members});
+  }
+  const unsigned long machines = next++;
+  dir(machines, 0, {});
+  for (int m = 0; m < 40; ++m) {
+    const unsigned long host = next++;
+    dir(host, machines, {{"name", "host" + std::to_string(m)}, {"ip_address", "10.0." + std::to_string(m) + ".1"}});
+    const unsigned long services = next++;
+    dir(services, host, {});
+    for (int k = 0; k < m % 4; ++k)
+      dir(next++, services, {{"name", "svc" + std::to_string(k)}, {"port", ">" + std::to_string(k)}});
+  }
+  return "okunetinfo 1 " + std::to_string(next) + "\n" + body;
+}
+
+// The dump of a larger database, byte for byte as the service has always written it.
+TEST_F(NetInfoDump, ALargerDumpMatchesItsGoldenFile) {
+  tree.write("etc/netinfo.db", many_entries_db());
+  const std::string actual = dump();
+  const std::string golden =
+      testsupport::read_file(std::string(OKU_SOURCE_DIR) + "/sysdbsvc/tests/golden/netinfo_dump.xml");
+  if (actual != golden) {
+    std::FILE *f = std::fopen(OKU_BINARY_DIR "/netinfo_dump.xml.actual", "wb");
+    if (f) {
+      std::fwrite(actual.data(), 1, actual.size(), f);
+      std::fclose(f);
+    }
+  }
+  ASSERT_FALSE(golden.empty());
+  EXPECT_TRUE(actual == golden) << "actual dump in " OKU_BINARY_DIR "/netinfo_dump.xml.actual";
+}
+
 TEST_F(NetInfoDump, AReloadRebuildsTheDumpedTreeInPlaceOfAChangedOne) {
   tree.write("etc/netinfo.db", SAMPLE_DB);
   const std::string first = dump();
@@ -111,6 +174,49 @@ TEST_F(NetInfoDump, AReloadRebuildsTheDumpedTreeInPlaceOfAChangedOne) {
   EXPECT_EQ(dump(), first);
   EXPECT_TRUE(rescue_files().empty());
   EXPECT_TRUE(netinfo_rescue_path().empty());
+}
+
+// A reload of the golden dump into another database gives the golden dump back.
+TEST_F(NetInfoDump, ALargerDumpReloadsToTheSameDump) {
+  const std::string golden = std::string(OKU_SOURCE_DIR) + "/sysdbsvc/tests/golden/netinfo_dump.xml";
+  tree.write("etc/netinfo.db", SAMPLE_DB);
+  ASSERT_TRUE(restore_netinfo_files(golden.c_str()));
+  EXPECT_TRUE(dump() == testsupport::read_file(golden));
+  EXPECT_TRUE(rescue_files().empty());
+}
+
+// Files the dump never writes but a reload takes: each directory ends with the
+// properties and the items the file gives it, in the file's order, whatever comes
+// between them; what is not a property, a value or an item is passed over with all
+// it holds.
+TEST_F(NetInfoDump, IrregularDumpsLoadAsTheirDirectoriesSay) {
+  const struct Case {
+    const char *what, *file, *dump;
+  } cases[] = {
+      {"properties after items",
+       "<?xml?>\n<okuml:netinfo><netinfo_prop_name name=\"a\"><netinfo_prop_value value=\"1\"/></netinfo_prop_name>"
+       "<netinfo_item><netinfo_prop_name name=\"name\"><netinfo_prop_value value=\"x\"/></netinfo_prop_name>"
+       "<netinfo_item/><netinfo_prop_name name=\"late\"/></netinfo_item><netinfo_prop_name name=\"b\"/>"
+       "</okuml:netinfo>\n",
+       "<?xml?>\n<okuml:netinfo>\n\t<netinfo_prop_name name=\"a\">\n\t\t<netinfo_prop_value value=\"1\"/>\n"
+       "\t</netinfo_prop_name>\n\t<netinfo_prop_name name=\"b\"/>\n\t<netinfo_item>\n"
+       "\t\t<netinfo_prop_name name=\"name\">\n\t\t\t<netinfo_prop_value value=\"x\"/>\n\t\t</netinfo_prop_name>\n"
+       "\t\t<netinfo_prop_name name=\"late\"/>\n\t\t<netinfo_item/>\n\t</netinfo_item>\n</okuml:netinfo>\n"},
+      {"other elements, texts, comments, a second root and an open element after the root",
+       "<?xml?>\n<!--c--><okuml:netinfo>text<other><netinfo_item><netinfo_prop_name name=\"hidden\"/></netinfo_item>"
+       "</other><netinfo_item><netinfo_prop_value value=\"stray\"/><netinfo_prop_name name='n' name=\"second\">"
+       "<other/><netinfo_prop_value value=\"&amp;lt;\" value=\"x\"/><!--d--></netinfo_prop_name></netinfo_item>"
+       "</okuml:netinfo><okuml:netinfo><netinfo_prop_name name=\"ignored\"/></okuml:netinfo><open>\n",
+       "<?xml?>\n<okuml:netinfo>\n\t<netinfo_item>\n\t\t<netinfo_prop_name name=\"n\">\n"
+       "\t\t\t<netinfo_prop_value value=\"&amp;lt;\"/>\n\t\t</netinfo_prop_name>\n\t</netinfo_item>\n"
+       "</okuml:netinfo>\n"},
+  };
+  for (const Case &c : cases) {
+    tree.write("etc/netinfo.db", SAMPLE_DB);
+    std::string file = tree.write("tmp/dump.xml", c.file);
+    ASSERT_TRUE(restore_netinfo_files(file.c_str())) << c.what;
+    EXPECT_EQ(dump(), c.dump) << c.what;
+  }
 }
 
 TEST_F(NetInfoDump, ADumpOfARootAloneLeavesNoChild) {
@@ -131,6 +237,10 @@ TEST_F(NetInfoDump, AnIncompleteOrUnreadableDumpChangesNothing) {
       "<?xml?>\n<okuml:netinfo><netinfo_item><netinfo_prop_name/></netinfo_item></okuml:netinfo>\n",
       "<?xml?>\n<netinfo><netinfo_prop_name name=\"a\"/></netinfo>\n",
       "<?xml?>\n<okuml:netinfo><netinfo_item>\n",
+      "<?xml?>\n<okuml:netinfo><netinfo_item></netinfo_prop_name></okuml:netinfo>\n",
+      "<?xml?>\n</okuml:netinfo>\n",
+      "<?xml?>\n<okuml:netinfo><netinfo_item/></okuml:netinfo>\n<a b=>\n",
+      "<?xml?>\n<okuml:netinfo> > <netinfo_item/></okuml:netinfo>\n",
       "",
   };
   for (const char *text : cases) {
