@@ -56,14 +56,22 @@ Round replay(const std::vector<std::vector<std::string>> &programs, const std::s
   for (size_t i = 0; i < programs.size(); ++i)
     pids.push_back(spawn(programs[i], -1, i + 1 == programs.size() ? drain[1] : -1));
   close(drain[1]);
+  // The drain gathers a block before it writes, whatever the size of the pieces that
+  // come, so that its own file writes cost both sides alike; the block stays small
+  // enough to stay in the processor's cache.
   std::vector<char> buffer(1 << 17);
+  size_t held = 0;
   ssize_t n;
   bool written = true;
-  while ((n = read(drain[0], buffer.data(), buffer.size())) > 0) {
+  while ((n = read(drain[0], buffer.data() + held, buffer.size() - held)) > 0) {
     if (r.bytes == 0) r.first_byte = since(start);
     r.bytes += n;
-    written = written && write(to, buffer.data(), static_cast<size_t>(n)) == n;
+    held += static_cast<size_t>(n);
+    if (held < buffer.size()) continue;
+    written = written && write(to, buffer.data(), held) == static_cast<ssize_t>(held);
+    held = 0;
   }
+  written = written && (held == 0 || write(to, buffer.data(), held) == static_cast<ssize_t>(held));
   close(drain[0]);
   close(to);
   r.ok = written;

@@ -353,11 +353,12 @@ int load_plist(plist *list, const char *path) {
   return n >= 0 ? -1 : 0;
 }
 
-int dump_plist(plist *list, const char *path, int mode) {
+int dump_plist(plist *list, const char *path, int mode, bool flush) {
   if (!list || !path) return 0;
   // An explicit mode for a new file: the daemon may run with a permissive umask, and
   // nothing it creates may become writable by others.
   file_rewrite w;
+  w.flush = flush;
   bool ok = false;
   if (FILE *fp = rewrite_begin(&w, path, 0644, mode)) {
     savelist(fp, list, true, ok);

@@ -54,8 +54,9 @@ int load_plist(plist *list, const char *path);
 // temporary file renamed over it (rewrite_begin): the file keeps its mode and owner
 // (0644 when created), or takes `mode` when that is not negative. A symbolic link at
 // the path is not followed. -1 written, 0 when the file cannot be written (logged; the
-// old content stays).
-int dump_plist(plist *list, const char *path, int mode = -1);
+// old content stays). Without flush the new content is not forced to the disk
+// (file_rewrite::flush).
+int dump_plist(plist *list, const char *path, int mode = -1, bool flush = true);
 
 // Key extraction of the name table: answers its argument.
 void *acces(void *word);

@@ -87,7 +87,7 @@ int rewrite_commit(file_rewrite *w) {
   if (!w->fp) return 0;
   bool ok = std::fflush(w->fp) == 0 && !std::ferror(w->fp);
   if (ok) step_taken("written");
-  ok = ok && fsync(fileno(w->fp)) == 0;
+  ok = ok && (!w->flush || fsync(fileno(w->fp)) == 0);
   ok = std::fclose(w->fp) == 0 && ok;
   w->fp = nullptr;
   if (ok) step_taken("synced");
@@ -96,7 +96,7 @@ int rewrite_commit(file_rewrite *w) {
     w->tmp.clear();
     step_taken("renamed");
     // The new content is in place: a directory that cannot be flushed is only logged.
-    (void)fsync_dir_of(w->path.c_str());
+    if (w->flush) (void)fsync_dir_of(w->path.c_str());
     step_taken("done");
     return -1;
   }

@@ -20,6 +20,10 @@ struct file_rewrite {
   FILE *fp = nullptr;
   std::string path;
   std::string tmp;
+  // false: the commit renames without flushing the file or its directory to the
+  // disk; readers still find the old content or the new one whole, but a crash may
+  // lose the new one. For files that need not outlive the machine's run.
+  bool flush = true;
 };
 // The stream, or null (logged): the path is a symbolic link or no regular file, or
 // the temporary file cannot be made.

@@ -33,6 +33,21 @@ class ObjBackup : public standintest::ObjectStandin {
     for (const std::string &l : request_lines()) n += l.find(text) != std::string::npos;
     return n;
   }
+  // A backup job of one step that its keep-alive mark keeps running.
+  void start_kept_job(std::uint32_t &id, std::uint32_t &port) {
+    seed("jobscript", item({{"STEP", "running"}}));
+    plist *desc = newlist();
+    xlmodprop(desc, "SKID", "1");
+    xlmodprop(desc, "KEEP_ALIVE", "1");
+    ASSERT_EQ(okuc_set_server(h, "OKUBKP"), -1);
+    ASSERT_EQ(okuc_bkp_start(h, desc, &id, &port), -1);
+    ASSERT_EQ(okuc_set_server(h, "OKUTRANS"), -1);
+    freelist(desc);
+    plist *drives = nullptr, *messages = nullptr;
+    ASSERT_EQ(okuc_get_stat(h, &drives, &messages, id, port, 0), -1);
+    freelist(drives);
+    freelist(messages);
+  }
   std::string line_of(const std::string &name) {
     for (const std::string &l : request_lines())
       if (l.rfind("OKUTRANS " + name + " ", 0) == 0 || l.rfind("OKUBKP " + name + " ", 0) == 0) return l;
@@ -148,24 +163,26 @@ TEST_F(ObjBackup, KillingABackupThatIsNotActiveOnlyChecks) {
   EXPECT_EQ(count("OKUBKP_STOP_ALIVE"), 0);
   // A running one: its keep-alive is stopped and the wait lasts until it has gone
   // (here once its one step has run).
-  seed("jobscript", item({{"STEP", "running"}}));
-  plist *desc = newlist();
-  xlmodprop(desc, "SKID", "1");
-  xlmodprop(desc, "KEEP_ALIVE", "1");
   std::uint32_t id = 0, port = 0;
-  ASSERT_EQ(okuc_set_server(h, "OKUBKP"), -1);
-  ASSERT_EQ(okuc_bkp_start(h, desc, &id, &port), -1);
-  ASSERT_EQ(okuc_set_server(h, "OKUTRANS"), -1);
-  freelist(desc);
-  plist *drives = nullptr, *messages = nullptr;
-  ASSERT_EQ(okuc_get_stat(h, &drives, &messages, id, port, 0), -1);
-  freelist(drives);
-  freelist(messages);
+  start_kept_job(id, port);
   EXPECT_EQ(okuc_kill_bkp_obj(h, id, port), -1);
   EXPECT_EQ(count("OKUBKP_STOP_ALIVE"), 1);
   plist *one = nullptr;
   EXPECT_EQ(okuc_bkp_list_one_active(h, &one, id), 0);
   EXPECT_EQ(okuc_last_error(h), OKUC_BKP_NOTACTIVE);
+}
+
+// A session that the server closes while the end of the backup is awaited ends the
+// wait (a failure other than "locked") instead of keeping it going.
+TEST_F(ObjBackup, ASessionClosedWhileTheEndIsAwaitedEndsTheWait) {
+  std::uint32_t id = 0, port = 0;
+  start_kept_job(id, port);
+  faults({pair("FAULT", "CLOSE") + pair("NAME", "OKUBKP_STOP_ALIVE")});
+  EXPECT_EQ(okuc_kill_bkp_obj(h, id, port), -1);
+  EXPECT_EQ(count("OKUBKP_STOP_ALIVE"), 1) << requests();
+  // Only the check before the stop reached the server.
+  EXPECT_EQ(count("BKP_ONE_ACTIVE"), 1) << requests();
+  EXPECT_NE(okuc_last_error(h), OKUC_BKP_LOCKED);
 }
 
 TEST_F(ObjBackup, TheTapeLookUpKeepsThePathAsGiven) {

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/boottab.h"
@@ -110,17 +111,20 @@ TEST_F(SafeFile, RewriteKeepsTheModeAndLeavesNothingBehind) {
 }
 
 // Killed after each step, the writer leaves the old file whole up to the rename and
-// the new one from then on; a temporary file of a fixed name left by a kill does not
-// stop the next rewrite.
+// the new one from then on, also when the rewrite does not flush to the disk; a
+// temporary file of a fixed name left by a kill does not stop the next rewrite.
 TEST_F(SafeFile, ARewriteKilledAtEachStepLeavesTheOldOrTheNewFileWhole) {
   const std::string path = tree.path("d/settings"), fixed = tree.path("d/settings.tmp");
   const std::string old_text = "old\n" + std::string(10000, 'o'), new_text = "new\n" + std::string(20000, 'n');
-  for (bool at_fixed_name : {false, true}) {
-    SCOPED_TRACE(at_fixed_name ? "fixed temporary name" : "temporary name of its own");
+  const std::pair<bool, bool> cases[] = {{false, true}, {true, true}, {false, false}};  // fixed name, flush
+  for (const auto &[at_fixed_name, flush] : cases) {
+    SCOPED_TRACE(std::string(at_fixed_name ? "fixed temporary name" : "temporary name of its own") +
+                 (flush ? ", flushed" : ", not flushed"));
     const auto crashes = testsupport::crash_at_every_rewrite_step(
         [&] { tree.write("d/settings", old_text, 0640); },
         [&] {
           file_rewrite w;
+          w.flush = flush;
           FILE *f = at_fixed_name ? rewrite_begin_at(&w, path.c_str(), fixed.c_str(), 0600)
                                   : rewrite_begin(&w, path.c_str(), 0600);
           if (f) std::fputs(new_text.c_str(), f);

@@ -137,4 +137,9 @@ OwnedList load_state(const std::string &name) {
   return list;
 }
 
-bool save_state(const std::string &name, plist *list) { return dump_plist(list, state_path(name).c_str()) != 0; }
+// The other processes of the stand-in need each file whole, not a copy that outlives
+// a crash: flushing it to the disk would wait for the object data being written to
+// the same disk and make the stand-in the slowest part of an object's stream.
+bool save_state(const std::string &name, plist *list) {
+  return dump_plist(list, state_path(name).c_str(), -1, false) != 0;
+}
