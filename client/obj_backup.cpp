@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -25,8 +24,6 @@ constexpr const char *DEFAULT_PRODUCT = "/usr/okumen";
 // A savepack file that stays locked is asked again after a pause, this many times.
 constexpr int SK_LOCKED_RETRIES = 60;
 constexpr int NAME_SIZE = 1024;
-// Short pauses of a wait for a job's end before the pace of one check a second.
-constexpr int JOB_END_SHORT_PAUSES = 7;
 
 // Texts pasted into the job's command lines must read the same split at blanks and
 // through a shell: nothing but these characters.
@@ -123,14 +120,6 @@ const char *okuc_get_file_name(const char *path) {
   if (!path) return nullptr;
   const char *slash = std::strrchr(path, '/');
   return slash ? slash + 1 : path;
-}
-
-void okuc_job_end_pause(int round) {
-  // 10, 20, 40 ... 640 ms, then a second.
-  const long ms = round < JOB_END_SHORT_PAUSES ? 10L << round : 1000L;
-  struct timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
-  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-  }
 }
 
 std::uint32_t okuc_get_objbksid(okuc_handle *h) { return okuc_valid(h) ? h->job_id : 0; }
@@ -242,8 +231,8 @@ int okuc_kill_bkp_obj(okuc_handle *h, std::uint32_t backup_id, std::uint32_t por
     okuc_log_badend(h, __func__, M, 61);
     return 0;
   }
-  for (int round = 0;; ++round) {
-    okuc_job_end_pause(round);
+  for (;;) {
+    sleep(1);
     one = nullptr;
     if (okuc_bkp_list_one_active(h, &one, backup_id)) {
       freelist(one);

@@ -126,7 +126,7 @@ int okuc_read_obj(okuc_handle *h, char *buffer, int size) {
 int okuc_end_rst_obj(okuc_handle *h, std::uint32_t restore_id, std::uint32_t port) {
   OKU_LOG(40, M, 30, "Enterring");
   if (!okuc_valid(h) || !okuc_set_server(h, "OKUTRANS")) return 0;
-  for (int round = 0;; ++round) {
+  for (;;) {
     plist *drives = nullptr, *messages = nullptr;
     if (!okuc_get_stat(h, &drives, &messages, restore_id, port, 0)) break;
     freelist(drives);
@@ -134,7 +134,7 @@ int okuc_end_rst_obj(okuc_handle *h, std::uint32_t restore_id, std::uint32_t por
     char discard[DRAIN_PIECE];
     while (h->fifo_fd >= 0 && okuc_read_fifo(h, discard, sizeof discard) > 0) {
     }
-    okuc_job_end_pause(round);
+    sleep(1);
   }
   okuc_remove_fifo(h, 0);
   OKU_LOG(40, M, 31, "Normal end");

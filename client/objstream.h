@@ -99,7 +99,3 @@ int okuc_daemon_write(okuc_handle *h, const char *pipe);
 
 // Makes "/tmp/.okumen.<base of path>" the handle's pipe name.
 int okuc_set_obj_fifoname(okuc_handle *h, const char *path);
-// The pause before check number round (from 0) of a wait for a job to end: a job
-// ends moments after its object's stream, so the first seven pauses are short (10 ms,
-// doubling each time); every later one lasts a second.
-void okuc_job_end_pause(int round);
