@@ -161,16 +161,25 @@ struct Request {
   }
 };
 
+// A stream this short fits the socket's buffer whole: its vectors are sent before the
+// reader starts, without a sending process.
+constexpr size_t BUFFERED_STREAM = 16384;
+
 // Restores through a session: the request vector with its first `first` bytes, the
-// rest sent by a child process in pieces.
+// rest sent in pieces, by a child process unless the stream is short.
 static bool restore_over_session(const string &bytes, size_t first, size_t piece, const string &root) {
   acxtest::SessionPair pair;
   first = std::min(first, bytes.size());
-  std::fflush(nullptr);
-  pid_t child = fork();
-  if (child == 0) {
+  pid_t child = -1;
+  if (bytes.size() <= BUFFERED_STREAM) {
     send_stream(pair.a, bytes, first, piece);
-    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  } else {
+    std::fflush(nullptr);
+    child = fork();
+    if (child == 0) {
+      send_stream(pair.a, bytes, first, piece);
+      _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
   }
   Request req(bytes, first);
   okuar_restore *r = new_okuar_restore(nullptr, pair.b);
@@ -178,9 +187,11 @@ static bool restore_over_session(const string &bytes, size_t first, size_t piece
   okuar_set_initial_last(r, first >= bytes.size());
   bool ok = okuar_restore_files(r, root.c_str());
   delete_okuar_restore(r);
-  int st = 0;
-  waitpid(child, &st, 0);
-  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  if (child > 0) {
+    int st = 0;
+    waitpid(child, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  }
   return ok;
 }
 
