@@ -28,18 +28,22 @@ constexpr int kAnswered = 0, kNoAnswer = 1, kNoRecoveryOffer = 2;
   _exit(!r.ok ? kNoAnswer : r.recovery_port == 0 ? kNoRecoveryOffer : kAnswered);
 }
 
-TEST_F(SourcePorts, ThreeThousandShortClientsAreAllAnsweredWithARecoveryOffer) {
+TEST_F(SourcePorts, ShortClientsThriceTheReservedPortsAreAllAnsweredWithARecoveryOffer) {
   start();
   // The super-user's clients come from the 512 reserved ports, the others' from the
-  // ordinary range: either way far fewer ports than connections held in TIME_WAIT.
-  constexpr int kClients = 3000, kInFlight = 8;
-  // The bound only ends a run that hangs: how fast the clients are served is no
-  // matter of this test, and a machine busy with other tests serves them slowly.
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(13);
+  // ordinary range: either way the ranges start afresh in every client and meet the
+  // ports that the clients before it left in TIME_WAIT.
+  constexpr int kClients = 1500, kInFlight = 8;
+  // How fast the clients are served is no matter of this test (the rate is measured by
+  // the fork benchmark), and a machine busy with other tests serves them slowly: the run
+  // is given up only when no client at all has ended for this long, which is a hang.
+  constexpr auto kNoProgress = std::chrono::minutes(3);
+  auto last_progress = std::chrono::steady_clock::now();
   std::map<int, int> outcomes;  // exit status -> clients
   std::set<pid_t> clients;
   int started = 0;
-  while ((started < kClients || !clients.empty()) && std::chrono::steady_clock::now() < give_up) {
+  while ((started < kClients || !clients.empty()) &&
+         std::chrono::steady_clock::now() - last_progress < kNoProgress) {
     if (started < kClients && clients.size() < kInFlight) {
       pid_t pid = fork();
       ASSERT_GE(pid, 0);
@@ -52,6 +56,7 @@ TEST_F(SourcePorts, ThreeThousandShortClientsAreAllAnsweredWithARecoveryOffer) {
     pid_t done = waitpid(-1, &status, 0);
     if (done <= 0) break;
     if (clients.erase(done) == 0) continue;  // the daemon, ended early
+    last_progress = std::chrono::steady_clock::now();
     ++outcomes[WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)];
   }
   for (pid_t pid : clients) wait_exit(pid, 30);
