@@ -12,6 +12,7 @@
 
 #include "acx/argvec.h"
 #include "acx/client.h"
+#include "nlp/connection.h"
 
 namespace {
 using routertest::Router;
@@ -217,9 +218,24 @@ TEST_F(Router, AnAnswerThatStopsEndsTheRequestAfterTheBound) {
   };
   setpref("WPR_ANSWER_TIMEOUT=2");
   start_router("1");
+  // The bound of the requests that start from now on: the router's answer timer and the
+  // transport's read bound, of the connections it opens and of those it holds.
+  const auto bound = [](int seconds) {
+    wpr_answer_timeout = nlp_read_bound = seconds;
+    for (int i = 0; i < max_conn_num; ++i)
+      if (pwpr_conns[i].conn && pwpr_conns[i].conn->pconn) pwpr_conns[i].conn->pconn->read_bound = seconds;
+  };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
+    // The session is opened first, with the default bound, which a busy machine may
+    // need: the stall is then met by the request itself, never by a slow opening.
+    bound(WPR_ANSWER_TIMEOUT);
+    unsigned opening = post("screen_b", "USR_LIST_ONE", 2, {"admin"})->trans_num;
+    ASSERT_TRUE(run_until([&] { return ended(opening); }, std::chrono::seconds(60)));
+    ASSERT_NE(info_of(opening), nullptr);
+    ASSERT_EQ(info_of(opening)->status, 0) << info_of(opening)->message;
     faults(c.switches);
+    bound(2);
     const auto t0 = std::chrono::steady_clock::now();
     unsigned a = post("screen_a", "USR_LIST_ALL", 2)->trans_num;
     ASSERT_TRUE(run_until([&] { return ended(a); }, std::chrono::seconds(60)));
@@ -230,7 +246,8 @@ TEST_F(Router, AnAnswerThatStopsEndsTheRequestAfterTheBound) {
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->status, 200);
     EXPECT_NE(last->message.find("01USR_LIST_ALL: [T"), std::string::npos) << last->message;
-    // The console goes on: the next request is answered.
+    // The console goes on: the next request, on a connection of its own, is answered.
+    bound(WPR_ANSWER_TIMEOUT);
     unsigned b = post("screen_b", "USR_LIST_ALL", 2)->trans_num;
     ASSERT_TRUE(run_until([&] { return ended(b); }, std::chrono::seconds(60)));
     ASSERT_NE(info_of(b), nullptr);
