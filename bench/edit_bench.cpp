@@ -31,6 +31,7 @@
 #include "guikit/glist.h"
 #include "guikit/gscreen.h"
 #include "guiwidgets/ged.h"
+#include "runtime/plist.h"
 
 namespace {
 using benchsupport::median;

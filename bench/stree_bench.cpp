@@ -31,6 +31,7 @@
 #include "guikit/glist.h"
 #include "guikit/gmsg.h"
 #include "guiwidgets/gstree.h"
+#include "runtime/plist.h"
 #include "runtime/progenv.h"
 #include "runtime/syshelp.h"
 

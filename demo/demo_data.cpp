@@ -7,6 +7,7 @@
 #include "guiwidgets/gcal.h"
 #include "guiwidgets/gip.h"
 #include "guiwidgets/gsellist.h"
+#include "runtime/plist.h"
 
 // The screen of data widgets: its procedure fills the list of files (three columns
 // cut by a tab-stop rule, under a header whose buttons sort them), writes the three

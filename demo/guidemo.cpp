@@ -24,6 +24,7 @@
 #include "guiwidgets/gwidgets.h"
 #include "runtime/hooks.h"
 #include "runtime/log.h"
+#include "runtime/plist.h"
 #include "runtime/progenv.h"
 
 extern char **environ;

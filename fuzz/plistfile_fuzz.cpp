@@ -10,6 +10,7 @@
 #include <string>
 
 #include "runtime/lexer.h"
+#include "runtime/plist.h"
 #include "runtime/plistfile.h"
 #include "testsupport/stream_text.h"
 #include "testsupport/test_hooks.h"

@@ -28,6 +28,7 @@
 #include "guikit/gzone.h"
 #include "guikit/rsc_specobj.h"
 #include "runtime/lexer.h"
+#include "runtime/plist.h"
 #include "runtime/progenv.h"
 #include "testsupport/test_hooks.h"
 

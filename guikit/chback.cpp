@@ -27,6 +27,7 @@
 #include "guikit/widget_hooks.h"
 #include "runtime/hooks.h"
 #include "runtime/log.h"
+#include "runtime/plist.h"
 #include "runtime/progenv.h"
 #include "runtime/safefile.h"
 

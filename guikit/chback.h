@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "guikit/glib.h"
-#include "runtime/plist.h"
+
+struct plist_elem;
 
 // Opens "chbacksc" without parent; -1, or 0 when it cannot be opened.
 int ch_back();

@@ -3,6 +3,7 @@
 #include "guikit/gprf.h"
 #include "guikit/greport.h"
 #include "guikit/gscreen.h"
+#include "runtime/plist.h"
 
 int32_t base_char_width = 9;
 int32_t base_half_char_height = 12;

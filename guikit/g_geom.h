@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "guikit/glib.h"
-#include "runtime/plist.h"
+
+struct plist_elem;
 
 extern int32_t base_char_width;        // 9
 extern int32_t base_half_char_height;  // 12

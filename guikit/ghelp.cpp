@@ -21,6 +21,7 @@
 #include "runtime/lexer.h"
 #include "runtime/log.h"
 #include "runtime/memstream.h"
+#include "runtime/plist.h"
 #include "runtime/progenv.h"
 
 static constexpr int MODULE = 836;

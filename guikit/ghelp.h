@@ -6,7 +6,8 @@
 
 #include "guikit/glib.h"
 #include "guikit/gprf.h"
-#include "runtime/plist.h"
+
+struct plist;
 
 // The HELP preference values, 35 each by default; nothing else in the toolkit reads them.
 extern int help_lines, help_columns;

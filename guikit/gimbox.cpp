@@ -16,6 +16,7 @@
 #include "guikit/gscreen_look.h"
 #include "guikit/gshadow.h"
 #include "runtime/log.h"
+#include "runtime/plist.h"
 
 static constexpr int MODULE = 839;
 static constexpr long IMBOX_EVENTS =

@@ -7,9 +7,10 @@
 #include <cstdint>
 
 #include "guikit/glib.h"
-#include "runtime/plist.h"
 
 struct gui_image;
+struct plist;
+struct plist_elem;
 
 struct gui_imbox {
   gui_object header;

@@ -8,6 +8,7 @@
 
 #include "guikit/greport.h"
 #include "runtime/memory.h"
+#include "runtime/plist.h"
 #include "runtime/plistfile.h"
 #include "runtime/strutil.h"
 

@@ -6,7 +6,9 @@
 #include <cstdio>
 
 #include "guikit/glib.h"
-#include "runtime/plist.h"
+
+struct plist;
+struct plist_elem;
 
 // An object of kind GUI_LIST: the four header words, then the list it owns. The
 // object's name and the list's name are kept equal.

@@ -36,6 +36,7 @@
 #include "guikit/console_hooks.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
+#include "runtime/plist.h"
 #include "runtime/progenv.h"
 
 extern char **environ;

@@ -7,10 +7,10 @@
 
 #include "guikit/gfunc.h"
 #include "guikit/glib.h"
-#include "runtime/plist.h"
 
 struct gui_font;
 struct gui_image;
+struct plist;
 
 // Item flags: opens a submenu, inactive (greyed), separator.
 constexpr uint32_t ITEM_SUBMENU = 2, ITEM_INACTIVE = 4, ITEM_SEPARATOR = 8;

@@ -13,6 +13,7 @@
 #include "guikit/groute.h"
 #include "runtime/hooks.h"
 #include "runtime/memory.h"
+#include "runtime/plist.h"
 #include "runtime/progenv.h"
 
 static constexpr int MODULE = 851;

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "guikit/glib.h"
-#include "runtime/plist.h"
+
+struct plist;
+struct plist_elem;
 
 // Message numbers: 1 to 44 to objects and the application, 100 to 122 internal,
 // 1024 and above the application's own.

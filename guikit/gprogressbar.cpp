@@ -15,6 +15,7 @@
 #include "guikit/gscreen.h"
 #include "guikit/gshadow.h"
 #include "runtime/log.h"
+#include "runtime/plist.h"
 
 static constexpr int MODULE = 898;
 static constexpr long PB_EVENTS =

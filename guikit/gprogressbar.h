@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "guikit/glib.h"
-#include "runtime/plist.h"
 
 struct gui_font;
+struct plist;
 
 struct gui_progressbar {
   gui_object header;

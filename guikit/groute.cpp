@@ -19,6 +19,7 @@
 #include "guikit/gstartup.h"
 #include "runtime/hooks.h"
 #include "runtime/memory.h"
+#include "runtime/plist.h"
 #include "runtime/progenv.h"
 
 static constexpr int MODULE = 851;

@@ -24,6 +24,7 @@
 #include "runtime/langtab.h"
 #include "runtime/log.h"
 #include "runtime/memstream.h"
+#include "runtime/plist.h"
 #include "runtime/progenv.h"
 
 static constexpr int MODULE = 864;

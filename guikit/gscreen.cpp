@@ -31,6 +31,7 @@
 #include "guikit/widget_hooks.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
+#include "runtime/plist.h"
 
 static constexpr int MODULE = 868;
 static constexpr long SCREEN_EVENTS =

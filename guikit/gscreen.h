@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "guikit/glib.h"
-#include "runtime/plist.h"
 
 struct gui_image;
 

@@ -30,6 +30,7 @@
 #include "guikit/gstartup.h"
 #include "guikit/gzone.h"
 #include "runtime/log.h"
+#include "runtime/plist.h"
 
 static constexpr int MODULE = 868;
 static constexpr const char DEFAULT_COLOR[] = "#d2d2d2";

@@ -18,6 +18,7 @@
 #include "guikit/gzone.h"
 #include "guikit/gzone_part.h"
 #include "runtime/log.h"
+#include "runtime/plist.h"
 
 static constexpr int MODULE = 874;
 

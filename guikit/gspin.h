@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "guikit/glib.h"
-#include "runtime/plist.h"
+
+struct plist;
 
 struct gui_spin {
   gui_object header;

@@ -22,6 +22,7 @@
 #include "guikit/gzone_part.h"
 #include "guikit/widget_hooks.h"
 #include "runtime/log.h"
+#include "runtime/plist.h"
 
 static constexpr int MODULE = 885;
 // The pop-up list is tried below, above, then shrunk above, this many times.

@@ -6,7 +6,8 @@
 #include <cstdint>
 
 #include "guikit/glib.h"
-#include "runtime/plist.h"
+
+struct plist;
 
 struct gui_xzinlist {
   gui_object header;

@@ -16,6 +16,7 @@
 #include "runtime/lexer.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
+#include "runtime/plist.h"
 #include "runtime/strutil.h"
 
 static constexpr int MODULE = 863;

@@ -5,7 +5,9 @@
 #include <cstdio>
 
 #include "guikit/gmenu.h"
-#include "runtime/plist.h"
+
+struct plist;
+struct plist_prop;
 
 // A MENU block whose keyword has been read: -1, or 0.
 int read_menu(FILE *fp);

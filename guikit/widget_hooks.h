@@ -3,9 +3,10 @@
 // exist in this program, and the call does nothing.
 #pragma once
 #include "guikit/glib.h"
-#include "runtime/plist.h"
 
 struct gui_font;
+struct plist;
+struct plist_elem;
 
 // Makes the named information panel show the list; -1, or 0.
 extern int (*pfn_ip_update_list)(const char *panel, plist *list);

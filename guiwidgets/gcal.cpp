@@ -21,6 +21,7 @@
 #include "guikit/recurrence.h"
 #include "guiwidgets/list_lines.h"
 #include "guiwidgets/widget_open.h"
+#include "runtime/plist.h"
 
 static constexpr int MODULE = 1003;
 static constexpr int COLUMNS = 7, ROWS = 6;

@@ -9,10 +9,10 @@
 #include <cstdint>
 
 #include "guikit/glib.h"
-#include "runtime/plist.h"
 
 struct gui_font;
 struct gui_image;
+struct plist;
 
 constexpr int CAL_CELLS = 42;
 

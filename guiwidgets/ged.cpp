@@ -26,6 +26,7 @@
 #include "guikit/gask_dial.h"
 #include "guikit/ginf_dial.h"
 #include "guiwidgets/widget_open.h"
+#include "runtime/plist.h"
 
 static constexpr int MODULE = 1006;
 

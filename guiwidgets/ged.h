@@ -10,11 +10,12 @@
 
 #include "guikit/glib.h"
 #include "guikit/gprf.h"
-#include "runtime/plist.h"
 
 struct gui_font;
 struct gui_edit;
 struct text_cursor;
+struct plist;
+struct plist_elem;
 
 // The frame (GUI_EDITMAIN), bearing the editor's name.
 struct gui_editmain {

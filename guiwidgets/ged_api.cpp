@@ -20,6 +20,7 @@
 #include "guiwidgets/ged.h"
 #include "guikit/ginf_dial.h"
 #include "guiwidgets/widget_open.h"
+#include "runtime/plist.h"
 
 static constexpr int MODULE = 1064;
 

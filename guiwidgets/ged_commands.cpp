@@ -10,6 +10,7 @@
 #include "guikit/gcursor.h"
 #include "guikit/greport.h"
 #include "guiwidgets/ged.h"
+#include "runtime/plist.h"
 
 static constexpr int MODULE = 1063;
 

@@ -10,6 +10,7 @@
 #include "guikit/greport.h"
 #include "guikit/gscroll.h"
 #include "guiwidgets/ged.h"
+#include "runtime/plist.h"
 
 static constexpr int MODULE = 1062;
 

@@ -17,6 +17,7 @@
 #include "guikit/gtip.h"
 #include "guiwidgets/list_lines.h"
 #include "guiwidgets/widget_open.h"
+#include "runtime/plist.h"
 
 static constexpr int MODULE = 1002;
 // Lines 1 to 3 form the message area.

@@ -7,10 +7,11 @@
 #include <cstdint>
 
 #include "guikit/glib.h"
-#include "runtime/plist.h"
 
 struct gui_font;
 struct gui_image;
+struct plist;
+struct plist_elem;
 
 constexpr int IP_MAX_ICONS = 42;
 constexpr int IP_MAX_LINES = 10;

@@ -11,6 +11,7 @@
 #include "runtime/hooks.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
+#include "runtime/plist.h"
 #include "runtime/syshelp.h"
 
 static constexpr int MODULE = 1043;

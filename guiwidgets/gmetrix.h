@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "guikit/glib.h"
-#include "runtime/plist.h"
 
 struct gui_font;
+struct plist;
 
 // The fifteen numeric options, in the order of their properties.
 struct metrix_options {

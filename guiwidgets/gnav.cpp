@@ -11,6 +11,7 @@
 #include "guiwidgets/widget_open.h"
 #include "runtime/hooks.h"
 #include "runtime/memory.h"
+#include "runtime/plist.h"
 #include "runtime/progenv.h"
 #include "runtime/xregex.h"
 

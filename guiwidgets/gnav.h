@@ -6,7 +6,9 @@
 #include <cstdio>
 
 #include "guiwidgets/gstree.h"
-#include "runtime/plist.h"
+
+struct plist;
+struct plist_elem;
 
 // A slot's list function: (tree list, path, display filter, stream to, stream from,
 // flag); -1 success, 0 failure.

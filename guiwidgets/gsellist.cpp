@@ -16,6 +16,7 @@
 #include "guiwidgets/list_lines.h"
 #include "guiwidgets/sellist_parts.h"
 #include "guiwidgets/widget_open.h"
+#include "runtime/plist.h"
 
 // Scroll bars whose value stops a whole page before the maximum.
 static constexpr int SB_PAGE_STOP = 128;

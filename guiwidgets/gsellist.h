@@ -10,10 +10,11 @@
 #include <cstdint>
 
 #include "guikit/glib.h"
-#include "runtime/plist.h"
 
 struct gui_font;
 struct gui_sellist;
+struct plist;
+struct plist_elem;
 
 // The frame (GUI_SELLISTMAIN), bearing the list's name.
 struct gui_sellistmain {

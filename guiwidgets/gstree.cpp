@@ -23,6 +23,7 @@
 #include "guiwidgets/gnav.h"
 #include "guiwidgets/widget_open.h"
 #include "runtime/memory.h"
+#include "runtime/plist.h"
 #include "runtime/xregex.h"
 
 static constexpr int MODULE = 1004;

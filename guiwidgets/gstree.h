@@ -9,12 +9,13 @@
 #include <cstdint>
 
 #include "guikit/glib.h"
-#include "runtime/plist.h"
 
 struct gui_font;
 struct gui_image;
 struct gui_stree;
 struct xregexp;
+struct plist;
+struct plist_elem;
 
 // Paths of a tree hold this many characters at most (the anchors' limit).
 constexpr int STREE_PATH_MAX = 2048;

@@ -16,6 +16,7 @@
 #include "guiwidgets/gnav.h"
 #include "guiwidgets/widget_open.h"
 #include "runtime/memory.h"
+#include "runtime/plist.h"
 
 static int shadow_of(gui_stree *t) { return t->shadow ? get_shad_attr(&t->header, t->shadow, 1) : 0; }
 static int font_h(gui_stree *t) { return t->font && t->font->font ? t->font->font->ascent + t->font->font->descent : 0; }

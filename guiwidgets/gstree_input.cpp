@@ -17,6 +17,7 @@
 #include "guikit/greport.h"
 #include "guikit/gscroll.h"
 #include "guiwidgets/gstree.h"
+#include "runtime/plist.h"
 #include "runtime/strutil.h"
 
 static constexpr int DOUBLE_CLICK_TIMER = 1;

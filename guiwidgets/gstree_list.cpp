@@ -31,6 +31,7 @@
 #include "runtime/hooks.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
+#include "runtime/plist.h"
 #include "runtime/progenv.h"
 #include "runtime/syshelp.h"
 #include "runtime/xregex.h"

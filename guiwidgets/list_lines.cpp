@@ -5,6 +5,7 @@
 #include "guikit/gattr.h"
 #include "guikit/gevent.h"
 #include "guikit/gfont.h"
+#include "runtime/plist.h"
 
 static bool is_shown(plist_elem *e, const char *prop) { return !plist_is_end_marker(e) && xgetpnode(e, prop); }
 

@@ -4,9 +4,10 @@
 // costs the lines on screen whatever the list's length.
 #pragma once
 #include "guikit/glib.h"
-#include "runtime/plist.h"
 
 struct gui_font;
+struct plist;
+struct plist_elem;
 
 // The shown elements: the first, and the neighbours of one (null at either end).
 plist_elem *first_shown(plist *list, const char *prop);

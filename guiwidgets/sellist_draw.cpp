@@ -17,6 +17,7 @@
 #include "guiwidgets/list_lines.h"
 #include "guiwidgets/sellist_parts.h"
 #include "guiwidgets/widget_open.h"
+#include "runtime/plist.h"
 
 static constexpr int SB_PAGE_STOP = 128;
 

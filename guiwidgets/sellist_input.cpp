@@ -22,6 +22,7 @@
 #include "guiwidgets/list_lines.h"
 #include "guiwidgets/sellist_parts.h"
 #include "guiwidgets/widget_open.h"
+#include "runtime/plist.h"
 
 static constexpr int DOUBLE_CLICK_TIMER = 1;
 static constexpr int MARK_ON = 2, MARK_OFF = 0;

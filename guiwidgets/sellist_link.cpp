@@ -9,6 +9,7 @@
 #include "guikit/gzone.h"
 #include "guiwidgets/list_lines.h"
 #include "guiwidgets/sellist_parts.h"
+#include "runtime/plist.h"
 
 // Calls fn on every zone (or label) of the list's family that names a field, in the
 // order of its screen's children.

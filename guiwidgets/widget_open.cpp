@@ -8,6 +8,7 @@
 #include "guikit/gmsg.h"
 #include "guikit/greport.h"
 #include "guikit/gscreen.h"
+#include "runtime/plist.h"
 
 static constexpr int MODULE = 1000;
 

@@ -3,7 +3,8 @@
 // for an unknown one, and the widget's window made in the screen at a dot box.
 #pragma once
 #include "guikit/glib.h"
-#include "runtime/plist.h"
+
+struct plist;
 
 // An option of a widget: the list-level property's value ("" when it has none), or
 // null when the list lacks it; as a number (atoi), or the fallback.

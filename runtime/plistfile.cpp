@@ -12,6 +12,7 @@
 #include "runtime/log.h"
 #include "runtime/memory.h"
 #include "runtime/memstream.h"
+#include "runtime/plist.h"
 #include "runtime/safefile.h"
 #include "runtime/strutil.h"
 

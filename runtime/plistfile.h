@@ -5,7 +5,8 @@
 #pragma once
 #include <cstdio>
 
-#include "runtime/plist.h"
+struct plist;
+struct plist_elem;
 
 // Names of the list-level pseudo-properties that keep a comment line (its text,
 // from the "#") and an empty line (value "1") read by iloadlist; gsavelist writes

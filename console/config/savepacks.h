@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/plist.h"
+
 struct gui_object;
 struct plist;
 struct plist_elem;

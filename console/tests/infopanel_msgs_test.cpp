@@ -7,6 +7,7 @@
 #include "console/framework/session_state.h"
 #include "guikit/gevent.h"
 #include "guiwidgets/gip.h"
+#include "runtime/plist.h"
 #include "runtime/progenv.h"
 
 namespace {

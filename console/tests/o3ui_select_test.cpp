@@ -4,6 +4,7 @@
 #include "console/framework/o3ui_lists.h"
 #include "console/framework/session_state.h"
 #include "guiwidgets/gsellist.h"
+#include "runtime/plist.h"
 
 namespace {
 using widgettest::Widgets;

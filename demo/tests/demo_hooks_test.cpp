@@ -6,6 +6,7 @@
 #include "guikit/console_hooks.h"
 #include "guikit/glib.h"
 #include "guikit/glist.h"
+#include "runtime/plist.h"
 #include "runtime/progenv.h"
 
 extern char **environ;

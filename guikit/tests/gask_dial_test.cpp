@@ -11,6 +11,7 @@
 #include "guikit/gimbox.h"
 #include "guikit/glabel.h"
 #include "guikit/tests/gui_dialogs.h"
+#include "runtime/plist.h"
 
 namespace {
 class AskokTest : public guitest::Dialogs {

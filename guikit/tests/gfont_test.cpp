@@ -17,6 +17,7 @@
 #include "guikit/gscreen.h"
 #include "guikit/tests/gui_logged.h"
 #include "runtime/langtab.h"
+#include "runtime/plist.h"
 #include "testsupport/gui_fixture.h"
 #include "testsupport/product_tree.h"
 #include "testsupport/test_hooks.h"

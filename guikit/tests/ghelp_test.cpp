@@ -17,6 +17,7 @@
 #include "guikit/groute.h"
 #include "guikit/tests/gui_screens.h"
 #include "runtime/langtab.h"
+#include "runtime/plist.h"
 #include "runtime/progenv.h"
 
 namespace {

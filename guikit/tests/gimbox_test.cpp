@@ -13,6 +13,7 @@
 #include "guikit/gmsg.h"
 #include "guikit/tests/gui_screens.h"
 #include "guikit/tests/image_samples.h"
+#include "runtime/plist.h"
 #include "runtime/progenv.h"
 #include "testsupport/x_pixels.h"
 

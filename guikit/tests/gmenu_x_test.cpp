@@ -18,6 +18,7 @@
 #include "guikit/grsc.h"
 #include "guikit/gshell.h"
 #include "guikit/tests/gui_screens.h"
+#include "runtime/plist.h"
 #include "runtime/progenv.h"
 #include "testsupport/x_pixels.h"
 

@@ -14,6 +14,7 @@
 
 #include "guikit/glist.h"
 #include "guikit/tests/gui_logged.h"
+#include "runtime/plist.h"
 #include "testsupport/gui_fixture.h"
 #include "testsupport/x_pixels.h"
 

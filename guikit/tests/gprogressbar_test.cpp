@@ -16,6 +16,7 @@
 #include "guikit/gmsg.h"
 #include "guikit/gprogressbar.h"
 #include "guikit/tests/gui_widgets.h"
+#include "runtime/plist.h"
 #include "testsupport/x_pixels.h"
 
 namespace {

@@ -23,6 +23,7 @@
 #include "guikit/gscreen_look.h"
 #include "guikit/tests/gui_logged.h"
 #include "guikit/tests/gui_screens.h"
+#include "runtime/plist.h"
 #include "runtime/progenv.h"
 #include "testsupport/test_hooks.h"
 #include "testsupport/x_pixels.h"

@@ -19,6 +19,7 @@
 #include "guikit/gscreen.h"
 #include "guikit/gshell.h"
 #include "guikit/tests/gui_screens.h"
+#include "runtime/plist.h"
 #include "testsupport/console_hooks_rec.h"
 #include "testsupport/test_hooks.h"
 

@@ -16,6 +16,7 @@
 #include "guikit/gstartup.h"
 #include "guikit/tests/gui_later.h"
 #include "guikit/tests/gui_widgets.h"
+#include "runtime/plist.h"
 #include "testsupport/x_input.h"
 
 namespace guitest {

@@ -23,6 +23,7 @@
 #include "guikit/gshell.h"
 #include "guikit/widget_hooks.h"
 #include "guikit/tests/gui_world.h"
+#include "runtime/plist.h"
 #include "testsupport/console_hooks_rec.h"
 
 namespace guitest {

@@ -15,6 +15,7 @@
 #include "guikit/grsc.h"
 #include "guikit/rsc_menu.h"
 #include "guikit/tests/gui_logged.h"
+#include "runtime/plist.h"
 #include "testsupport/test_hooks.h"
 
 namespace {

@@ -22,6 +22,7 @@
 #include "guikit/gscreen_look.h"
 #include "guiwidgets/gsellist.h"
 #include "guiwidgets/tests/toolkit_screens.h"
+#include "runtime/plist.h"
 
 namespace {
 

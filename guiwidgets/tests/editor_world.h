@@ -22,6 +22,7 @@
 #include "guikit/gfocus.h"
 #include "guikit/glabel.h"
 #include "guiwidgets/ged.h"
+#include "runtime/plist.h"
 #include "testsupport/x_input.h"
 
 namespace edtest {

@@ -24,6 +24,7 @@
 #include "guikit/gimbox.h"
 #include "guikit/glist.h"
 #include "guikit/tests/image_samples.h"
+#include "runtime/plist.h"
 #include "runtime/strutil.h"
 #include "testsupport/console_hooks_rec.h"
 

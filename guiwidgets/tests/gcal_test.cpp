@@ -11,6 +11,7 @@
 #include "guikit/recurrence.h"
 #include "guiwidgets/gcal.h"
 #include "guiwidgets/list_lines.h"
+#include "runtime/plist.h"
 #include "testsupport/x_input.h"
 
 namespace {

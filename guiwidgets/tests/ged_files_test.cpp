@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include "runtime/plist.h"
+
 namespace {
 using edtest::Editor;
 

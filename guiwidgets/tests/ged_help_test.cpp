@@ -10,6 +10,7 @@
 #include "guikit/gscreen.h"
 #include "guiwidgets/gwidgets.h"
 #include "runtime/langtab.h"
+#include "runtime/plist.h"
 #include "runtime/progenv.h"
 
 namespace {

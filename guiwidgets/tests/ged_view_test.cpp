@@ -7,6 +7,7 @@
 #include "guikit/gscreen.h"
 #include "guikit/gscreen_look.h"
 #include "guikit/gscroll.h"
+#include "runtime/plist.h"
 
 namespace {
 using edtest::Editor;

@@ -8,6 +8,7 @@
 #include "guikit/gtip.h"
 #include "guiwidgets/gip.h"
 #include "guiwidgets/list_lines.h"
+#include "runtime/plist.h"
 #include "testsupport/x_input.h"
 #include "testsupport/x_pixels.h"
 

@@ -18,6 +18,7 @@
 #include "guiwidgets/gsellist.h"
 #include "guiwidgets/list_lines.h"
 #include "guiwidgets/sellist_parts.h"
+#include "runtime/plist.h"
 #include "testsupport/x_input.h"
 #include "testsupport/x_pixels.h"
 

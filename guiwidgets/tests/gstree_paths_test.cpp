@@ -20,6 +20,7 @@
 #include "guiwidgets/gnav.h"
 #include "guiwidgets/gstree.h"
 #include "runtime/memory.h"
+#include "runtime/plist.h"
 #include "runtime/progenv.h"
 #include "runtime/syshelp.h"
 #include "testsupport/test_hooks.h"

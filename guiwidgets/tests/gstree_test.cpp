@@ -31,6 +31,7 @@
 #include "runtime/progenv.h"
 #include "runtime/syshelp.h"
 #include "guikit/gzone.h"
+#include "runtime/plist.h"
 #include "testsupport/x_input.h"
 #include "testsupport/x_pixels.h"
 

@@ -13,6 +13,7 @@
 #include "guiwidgets/gsellist.h"
 #include "guiwidgets/gstree.h"
 #include "guiwidgets/list_lines.h"
+#include "runtime/plist.h"
 #include "testsupport/x_pixels.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "guikit/gfocus.h"
 #include "guikit/gscreen.h"
 #include "guiwidgets/gip.h"
+#include "runtime/plist.h"
 #include "testsupport/x_input.h"
 
 namespace {

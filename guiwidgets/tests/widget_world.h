@@ -13,6 +13,7 @@
 #include "guikit/glist.h"
 #include "runtime/progenv.h"
 #include "guikit/tests/gui_screens.h"
+#include "runtime/plist.h"
 
 namespace widgettest {
 using guitest::Call;

@@ -15,6 +15,7 @@
 #include "acx/argvec.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
+#include "runtime/plist.h"
 #include "runtime/strutil.h"
 #include "sysdbsvc/archive/okuar_chksum.h"
 #include "sysdbsvc/archive/okuar_format.h"

@@ -6,7 +6,8 @@
 #include <cstdio>
 
 #include "acx/session.h"
-#include "runtime/plist.h"
+
+struct plist;
 
 // On the fly: the entry's properties when its data begins, each data byte, its end.
 // Each answers true for success.

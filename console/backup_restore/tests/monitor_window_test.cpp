@@ -19,6 +19,7 @@
 #include "guikit/gscreen_look.h"
 #include "guikit/gscroll.h"
 #include "runtime/memory.h"
+#include "runtime/plist.h"
 #include "runtime/strutil.h"
 
 namespace {

@@ -30,6 +30,7 @@
 #include "guiwidgets/gsellist.h"
 #include "runtime/memory.h"
 #include "runtime/msgtab.h"
+#include "runtime/plist.h"
 #include "runtime/strutil.h"
 
 namespace {

@@ -28,6 +28,7 @@
 #include "guikit/gstartup.h"
 #include "guiwidgets/gsellist.h"
 #include "runtime/memory.h"
+#include "runtime/plist.h"
 #include "runtime/strutil.h"
 
 namespace {
