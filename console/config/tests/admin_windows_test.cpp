@@ -369,7 +369,8 @@ TEST_F(AdminWindows, SettingsChangedOneAtATime) {
   yes_later(asked);
   EXPECT_EQ(restart_okumend(), -1);
   EXPECT_TRUE(asked);
-  ASSERT_TRUE(wait_lines("ADMIN_RESTART_OKUMEND", 1)) << requests();
+  // The relay logs the restart it passed on after the stand-in logged the request.
+  ASSERT_TRUE(wait_lines("relay OKUMEND OKU_RESTART", 1)) << requests();
   EXPECT_NE(requests().find("OKUTRANS ADMIN_RESTART_OKUMEND v1 T:\"client\" -> 0\nrelay SESSION OKUMEND 127.0.0.1:" +
                             std::to_string(client_port_) + "\nrelay OKUMEND OKU_RESTART v1 -> -\n"),
             std::string::npos)
