@@ -126,6 +126,9 @@ void empty_state() {
 }
 
 int create_state() {
+  // The pack still being fetched is no longer the one to show: its late answer would
+  // fill the form and take the name the new pack is found by once created.
+  media_supersede(kinds[LIST_ONE]);
   for (const char *o : {"drvpkmain_item1", "drvpkmain_item2", "drvpkmain_item3", "drvpkmain_refresh",
                         "drvpkmain_create", "drvpkmain_delete", "drvpkmain_sel1", "drvpkmain_nbdrives",
                         "drvpkmain_priority"})

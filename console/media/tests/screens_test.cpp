@@ -261,6 +261,36 @@ TEST_F(MediaScreens, ClosingWithACreationHeldAsksAndNoKeepsWindowAndRequest) {
   EXPECT_NE(requests().find("DK_CREATE v2 L:{"), std::string::npos);
 }
 
+// The shown pack's answer held past the start of a creation: it arrives while the
+// form is filled in or after the creation was sent, and must neither replace the form
+// nor make the list come back on the old pack instead of the new one.
+TEST_F(MediaScreens, PackAnsweredAfterACreationBeganLeavesTheNewPackShown) {
+  faults({pair("FAULT", "HOLD") + pair("NAME", "DK_LIST_ONE") + pair("MS", "1500")});
+  start();
+  open("drvpkmain_win");
+  ASSERT_TRUE(run_until([&] { return element("drvpkmain_sel1_lst", "pk1") && list_numelems("drvpkmain_sel2_lst") == 2; }))
+      << requests();
+  sellist_update("drvpkmain_sel1", element("drvpkmain_sel1_lst", "pk1"));
+  ASSERT_TRUE(run_until([&] { return logged("DK_LIST_ONE v2 T:\"1\""); })) << requests();
+  ASSERT_TRUE(run_action("drvpk_create"));
+  set_zonecont("drvpkmain_name", "pk9");
+  plist_elem *d1 = element("drvpkmain_sel2_lst", "d1");
+  ASSERT_NE(d1, nullptr);
+  xmodprop(d1, "SELECT", "1");
+  upost_msg(GM_OK, "drvpkmain_win", "drvpkmain_win", 0, 0);
+  // The new pack fetched once created, and shown with its drive.
+  ASSERT_TRUE(run_until([&] {
+    plist_elem *d = element("drvpkmain_sel2_lst", "d1");
+    return count("DK_LIST_ONE v2") >= 2 && zone("drvpkmain_name") == "pk9" && d && xgetprop(d, "SELECT");
+  })) << requests();
+  const std::string log = requests();
+  EXPECT_NE(log.find("DK_CREATE v2 L:{NAME=\"pk9\""), std::string::npos) << log;
+  EXPECT_EQ(count("DK_LIST_ONE v2 T:\"1\""), 1u) << log;
+  plist_elem *current = sellist_getcurelem("drvpkmain_sel1");
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(std::string(*xgetprop(current, "NAME")), "pk9");
+}
+
 TEST_F(MediaScreens, ReadingDriveTimerRunsUntilTheReadAnswers) {
   faults({pair("FAULT", "HOLD") + pair("NAME", "DRV_READ") + pair("MS", "2500")});
   start();
