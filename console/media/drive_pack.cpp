@@ -336,7 +336,9 @@ void show_drives(plist *list) {
 }
 
 void show_packs(plist *list) {
-  if (!is_shown(PACK_WIN.window)) return;
+  // A creation under way keeps its form: choosing a pack in a new list would end it.
+  // The list is asked for again once the creation is over.
+  if (!is_shown(PACK_WIN.window) || in_creation || kinds[CREATE].req.pending) return;
   if (list && list->elems) {
     normal_state();
   } else {
@@ -389,8 +391,9 @@ int drvpk_remove() {
 // the window.
 void leave(gui_object *obj, unsigned short wparam) {
   if (wparam != 1 && in_creation) {
+    // A list that came during the creation was not shown: asked for again.
     normal_state();
-    list_one();
+    ask_lists();
     return;
   }
   if (wparam != 1 && drvpk_has_changed()) {
