@@ -225,7 +225,7 @@ int buf_perform_info(buf_cache *c, tsa *answer, gui_object *obj) {
   return -1;
 }
 
-static void end_of_fetch(buf_cache *c) {
+static void end_of_fetch(buf_cache *c, gui_object *obj) {
   if (c->with_criteria && c->ptsa->argc == 2) {
     xmfree(c->ptsa->argv[0]);
     // The criteria stays the cache's.
@@ -236,14 +236,23 @@ static void end_of_fetch(buf_cache *c) {
   buf_unsetwait(c->req_queue);
   if (c->broadcast_wait && c->broadcast_requester) unset_pointer_on_top(c->broadcast_requester, WAIT_POINTER);
   c->broadcast_wait = false;
+  // Invalidated during the fetch: the screens that asked are told after a fetch that
+  // surely follows the change, never with a list that may predate it.
+  const bool broadcast = (c->state & BUF_BROADCAST) && !c->refetch;
   if (c->state & BUF_ERROR) {
     c->req_queue = buf_notify_error(c->name, c->req_queue, c->typefile);
-    if (c->state & BUF_BROADCAST) broadcast_error(c->name, c->typefile);
+    if (broadcast) broadcast_error(c->name, c->typefile);
     c->state = BUF_HELD | BUF_ERROR;
   } else {
     c->req_queue = buf_notify_list(c->name, c->req_queue, c->typefile, c->list);
-    if (c->state & BUF_BROADCAST) broadcast_master_list(c->name, c->typefile, c->list);
+    if (broadcast) broadcast_master_list(c->name, c->typefile, c->list);
     c->state = BUF_HELD;
+  }
+  if (c->refetch) {
+    c->refetch = false;
+    c->state = BUF_BROADCAST;
+    perform_request(obj, nullptr);
+    return;
   }
   c->broadcast_requester = nullptr;
 }
@@ -282,6 +291,7 @@ int buf_cache_proc(buf_cache *c, gui_object *obj, int msg, gui_object *src, gui_
     case GM_REFRESH_CACHE:
       if (c->ptsa) {
         c->state = BUF_BROADCAST;
+        c->refetch = c->refetch || msg == GM_INVALIDATE_CACHE;
         c->broadcast_requester = src;
         if (src && !c->broadcast_wait) {
           wait_on(src);
@@ -305,7 +315,7 @@ int buf_cache_proc(buf_cache *c, gui_object *obj, int msg, gui_object *src, gui_
       break;
     }
     case GM_TSA_FREE:
-      if (c->ptsa && reinterpret_cast<tsa *>(lparam) == c->ptsa) end_of_fetch(c);
+      if (c->ptsa && reinterpret_cast<tsa *>(lparam) == c->ptsa) end_of_fetch(c, obj);
       break;
     case GM_OLDLIST_FREE:
       free_old_list(c, obj);

@@ -38,6 +38,7 @@ struct buf_cache {
   int state;
   int list_created;        // -1 once published
   char *criteria;          // held criteria (with_criteria only)
+  bool refetch;            // invalidated while fetching: the answer may predate the change
 };
 
 // The cache of an object, by its name; null for another object.

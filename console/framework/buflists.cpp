@@ -9,7 +9,7 @@
 
 #define OKU_BUF_CACHE(kind, reg, obj, trans, typefile, table, criteria)                                   \
   static buf_cache kind##_cache = {#obj, trans, typefile, #obj "list", table, criteria,                    \
-                                   nullptr, nullptr, nullptr, nullptr, nullptr, false, 0, 0, nullptr};     \
+                                   nullptr, nullptr, nullptr, nullptr, nullptr, false, 0, 0, nullptr, false}; \
   int obj##_proc(gui_object *o, int msg, gui_object *src, gui_object *dest, unsigned short wparam,        \
                  intptr_t lparam) {                                                                       \
     return buf_cache_proc(&kind##_cache, o, msg, src, dest, wparam, lparam);                              \

@@ -126,6 +126,9 @@ void empty_state() {
 }
 
 int create_state() {
+  // The pack still being fetched is no longer the one to show: its late answer would
+  // fill the form and take the name the new pack is found by once created.
+  media_supersede(kinds[LIST_ONE]);
   for (const char *o : {"drvpkmain_item1", "drvpkmain_item2", "drvpkmain_item3", "drvpkmain_refresh",
                         "drvpkmain_create", "drvpkmain_delete", "drvpkmain_sel1", "drvpkmain_nbdrives",
                         "drvpkmain_priority"})
@@ -333,7 +336,9 @@ void show_drives(plist *list) {
 }
 
 void show_packs(plist *list) {
-  if (!is_shown(PACK_WIN.window)) return;
+  // A creation under way keeps its form: choosing a pack in a new list would end it.
+  // The list is asked for again once the creation is over.
+  if (!is_shown(PACK_WIN.window) || in_creation || kinds[CREATE].req.pending) return;
   if (list && list->elems) {
     normal_state();
   } else {
@@ -386,8 +391,9 @@ int drvpk_remove() {
 // the window.
 void leave(gui_object *obj, unsigned short wparam) {
   if (wparam != 1 && in_creation) {
+    // A list that came during the creation was not shown: asked for again.
     normal_state();
-    list_one();
+    ask_lists();
     return;
   }
   if (wparam != 1 && drvpk_has_changed()) {

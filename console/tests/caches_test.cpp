@@ -149,6 +149,21 @@ TEST_F(Caches, InvalidateReachesEveryCreatedScreenAndFreesTheOldListAfter) {
   copy_old_on_change = false;
 }
 
+// A change made while a fetch runs: that fetch's answer may have been made before it,
+// so the cache fetches again and the screens hear of the list once, after that.
+TEST_F(Caches, InvalidateDuringAFetchFetchesAgainBeforeTellingTheScreens) {
+  cache_screen("screen2");
+  ask(GM_GET_MASTER, "screen1", "buffer_device");
+  ask(GM_INVALIDATE_CACHE, "screen2", "buffer_device");
+  ASSERT_TRUE(run_until([&] { return notices_of(GM_MASTER_HAS_CHANGED) == 2; }));
+  settle();
+  EXPECT_EQ(lines_with("LIB_LIST_ALL"), 2u);
+  EXPECT_EQ(notices_of(GM_INFO_MASTER), 1u);
+  EXPECT_EQ(notices_of(GM_MASTER_HAS_CHANGED), 2u);
+  EXPECT_EQ(notices.back().size, 2);
+  EXPECT_EQ(get_list_struct("buffer_devicelist", 0), notices.back().list);
+}
+
 TEST_F(Caches, FailedFetchAnswersNullForOneSecond) {
   locked("LIB_LIST_ALL", 1, 5);
   ask(GM_GET_MASTER, "screen1", "buffer_device");

@@ -261,6 +261,54 @@ TEST_F(MediaScreens, ClosingWithACreationHeldAsksAndNoKeepsWindowAndRequest) {
   EXPECT_NE(requests().find("DK_CREATE v2 L:{"), std::string::npos);
 }
 
+// A pack creation begun while an answer of the opening is held by the server: the
+// late answer must neither end the creation, replace its form, nor make the list come
+// back on the old pack instead of the new one.
+class PackCreationBesideAHeldAnswer : public MediaScreens {
+ protected:
+  // pk9 created holding d1, then shown with d1 selected once `refetched` was asked for
+  // twice (the second time after the creation).
+  void create_and_see_it(const char *refetched) {
+    ASSERT_TRUE(run_action("drvpk_create"));
+    set_zonecont("drvpkmain_name", "pk9");
+    plist_elem *d1 = element("drvpkmain_sel2_lst", "d1");
+    ASSERT_NE(d1, nullptr);
+    xmodprop(d1, "SELECT", "1");
+    upost_msg(GM_OK, "drvpkmain_win", "drvpkmain_win", 0, 0);
+    ASSERT_TRUE(run_until([&] {
+      plist_elem *d = element("drvpkmain_sel2_lst", "d1");
+      return count(refetched) >= 2 && zone("drvpkmain_name") == "pk9" && d && xgetprop(d, "SELECT");
+    })) << requests();
+    EXPECT_NE(requests().find("DK_CREATE v2 L:{NAME=\"pk9\""), std::string::npos) << requests();
+    plist_elem *current = sellist_getcurelem("drvpkmain_sel1");
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(std::string(*xgetprop(current, "NAME")), "pk9");
+  }
+};
+
+TEST_F(PackCreationBesideAHeldAnswer, TheShownPacksAnswer) {
+  faults({pair("FAULT", "HOLD") + pair("NAME", "DK_LIST_ONE") + pair("MS", "1500")});
+  start();
+  open("drvpkmain_win");
+  ASSERT_TRUE(run_until([&] { return element("drvpkmain_sel1_lst", "pk1") && list_numelems("drvpkmain_sel2_lst") == 2; }))
+      << requests();
+  sellist_update("drvpkmain_sel1", element("drvpkmain_sel1_lst", "pk1"));
+  ASSERT_TRUE(run_until([&] { return logged("DK_LIST_ONE v2 T:\"1\""); })) << requests();
+  create_and_see_it("DK_LIST_ONE v2");
+  EXPECT_EQ(count("DK_LIST_ONE v2 T:\"1\""), 1u) << requests();
+}
+
+// The list's fetch runs when the creation ends: it may predate the new pack, so the
+// list is fetched again.
+TEST_F(PackCreationBesideAHeldAnswer, ThePackList) {
+  faults({pair("FAULT", "HOLD") + pair("NAME", "DK_LIST_ALL") + pair("MS", "1500")});
+  start();
+  open("drvpkmain_win");
+  ASSERT_TRUE(run_until([&] { return logged("DK_LIST_ALL v2") && list_numelems("drvpkmain_sel2_lst") == 2; }))
+      << requests();
+  create_and_see_it("DK_LIST_ALL v2");
+}
+
 TEST_F(MediaScreens, ReadingDriveTimerRunsUntilTheReadAnswers) {
   faults({pair("FAULT", "HOLD") + pair("NAME", "DRV_READ") + pair("MS", "2500")});
   start();
