@@ -250,7 +250,10 @@ void lib_set_status(int state) {
   change_buttonimage("libmain_status", lamp.image);
 }
 
+// Only while the window is open: a ping answered after its closing arms nothing, or
+// the closed window would go on pinging.
 void arm_ping_timer() {
+  if (!opened) return;
   if (gui_object *w = name_to_object(LIBMAIN.window, 0)) add_timer(w, PING_TIMER, 1000, 0);
 }
 
