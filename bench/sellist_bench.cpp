@@ -24,6 +24,7 @@
 #include <random>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,10 +79,9 @@ struct World : benchsupport::WidgetWorld {
   std::map<int, gui_sellist *> lists;
   std::map<int, std::string> frames;
   std::mt19937 rng{20261213};
-  Window bare_window = 0;
-  GC bare_gc = nullptr;
-  XFontStruct *bare_font = nullptr;
+  std::unique_ptr<benchsupport::PlainWindow> bare_window;
   std::vector<std::string> bare_lines;
+  std::vector<const char *> bare_texts;
   int line_height = 0, visible = 0, height = 0;
 
   World() : WidgetWorld("SELLIST", {"MAIN", "BORDER", "SCROLL", "ACTIVE"}) {
@@ -113,16 +113,8 @@ struct World : benchsupport::WidgetWorld {
     plist_elem *e = lists[kSizes[0]]->cur_elem;
     for (int k = 0; k < visible && e; ++k, e = e->next) bare_lines.push_back(*xgetprop(e, "NAME"));
     while (static_cast<int>(bare_lines.size()) < visible) bare_lines.push_back(random_name(rng));
-    bare_font = XLoadQueryFont(bare, "fixed");
-    must(bare_font != nullptr, "font");
-    bare_window = XCreateSimpleWindow(bare, DefaultRootWindow(bare), 1000, 0, static_cast<unsigned>(w->header.width),
-                                      static_cast<unsigned>(height), 0, 0, 0xFFFFFF);
-    XMapRaised(bare, bare_window);
-    XGCValues v{};
-    v.foreground = 0;
-    v.font = bare_font->fid;
-    bare_gc = XCreateGC(bare, bare_window, GCForeground | GCFont, &v);
-    XSync(bare, False);
+    for (const std::string &l : bare_lines) bare_texts.push_back(l.c_str());
+    bare_window = std::make_unique<benchsupport::PlainWindow>(bare, 1000, 0, w->header.width, height, line_height);
     XSync(dpy, False);
     drain();
   }
@@ -141,13 +133,7 @@ struct World : benchsupport::WidgetWorld {
 
   double plain_run() {
     auto t0 = Clock::now();
-    for (int r = 0; r < kRounds; ++r) {
-      XClearWindow(bare, bare_window);
-      for (int k = 0; k < visible; ++k)
-        XDrawString(bare, bare_window, bare_gc, 2, k * line_height + bare_font->ascent, bare_lines[k].data(),
-                    static_cast<int>(bare_lines[k].size()));
-      XSync(bare, False);
-    }
+    for (int r = 0; r < kRounds; ++r) bare_window->draw(bare_texts);
     return std::chrono::duration<double>(Clock::now() - t0).count() / kRounds;
   }
 
