@@ -12,7 +12,7 @@ LIST {
   PROPERTY MAINPROP ALFA "NAME"
 }
 POINT { NAME demo_path_a POSITION 32 3 }
-POINT { NAME demo_path_b POSITION 57 6 }
+POINT { NAME demo_path_b POSITION 57 5 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ {
   NAME demo_path_panel

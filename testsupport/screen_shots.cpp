@@ -91,18 +91,56 @@ std::vector<Shown> viewable_children(Display *d, Window w) {
   return out;
 }
 
-std::vector<std::string> layout_faults(Display *d, Window screen, const WindowNamer &name_of, const InTurn &in_turn) {
+// Each viewable window below `w`, at any depth, inside the one that holds it: a
+// control's own parts (a list's lines, its scroll bar) are cut where they leave it.
+static void parts_inside(Display *d, Window w, int width, int height, const WindowNamer &name_of,
+                         std::vector<std::string> &faults) {
+  for (const Shown &k : viewable_children(d, w)) {
+    if (k.x < 0 || k.y < 0 || k.x + k.width > width || k.y + k.height > height) {
+      std::ostringstream s;
+      s << name_of(k.window) << " at " << k.x << "," << k.y << " " << k.width << "x" << k.height << " leaves "
+        << name_of(w) << " of " << width << "x" << height;
+      faults.push_back(s.str());
+    }
+    parts_inside(d, k.window, k.width, k.height, name_of, faults);
+  }
+}
+
+std::vector<std::string> layout_faults(Display *d, Window screen, const WindowNamer &name_of, const InTurn &in_turn,
+                                       int border) {
   std::vector<std::string> faults;
   XWindowAttributes sa;
   if (!XGetWindowAttributes(d, screen, &sa)) return {"the screen's window is gone"};
+  // The screen's window, and each window that holds it up to the top level, lies
+  // inside the one that holds it; the top level lies on the display.
+  for (Window w = screen;;) {
+    XWindowAttributes a, pa;
+    const Window p = parent_of(d, w);
+    if (!p || !XGetWindowAttributes(d, w, &a) || !XGetWindowAttributes(d, p, &pa)) break;
+    const int width = a.width + 2 * a.border_width, height = a.height + 2 * a.border_width;
+    if (a.x < 0 || a.y < 0 || a.x + width > pa.width || a.y + height > pa.height) {
+      std::ostringstream s;
+      s << name_of(w) << " at " << a.x << "," << a.y << " " << width << "x" << height << " is cut by "
+        << (p == DefaultRootWindow(d) ? std::string("the display") : name_of(p)) << " of " << pa.width << "x"
+        << pa.height;
+      faults.push_back(s.str());
+    }
+    if (p == DefaultRootWindow(d)) break;
+    w = p;
+  }
   const std::vector<Shown> kids = viewable_children(d, screen);
+  // Inside the screen's border with a line of the screen between: a control laid on
+  // the border loses its own edge in it.
+  const int off = border > 0 ? border + 1 : 0;
   for (const Shown &k : kids)
-    if (k.x < 0 || k.y < 0 || k.x + k.width > sa.width || k.y + k.height > sa.height) {
+    if (k.x < off || k.y < off || k.x + k.width > sa.width - off || k.y + k.height > sa.height - off) {
       std::ostringstream s;
       s << name_of(k.window) << " at " << k.x << "," << k.y << " " << k.width << "x" << k.height
         << " leaves the screen of " << sa.width << "x" << sa.height;
+      if (border > 0) s << " inside its border of " << border;
       faults.push_back(s.str());
     }
+  for (const Shown &k : kids) parts_inside(d, k.window, k.width, k.height, name_of, faults);
   for (size_t i = 0; i < kids.size(); ++i)
     for (size_t j = i + 1; j < kids.size(); ++j) {
       const Shown &p = kids[i], &q = kids[j];

@@ -39,11 +39,14 @@ bool write_top_level(Display *d, Window w, const std::string &path);
 // False when it still changed after `seconds`.
 bool wait_drawn(Display *d, Window w, int seconds = 5);
 
-// The faults of a screen's window as sentences: each viewable child that leaves it,
-// each two that overlap by more than a pixel line (unless `in_turn` says they are
-// never shown together). Windows are named by `name_of`.
+// The faults of a screen's window as sentences: the screen's window or one that
+// holds it cut by its own holder or the display; each viewable child that leaves it
+// or lies on its `border` (its drawn edge, in pixels); each window inside a child
+// that leaves that child; each two children that overlap by more than a pixel line
+// (unless `in_turn` says they are never shown together). Windows are named by
+// `name_of`.
 using WindowNamer = std::function<std::string(Window)>;
 using InTurn = std::function<bool(const std::string &, const std::string &)>;
 std::vector<std::string> layout_faults(Display *d, Window screen, const WindowNamer &name_of,
-                                       const InTurn &in_turn = {});
+                                       const InTurn &in_turn = {}, int border = 0);
 }  // namespace xtest

@@ -602,7 +602,7 @@ SPEC_OBJ { NAME bkp_csb TYPE SCROLLBAR DOT1 bkp_csb_p1 DOT2 bkp_csb_p2 }
 SPEC_OBJ { NAME bkp_fsb TYPE SCROLLBAR DOT1 bkp_fsb_p1 DOT2 bkp_fsb_p2 }
 SCREEN {
   NAME bkp_bkpwin
-  POSITION 2 2 90 38
+  POSITION 2 2 91 38
   TITLE "Backup monitor"
   WINPROC bkp_bkpwin_proc
   TOOLBAR bkp_local_lst
@@ -672,7 +672,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME bkphst_histo TYPE SELLIST LIST bkphst_histolst DOT1 bkphst_p1 DOT2 bkphst_p2 }
 SCREEN {
   NAME bkphst_win
-  POSITION 8 8 66 24
+  POSITION 8 8 67 25
   TITLE "Backup monitor: messages"
   WINPROC bkphst_win_proc
   SPEC_OBJ bkphst_histo
@@ -1245,7 +1245,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME stbkphst_histo TYPE SELLIST LIST stbkphst_histolst DOT1 stbkphst_p1 DOT2 stbkphst_p2 }
 SCREEN {
   NAME stbkphst_win
-  POSITION 8 8 66 24
+  POSITION 8 8 67 25
   TITLE "Start a backup: messages"
   WINPROC stbkphst_win_proc
   SPEC_OBJ stbkphst_histo
@@ -1455,7 +1455,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME drvmainhst_win
-  POSITION 8 8 66 24
+  POSITION 8 8 67 25
   TITLE "Drives: messages"
   WINPROC drvmainhst_win_proc
   SPEC_OBJ drvmainhst_histo
@@ -1533,7 +1533,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME libmainhst_histo TYPE SELLIST LIST libmainhst_histolst DOT1 libmainhst_p1 DOT2 libmainhst_p2 }
 SCREEN {
   NAME libmainhst_win
-  POSITION 8 8 66 24
+  POSITION 8 8 67 25
   TITLE "Tape libraries: messages"
   WINPROC libmainhst_win_proc
   SPEC_OBJ libmainhst_histo
@@ -1657,7 +1657,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME libsltopthst_histo TYPE SELLIST LIST libsltopthst_histolst DOT1 libsltopthst_p1 DOT2 libsltopthst_p2 }
 SCREEN {
   NAME libsltopthst_win
-  POSITION 8 8 66 24
+  POSITION 8 8 67 25
   TITLE "Slots: messages"
   WINPROC libsltopthst_win_proc
   SPEC_OBJ libsltopthst_histo
@@ -1747,7 +1747,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME libsltiohst_histo TYPE SELLIST LIST libsltiohst_histolst DOT1 libsltiohst_p1 DOT2 libsltiohst_p2 }
 SCREEN {
   NAME libsltiohst_win
-  POSITION 8 8 66 24
+  POSITION 8 8 67 25
   TITLE "Transfers: messages"
   WINPROC libsltiohst_win_proc
   SPEC_OBJ libsltiohst_histo
@@ -1797,7 +1797,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME libdrvopthst_histo TYPE SELLIST LIST libdrvopthst_histolst DOT1 libdrvopthst_p1 DOT2 libdrvopthst_p2 }
 SCREEN {
   NAME libdrvopthst_win
-  POSITION 8 8 66 24
+  POSITION 8 8 67 25
   TITLE "Drive bays: messages"
   WINPROC libdrvopthst_win_proc
   SPEC_OBJ libdrvopthst_histo
@@ -1842,7 +1842,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME libdrvlsthst_histo TYPE SELLIST LIST libdrvlsthst_histolst DOT1 libdrvlsthst_p1 DOT2 libdrvlsthst_p2 }
 SCREEN {
   NAME libdrvlsthst_win
-  POSITION 8 8 66 24
+  POSITION 8 8 67 25
   TITLE "Drive bay list: messages"
   WINPROC libdrvlsthst_win_proc
   SPEC_OBJ libdrvlsthst_histo
@@ -1928,7 +1928,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME otohst_histo TYPE SELLIST LIST otohst_histolst DOT1 otohst_p1 DOT2 otohst_p2 }
 SCREEN {
   NAME otohst_win
-  POSITION 8 8 66 24
+  POSITION 8 8 67 25
   TITLE "Device detection: messages"
   WINPROC otohst_win_proc
   SPEC_OBJ otohst_histo
@@ -2031,7 +2031,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME drvpkmainhst_win
-  POSITION 8 8 66 24
+  POSITION 8 8 67 25
   TITLE "Drive packs: messages"
   WINPROC drvpkmainhst_win_proc
   SPEC_OBJ drvpkmainhst_histo
@@ -2059,7 +2059,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME type_win
-  POSITION 6 5 71 20
+  POSITION 6 5 71 21
   TITLE "Tape types"
   WINPROC type_win_proc
   SPEC_OBJ type_sel1
@@ -2966,7 +2966,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME alertmainhst_win
-  POSITION 8 8 66 24
+  POSITION 8 8 67 25
   TITLE "Alerts: messages"
   WINPROC alertmainhst_win_proc
   SPEC_OBJ alertmainhst_histo
@@ -2992,7 +2992,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME alert_list_win
-  POSITION 4 4 72 22
+  POSITION 4 4 73 23
   TITLE "Alert list"
   WINPROC alert_list_win_proc
   TEXT 0 2 1 "Categories"
@@ -3021,7 +3021,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME alert_raised_win
-  POSITION 4 4 72 24
+  POSITION 4 4 73 25
   TITLE "Raised alerts"
   WINPROC alert_raised_win_proc
   TEXT 0 2 3 "Alerts"
@@ -3069,7 +3069,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME alert_modify_win
-  POSITION 4 4 76 23
+  POSITION 4 4 76 24
   TITLE "Modify an alert"
   WINPROC alert_modify_win_proc
   BUTTON alert_modify_ok
@@ -3145,7 +3145,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME customer_win
-  POSITION 4 4 70 32
+  POSITION 4 4 71 33
   TITLE "Customers"
   WINPROC customer_win_proc
   TEXT 0 26 3 "Name"
@@ -3178,7 +3178,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME bkpop_op TYPE SELLIST LIST bkpop_oplst DOT1 bkpop_p1 DOT2 bkpop_p2 }
 SCREEN {
   NAME bkpop_win
-  POSITION 6 6 76 24
+  POSITION 6 6 77 25
   TITLE "Backup operations"
   WINPROC bkpop_win_proc
   SPEC_OBJ bkpop_op
@@ -3231,7 +3231,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME strst_sel1 TYPE SELLIST LIST $strst_list DOT1 strst_p1 DOT2 strst_p2 }
 SCREEN {
   NAME strst_win
-  POSITION 4 4 74 28
+  POSITION 4 4 75 28
   TITLE "Start a restore"
   WINPROC strst_win_proc
   TOOLBAR strst_local_lst
@@ -3370,7 +3370,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME rstapehst_histo TYPE SELLIST LIST rstapehst_histolst DOT1 rstapehst_p1 DOT2 rstapehst_p2 }
 SCREEN {
   NAME rstapehst_win
-  POSITION 8 8 66 24
+  POSITION 8 8 67 25
   TITLE "Tapes to restore from: messages"
   WINPROC rstapehst_win_proc
   SPEC_OBJ rstapehst_histo
@@ -3381,7 +3381,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME rstfile_ed1 TYPE EDITOR CLIST rstfile_ed1_lst DOT1 rstfile_p1 DOT2 rstfile_p2 }
 SCREEN {
   NAME rstfile_win
-  POSITION 10 8 78 28
+  POSITION 10 8 79 29
   TITLE "Files to read"
   WINPROC rstfile_win_proc
   SPEC_OBJ rstfile_ed1
@@ -3539,7 +3539,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME rsthst_histo TYPE SELLIST LIST rsthst_histolst DOT1 rsthst_p1 DOT2 rsthst_p2 }
 SCREEN {
   NAME rsthst_win
-  POSITION 8 8 66 24
+  POSITION 8 8 67 25
   TITLE "Restore monitor: messages"
   WINPROC rsthst_win_proc
   SPEC_OBJ rsthst_histo
@@ -3572,7 +3572,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME rstdrvhst_histo TYPE SELLIST LIST rstdrvhst_histolst DOT1 rstdrvhst_p1 DOT2 rstdrvhst_p2 }
 SCREEN {
   NAME rstdrvhst_win
-  POSITION 12 10 70 26
+  POSITION 12 10 71 27
   TITLE "Drives: messages"
   WINPROC rstdrvhst_win_proc
   SPEC_OBJ rstdrvhst_histo
@@ -4011,7 +4011,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME perall_sel1 TYPE SELLIST LIST per_list DOT1 perall_p1 DOT2 perall_p2 }
 SCREEN {
   NAME perall_win
-  POSITION 4 4 52 25
+  POSITION 4 4 53 25
   TITLE "Periodic backups"
   WINPROC perall_win_proc
   TOOLBAR perall_local_lst
@@ -4032,7 +4032,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME percreate_sel1 TYPE SELLIST LIST per_list DOT1 percreate_p1 DOT2 percreate_p2 }
 SCREEN {
   NAME percreate_win
-  POSITION 6 6 50 26
+  POSITION 6 6 51 26
   TITLE "New periodic backup"
   WINPROC percreate_win_proc
   TEXT 0 2 3 "Name"
@@ -4150,7 +4150,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME perconf_sel1 TYPE SELLIST LIST perone_sel1_lst DOT1 perconf_p1 DOT2 perconf_p2 }
 SCREEN {
   NAME perconf_win
-  POSITION 6 6 72 28
+  POSITION 6 6 73 28
   TITLE "Level configuration"
   WINPROC perconf_win_proc
   TEXT 0 2 3 "Savepack"
@@ -4249,7 +4249,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME perfile_tree TYPE NAVIGATOR LIST perfile_list DOT1 perfile_p1 DOT2 perfile_p2 }
 SCREEN {
   NAME perfile_win
-  POSITION 10 4 68 26
+  POSITION 10 4 69 27
   TITLE "Choose a file"
   WINPROC perfile_win_proc
   SPEC_OBJ perfile_tree
@@ -4313,7 +4313,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME perper_sel1 TYPE SELLIST LIST perone_sel1_lst DOT1 perper_p1 DOT2 perper_p2 }
 SCREEN {
   NAME perper_win
-  POSITION 4 4 82 30
+  POSITION 4 4 83 30
   TITLE "Recurrence"
   WINPROC perper_win_proc
   TEXT 0 2 5 "Every"
@@ -4400,7 +4400,7 @@ SPEC_OBJ { NAME perper_exc TYPE CALENDAR LIST perper_exc_lst DOT1 perper_exc_p1 
 SPEC_OBJ { NAME perper_exc_slist TYPE SELLIST LIST perper_exc_slist_lst DOT1 perper_exc_slist_p1 DOT2 perper_exc_slist_p2 }
 SCREEN {
   NAME perper_excwin
-  POSITION 8 4 66 28
+  POSITION 8 4 67 28
   TITLE "Exception dates"
   WINPROC perper_excwin_proc
   TOOLBAR perper_exc_local_lst
@@ -4420,7 +4420,7 @@ SPEC_OBJ { NAME perallcal_cal TYPE CALENDAR LIST perallcal_cal_lst DOT1 perallca
 SPEC_OBJ { NAME perallcal_sel_day TYPE SELLIST LIST perallcal_bkp_list DOT1 perallcal_day_p1 DOT2 perallcal_day_p2 }
 SCREEN {
   NAME perallcal_win
-  POSITION 4 4 75 26
+  POSITION 4 4 75 27
   TITLE "Scheduled runs"
   WINPROC perallcal_win_proc
   ZONE perallcal_day
@@ -4500,7 +4500,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME dupstarthst_histo TYPE SELLIST LIST dupstarthst_histolst DOT1 dupstarthst_p1 DOT2 dupstarthst_p2 }
 SCREEN {
   NAME dupstarthst_win
-  POSITION 8 8 66 24
+  POSITION 8 8 67 25
   TITLE "Duplicate a tape: messages"
   WINPROC dupstarthst_win_proc
   SPEC_OBJ dupstarthst_histo
@@ -4561,7 +4561,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME duphst_histo TYPE SELLIST LIST duphst_histolst DOT1 duphst_p1 DOT2 duphst_p2 }
 SCREEN {
   NAME duphst_win
-  POSITION 8 8 66 24
+  POSITION 8 8 67 25
   TITLE "Duplication monitor: messages"
   WINPROC duphst_win_proc
   SPEC_OBJ duphst_histo
@@ -4592,7 +4592,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME jobs_sel1 TYPE SELLIST LIST jobs_sel1_lst DOT1 jobs_p1 DOT2 jobs_p2 }
 SCREEN {
   NAME jobs_win
-  POSITION 4 4 88 20
+  POSITION 4 4 89 21
   TITLE "Active jobs"
   WINPROC jobs_win_proc
   TOOLBAR jobs_local_lst
@@ -4670,7 +4670,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME adminmainhst_histo TYPE SELLIST LIST adminmainhst_histolst DOT1 adminmainhst_p1 DOT2 adminmainhst_p2 }
 SCREEN {
   NAME adminmainhst_win
-  POSITION 8 8 76 24
+  POSITION 8 8 77 25
   TITLE "Client hosts: messages"
   WINPROC adminmainhst_win_proc
   SPEC_OBJ adminmainhst_histo
@@ -5184,7 +5184,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME o3navhst_histo TYPE SELLIST LIST o3navhst_histolst DOT1 o3navhst_p1 DOT2 o3navhst_p2 }
 SCREEN {
   NAME o3navhst_win
-  POSITION 10 4 68 20
+  POSITION 10 4 69 21
   TITLE "Browse the backup server: messages"
   WINPROC o3navhst_win_proc
   SPEC_OBJ o3navhst_histo
@@ -5360,7 +5360,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME rstfilhst_histo TYPE SELLIST LIST rstfilhst_histolst DOT1 rstfilhst_p1 DOT2 rstfilhst_p2 }
 SCREEN {
   NAME rstfilhst_win
-  POSITION 8 4 66 20
+  POSITION 8 4 67 21
   TITLE "Search the backups: messages"
   WINPROC rstfilhst_win_proc
   SPEC_OBJ rstfilhst_histo

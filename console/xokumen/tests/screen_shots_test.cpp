@@ -2,7 +2,8 @@
 // under Xvfb, logged in against the stand-in, opens each screen of its resource files
 // (its own and the toolkit's) in turn. The window that holds it is written as a picture into the build tree
 // (<build>/screens/<screen>.ppm), and what X shows of it, with the real fonts, is
-// checked: each window the screen maps lies inside it and none covers another.
+// checked: the screen shows whole, each window it maps lies inside its border and
+// none covers another.
 #include "console/xokumen/tests/in_process_console.h"
 
 #include <filesystem>
@@ -77,7 +78,8 @@ TEST_P(ScreenShots, EveryScreenAsItFirstShows) {
     // The picture of the window that holds the screen, cut to the display.
     EXPECT_TRUE(xtest::write_top_level(input_, screen->window, dir + "/" + s.name + ".ppm")) << s.name;
     // What X shows of it: its own windows inside it and apart.
-    for (const std::string &fault : xtest::layout_faults(input_, screen->window, name_of, layouttest::in_turn))
+    for (const std::string &fault : xtest::layout_faults(input_, screen->window, name_of, layouttest::in_turn,
+                                                                 as_screen(screen)->border))
       ADD_FAILURE() << s.name << ": " << fault;
     i_close_screen(screen);
     settle();
