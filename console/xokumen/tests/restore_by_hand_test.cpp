@@ -9,6 +9,7 @@
 #include "console/xokumen/tests/driven_console.h"
 
 #include "console/backup_restore/tests/journal_seed.h"
+#include "testsupport/screen_shots.h"
 #include "testsupport/x_pixels.h"
 // After gtest (in the fixture): the X headers define None.
 #include "console/xokumen/tools/tour_x.h"
@@ -102,7 +103,13 @@ class RestoreByHand : public consoletest::DrivenConsole {
     if (question) {
       const Window q = tour::wait_window("Question");
       EXPECT_NE(q, 0u) << "no redirection question\n" << console_output();
-      if (!q) return 0;
+      if (!q) {
+        // What the screen showed instead, for the one who looks into it.
+        const std::string shot = std::string(OKU_BINARY_DIR) + "/restore_no_question.ppm";
+        standintest::AsRoot root;
+        if (xtest::write_top_level(tour::dpy, restore, shot)) ADD_FAILURE() << "the screen as it was: " << shot;
+        return 0;
+      }
       tour::wait_drawn(q);
       tour::point_into(q, 10, 10);
       tour::tap(XK_y);
