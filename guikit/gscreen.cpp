@@ -664,7 +664,11 @@ int i_open_screen2(gui_object *screen, gui_object *parent, int open_flags) {
     unset_modal();
     if (remembered) {
       i_sensitive(remembered);
-      setfocus(remembered, 1);
+      // The focus goes back where the screen found it, unless the operator has put
+      // it on another object meanwhile (a click read behind the answer that closed
+      // the screen): the keys typed after that click belong there.
+      gui_object *now = getfocus();
+      if (!now || is_parent(screen, now) || is_parent(now, screen)) setfocus(remembered, 1);
     }
   }
   return -1;

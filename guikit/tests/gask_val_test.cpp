@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "guikit/gask_val.h"
+#include "guikit/gevent.h"
 #include "guikit/gfocus.h"
 #include "guikit/gmenu.h"
 #include "guikit/gnameops.h"
@@ -136,6 +137,42 @@ TEST_F(PromptTest, ARefusedTextKeepsThePromptOpen) {
   EXPECT_EQ(ask_value(7, "Where?", "", check, result, sizeof result, nullptr), -1);
   EXPECT_STREQ(result, "good");
   EXPECT_EQ(checked().back(), "7:good");
+}
+
+// A click on the window under the prompt and keys that follow the answer's Return at
+// once (read in one batch with it): the prompt's end gives the focus back where the
+// prompt found it only when the operator has not put it elsewhere meanwhile, so the
+// keys typed after that click, and those still to come, land where they clicked.
+TEST_F(PromptTest, WhatFollowsTheAnswerAtOnceGoesWhereTheOperatorClicked) {
+  const auto main_zone = [&](const char *name, int y) {
+    gui_object *z = declare_zone(name, nullptr, 10, y, 200, 20, -1);
+    EXPECT_NE(z, nullptr) << name;
+    if (!z) return z;
+    as_zone(z)->flags = ZONE_RENS;
+    add_child_to_screen(main_screen, z, -1);
+    EXPECT_EQ(create_zone(z, main_screen), -1) << name;
+    i_show(z);
+    return z;
+  };
+  gui_object *first = main_zone("first_zone", 10), *second = main_zone("second_zone", 270);
+  ASSERT_TRUE(first && second);
+  setfocus(first, 1);
+  char result[16] = "";
+  script({{"askval_zone", [&] {
+             set_zonecont("askval_zone", "");
+             type_in("askval_zone", "v");
+             xtest::move_into(input, second->window, 5, 5);
+             xtest::click(input, 1);
+             for (char c : std::string("xy")) xtest::tap(input, static_cast<KeySym>(c));
+             XSync(input, False);
+           }}});
+  EXPECT_EQ(ask_value(7, "Where?", "", nullptr, result, sizeof result, nullptr), -1);
+  EXPECT_STREQ(result, "v");
+  for (int i = 0; i < 100 && !quiet(); ++i) flush_all_guimsg();
+  EXPECT_EQ(getfocus(), second);
+  EXPECT_STREQ(get_zonecont("second_zone"), "xy");
+  const char *left = get_zonecont("first_zone");
+  EXPECT_TRUE(!left || !*left) << "the first zone took " << left;
 }
 
 TEST_F(PromptTest, TheAnswerIsCutToTheCallersRoom) {
