@@ -91,17 +91,27 @@ std::vector<Shown> viewable_children(Display *d, Window w) {
   return out;
 }
 
+// Whether the box (in its holder's coordinates) leaves a holder of that size, kept
+// `off` pixels off each of its edges.
+static bool leaves(const Shown &k, int width, int height, int off = 0) {
+  return k.x < off || k.y < off || k.x + k.width > width - off || k.y + k.height > height - off;
+}
+
+// "<window> at x,y wxh <how> ... of WxH": a window outside what holds it.
+static std::string outside(const WindowNamer &name_of, const Shown &k, const std::string &how,
+                           const std::string &holder, int width, int height) {
+  std::ostringstream s;
+  s << name_of(k.window) << " at " << k.x << "," << k.y << " " << k.width << "x" << k.height << " " << how << " "
+    << holder << " of " << width << "x" << height;
+  return s.str();
+}
+
 // Each viewable window below `w`, at any depth, inside the one that holds it: a
 // control's own parts (a list's lines, its scroll bar) are cut where they leave it.
 static void parts_inside(Display *d, Window w, int width, int height, const WindowNamer &name_of,
                          std::vector<std::string> &faults) {
   for (const Shown &k : viewable_children(d, w)) {
-    if (k.x < 0 || k.y < 0 || k.x + k.width > width || k.y + k.height > height) {
-      std::ostringstream s;
-      s << name_of(k.window) << " at " << k.x << "," << k.y << " " << k.width << "x" << k.height << " leaves "
-        << name_of(w) << " of " << width << "x" << height;
-      faults.push_back(s.str());
-    }
+    if (leaves(k, width, height)) faults.push_back(outside(name_of, k, "leaves", name_of(w), width, height));
     parts_inside(d, k.window, k.width, k.height, name_of, faults);
   }
 }
@@ -117,14 +127,11 @@ std::vector<std::string> layout_faults(Display *d, Window screen, const WindowNa
     XWindowAttributes a, pa;
     const Window p = parent_of(d, w);
     if (!p || !XGetWindowAttributes(d, w, &a) || !XGetWindowAttributes(d, p, &pa)) break;
-    const int width = a.width + 2 * a.border_width, height = a.height + 2 * a.border_width;
-    if (a.x < 0 || a.y < 0 || a.x + width > pa.width || a.y + height > pa.height) {
-      std::ostringstream s;
-      s << name_of(w) << " at " << a.x << "," << a.y << " " << width << "x" << height << " is cut by "
-        << (p == DefaultRootWindow(d) ? std::string("the display") : name_of(p)) << " of " << pa.width << "x"
-        << pa.height;
-      faults.push_back(s.str());
-    }
+    const Shown box{w, a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+    if (leaves(box, pa.width, pa.height))
+      faults.push_back(outside(name_of, box, "is cut by",
+                               p == DefaultRootWindow(d) ? std::string("the display") : name_of(p), pa.width,
+                               pa.height));
     if (p == DefaultRootWindow(d)) break;
     w = p;
   }
@@ -133,13 +140,9 @@ std::vector<std::string> layout_faults(Display *d, Window screen, const WindowNa
   // the border loses its own edge in it.
   const int off = border > 0 ? border + 1 : 0;
   for (const Shown &k : kids)
-    if (k.x < off || k.y < off || k.x + k.width > sa.width - off || k.y + k.height > sa.height - off) {
-      std::ostringstream s;
-      s << name_of(k.window) << " at " << k.x << "," << k.y << " " << k.width << "x" << k.height
-        << " leaves the screen of " << sa.width << "x" << sa.height;
-      if (border > 0) s << " inside its border of " << border;
-      faults.push_back(s.str());
-    }
+    if (leaves(k, sa.width, sa.height, off))
+      faults.push_back(outside(name_of, k, "leaves", "the screen", sa.width, sa.height) +
+                       (border > 0 ? " inside its border of " + std::to_string(border) : ""));
   for (const Shown &k : kids) parts_inside(d, k.window, k.width, k.height, name_of, faults);
   for (size_t i = 0; i < kids.size(); ++i)
     for (size_t j = i + 1; j < kids.size(); ++j) {

@@ -144,17 +144,8 @@ TEST_F(PromptTest, ARefusedTextKeepsThePromptOpen) {
 // prompt found it only when the operator has not put it elsewhere meanwhile, so the
 // keys typed after that click, and those still to come, land where they clicked.
 TEST_F(PromptTest, WhatFollowsTheAnswerAtOnceGoesWhereTheOperatorClicked) {
-  const auto main_zone = [&](const char *name, int y) {
-    gui_object *z = declare_zone(name, nullptr, 10, y, 200, 20, -1);
-    EXPECT_NE(z, nullptr) << name;
-    if (!z) return z;
-    as_zone(z)->flags = ZONE_RENS;
-    add_child_to_screen(main_screen, z, -1);
-    EXPECT_EQ(create_zone(z, main_screen), -1) << name;
-    i_show(z);
-    return z;
-  };
-  gui_object *first = main_zone("first_zone", 10), *second = main_zone("second_zone", 270);
+  gui_object *first = zone("first_zone", main_screen, 10, 10, 200),
+             *second = zone("second_zone", main_screen, 10, 270, 200);
   ASSERT_TRUE(first && second);
   setfocus(first, 1);
   char result[16] = "";

@@ -47,11 +47,7 @@ class ButtonTest : public guitest::Widgets {
     as_button(b)->attribute = -1;  // the default of its kind at creation
     i_set_buttonlabel(b, label);
     b->user_proc = guitest::user_proc;
-    add_child_to_screen(screen, b, -1);
-    EXPECT_EQ(create_button(b, screen), -1) << name;
-    i_show(b);
-    redraw(b, -1, -1, -1, -1);
-    XSync(dpy, False);
+    place(b, screen, create_button);
     return b;
   }
   gui_object *opened(const char *name, int w = 240, int h = 120) {

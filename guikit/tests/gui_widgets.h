@@ -10,6 +10,7 @@
 #include "guikit/gattr.h"
 #include "guikit/gbutton.h"
 #include "guikit/glabel.h"
+#include "guikit/gzone.h"
 #include "guikit/tests/gui_screens.h"
 #include "testsupport/x_pixels.h"
 
@@ -35,6 +36,28 @@ class Widgets : public Screens {
     testhooks::clear();
   }
   int attr(const char *section, const char *name) { return get_attr_num(section, name); }
+
+  // A shown zone of the screen with the recording user procedure.
+  gui_object *zone(const char *name, gui_object *screen, int x, int y, int w, uint32_t flags = ZONE_RENS,
+                   int32_t subkind = ZONE_PLAIN) {
+    gui_object *z = declare_zone(name, nullptr, x, y, w, 20, -1);
+    EXPECT_NE(z, nullptr) << name;
+    if (!z) return nullptr;
+    as_zone(z)->flags = flags;
+    as_zone(z)->subkind = subkind;
+    z->user_proc = guitest::user_proc;
+    place(z, screen, create_zone);
+    return z;
+  }
+  // A declared object put on the screen, made by its kind's creator and shown, its
+  // first drawing done.
+  void place(gui_object *o, gui_object *screen, int (*create)(gui_object *, gui_object *)) {
+    add_child_to_screen(screen, o, -1);
+    EXPECT_EQ(create(o, screen), -1) << o->name;
+    i_show(o);
+    redraw(o, -1, -1, -1, -1);
+    XSync(dpy, False);
+  }
 
   xtest::Image shot(gui_object *o) {
     XSync(dpy, False);

@@ -77,22 +77,6 @@ class ZoneTest : public guitest::Widgets {
     screen_obj = s;
     return s;
   }
-  // A shown zone of the screen with the recording user procedure.
-  gui_object *zone(const char *name, gui_object *screen, int x, int y, int w, uint32_t flags = ZONE_RENS,
-                   int32_t subkind = ZONE_PLAIN) {
-    gui_object *z = declare_zone(name, nullptr, x, y, w, 20, -1);
-    EXPECT_NE(z, nullptr) << name;
-    if (!z) return nullptr;
-    as_zone(z)->flags = flags;
-    as_zone(z)->subkind = subkind;
-    z->user_proc = guitest::user_proc;
-    add_child_to_screen(screen, z, -1);
-    EXPECT_EQ(create_zone(z, screen), -1) << name;
-    i_show(z);
-    redraw(z, -1, -1, -1, -1);
-    XSync(dpy, False);
-    return z;
-  }
   void type(const Keys &keys) {
     for (const Key &k : keys) {
       if (k.held) xtest::key(input, k.held, true);
