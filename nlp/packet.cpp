@@ -616,15 +616,16 @@ int prepare_failed(nlp_pkt *pkt, std::uint16_t *err) {
   return -1;
 }
 
-// Takes whole packets from the head of the queue, within the batch limits, and writes
-// them in one go; a packet that cannot be prepared ends the batch before it and fails
-// on its own when it is the first. 1 written, -1 failure or peer closed.
-int write_queued_batch(pconn *conn, std::uint16_t *err) {
+// Takes whole packets from the head of the queue, within the batch limits and before
+// `stop` (null: to the end), and writes them in one go; a packet that cannot be
+// prepared ends the batch before it and fails on its own when it is the first.
+// 1 written, -1 failure or peer closed.
+int write_queued_batch(pconn *conn, std::uint16_t *err, const nlp_pkt *stop = nullptr) {
   struct iovec iov[BATCH_PIECES];
   nlp_pkt *unkept[BATCH_PIECES];
   int pieces = 0, nunkept = 0, npkts = 0, bytes = 0;
   const int byte_limit = batch_byte_limit();
-  while (nlp_pkt *pkt = conn->wqueue) {
+  for (nlp_pkt *pkt; (pkt = conn->wqueue) != nullptr && pkt != stop;) {
     const int size = pkt_size(pkt);
     if (npkts > 0 && (pieces + 2 > BATCH_PIECES || npkts == BATCH_PIECES || bytes + size > byte_limit)) break;
     nlp_pkt *const next = pkt->next;  // the retry stack links its packets through next
@@ -663,38 +664,11 @@ int really_write_pkt(pconn *conn, nlp_pkt *pkt, std::uint16_t *errp) {
 
 // ---- Delayed writes ----
 
-int add_write_pkt(pconn *conn, nlp_pkt *pkt) {
-  int size = pkt_size(pkt);
-  if (conn->wbytes + size > conn->wcapacity && conn->wqueue) {
-    int r = nlp_flush_writes(conn);
-    if (r == -2) {
-      free_nlp_pkt(pkt);
-      OKU_LOG(60, M_QUEUE, 10, "Connection closed by peer");
-      return -2;
-    }
-    if (r == 0) {
-      free_nlp_pkt(pkt);
-      NLP_BAD_END(M_QUEUE, 20, rerrmsg(NLE_SOCKET));
-      return 0;
-    }
-  }
-  pkt->next = nullptr;
-  if (conn->wqueue_tail)
-    conn->wqueue_tail->next = pkt;
-  else
-    conn->wqueue = pkt;
-  conn->wqueue_tail = pkt;
-  OKU_LOG(60, M_QUEUE, 30, "Storing pkt %d (len=%d) in write stack for sockfd %d", pkt->pktnum, size,
-          conn->sockfd);
-  conn->wbytes += size;
-  OKU_LOG(60, M_QUEUE, 40, "Having %d bytes stored in write stack for sockfd %d", conn->wbytes, conn->sockfd);
-  return -1;
-}
-
-int nlp_flush_writes(pconn *conn) {
-  while (conn->wqueue) {
+// Writes the queued packets before `stop`: -1 done, -2 peer closed, 0 failure.
+static int flush_before(pconn *conn, const nlp_pkt *stop) {
+  while (conn->wqueue && conn->wqueue != stop) {
     std::uint16_t err = 0;
-    if (write_queued_batch(conn, &err) != 1) {
+    if (write_queued_batch(conn, &err, stop) != 1) {
       if (err == NLE_PEERCLOSED) {
         OKU_LOG(60, M_QUEUE, 50, "Connection closed by peer");
         return -2;
@@ -704,6 +678,47 @@ int nlp_flush_writes(pconn *conn) {
   }
   return -1;
 }
+
+int add_write_pkt(pconn *conn, nlp_pkt *pkt) {
+  int size = pkt_size(pkt);
+  // The packet has its number already: it joins the queue before the packets ahead of
+  // it are written, so that a recovery during their write counts it as not written
+  // (it follows on the new connection) rather than looking for it in the retry stack.
+  pkt->next = nullptr;
+  nlp_pkt *const ahead = conn->wqueue_tail;
+  if (ahead)
+    ahead->next = pkt;
+  else
+    conn->wqueue = pkt;
+  conn->wqueue_tail = pkt;
+  if (ahead && conn->wbytes + size > conn->wcapacity) {
+    const int r = flush_before(conn, pkt);
+    if (r != -1) {
+      // A failed write leaves the packet last in the queue: it goes with the failure.
+      nlp_pkt **link = &conn->wqueue;
+      nlp_pkt *before = nullptr;
+      while (*link && *link != pkt) before = *link, link = &(*link)->next;
+      if (*link) {
+        *link = nullptr;
+        conn->wqueue_tail = before;
+      }
+      free_nlp_pkt(pkt);
+      if (r == -2) {
+        OKU_LOG(60, M_QUEUE, 10, "Connection closed by peer");
+        return -2;
+      }
+      NLP_BAD_END(M_QUEUE, 20, rerrmsg(NLE_SOCKET));
+      return 0;
+    }
+  }
+  OKU_LOG(60, M_QUEUE, 30, "Storing pkt %d (len=%d) in write stack for sockfd %d", pkt->pktnum, size,
+          conn->sockfd);
+  conn->wbytes += size;
+  OKU_LOG(60, M_QUEUE, 40, "Having %d bytes stored in write stack for sockfd %d", conn->wbytes, conn->sockfd);
+  return -1;
+}
+
+int nlp_flush_writes(pconn *conn) { return flush_before(conn, nullptr); }
 
 void nlp_drop_writes(pconn *conn) {
   while (nlp_pkt *p = conn->wqueue) {

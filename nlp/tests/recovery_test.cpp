@@ -695,6 +695,52 @@ TEST_F(Recovery, ASecondExchangeTellsTheLastPacketTheReadStackHolds) {
   EXPECT_EQ(wait_child(pid), 0);
 }
 
+// A delayed write whose queue is full writes the packets ahead before it queues the new
+// one, which has its number already. When that write breaks and the peer turns out to
+// have everything written, the new packet is not one the peer lacks: it follows on the
+// new connection (it was once looked for in the retry stack, and the recovery failed).
+TEST_F(Recovery, ThePacketWaitingForTheQueueToEmptyFollowsTheRecovery) {
+  int port = 0;
+  int l = nlptest::listener(1, &port);
+  ASSERT_GE(l, 0);
+  numbered_with_loopback(-1);
+  c->rnxtportnum = static_cast<std::uint16_t>(port);
+  c->lastpktnum = 3;
+  c->nxtpktnum = 6;
+  c->flags |= PCONN_DELAYED;
+  c->wcapacity = 12;  // one header-only packet
+  close(peer);        // the first write breaks
+  peer = -1;
+  pid_t pid;
+  in_child(
+      [l]() -> int {
+        int s = accept(l, nullptr, nullptr);
+        std::string got;
+        if (s < 0 || !read_exact(s, &got, 8) || got != H(NR_REACCEPT, 0, 0, 0)) return 10;
+        if (write(s, ACK.data(), 8) != 8 || !read_exact(s, &got, 8) || got != H(NR_LASTPKTRCV, 3, 0, 0)) return 11;
+        // Packet 6 reached this side before the old connection broke.
+        const std::string out = H(NR_LASTPKTRCV, 6, 0, 0);
+        if (write(s, out.data(), 8) != 8 || !read_exact(s, &got, 8) || got != WRITEDONE) return 12;
+        if (write(s, WRITEDONE.data(), 8) != 8) return 13;
+        // Then packet 7 on the new connection, and the end.
+        if (!read_exact(s, &got, 8) || got != H(100, 2, 7, 0)) return 14;
+        char b;
+        pollfd p{s, POLLIN, 0};
+        if (poll(&p, 1, 5000) != 1 || read(s, &b, 1) != 0) return 15;
+        return 0;
+      },
+      &pid);
+  close(l);
+  EXPECT_EQ(rwrhdr(c, 100, 1, 0), -1);
+  EXPECT_EQ(rwrhdr(c, 100, 2, 0), -1);
+  EXPECT_EQ(nlp_flush_writes(c), -1);
+  EXPECT_EQ(retry_numbers(c), (std::vector<int>{6, 7}));
+  close(c->sockfd);
+  c->sockfd = -1;
+  EXPECT_EQ(wait_child(pid), 0) << logged();
+  EXPECT_EQ(logged().find("in the retry stack"), std::string::npos) << logged();
+}
+
 TEST_F(Recovery, NoTimeToReconnectFailsAtOnce) {
   c->options = NLP_OPT_RECOVERY;
   c->calling = -1;
