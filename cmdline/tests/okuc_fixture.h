@@ -49,7 +49,7 @@ class Okuc : public standintest::Standin {
   // whose real and effective users differ cannot be checked for leaks), or wholly as
   // the super-user when asked.
   daemontest::Outcome okuc(std::vector<std::string> words, const std::vector<std::string> &env = {},
-                           const char *input = nullptr, bool as_root = false) {
+                           const char *input = nullptr, bool as_root = false, int seconds = 60) {
     std::vector<std::string> args = {"/usr/bin/env", "-u", "OKUC_USE_CURSES", "-u", "OKUC_USE_NOINFO",
                                      "-u", "OKUC_USE_MOREINFO", "NLP_CONNECT_TIMEOUT=3",
                                      "NLP_FIRST_CONNECT_TIMEOUT=3"};
@@ -64,7 +64,7 @@ class Okuc : public standintest::Standin {
       }
     }
     standintest::AsRoot root;
-    return daemontest::run(args, !as_root, 60, input);
+    return daemontest::run(args, !as_root, seconds, input);
   }
 
   void check(const Case &c) {

@@ -370,10 +370,11 @@ TEST_F(Okuc, EveryWaitForTheServerIsBounded) {
                      "LOGIN=\"admin\"\nPASSWORD=\"secret\"\nNODE=\"127.0.0.1\"\nPORTNUM=\"" +
                          std::to_string(to_port) + "\"\n" + more);
   };
-  const std::string bounded = prefs(port, "ANSWER_TIMEOUT=\"2\"\n");
+  // The bound must leave a busy machine time for every answer that does come.
+  const std::string bounded = prefs(port, "ANSWER_TIMEOUT=\"8\"\n");
   const std::string lost = "Error: okuc lost the connection to the backup server\n";
   const auto no_answer = [](const char *request) {
-    return "okuc: no answer to " + std::string(request) + " from the backup server within 2 seconds\n";
+    return "okuc: no answer to " + std::string(request) + " from the backup server within 8 seconds\n";
   };
   struct Silence {
     const char *name;
@@ -383,7 +384,7 @@ TEST_F(Okuc, EveryWaitForTheServerIsBounded) {
     std::string err;
   };
   const Silence cases[] = {
-      {"silent once connected", prefs(ntohs(at.sin_port), "ANSWER_TIMEOUT=\"2\"\n"), {}, 18,
+      {"silent once connected", prefs(ntohs(at.sin_port), "ANSWER_TIMEOUT=\"8\"\n"), {}, 18,
        no_answer("the opening of the session") + lost + HINT},
       {"silent once the service started", bounded, {pair("FAULT", "HOLD") + pair("NAME", "USR_VALIDATE") + pair("MS", "30000")},
        18, no_answer("USR_VALIDATE") + lost + HINT},

@@ -80,7 +80,9 @@ class OkucThroughCuts : public okuctest::Okuc {
                                                             std::to_string(p[0]) + "\"\n");
       std::vector<std::string> all = {"-pref", pref};
       all.insert(all.end(), words.begin(), words.end());
-      run.okuc = okuc(all);
+      // Thousands of requests with ASan on a busy machine: the bound only stands for
+      // a hang, within the test's own time-out for both runs.
+      run.okuc = okuc(all, {}, nullptr, false, 130);
     }
     close(ctl[1]);  // the relay ends when its control pipe closes
     // Read into a whole object of the stats' type: the optimiser cannot see that a read
