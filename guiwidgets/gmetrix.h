@@ -56,6 +56,13 @@ struct gui_metrix {
   // Private too: copies out of the back image and the save-under image, without the
   // no-exposure event that each copy would otherwise bring back from the server.
   GC copy_gc;
+  // A step that leaves the needle where it stands redraws nothing in the back image:
+  // the clear only marks the needle's background as due (needle_left), and the next
+  // drawing puts it back unless the needle comes back at the same position. This
+  // holds while the back image has had nothing drawn into it but the needle since
+  // the needle was drawn (needle_alone); needle_index is the position drawn.
+  bool needle_left, needle_alone;
+  int16_t needle_index;
 };
 
 constexpr int16_t METRIX_NEEDLE_DRAWN = 2;
