@@ -217,9 +217,9 @@ TEST_F(Gauge, AfterItsStepsTheWindowIsTheFullPictureOfTheShownValue) {
   }
 }
 
-// Digits and zones drawn while the needle stands go under the save-under image's
-// rectangle only as far as the next clear puts the saved background back: the
-// picture after such a sequence is the gauge's own, kept as a reference.
+// Digits and zones drawn while the needle stands, and a needle drawn over the
+// standing one, stay only as far as the next clear puts the background saved before
+// back: the picture after such a sequence is the gauge's own, kept as a reference.
 TEST_F(Gauge, DigitsAndZonesDrawnUnderTheStandingNeedleKeepTheirPicture) {
   redraw_fully(dpy, m);
   metrix_setval("gauge", 480);
@@ -232,6 +232,10 @@ TEST_F(Gauge, DigitsAndZonesDrawnUnderTheStandingNeedleKeepTheirPicture) {
   steps(m, 3);
   metrix_setdigit("gauge", 5);
   steps(m, 1);
+  // Drawn again elsewhere without a clear: the needle left behind becomes picture.
+  m->shown = 900;
+  draw_metrix_needle(m);
+  steps(m, 2);
   XSync(dpy, False);
   EXPECT_TRUE(xtest::window_matches(dpy, m->header.window,
                                     OKU_SOURCE_DIR "/guiwidgets/tests/refs/gauge_drawn_under_needle.ppm"));
