@@ -103,6 +103,7 @@ static void put_needle_background(gui_metrix *m) {
 static void back_drawn(gui_metrix *m) {
   put_needle_background(m);
   m->needle_alone = false;
+  m->save_stale = true;
 }
 
 static void set_line(const gui_metrix *m, GC gc, int width, int cap, int join) {
@@ -318,7 +319,6 @@ void precalculate_locations(gui_metrix *m) {
   m->needle_cy = trunc_int(cy);
   const int tip_radius = trunc_int(m->radius) + myrint(2.0 * m->grad_length / 3) / 2;
   const int t = m->opt.needle_thick;
-  int save_w = 0, save_h = 0;
   double theta = a0;
   int last = 0, lowest_tip = 0;
   for (int k = 0; k < METRIX_LOCATIONS; ++k) {
@@ -359,16 +359,14 @@ void precalculate_locations(gui_metrix *m) {
                                : m->needle_cx;
     l.base_x = static_cast<int16_t>(base_x);
     l.base_y = static_cast<int16_t>(foot);
-    save_w = std::max(save_w, std::abs(base_x - tip_x) + 10 + 2 * t);
-    save_h = std::max(save_h, foot - tip_y + 10 + 2 * t);
   }
   // Positions after an early end repeat the last one.
   for (int k = last + 1; k < METRIX_LOCATIONS; ++k) m->locations[k] = m->locations[last];
   if (!m->header.display) return;
   Display *dpy = m->header.display;
   if (m->save_under) XFreePixmap(dpy, m->save_under);
-  m->save_width = static_cast<int16_t>(std::max(save_w, 1));
-  m->save_height = static_cast<int16_t>(std::max(save_h, 1));
+  m->save_width = static_cast<int16_t>(std::max(m->header.width, 1));
+  m->save_height = static_cast<int16_t>(std::max(m->header.height, 1));
   m->save_under = XCreatePixmap(dpy, m->header.window, static_cast<unsigned>(m->save_width),
                                 static_cast<unsigned>(m->save_height),
                                 static_cast<unsigned>(DefaultDepth(dpy, DefaultScreen(dpy))));
@@ -381,6 +379,7 @@ void metrix_new_back(gui_metrix *m) {
   Display *dpy = m->header.display;
   if (!dpy) return;
   m->needle_left = m->needle_alone = false;  // the old picture goes with its pixmap
+  m->save_stale = true;
   if (m->back) XFreePixmap(dpy, m->back);
   m->back = XCreatePixmap(dpy, m->header.window, static_cast<unsigned>(std::max(m->header.width, 1)),
                           static_cast<unsigned>(std::max(m->header.height, 1)),
@@ -500,7 +499,13 @@ void draw_metrix_needle(gui_metrix *m) {
   m->needle_y = static_cast<int16_t>(std::max(y, 0));
   m->needle_width = static_cast<uint16_t>(std::max(width, 0));
   m->needle_height = static_cast<uint16_t>(std::max(height, 0));
-  XCopyArea(dpy, m->back, m->save_under, copy, m->needle_x, m->needle_y, m->needle_width, m->needle_height, 0, 0);
+  // A needle drawn over another, or over anything drawn since the last needle: what
+  // lies under it now is the back image as it stands.
+  if (m->save_stale || (m->state & METRIX_NEEDLE_DRAWN)) {
+    XCopyArea(dpy, m->back, m->save_under, copy, 0, 0, static_cast<unsigned>(m->save_width),
+              static_cast<unsigned>(m->save_height), 0, 0);
+    m->save_stale = false;
+  }
   for (auto [gc, off] : {std::pair{shadow, t}, std::pair{fg, 0}})
     XDrawLine(dpy, m->back, gc, l.base_x + off, l.base_y + off, l.tip_x + off, l.tip_y + off);
   m->state |= METRIX_NEEDLE_DRAWN;
@@ -514,8 +519,8 @@ void i_clear_metrix_needle(gui_metrix *m) {
   if (!m->save_under || !m->back) return;
   GC copy = copy_gc_of(m, __LINE__);
   if (!copy) return;
-  XCopyArea(m->header.display, m->save_under, m->back, copy, 0, 0, m->needle_width, m->needle_height, m->needle_x,
-            m->needle_y);
+  XCopyArea(m->header.display, m->save_under, m->back, copy, m->needle_x, m->needle_y, m->needle_width,
+            m->needle_height, m->needle_x, m->needle_y);
   m->state &= static_cast<int16_t>(~METRIX_NEEDLE_DRAWN);
 }
 
