@@ -98,8 +98,9 @@ static void put_needle_background(gui_metrix *m) {
 }
 
 // Something other than the needle is about to be drawn into the back image: the
-// needle's background must be there first, and the save-under image no longer
-// tells what lies under the needle once the needle is drawn again at the same place.
+// needle's background must be there first, a needle drawn again at the same place
+// must be drawn anew, and the save-under image no longer holds the picture without
+// the needle.
 static void back_drawn(gui_metrix *m) {
   put_needle_background(m);
   m->needle_alone = false;
