@@ -3,8 +3,9 @@
 // its back image to the window with the same context, in the same run on a private
 // Xvfb; and the CPU time of a step. Goal: a step costs at most half the full copy.
 // Also shown: the share of the gauge the refreshed box covers, the floor that the
-// step's five requests cost when each touches one pixel only, and the cost of the
-// needle's two wide lines alone.
+// step's five requests cost when each touches one pixel only, the cost of the
+// needle's two wide lines alone, and steps that each move the needle to another
+// position (a fast swing), against the same full copy.
 #include "bench/widget_bench_world.h"
 
 #include <X11/Xlib.h>
@@ -47,12 +48,11 @@ int main() {
   XSync(world.dpy, False);
   // The gauge's own copy context (no exposure events), as its steps use it.
   GC gc = m->copy_gc ? m->copy_gc : get_gc(&m->header, m->main_attr, 1);
-  std::vector<double> step_s, copy_s, cpu_s, floor_s, lines_s;
+  std::vector<double> step_s, copy_s, cpu_s, floor_s, lines_s, move_s;
   double box_share = 0;
   for (int r = 0; r < kRounds; ++r) {
-    double step = 0, cpu = 0, copy = 0;
-    benchsupport::alternate(
-        r,
+    double step = 0, cpu = 0, copy = 0, move = 0;
+    benchsupport::in_turns(r, {
         [&] {
           const std::clock_t c0 = std::clock();
           auto t0 = std::chrono::steady_clock::now();
@@ -81,7 +81,20 @@ int main() {
                       static_cast<unsigned>(m->header.height), 0, 0);
           XSync(world.dpy, False);
           copy = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count() / kSteps;
-        });
+        },
+        [&] {
+          auto t1 = std::chrono::steady_clock::now();
+          for (int i = 0; i < kSteps; ++i) {
+            clear_metrix_needle(m);
+            // One percent of the range a step: a new position each time.
+            const int phase = i % 200;
+            m->shown = static_cast<uint32_t>(10 * (phase < 100 ? phase : 199 - phase));
+            draw_metrix_needle(m);
+            metrix_refresh_invalid(m);
+          }
+          XSync(world.dpy, False);
+          move = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count() / kSteps;
+        }});
     auto t2 = std::chrono::steady_clock::now();
     // The same five requests as a step (two copies between the images, two lines, one
     // copy to the window), each on one pixel.
@@ -111,9 +124,10 @@ int main() {
     step_s.push_back(step);
     copy_s.push_back(copy);
     cpu_s.push_back(cpu);
+    move_s.push_back(move);
   }
   const double step = median(step_s), copy = median(copy_s), cpu = median(cpu_s), floor = median(floor_s),
-               lines = median(lines_s);
+               lines = median(lines_s), move = median(move_s);
   std::printf("needle step of a %dx%d gauge: %.1f us (CPU %.1f us) against the full copy %.1f us, ratio %.2f "
               "(goal at most 0.5)\n",
               m->header.width, m->header.height, step * 1e6, cpu * 1e6, copy * 1e6, step / copy);
@@ -122,6 +136,8 @@ int main() {
               100 * box_share / kSteps, floor * 1e6, floor / copy);
   std::printf("  the needle's two wide lines alone: %.1f us (ratio %.2f to the full copy)\n", lines * 1e6,
               lines / copy);
+  std::printf("  steps that each move the needle to another position: %.1f us (ratio %.2f to the full copy)\n",
+              move * 1e6, move / copy);
   benchsupport::table_row("gauge needle step", step * 1e6, copy * 1e6, "us", step / copy, "at most 0.5");
   return 0;
 }

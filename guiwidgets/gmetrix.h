@@ -50,12 +50,24 @@ struct gui_metrix {
   metrix_options opt;
   int panel_top, digit_top, grad_length;
   int32_t K, D, T, x, xp;  // needle dynamics, positions 0 to 10000
-  int16_t save_width, save_height;  // size of the save-under image
+  int16_t save_width, save_height;  // size of the save-under image: the gauge's
   bool built;                       // the back image holds a picture
   GC needle_gc, needle_shadow_gc;   // private: the needle's width, caps and clip set once
   // Private too: copies out of the back image and the save-under image, without the
   // no-exposure event that each copy would otherwise bring back from the server.
   GC copy_gc;
+  // A step that leaves the needle where it stands redraws nothing in the back image:
+  // the clear only marks the needle's background as due (needle_left), and the next
+  // drawing puts it back unless the needle comes back at the same position. This
+  // holds while the back image has had nothing drawn into it but the needle since
+  // the needle was drawn (needle_alone); needle_index is the position drawn.
+  bool needle_left, needle_alone;
+  int16_t needle_index;
+  // The save-under image is as large as the gauge and holds, at the same places, the
+  // back image as it is without the needle: a needle drawn saves nothing, its clear
+  // copies its rectangle back. Once anything else is drawn into the back image
+  // (save_stale), the next needle copies the whole back image into it first.
+  bool save_stale;
 };
 
 constexpr int16_t METRIX_NEEDLE_DRAWN = 2;

@@ -92,6 +92,21 @@ static gui_object on_back(const gui_metrix *m) {
   return o;
 }
 
+// The background of a needle cleared in name only goes back into the back image.
+static void put_needle_background(gui_metrix *m) {
+  if (m->needle_left) i_clear_metrix_needle(m);
+}
+
+// Something other than the needle is about to be drawn into the back image: the
+// needle's background must be there first, a needle drawn again at the same place
+// must be drawn anew, and the save-under image no longer holds the picture without
+// the needle.
+static void back_drawn(gui_metrix *m) {
+  put_needle_background(m);
+  m->needle_alone = false;
+  m->save_stale = true;
+}
+
 static void set_line(const gui_metrix *m, GC gc, int width, int cap, int join) {
   XSetLineAttributes(m->header.display, gc, static_cast<unsigned>(width), LineSolid, cap, join);
 }
@@ -156,6 +171,7 @@ int metrix_zone_offset(const gui_metrix *m, uint32_t value) {
 
 void draw_metrix_zones(gui_metrix *m) {
   if (!m->built || empty_range(m)) return;  // no room: no band
+  back_drawn(m);
   Display *dpy = m->header.display;
   const int a1 = metrix_a1(m), span = metrix_a0(m) - a1;
   const double r = m->radius - 2;
@@ -240,6 +256,7 @@ void draw_metrix_digits(gui_metrix *m) {
   if (!m->built || !m->digit_font) return;
   GC fg = gc_of(m, m->digit_attr, 1, __LINE__), bg = gc_of(m, m->digit_attr, 2, __LINE__);
   if (!fg || !bg) return;
+  back_drawn(m);
   const int cw = cell_width(m);
   const std::string text = metrix_digit_text(m, cw);
   const XFontStruct *f = m->digit_font->font;
@@ -303,7 +320,6 @@ void precalculate_locations(gui_metrix *m) {
   m->needle_cy = trunc_int(cy);
   const int tip_radius = trunc_int(m->radius) + myrint(2.0 * m->grad_length / 3) / 2;
   const int t = m->opt.needle_thick;
-  int save_w = 0, save_h = 0;
   double theta = a0;
   int last = 0, lowest_tip = 0;
   for (int k = 0; k < METRIX_LOCATIONS; ++k) {
@@ -344,16 +360,14 @@ void precalculate_locations(gui_metrix *m) {
                                : m->needle_cx;
     l.base_x = static_cast<int16_t>(base_x);
     l.base_y = static_cast<int16_t>(foot);
-    save_w = std::max(save_w, std::abs(base_x - tip_x) + 10 + 2 * t);
-    save_h = std::max(save_h, foot - tip_y + 10 + 2 * t);
   }
   // Positions after an early end repeat the last one.
   for (int k = last + 1; k < METRIX_LOCATIONS; ++k) m->locations[k] = m->locations[last];
   if (!m->header.display) return;
   Display *dpy = m->header.display;
   if (m->save_under) XFreePixmap(dpy, m->save_under);
-  m->save_width = static_cast<int16_t>(std::max(save_w, 1));
-  m->save_height = static_cast<int16_t>(std::max(save_h, 1));
+  m->save_width = static_cast<int16_t>(std::max(m->header.width, 1));
+  m->save_height = static_cast<int16_t>(std::max(m->header.height, 1));
   m->save_under = XCreatePixmap(dpy, m->header.window, static_cast<unsigned>(m->save_width),
                                 static_cast<unsigned>(m->save_height),
                                 static_cast<unsigned>(DefaultDepth(dpy, DefaultScreen(dpy))));
@@ -365,6 +379,8 @@ void precalculate_locations(gui_metrix *m) {
 void metrix_new_back(gui_metrix *m) {
   Display *dpy = m->header.display;
   if (!dpy) return;
+  m->needle_left = m->needle_alone = false;  // the old picture goes with its pixmap
+  m->save_stale = true;
   if (m->back) XFreePixmap(dpy, m->back);
   m->back = XCreatePixmap(dpy, m->header.window, static_cast<unsigned>(std::max(m->header.width, 1)),
                           static_cast<unsigned>(std::max(m->header.height, 1)),
@@ -424,6 +440,7 @@ static void counter_under_centre(gui_metrix *m) {
 void make_metrix_back(gui_metrix *m) {
   Display *dpy = m->header.display;
   if (!dpy || !m->back) return;
+  back_drawn(m);
   const int w = m->header.width, h = m->header.height;
   get_metrix_geom(m, w, h);
   counter_under_centre(m);
@@ -456,11 +473,24 @@ int metrix_needle_index(const gui_metrix *m) {
 }
 
 void draw_metrix_needle(gui_metrix *m) {
-  if (!m->built || !m->save_under) return;
-  GC fg = m->needle_gc, shadow = m->needle_shadow_gc, copy = copy_gc_of(m, __LINE__);
-  if (!fg || !shadow || !copy) return;
+  GC fg = nullptr, shadow = nullptr, copy = nullptr;
+  if (m->built && m->save_under) fg = m->needle_gc, shadow = m->needle_shadow_gc, copy = copy_gc_of(m, __LINE__);
+  if (!fg || !shadow || !copy) {
+    put_needle_background(m);
+    return;
+  }
   Display *dpy = m->header.display;
-  const metrix_location &l = m->locations[metrix_needle_index(m)];
+  const int index = metrix_needle_index(m);
+  if (m->needle_left && m->needle_index == index) {
+    // Back where it was cleared, over the same background: the back image shows it
+    // already, and the saved rectangle is the same.
+    m->needle_left = false;
+    m->state |= METRIX_NEEDLE_DRAWN;
+    metrix_invalidate(m, m->needle_x, m->needle_y, m->needle_width, m->needle_height);
+    return;
+  }
+  put_needle_background(m);
+  const metrix_location &l = m->locations[index];
   const int t = m->opt.needle_thick;
   int x = std::min(l.tip_x, l.base_x) - 5;
   if (l.tip_x < l.base_x - t) x -= t;
@@ -470,25 +500,40 @@ void draw_metrix_needle(gui_metrix *m) {
   m->needle_y = static_cast<int16_t>(std::max(y, 0));
   m->needle_width = static_cast<uint16_t>(std::max(width, 0));
   m->needle_height = static_cast<uint16_t>(std::max(height, 0));
-  XCopyArea(dpy, m->back, m->save_under, copy, m->needle_x, m->needle_y, m->needle_width, m->needle_height, 0, 0);
+  // A needle drawn over another, or over anything drawn since the last needle: what
+  // lies under it now is the back image as it stands.
+  if (m->save_stale || (m->state & METRIX_NEEDLE_DRAWN)) {
+    XCopyArea(dpy, m->back, m->save_under, copy, 0, 0, static_cast<unsigned>(m->save_width),
+              static_cast<unsigned>(m->save_height), 0, 0);
+    m->save_stale = false;
+  }
   for (auto [gc, off] : {std::pair{shadow, t}, std::pair{fg, 0}})
     XDrawLine(dpy, m->back, gc, l.base_x + off, l.base_y + off, l.tip_x + off, l.tip_y + off);
   m->state |= METRIX_NEEDLE_DRAWN;
+  m->needle_index = static_cast<int16_t>(index);
+  m->needle_alone = true;
   metrix_invalidate(m, m->needle_x, m->needle_y, m->needle_width, m->needle_height);
 }
 
 void i_clear_metrix_needle(gui_metrix *m) {
+  m->needle_left = false;
   if (!m->save_under || !m->back) return;
   GC copy = copy_gc_of(m, __LINE__);
   if (!copy) return;
-  XCopyArea(m->header.display, m->save_under, m->back, copy, 0, 0, m->needle_width, m->needle_height, m->needle_x,
-            m->needle_y);
+  XCopyArea(m->header.display, m->save_under, m->back, copy, m->needle_x, m->needle_y, m->needle_width,
+            m->needle_height, m->needle_x, m->needle_y);
   m->state &= static_cast<int16_t>(~METRIX_NEEDLE_DRAWN);
 }
 
 void clear_metrix_needle(gui_metrix *m) {
   if (!(m->state & METRIX_NEEDLE_DRAWN)) return;
-  i_clear_metrix_needle(m);
+  if (m->needle_alone) {
+    // Put back only when the needle is drawn elsewhere or the image is used.
+    m->needle_left = true;
+    m->state &= static_cast<int16_t>(~METRIX_NEEDLE_DRAWN);
+  } else {
+    i_clear_metrix_needle(m);
+  }
   metrix_invalidate(m, m->needle_x, m->needle_y, m->needle_width, m->needle_height);
 }
 
@@ -501,6 +546,7 @@ void metrix_invalidate(gui_metrix *m, int x, int y, int width, int height) {
 }
 
 void metrix_refresh_invalid(gui_metrix *m) {
+  put_needle_background(m);
   if (!m->invalid || XEmptyRegion(m->invalid)) return;
   XRectangle box;
   XClipBox(m->invalid, &box);

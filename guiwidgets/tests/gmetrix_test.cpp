@@ -153,6 +153,94 @@ TEST_F(Gauge, ANameThatIsNoGaugeIsReported) {
   EXPECT_EQ(m->maximum, 1000u);
 }
 
+// The window's pixels against those of a full redraw at the shown value: the back
+// image rebuilt from nothing, the needle drawn once, the whole gauge copied.
+static xtest::Image redraw_fully(Display *dpy, gui_metrix *g) {
+  g->state |= METRIX_REBUILD;
+  metrix_setrange(g->header.name, -1, -1, -1);
+  XSync(dpy, False);
+  return xtest::grab(dpy, g->header.window);
+}
+
+static ::testing::AssertionResult shows_full_picture(Display *dpy, gui_metrix *g) {
+  XSync(dpy, False);
+  const xtest::Image stepped = xtest::grab(dpy, g->header.window);
+  const xtest::Image full = redraw_fully(dpy, g);
+  if (stepped.width != full.width || stepped.height != full.height)
+    return ::testing::AssertionFailure() << "sizes differ";
+  for (int y = 0; y < full.height; ++y)
+    for (int x = 0; x < full.width; ++x)
+      if (stepped.at(x, y) != full.at(x, y))
+        return ::testing::AssertionFailure() << "at " << x << ',' << y << " the steps left " << std::hex
+                                             << stepped.at(x, y) << ", the full redraw shows " << full.at(x, y);
+  return ::testing::AssertionSuccess();
+}
+
+static void steps(gui_metrix *g, int n) {
+  for (int k = 0; k < n; ++k) i_metrix_timer(g, 10, true);
+}
+
+// However the needle got where it is (steps of a damped swing, moves too small to
+// change its position, bounces off the ends, values outside the range, a resize
+// between steps), the window shows what a full redraw at the shown value shows: no
+// trace of an earlier needle, and the needle where its value puts it.
+TEST_F(Gauge, AfterItsStepsTheWindowIsTheFullPictureOfTheShownValue) {
+  auto resize = [this](int dw, int dh) {
+    const Pixmap before = m->back;
+    i_resize(&m->header, m->header.width + dw, m->header.height + dh);
+    ASSERT_TRUE(run_until([&] { return m->back != before; }));
+  };
+  struct Case {
+    const char *what;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"first steps of a swing", [&] { metrix_setval("gauge", 600), steps(m, 3); }},
+      {"swung back before rest", [&] { metrix_setval("gauge", 150), steps(m, 6); }},
+      {"at rest", [&] { rest_needle(m); }},
+      {"moves within one position", [&] { metrix_setval("gauge", 152), steps(m, 2), metrix_setval("gauge", 149); }},
+      {"bounced off the maximum", [&] { metrix_setval("gauge", 1000), steps(m, 16); }},
+      {"above the range", [&] { metrix_setval("gauge", 5000), rest_needle(m); }},
+      {"-1", [&] { metrix_setval("gauge", -1), steps(m, 2); }},
+      {"below a raised minimum", [&] { metrix_setrange("gauge", 300, 900, -1), metrix_setval("gauge", 0), steps(m, 5); }},
+      {"resized between steps", [&] { metrix_setval("gauge", 700), steps(m, 3), resize(40, 30), steps(m, 3); }},
+      {"resized at rest", [&] { rest_needle(m), resize(-60, -20), metrix_setval("gauge", 700); }},
+      {"the same value set again", [&] { metrix_setall("gauge", 700, -1, -1, -1, -1, -1, -1), steps(m, 1); }},
+  };
+  // The zone bands' ends stick out of the box that the zones invalidate: the window
+  // is first brought level with the back image.
+  redraw_fully(dpy, m);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    c.act();
+    EXPECT_TRUE(shows_full_picture(dpy, m));
+  }
+}
+
+// Digits and zones drawn while the needle stands, and a needle drawn over the
+// standing one, stay only as far as the next clear puts the background saved before
+// back: the picture after such a sequence is the gauge's own, kept as a reference.
+TEST_F(Gauge, DigitsAndZonesDrawnUnderTheStandingNeedleKeepTheirPicture) {
+  redraw_fully(dpy, m);
+  metrix_setval("gauge", 480);
+  rest_needle(m);
+  metrix_setdigit("gauge", 4242);
+  metrix_setval("gauge", 520);
+  steps(m, 2);
+  metrix_setzones("gauge", 100, 900);
+  metrix_setall("gauge", 530, -1, -1, -1, 77, 150, 850);
+  steps(m, 3);
+  metrix_setdigit("gauge", 5);
+  steps(m, 1);
+  // Drawn again elsewhere without a clear: the needle left behind becomes picture.
+  m->shown = 900;
+  draw_metrix_needle(m);
+  steps(m, 2);
+  XSync(dpy, False);
+  EXPECT_TRUE(xtest::window_matches(dpy, m->header.window,
+                                    OKU_SOURCE_DIR "/guiwidgets/tests/refs/gauge_drawn_under_needle.ppm"));
+}
+
 // The backup monitor's gauge is taller than its scale is wide: the dial's centre
 // lies above the visual panel, where the digit counter would be. At every value the
 // needle stays inside the dial and off the counter: nothing of it below the
@@ -202,6 +290,13 @@ TEST_F(Widgets, TheNeedleOfATallGaugeStaysInsideItsDial) {
       }
     EXPECT_LE(nearest, 2 * t->opt.needle_thick + 2);  // from the centre ...
     EXPECT_GE(farthest, t->radius);                   // ... over the scale
+  }
+  // Swinging through its ends in steps, it leaves nothing behind either.
+  for (int value : {15, 0, 7, 16}) {
+    SCOPED_TRACE(value);
+    metrix_setval("tall", value);
+    steps(t, 4);
+    EXPECT_TRUE(shows_full_picture(dpy, t));
   }
 }
 }  // namespace
