@@ -418,12 +418,13 @@ int xrmpprop(plist_elem *elem, plist_prop *prop) {
   return -1;
 }
 
-// Pushes copies of the chain `from` onto *head in chain order; a value that
-// cannot be copied is stored as null. false when a record cannot be made.
-static bool pushcopies(plist_prop **head, const plist_prop *from) {
+// Pushes copies of the chain `from` onto *head in chain order, records, names and
+// values carved from the arena (a null arena: pool blocks); a value that cannot be
+// copied is stored as null. false when a record cannot be made.
+static bool pushcopies(plist_prop **head, const plist_prop *from, xmem_arena *arena = nullptr) {
   for (; from; from = from->next) {
-    char *value = copytext(from->value);
-    plist_prop *p = newprop(from->name, value, from->word);
+    char *value = from->value ? carve_copy(arena, from->value, std::strlen(from->value)) : nullptr;
+    plist_prop *p = makeprop(from->name, std::strlen(from->name), value, from->word, arena);
     if (!p) {
       freetext(value);
       return false;
@@ -433,9 +434,11 @@ static bool pushcopies(plist_prop **head, const plist_prop *from) {
   return true;
 }
 
-int xelmcpy(plist_elem *dst, plist_elem *src) {
+int xelmcpy(plist_elem *dst, plist_elem *src) { return xelmcpy_carved(dst, src, nullptr); }
+
+int xelmcpy_carved(plist_elem *dst, plist_elem *src, xmem_arena *arena) {
   if (!dst || !src || plist_is_end_marker(dst) || plist_is_end_marker(src)) return 0;
-  return pushcopies(&dst->props, src->props) ? -1 : 0;
+  return pushcopies(&dst->props, src->props, arena) ? -1 : 0;
 }
 
 // ---------------------------------------------------------------------------

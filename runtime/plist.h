@@ -129,6 +129,9 @@ int xrmpprop(plist_elem *elem, plist_prop *prop);
 // Pushes copies of src's properties onto dst (so reversed, ahead of dst's own).
 // 0 for a null or end-marker element or a record that cannot be made; -1 otherwise.
 int xelmcpy(plist_elem *dst, plist_elem *src);
+// xelmcpy for a receiver that carves from `arena`: the copies' records (unless the
+// record hooks are set), names and values are carved blocks, released like any other.
+int xelmcpy_carved(plist_elem *dst, plist_elem *src, xmem_arena *arena);
 
 // ---- list-level properties ----
 plist_prop *xlputprop(plist *list, const char *name, char *value, long word = 0);

@@ -3,13 +3,11 @@
 // whole, then loaded again.
 #include "console/config/savepacks.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "console/config/savepack_elements.h"
 #include "console/config/savepack_nav.h"
@@ -108,22 +106,60 @@ static void each_elem(plist *list, Fn fn) {
     if (reinterpret_cast<std::uintptr_t>(e->prev) != 1) fn(e);
 }
 
+// The values of an element's first FULLNAME and first SKID, found in one walk of
+// its properties (null when absent or without value).
+namespace {
+struct ElemNames {
+  const char *full = nullptr, *skid = nullptr;
+};
+}  // namespace
+static ElemNames names_of(plist_elem *e) {
+  ElemNames n;
+  bool full_seen = false, skid_seen = false;
+  for (plist_prop *p = e->props; p && !(full_seen && skid_seen); p = p->next) {
+    if (!full_seen && std::strcmp(p->name, "FULLNAME") == 0) {
+      full_seen = true;
+      n.full = p->value;
+    } else if (!skid_seen && std::strcmp(p->name, "SKID") == 0) {
+      skid_seen = true;
+      n.skid = p->value;
+    }
+  }
+  return n;
+}
+
+// Pushes a property whose value is `prefix` followed by `text`, both carved from
+// the arena, onto the row's chain; false when a block cannot be had.
+static bool push_carved(plist_elem *row, const char *name, size_t nlen, std::string_view prefix, const char *text,
+                        xmem_arena *arena) {
+  const size_t tlen = std::strlen(text);
+  auto *value = static_cast<char *>(xmem_carve(arena, static_cast<unsigned>(prefix.size() + tlen + 1)));
+  if (!value) return false;
+  std::memcpy(value, prefix.data(), prefix.size());
+  std::memcpy(value + prefix.size(), text, tlen + 1);
+  if (xputprop_carved(row, name, nlen, value, arena)) return true;
+  xmfree(value);
+  return false;
+}
+
 plist *spk_contents_list(plist *savepack) {
   plist *shown = newlist();
   if (!shown) return nullptr;
+  // Thousands of rows of three or four blocks each: the records and values are
+  // carved from one arena, each still a block of its own that the screens free or
+  // replace one by one.
+  xmem_arena arena;
   bool ok = true;
   each_elem(savepack, [&](plist_elem *e) {
-    const char *full = ok ? elem_text(e, "FULLNAME") : nullptr;
-    if (!full) {
-      ok = false;
-      return;
-    }
-    const char *skid = elem_text(e, "SKID");
-    const std::string name = skid ? std::string("Savepack: ") + full : std::string(full);
-    plist_elem *row = xaddelem(shown);
-    ok = row && xmodprop(row, "FULLNAME", full) && (!skid || xmodprop(row, "SKID", skid)) &&
-         xmodprop(row, "NAME", name.c_str());
+    if (!ok) return;
+    const ElemNames n = names_of(e);
+    plist_elem *row = n.full ? xpielem_carved(nullptr, shown, &arena) : nullptr;
+    // Pushed in this order, the chain reads NAME, SKID, FULLNAME.
+    ok = row && push_carved(row, "FULLNAME", 8, "", n.full, &arena) &&
+         (!n.skid || push_carved(row, "SKID", 4, "", n.skid, &arena)) &&
+         push_carved(row, "NAME", 4, n.skid ? "Savepack: " : "", n.full, &arena);
   });
+  xmem_arena_close(&arena);
   if (!ok) {
     freelist(shown);
     return nullptr;
@@ -131,42 +167,59 @@ plist *spk_contents_list(plist *savepack) {
   return shown;
 }
 
+// The names to remove, each with the number of its elements still to go: an
+// open-addressed table of views of the caller's names, sized once.
+namespace {
+class RemovalCounts {
+ public:
+  explicit RemovalCounts(const std::vector<std::string> &names) {
+    size_t size = 16;
+    while (size < 2 * names.size()) size *= 2;
+    slots_.resize(size);
+    for (const std::string &name : names) {
+      Slot &s = find(name);
+      if (s.count++ == 0) s.key = name;
+      ++left_;
+    }
+  }
+  // True when an element of that name is still to go (and one fewer is then).
+  bool take(std::string_view name) {
+    Slot &s = find(name);
+    if (s.count == 0) return false;
+    --s.count;
+    --left_;
+    return true;
+  }
+  bool done() const { return left_ == 0; }
+
+ private:
+  struct Slot {
+    std::string_view key;
+    size_t count = 0;
+  };
+  Slot &find(std::string_view name) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = std::hash<std::string_view>{}(name) & mask;; i = (i + 1) & mask) {
+      Slot &s = slots_[i];
+      if (s.count == 0 && s.key.data() == nullptr) return s;
+      if (s.key == name) return s;
+    }
+  }
+  std::vector<Slot> slots_;
+  size_t left_ = 0;
+};
+}  // namespace
+
 void spk_remove_elements(plist *savepack, const std::vector<std::string> &fullnames) {
   if (!savepack || fullnames.empty()) return;
-  // Each name's elements chained in list order, indexed once (one entry per name:
-  // its first element not yet taken and its last), so that the removal stays
-  // linear in the size of the savepack. The keys live in the elements, which go
-  // only once every name is looked up.
-  constexpr size_t NONE = static_cast<size_t>(-1);
-  struct Chain {
-    size_t first, last;
-  };
-  std::vector<plist_elem *> elems;
-  std::vector<size_t> next_same;
-  std::unordered_map<std::string_view, Chain> by_name;
-  const size_t count = static_cast<size_t>(std::max(0, xnbrnodes(savepack)));
-  elems.reserve(count);
-  next_same.reserve(count);
-  by_name.reserve(count);
-  each_elem(savepack, [&](plist_elem *e) {
+  // Taking, for each name in turn, the first remaining element of that name takes
+  // the first k elements of a name given k times: one walk in list order does it.
+  RemovalCounts counts(fullnames);
+  for (plist_elem *e = savepack->elems, *next; e && !counts.done(); e = next) {
+    next = e->next;
+    if (plist_is_end_marker(e)) continue;
     const char *full = elem_text(e, "FULLNAME");
-    if (!full) return;
-    const size_t k = elems.size();
-    elems.push_back(e);
-    next_same.push_back(NONE);
-    auto [at, fresh] = by_name.try_emplace(full, Chain{k, k});
-    if (fresh) return;
-    next_same[at->second.last] = k;
-    at->second.last = k;
-  });
-  std::vector<plist_elem *> doomed;
-  for (const std::string &name : fullnames) {
-    auto found = by_name.find(name);
-    if (found == by_name.end() || found->second.first == NONE) continue;
-    doomed.push_back(elems[found->second.first]);
-    found->second.first = next_same[found->second.first];
-  }
-  for (plist_elem *e : doomed) {
+    if (!full || !counts.take(full)) continue;
     if (e == cur_elem2) cur_elem2 = nullptr;
     xrmvelem(e, savepack);
   }

@@ -1,5 +1,6 @@
 #include "console/framework/o3ui_lists.h"
 
+#include <cstring>
 #include <vector>
 
 #include "guikit/gevent.h"
@@ -40,7 +41,7 @@ int o3ui_copy_list_nc(plist *src, plist *dst) {
   std::vector<plist_prop *> props;
   for (plist_prop *p = src->props; p; p = p->next) props.push_back(p);
   for (auto it = props.rbegin(); ok && it != props.rend(); ++it) {
-    char *value = (*it)->value ? merge_str((*it)->value, nullptr) : nullptr;
+    char *value = (*it)->value ? pool_copy((*it)->value, std::strlen((*it)->value)) : nullptr;
     if (((*it)->value && !value) || !xlputprop(dst, (*it)->name, value, (*it)->word)) {
       if (value) xmfree(value);
       ok = 0;
@@ -48,16 +49,20 @@ int o3ui_copy_list_nc(plist *src, plist *dst) {
   }
   int counter = 500;
   plist_elem *last = nullptr;
+  // The copies' records and values are carved from one arena, each still a block
+  // of its own.
+  xmem_arena arena;
   for (plist_elem *e = src->elems; ok && e && !plist_is_end_marker(e); e = e->next) {
     // Keeps the display alive through long copies.
     if (++counter > 400) {
       flush_all_guimsg();
       counter = 0;
     }
-    plist_elem *copy = xpielem(last, dst);
-    if (!copy || (e->props && !xelmcpy(copy, e))) ok = 0;
+    plist_elem *copy = xpielem_carved(last, dst, &arena);
+    if (!copy || (e->props && !xelmcpy_carved(copy, e, &arena))) ok = 0;
     if (copy) last = copy;
   }
+  xmem_arena_close(&arena);
   mark(src, -1);
   if (!ok) OKU_LOG(10, LOG_MODULE, 1, "Bad end");
   return ok;

@@ -65,6 +65,35 @@ TEST_F(ListHelpers, LongCopyKeepsEveryElementInOrder) {
   freelist(dst);
 }
 
+// Each property of the copy is a block of its own, as screens replace or drop them
+// one by one; the copy outlives its source. Chains come reversed, null values stay.
+TEST_F(ListHelpers, CopyIsMadeOfBlocksOfItsOwn) {
+  plist *src = make({"a", "b"}, {"S1"});
+  xlputprop(src, "UNSET", nullptr);
+  xputprop(src->elems, "EMPTY", nullptr);
+  xmodprop(src->elems, "TYPE", "T");
+  plist *dst = newlist();
+  ASSERT_EQ(o3ui_copy_list(src, dst), -1);
+  freelist(src);
+  auto chain = [](plist_elem *e) {
+    std::string out;
+    for (plist_prop *p = e->props; p; p = p->next) out += std::string(p->name) + "=" + (p->value ? p->value : "-") + ";";
+    return out;
+  };
+  EXPECT_EQ(chain(dst->elems), "NAME=a;EMPTY=-;TYPE=T;");
+  EXPECT_EQ(lprops(dst), (V{"UNSET", "S1"}));
+  EXPECT_EQ(*xlgetprop(dst, "UNSET"), nullptr);
+  EXPECT_EQ(xmodprop(dst->elems, "NAME", "renamed"), -1);
+  EXPECT_EQ(xremprop(dst->elems, "TYPE"), -1);
+  char **v = xgetprop(xlastelm(dst), "NAME");
+  xmfree(*v);
+  *v = pool_copy("own", 3);
+  xrmvelem(dst->elems, dst);
+  EXPECT_EQ(names(dst), (V{"own"}));
+  freelist(dst);
+  EXPECT_TRUE(testhooks::reports().empty());
+}
+
 TEST_F(ListHelpers, SelectionCountsAndSelectList) {
   EXPECT_EQ(count_select(nullptr), 0);
   EXPECT_EQ(count_elem(nullptr), 0);

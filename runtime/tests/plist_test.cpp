@@ -531,6 +531,48 @@ TEST_F(PlistTest, RecordHooksAndExhaustion) {
   pfrenfn = nullptr;
 }
 
+// A carved copy reads as the pooled one (reversed, null values and words kept,
+// ahead of the element's own), with its records from the hooks when they are set;
+// each of its blocks is released on its own once the arena and the source are gone.
+TEST_F(PlistTest, CarvedElementCopyIsMadeOfBlocksOfItsOwn) {
+  for (bool hooks : {false, true}) {
+    SCOPED_TRACE(hooks ? "record hooks" : "carved records");
+    if (hooks) {
+      pgetnfn = hook_get;
+      pfrenfn = hook_free;
+    }
+    plist *src = newlist();
+    plist_elem *s = xaddelem(src);
+    xputprop(s, "A", V("1"));
+    xputprop(s, "B", nullptr);
+    xputprop(s, "C", V("3"), 7);
+    plist *dst = newlist();
+    xmem_arena a;
+    plist_elem *d = xpielem_carved(nullptr, dst, &a);
+    xputprop(d, "OWN", V("o"));
+    ASSERT_EQ(xelmcpy_carved(d, s, &a), -1);
+    xmem_arena_close(&a);
+    EXPECT_EQ(props(d), "A=1,B=(null),C=3,OWN=o");
+    EXPECT_EQ(xgetpnode(d, "C")->word, 7);
+    EXPECT_NE(*xgetprop(d, "A"), *xgetprop(s, "A"));
+    freelist(src);
+    EXPECT_EQ(xmodprop(d, "A", "replaced"), -1);
+    EXPECT_EQ(xremprop(d, "C"), -1);
+    EXPECT_EQ(props(d), "A=replaced,B=(null),OWN=o");
+    EXPECT_EQ(freelist(dst), -1);
+    EXPECT_TRUE(testhooks::reports().empty());
+    EXPECT_EQ(hook_calls, 0);
+    pgetnfn = nullptr;
+    pfrenfn = nullptr;
+  }
+  xmem_arena a;
+  plist *l = make({"a"});
+  EXPECT_EQ(xelmcpy_carved(nullptr, l->elems, &a), 0);
+  EXPECT_EQ(xelmcpy_carved(l->elems, nullptr, &a), 0);
+  xmem_arena_close(&a);
+  freelist(l);
+}
+
 TEST_F(PlistTest, DetachedElementIsFreedWhole) {
   plist *l = make({"a"});
   plist_elem *e = l->elems;

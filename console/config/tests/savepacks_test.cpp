@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/config/tests/savepack_fixture.h"
+#include "runtime/strutil.h"
 
 namespace {
 using namespace spk;
@@ -76,6 +77,72 @@ TEST(SavepackLists, RemovalTakesTheFirstRemainingOfEachName) {
     }
     freelist(spk);
   }
+}
+
+std::string chain(plist_elem *e) {
+  std::string s;
+  for (plist_prop *p = e->props; p; p = p->next) s += std::string(p->name) + "=" + (p->value ? p->value : "-") + ",";
+  return s;
+}
+
+// Each row holds NAME, SKID and FULLNAME in that order and nothing else, from the
+// first FULLNAME and SKID of its element (an empty SKID still names a reference);
+// its blocks are the screens' to replace or free one by one, the savepack gone.
+TEST(SavepackLists, ContentsRowsFromTheFirstNamesInBlocksOfTheirOwn) {
+  plist *spk = savepack_of({{{"FULLNAME", "srv:/later"}, {"COMMENT", "c"}}, {{"FULLNAME", "ref"}, {"SKID", "9"}}});
+  xputprop(spk->elems, "FULLNAME", pool_copy("srv:/a", 6));
+  xputprop(spk->elems->next, "SKID", pool_copy("", 0));
+  plist *shown = spk_contents_list(spk);
+  freelist(spk);
+  ASSERT_NE(shown, nullptr);
+  ASSERT_EQ(xnbrnodes(shown), 2);
+  EXPECT_EQ(chain(shown->elems), "NAME=Savepack: ref,SKID=,FULLNAME=ref,");
+  EXPECT_EQ(chain(shown->elems->next), "NAME=srv:/a,FULLNAME=srv:/a,");
+  EXPECT_EQ(xmodprop(shown->elems, "NAME", "renamed"), -1);
+  EXPECT_EQ(xremprop(shown->elems, "SKID"), -1);
+  xrmvelem(shown->elems->next, shown);
+  EXPECT_EQ(chain(shown->elems), "NAME=renamed,FULLNAME=ref,");
+  freelist(shown);
+  // A FULLNAME without value ends the display as a missing one does.
+  spk = savepack_of({{{"FULLNAME", "srv:/a"}}});
+  xputprop(xlastelm(spk), "FULLNAME", nullptr);
+  EXPECT_EQ(spk_contents_list(spk), nullptr);
+  freelist(spk);
+}
+
+// The current element is forgotten only when it goes; elements without FULLNAME
+// stay; many names, some unknown or repeated, take their first elements.
+TEST(SavepackLists, RemovalKeepsTheCurrentElementUnlessItGoes) {
+  struct Case {
+    std::vector<std::string> names;
+    int current;  // position of the current element before the removal
+    const char *left;
+    bool current_kept;
+  };
+  std::vector<std::string> many;
+  for (int i = 0; i < 40; ++i) many.push_back("n" + std::to_string(i));
+  many.push_back("b");
+  many.push_back("b");
+  const Case cases[] = {
+      {{"b"}, 0, "a;?;b;c;", true},
+      {{"b"}, 1, "a;?;b;c;", false},
+      {{"b", "b"}, 3, "a;?;c;", false},
+      {{"c", "a"}, 1, "b;?;b;", true},
+      {many, 4, "a;?;c;", true},
+      {{"", "?"}, 2, "a;b;?;b;c;", true},
+  };
+  for (const Case &c : cases) {
+    plist *spk = savepack_of({{{"FULLNAME", "a"}}, {{"FULLNAME", "b"}}, {{"TYPE", "no name"}}, {{"FULLNAME", "b"}},
+                              {{"FULLNAME", "c"}}});
+    plist_elem *cur = spk->elems;
+    for (int i = 0; i < c.current; ++i) cur = cur->next;
+    cur_elem2 = cur;
+    spk_remove_elements(spk, c.names);
+    EXPECT_EQ(fullnames(spk), c.left) << c.names.size() << " names, current " << c.current;
+    EXPECT_EQ(cur_elem2, c.current_kept ? cur : nullptr) << c.names.size() << " names, current " << c.current;
+    freelist(spk);
+  }
+  cur_elem2 = nullptr;
 }
 
 using Savepacks = configtest::SavepackScreens;
