@@ -268,18 +268,26 @@ inline void click_title(Window shell) {
   click_in_place(screen, -30, 5);
 }
 
-// Waits until the screen has held still for a quarter of a second: the console has
-// done what the last input and answers asked of it.
+// Waits until the screen has held still for five looks: the console has done what
+// the last input and answers asked of it. A text cursor blinking in the zone with the
+// keys does not count as a change: a look that shows the picture before the last
+// change again (the cursor back on or off) is still. On a busy machine the looks can
+// take longer than the cursor's half period.
 inline void settle() {
   const int w = DisplayWidth(dpy, DefaultScreen(dpy)), h = DisplayHeight(dpy, DefaultScreen(dpy));
-  std::string before;
+  std::string before, earlier;
   int still = 0;
   wait_for([&] {
     XImage *img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap);
     if (!img) return true;
     std::string now(img->data, static_cast<size_t>(img->bytes_per_line) * img->height);
     XDestroyImage(img);
-    still = now == before ? still + 1 : 0;
+    if (now == before) {
+      ++still;
+      return still >= 5;
+    }
+    still = now == earlier && !earlier.empty() ? still + 1 : 0;
+    earlier.swap(before);
     before.swap(now);
     return still >= 5;
   });
