@@ -65,7 +65,9 @@ TEST_F(BrowseTheBackups, OpenedFromTheRestoreMenuItBrowsesByClicksAndReturn) {
   ASSERT_TRUE(tour::wait_for([&] { return (restore = new_screen(main_window, before_screen)) != 0; }))
       << console_output();
   tour::wait_drawn(restore);
-  // Its local menu by the right button, "Browse the backups".
+  // Its local menu by the right button, "Browse the backups", once the screen is
+  // filled and drawn.
+  tour::settle();
   const size_t windows = tour::top_windows().size();
   press_in_corner(restore, 3);
   ASSERT_TRUE(tour::wait_for([&] { return tour::top_windows().size() > windows; })) << "no local menu";
