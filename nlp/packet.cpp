@@ -694,15 +694,16 @@ int add_write_pkt(pconn *conn, nlp_pkt *pkt) {
   if (ahead && conn->wbytes + size > conn->wcapacity) {
     const int r = flush_before(conn, pkt);
     if (r != -1) {
-      // A failed write leaves the packet last in the queue: it goes with the failure.
+      // A failed write leaves the packet last in the queue, and it goes with the
+      // failure; a recovery that failed has already released the whole queue with it.
       nlp_pkt **link = &conn->wqueue;
       nlp_pkt *before = nullptr;
       while (*link && *link != pkt) before = *link, link = &(*link)->next;
       if (*link) {
         *link = nullptr;
         conn->wqueue_tail = before;
+        free_nlp_pkt(pkt);
       }
-      free_nlp_pkt(pkt);
       if (r == -2) {
         OKU_LOG(60, M_QUEUE, 10, "Connection closed by peer");
         return -2;

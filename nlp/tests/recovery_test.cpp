@@ -741,6 +741,23 @@ TEST_F(Recovery, ThePacketWaitingForTheQueueToEmptyFollowsTheRecovery) {
   EXPECT_EQ(logged().find("in the retry stack"), std::string::npos) << logged();
 }
 
+// The same wait when the recovery fails: the connection drops what it still holds, the
+// waiting packet among it, and the write fails with it, the packet released once.
+TEST_F(Recovery, ThePacketWaitingForTheQueueToEmptyGoesWithAFailedRecovery) {
+  numbered_with_loopback(-1);
+  c->rnxtportnum = 1;
+  c->restart_timeout = 0;  // no time to reconnect
+  c->flags |= PCONN_DELAYED;
+  c->wcapacity = 12;
+  close(peer);
+  peer = -1;
+  EXPECT_EQ(rwrhdr(c, 100, 1, 0), -1);
+  EXPECT_NE(rwrhdr(c, 100, 2, 0), -1);
+  EXPECT_EQ(c->wqueue, nullptr);
+  EXPECT_EQ(c->wqueue_tail, nullptr);
+  EXPECT_NE(logged().find("Can't recover connection"), std::string::npos) << logged();
+}
+
 TEST_F(Recovery, NoTimeToReconnectFailsAtOnce) {
   c->options = NLP_OPT_RECOVERY;
   c->calling = -1;
