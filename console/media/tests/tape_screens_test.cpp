@@ -272,7 +272,9 @@ TEST_F(TapeScreens, RecycleOfTheCurrentTapeAndARefusedOne) {
   // A refused recycling adds the module's own message to the server's.
   locked("TP_RECYCLE", 1, 3);
   answer_next_question(true);
-  run_action("tape_recycle");
+  // Until the console has read the first answer, a second recycling only rings the
+  // bell: the person tries again.
+  ASSERT_TRUE(run_until([] { return run_action("tape_recycle"); })) << requests();
   ASSERT_TRUE(run_until([] { return history_has("tpmainhst_histolst", "Error recycling tapes ..."); })) << requests();
   EXPECT_EQ(count("TP_RECYCLE v2"), 2u);
 }
