@@ -79,28 +79,68 @@ void sel_set_vsb(gui_sellist *w) {
   i_show(vsb);
 }
 
+// The walk of sellist_reset over the list in its (new) order: it counts the shown
+// elements (those with the main property), finds the kept element's line and
+// drops the marks. Each element's properties are read once, for the main property
+// and for the first SELECT.
+struct reset_walk {
+  const char *prop;
+  plist_elem *keep;
+  bool take_insensitive;  // the kept element becomes current even if insensitive
+  bool unmark;
+  int n = 0;
+  plist_elem *cur = nullptr;
+  int cur_index = 0;
+};
+
+static void reset_step(plist_elem *e, void *arg) {
+  auto *r = static_cast<reset_walk *>(arg);
+  if (!r->prop) return;
+  bool shown = false;
+  plist_prop *mark = nullptr;
+  for (plist_prop *p = e->props; p && !(shown && (mark || !r->unmark)); p = p->next) {
+    if (!shown && p->name[0] == r->prop[0] && std::strcmp(p->name, r->prop) == 0) shown = true;
+    if (r->unmark && !mark && p->name[0] == 'S' && std::strcmp(p->name, "SELECT") == 0) mark = p;
+  }
+  if (!shown) return;
+  if (e == r->keep && (r->take_insensitive || !sel_is_insensitive(e))) {
+    r->cur = e;
+    r->cur_index = r->n;
+  }
+  if (mark) xrmpprop(e, mark);
+  ++r->n;
+}
+
 // The sort rule: the main property's bytes as unsigned characters, or folded to
 // upper case; on one tab-separated field with TABSORT, where an unset order counts
-// as descending.
-static void sort_list(gui_sellist *w) {
+// as descending. With a walk, the sort hands it the elements in their new order.
+static void sort_list(gui_sellist *w, reset_walk *walk) {
   psortname = w->main_prop;
   const bool nocase = sel_option(w, "IGNORE_CASE") != nullptr;
+  auto sort = [&](int (*cmp)(const void *, const void *)) {
+    if (walk)
+      xlpsnsort_each(w->list, cmp, reset_step, walk);
+    else
+      xlpsnsort(w->list, cmp);
+  };
   if (sel_option(w, "TABSORT")) {
     column_sort = w->sort_column;
     xsort_order = w->sort_order == 0 ? -1 : w->sort_order;
-    xlpsnsort(w->list, nocase ? psntabcasezurp : psntabzurp);
+    sort(nocase ? psntabcasezurp : psntabzurp);
     column_sort = 0;
     xsort_order = 1;
   } else {
-    xlpsnsort(w->list, nocase ? psncasezurp : psnzurp);
+    sort(nocase ? psncasezurp : psnzurp);
   }
 }
 
-// The lines counted again for the window's size, and the first visible line put
-// back on the current line's row, the window kept full.
-static void fit_window(gui_sellist *w) {
+// The lines counted again for the window's size (unless `counted`: the lines of a
+// window that is no icon grid are its shown elements, which the caller has just
+// counted), and the first visible line put back on the current line's row, the
+// window kept full.
+static void fit_window(gui_sellist *w, bool counted = false) {
   w->line_height = sel_line_height(w);
-  sel_count_lines(w);
+  if (!counted || w->dispmode == SEL_GRID) sel_count_lines(w);
   w->first_visible = w->dispmode == SEL_GRID && w->per_row > 0 ? w->cur_index / w->per_row : w->cur_index;
   const int v = w->line_height > 0 ? w->header.height / w->line_height : 0;
   if (w->first_visible > w->total_lines - v) w->first_visible = w->total_lines - v;
@@ -128,27 +168,28 @@ void sellist_reset(gui_sellist *w, bool first) {
   w->prev_elem = nullptr;
   if (w->mode != SEL_POPUP)
     if (const char *m = sel_option(w, "MODE")) w->mode = std::atoi(m);
-  if (w->mode != SEL_JOURNAL && !sel_option(w, "NOSORT")) sort_list(w);
-  plist_elem *keep = nullptr;
-  if (first) {
-    keep = sel_start_elem(w);
-    if (!keep) keep = sellist_firstelm(w);
-  } else {
-    keep = w->cur_elem;
-  }
-  // One walk finds the kept element's place, drops the marks and counts.
+  const bool sorted = w->mode != SEL_JOURNAL && !sel_option(w, "NOSORT");
   const bool unmark = w->mode != 3 && !sel_option(w, "KEEP_SELECT");
-  w->cur_elem = nullptr;
-  w->cur_index = 0;
-  int n = 0;
-  for (plist_elem *e = first_shown(w->list, w->main_prop); e; e = next_shown(e, w->main_prop), ++n) {
-    if (e == keep && (first || !sel_is_insensitive(e))) {
-      w->cur_elem = e;
-      w->cur_index = n;
-    }
-    if (unmark) xremprop(e, "SELECT");
+  reset_walk walk{w->main_prop, nullptr, first, unmark};
+  if (first) {
+    // The start element is looked for in the sorted list: the walk follows the sort.
+    if (sorted) sort_list(w, nullptr);
+    walk.keep = sel_start_elem(w);
+    if (!walk.keep) walk.keep = sellist_firstelm(w);
+  } else {
+    walk.keep = w->cur_elem;
   }
+  if (sorted && !first) {
+    // The sort hands the elements over as it relinks them: no walk after it.
+    sort_list(w, &walk);
+  } else {
+    for (plist_elem *e = w->list->elems; e && !plist_is_end_marker(e); e = e->next) reset_step(e, &walk);
+  }
+  const int n = walk.n;
+  w->cur_elem = walk.cur;
+  w->cur_index = walk.cur_index;
   w->elem_count = n;
+  w->total_lines = n;  // the lines of a window that is no icon grid
   if (!w->cur_elem && n) {
     w->cur_elem = sellist_firstelm(w);
     int i = 0;
@@ -156,7 +197,7 @@ void sellist_reset(gui_sellist *w, bool first) {
       ++i;
     w->cur_index = i;
   }
-  fit_window(w);
+  fit_window(w, true);
   w->widest = w->hpos = 0;
 }
 

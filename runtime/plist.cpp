@@ -1,10 +1,13 @@
 // Property lists: records, insertion and removal, look-ups, sorting and copying.
 #include "runtime/plist.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "runtime/hooks.h"
 #include "runtime/log.h"
@@ -648,14 +651,36 @@ plist_elem *xlapply(plist *list, int (*fn)(plist_elem *, void *), void *arg) {
 // Sorting. The elements up to the end (or an end marker, which stays where it is,
 // after the sorted ones) are put in an array, sorted and relinked.
 
+// What a sort hands each element to once it is in its place, and where.
+struct sortvisit {
+  void (*fn)(plist_elem *, void *);
+  void *arg;
+  void operator()(plist_elem *e) const {
+    if (fn) fn(e, arg);
+  }
+};
+
+// The elements up to the end or an end marker handed to the visitor in list order:
+// a sort that could not be made.
+static void visitall(plist *list, sortvisit visit) {
+  if (visit.fn)
+    for (plist_elem *e = list->elems; live(e); e = e->next) visit(e);
+}
+
 template <typename Slot, typename ElemOf, typename Fill>
-static int sortlist(plist *list, int (*cmp)(const void *, const void *), ElemOf elemof, Fill fill) {
-  if (!list || !cmp) return 0;
+static int sortlist(plist *list, int (*cmp)(const void *, const void *), ElemOf elemof, Fill fill,
+                    sortvisit visit = {}) {
+  if (!list) return 0;
+  if (!cmp) {
+    visitall(list, visit);
+    return 0;
+  }
   int n = xnbrnodes(list);
   if (n == 0) return -1;
   auto *slots = static_cast<Slot *>(oku_malloc(static_cast<unsigned int>(sizeof(Slot) * n)));
   if (!slots) {
     nomem();
+    visitall(list, visit);
     return 0;
   }
   plist_elem *e = list->elems;
@@ -675,6 +700,7 @@ static int sortlist(plist *list, int (*cmp)(const void *, const void *), ElemOf 
     else
       list->elems = cur;
     prev = cur;
+    visit(cur);
   }
   prev->next = tail;
   xmfree(slots);
@@ -691,7 +717,12 @@ static const char *valueof(plist_elem *e, const char *name) {
   return v ? *v : nullptr;
 }
 
-int xlpsnsort(plist *list, int (*cmp)(const void *, const void *)) {
+static int fastsort(plist *list, int (*cmp)(const void *, const void *), sortvisit visit);
+
+static int psnsort(plist *list, int (*cmp)(const void *, const void *), sortvisit visit) {
+  // The comparators of this file take the fast road (below) when it can give
+  // their order; the others, and those it cannot, qsort.
+  if (int done = fastsort(list, cmp, visit); done != 1) return done;
   // The sort key looked up once per element, not twice per comparison.
   return sortlist<plist_psn>(
       list, cmp, [](const plist_psn &s) { return s.elem; },
@@ -700,7 +731,15 @@ int xlpsnsort(plist *list, int (*cmp)(const void *, const void *)) {
         s.pos = i;
         s.keyed = psortname != nullptr;
         s.key = s.keyed ? valueof(e, psortname) : nullptr;
-      });
+      },
+      visit);
+}
+
+int xlpsnsort(plist *list, int (*cmp)(const void *, const void *)) { return psnsort(list, cmp, {}); }
+
+int xlpsnsort_each(plist *list, int (*cmp)(const void *, const void *), void (*fn)(plist_elem *, void *),
+                   void *arg) {
+  return psnsort(list, cmp, {fn, arg});
 }
 
 // The psortname value of a pair: kept by xlpsnsort, else looked up.
@@ -818,6 +857,295 @@ int pnumzurp(const void *a, const void *b) {
     return (x->pos > y->pos) - (x->pos < y->pos);
   }
   return psncmp(a, b, bytecmp, 1, 1);
+}
+
+// ---------------------------------------------------------------------------
+// The fast road of xlpsnsort. The C library's qsort is a merge sort, which keeps
+// elements that compare equal in their order: the order the comparators above
+// give is that of a stable sort. For those whose order is a strict weak one, the
+// fast road gives that very order without calling them. Each element gets a
+// 16-byte slot: the first eight bytes of its key (folded to upper case for a
+// case-blind order) as one number, the head, and its position; std::sort orders
+// the slots with the comparison inlined: heads first, the comparator's own text
+// order only when the heads are equal and the keys go on, the positions last. The
+// elements without the key and those that sort apart ("/" and ".." for file
+// names) are groups of their own, in the order of their positions (reversed where
+// a descending field order reverses them). The list's records lie anywhere in
+// memory: the one walk along the links looks the keys up and makes the slots a
+// few elements behind, while it waits for the next element, and the relinking
+// asks for the records a few elements ahead; a list already in order is not
+// relinked. psntabcasezurp keeps qsort: fields equal but for their case where one
+// ends at a tab and the other at the end are equal, yet each may differ from a
+// third by its bytes, so that its order is the one of qsort's very comparisons.
+
+namespace {
+
+enum class fastrule { bytes, caseblind, file_bytes, file_case, field, number };
+
+struct fastitem {
+  plist_elem *elem;
+  plist_prop *props;  // the element's chain as the sort found it
+  const char *key;    // psortname's value (for a field order: the field's start), null when none
+};
+
+struct fastslot {
+  uint64_t head;   // orders the slots of one group, before anything else
+  uint32_t pos;    // the position before the sort: the index of the item
+  uint16_t group;  // groups follow one another in this order
+  uint16_t more;   // equal heads leave the keys to be compared further
+};
+
+// The arrays of the fast road. A thread keeps those of its last sort for the next
+// one (40 bytes per element, up to KEPT elements): fresh memory for every sort of
+// a long list would cost about as much as the sort, each page being faulted in on
+// its first touch.
+struct fastarrays {
+  std::vector<fastitem> items;
+  std::vector<fastslot> slots;
+};
+constexpr size_t KEPT = size_t{1} << 18;
+
+// How far ahead the walks over the items ask for the records they will read: the
+// list's records lie anywhere in memory, and each would otherwise be waited for.
+constexpr size_t AHEAD = 16;
+
+// The first eight bytes of a key through `fold` (null: as they are), as a
+// big-endian number with zeros past the end; a field ends with its tab.
+uint64_t headof(const char *key, const unsigned char *fold, bool field) {
+  const auto *s = reinterpret_cast<const unsigned char *>(key);
+  uint64_t h = 0;
+  for (int i = 0; i < 8 && s[i]; ++i) {
+    h |= static_cast<uint64_t>(fold ? fold[s[i]] : s[i]) << (56 - 8 * i);
+    if (field && s[i] == '\t') break;
+  }
+  return h;
+}
+
+// The bytes of two fields from their starts, as fieldbytes compares them.
+int fieldfrom(const char *a, const char *b) {
+  const auto *x = reinterpret_cast<const unsigned char *>(a);
+  const auto *y = reinterpret_cast<const unsigned char *>(b);
+  while (*x && *x != '\t' && *x == *y) ++x, ++y;
+  return *x - *y;
+}
+
+// std::toupper of every byte, as casecmp folds them; false when the fold of a byte
+// other than 0 is 0 or no byte, which the heads could not order as casecmp does.
+bool foldtable(unsigned char *fold) {
+  for (int c = 0; c < 256; ++c) {
+    int u = std::toupper(c);
+    if (u < 0 || u > 255 || (c && !u)) return false;
+    fold[c] = static_cast<unsigned char>(u);
+  }
+  return true;
+}
+
+template <typename Full>
+struct fastless {
+  const fastitem *items;
+  Full full;  // the text order of keys with equal heads
+  bool descending;
+  bool operator()(const fastslot &a, const fastslot &b) const {
+    if (a.group != b.group) return a.group < b.group;
+    if (a.head != b.head) return a.head < b.head;
+    if (a.more | b.more)
+      if (int c = full(items[a.pos].key, items[b.pos].key)) return descending ? c > 0 : c < 0;
+    return a.pos < b.pos;
+  }
+};
+
+// Sorts the slots, relinks the elements in their order before `tail` and hands
+// each to the visitor.
+template <typename Full>
+void fastorder(plist *list, plist_elem *tail, const fastitem *items, fastslot *slots, size_t n, Full full,
+               bool descending, sortvisit visit) {
+  const fastless<Full> less{items, full, descending};
+  // A list already in order costs this one pass, and keeps its links.
+  bool ordered = true;
+  for (size_t i = 1; ordered && i < n; ++i) ordered = !less(slots[i], slots[i - 1]);
+  if (ordered && !visit.fn) return;
+  if (!ordered) std::sort(slots, slots + n, less);
+  plist_elem *prev = nullptr;
+  for (size_t i = 0; i < n; ++i) {
+    // The item of a slot further ahead, then the records of a nearer one.
+    if (i + 2 * AHEAD < n) __builtin_prefetch(&items[slots[i + 2 * AHEAD].pos]);
+    if (i + AHEAD < n) {
+      const fastitem &ahead = items[slots[i + AHEAD].pos];
+      __builtin_prefetch(ahead.elem, 1);
+      if (visit.fn && ahead.props) {
+        __builtin_prefetch(ahead.props);
+        __builtin_prefetch(ahead.props + 1);
+      }
+    }
+    plist_elem *cur = items[slots[i].pos].elem;
+    if (!ordered) {
+      cur->prev = prev;
+      if (prev)
+        prev->next = cur;
+      else
+        list->elems = cur;
+      prev = cur;
+    }
+    visit(cur);
+  }
+  if (!ordered) prev->next = tail;
+}
+
+}  // namespace
+
+// xlpsnsort on the fast road: -1 sorted, 0 on exhausted memory (the list
+// unchanged), 1 when the comparator is not one it knows or its order is not one
+// it can give now (qsort then sorts); the visitor has seen every element unless 1.
+static int fastsort(plist *list, int (*cmp)(const void *, const void *), sortvisit visit) {
+  if (!list) return 1;
+  fastrule rule;
+  if (cmp == psnzurp)
+    rule = fastrule::bytes;
+  else if (cmp == psncasezurp)
+    rule = fastrule::caseblind;
+  else if (cmp == psnfilecmp)
+    rule = fastrule::file_bytes;
+  else if (cmp == psncasefilecmp)
+    rule = fastrule::file_case;
+  else if (cmp == psntabzurp && (xsort_order == 1 || xsort_order == -1))
+    rule = fastrule::field;
+  else if (cmp == pnumzurp)
+    rule = fastrule::number;
+  else
+    return 1;
+  unsigned char fold[256];
+  const bool folded = rule == fastrule::caseblind || rule == fastrule::file_case;
+  if (folded && !foldtable(fold)) return 1;
+  const bool descending = rule == fastrule::field && xsort_order == -1;
+  // The arrays of the thread's last sort, unless a sort is using them (one asked
+  // for by a visitor).
+  thread_local fastarrays kept;
+  thread_local bool kept_busy = false;
+  fastarrays own;
+  const bool use_kept = !kept_busy;
+  fastarrays &a = use_kept ? kept : own;
+  struct busy_guard {
+    fastarrays *arrays;
+    bool *flag;
+    ~busy_guard() {
+      if (!flag) return;
+      *flag = false;
+      if (arrays->items.capacity() > KEPT) *arrays = fastarrays{};
+    }
+  } guard{&kept, use_kept ? &kept_busy : nullptr};
+  if (use_kept) kept_busy = true;
+  std::vector<fastitem> &items = a.items;
+  std::vector<fastslot> &slots = a.slots;
+  const char *name = psortname;
+  // The key of item i: the value of the first property psortname, whose record
+  // was asked for when the walk reached the element; its text is asked for now.
+  auto lookup = [&](size_t i) {
+    fastitem &it = items[i];
+    if (name)
+      for (plist_prop *p = it.props; p; p = p->next)
+        if (std::strcmp(p->name, name) == 0) {
+          it.key = p->value;
+          break;
+        }
+    if (it.key) __builtin_prefetch(it.key);
+  };
+  // The slot of item i.
+  auto slotof = [&](size_t i) {
+    const char *key = items[i].key;
+    fastslot &s = slots[i];
+    s.pos = static_cast<uint32_t>(i);
+    s.more = 0;
+    if (!key) {
+      // Without the key: after the others, in their order; before them for
+      // file names; before them in the reverse order for a descending field.
+      s.group = rule == fastrule::file_bytes || rule == fastrule::file_case || descending ? 0 : 1;
+      s.head = descending ? ~static_cast<uint64_t>(i) : i;
+      return;
+    }
+    switch (rule) {
+      case fastrule::bytes:
+        s.group = 0;
+        s.head = headof(key, nullptr, false);
+        s.more = (s.head & 0xff) != 0;  // eight bytes and more
+        break;
+      case fastrule::caseblind:
+        s.group = 0;
+        s.head = headof(key, fold, false);
+        s.more = 1;  // equal once folded: the bytes decide
+        break;
+      case fastrule::file_bytes:
+      case fastrule::file_case: {
+        const int rank = filerank(key);
+        s.group = static_cast<uint16_t>(rank + 1);
+        if (rank < 2) {
+          s.head = i;
+        } else {
+          s.head = headof(key, folded ? fold : nullptr, false);
+          s.more = folded || (s.head & 0xff) != 0;
+        }
+        break;
+      }
+      case fastrule::field:
+        items[i].key = key = column(key);
+        s.group = descending ? 1 : 0;
+        s.head = headof(key, nullptr, true);
+        s.more = (s.head & 0xff) != 0;
+        if (descending) s.head = ~s.head;
+        break;
+      case fastrule::number:
+        s.group = 0;
+        s.head = static_cast<uint32_t>(decimal(key)) ^ 0x80000000u;
+        break;
+    }
+  };
+  // The walk along the links waits for each element in turn: the keys of the
+  // elements it passed AHEAD steps before, and the slots of those it passed twice
+  // as many steps before, are made meanwhile, their records being on their way.
+  items.clear();
+  size_t n = 0;
+  plist_elem *tail = list->elems;
+  try {
+    for (; live(tail); tail = tail->next, ++n) {
+      plist_prop *props = tail->props;
+      if (props) {
+        __builtin_prefetch(props);
+        __builtin_prefetch(props + 1);  // the name, right behind a record the list made
+      }
+      items.push_back({tail, props, nullptr});
+      if (slots.size() < items.size()) slots.resize(std::max<size_t>(2 * slots.size(), 1024));
+      if (n >= AHEAD) lookup(n - AHEAD);
+      if (n >= 2 * AHEAD) slotof(n - 2 * AHEAD);
+    }
+  } catch (const std::bad_alloc &) {
+    nomem();
+    visitall(list, visit);
+    return 0;
+  }
+  if (n == 0) return -1;
+  for (size_t i = n > AHEAD ? n - AHEAD : 0; i < n; ++i) lookup(i);
+  for (size_t i = n > 2 * AHEAD ? n - 2 * AHEAD : 0; i < n; ++i) slotof(i);
+  switch (rule) {
+    case fastrule::bytes:
+      // Equal heads that go on: the first eight bytes are equal and none is 0.
+      fastorder(list, tail, items.data(), slots.data(), n,
+                [](const char *a, const char *b) { return std::strcmp(a + 8, b + 8); }, false, visit);
+      break;
+    case fastrule::file_bytes:
+      fastorder(list, tail, items.data(), slots.data(), n, bytecmp, false, visit);
+      break;
+    case fastrule::caseblind:
+    case fastrule::file_case:
+      fastorder(list, tail, items.data(), slots.data(), n, casecmp, false, visit);
+      break;
+    case fastrule::field:
+      fastorder(list, tail, items.data(), slots.data(), n, fieldfrom, descending, visit);
+      break;
+    case fastrule::number:
+      fastorder(list, tail, items.data(), slots.data(), n, [](const char *, const char *) { return 0; }, false,
+                visit);
+      break;
+  }
+  return -1;
 }
 
 // ---------------------------------------------------------------------------

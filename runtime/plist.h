@@ -183,8 +183,21 @@ plist_elem *xeapply(plist_elem *elem, int (*fn)(plist_elem *, void *), void *arg
 // ---- sorting ----
 // Sorts the elements with qsort; xlsort's comparator gets two plist_elem **,
 // xlpsnsort's two plist_psn *. -1, 0 on exhausted memory (list unchanged).
+// xlpsnsort with psnzurp, psncasezurp, psnfilecmp, psncasefilecmp, pnumzurp, or
+// psntabzurp in either order, gives their order without calling them, as a stable
+// sort does (elements that compare equal keep their relative order), and faster;
+// with any other comparator it calls it through qsort.
 int xlsort(plist *list, int (*cmp)(const void *, const void *));
 int xlpsnsort(plist *list, int (*cmp)(const void *, const void *));
+// xlpsnsort, then fn(element, arg) for each sorted element in its new order (those
+// from an end marker on are not sorted and not handed over), as the sort relinks
+// them: one walk less than a walk of its own after the sort. fn may change the
+// element's properties; it must not read or change the links, which are whole
+// only once the sort returns. On exhausted memory or with a null comparator (0,
+// the list unchanged) the elements are handed over in the list's order; with a
+// null list, none.
+int xlpsnsort_each(plist *list, int (*cmp)(const void *, const void *), void (*fn)(plist_elem *, void *),
+                   void *arg);
 // xlsort comparators on "NOM": byte order, file-name order.
 int zurp(const void *a, const void *b);
 int filecmp(const void *a, const void *b);

@@ -102,6 +102,59 @@ TEST_F(Lists, SortRule) {
   EXPECT_EQ(order(kept), (std::vector<std::string>{"z", "a"}));
 }
 
+// The update sorts the list again, counts the shown elements (those with the
+// main property), finds the current element's new line and drops the marks (but
+// in multiple mode and with KEEP_SELECT), in the one walk the sort makes; with
+// NOSORT the walk is the update's own.
+TEST_F(Lists, UpdateSortsCountsKeepsTheCurrentAndDropsTheMarks) {
+  plist *list = names_list("l", {"delta", "alpha", "charlie", "bravo"});
+  xmodaddprop(xpielem(nullptr, list), "OTHER", "not shown");
+  gui_sellist *w = open("l");
+  EXPECT_EQ(order(list), (std::vector<std::string>{"alpha", "bravo", "charlie", "delta"}));
+  ASSERT_EQ(sellist_setcurelem("sl", xlefind(list, "charlie", "NAME")), -1);
+  // New elements at the head and at the end, one without the main property; marks.
+  xmodaddprop(xpielem(xlastelm(list), list), "NAME", "aardvark");
+  xmodaddprop(xpielem(nullptr, list), "NAME", "echo");
+  xmodaddprop(xpielem(nullptr, list), "OTHER", "still not shown");
+  for (const char *n : {"bravo", "echo"}) xmodaddprop(xlefind(list, n, "NAME"), "SELECT", "1");
+  xaddprop(xlefind(list, "bravo", "NAME"), "SELECT", nullptr);  // a second mark: the first goes
+  ASSERT_EQ(sellist_update("sl", nullptr), -1);
+  EXPECT_EQ(order(list), (std::vector<std::string>{"aardvark", "alpha", "bravo", "charlie", "delta", "echo"}));
+  EXPECT_EQ(current(), "charlie");
+  EXPECT_EQ(w->cur_index, 3);
+  EXPECT_EQ(w->elem_count, 6);
+  EXPECT_EQ(w->total_lines, 6);
+  EXPECT_EQ(xgetpnode(xlefind(list, "echo", "NAME"), "SELECT"), nullptr);
+  ASSERT_NE(xgetpnode(xlefind(list, "bravo", "NAME"), "SELECT"), nullptr);
+  EXPECT_EQ(xgetpnode(xlefind(list, "bravo", "NAME"), "SELECT")->value, nullptr);
+  // The elements without the main property went to the end, in their order.
+  std::vector<std::string> others;
+  for (plist_elem *e = list->elems; e; e = e->next)
+    if (char **v = xgetprop(e, "OTHER")) others.push_back(*v);
+  EXPECT_EQ(others, (std::vector<std::string>{"still not shown", "not shown"}));
+  EXPECT_EQ(xgetprop(xlastelm(list), "NAME"), nullptr);
+  // KEEP_SELECT keeps the marks; an insensitive current element gives its place to
+  // the first sensitive one.
+  xlmodprop(list, "KEEP_SELECT", "");
+  xmodaddprop(xlefind(list, "echo", "NAME"), "SELECT", "1");
+  xmodaddprop(xlefind(list, "charlie", "NAME"), "INSENS", "1");
+  xmodaddprop(xlefind(list, "aardvark", "NAME"), "INSENS", "1");
+  ASSERT_EQ(sellist_update("sl", nullptr), -1);
+  EXPECT_NE(xgetpnode(xlefind(list, "echo", "NAME"), "SELECT"), nullptr);
+  EXPECT_EQ(current(), "alpha");
+  EXPECT_EQ(w->cur_index, 1);
+  // NOSORT: the list's order, the same count and the same current line.
+  xlrmvprop(list, "KEEP_SELECT");
+  xlmodprop(list, "NOSORT", "");
+  xmodaddprop(xpielem(nullptr, list), "NAME", "zulu");
+  ASSERT_EQ(sellist_update("sl", nullptr), -1);
+  EXPECT_EQ(order(list).front(), "zulu");
+  EXPECT_EQ(w->elem_count, 7);
+  EXPECT_EQ(current(), "alpha");
+  EXPECT_EQ(w->cur_index, 2);
+  EXPECT_EQ(xgetpnode(xlefind(list, "echo", "NAME"), "SELECT"), nullptr);
+}
+
 TEST_F(Lists, StartItemExactThenPrefixAndTheFirstSensitive) {
   plist *exact = names_list("exact", {"abc", "aa", "ab"});
   xlmodprop(exact, "STARTITEM", "ab");

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -394,13 +397,161 @@ INSTANTIATE_TEST_SUITE_P(
         SortCase{"case-blind column descending", psntabcasezurp, -1, 0, {"a", nullptr, "B"}, "- B a", ""},
         SortCase{"already in order, ties kept", psncasezurp, 1, 0, {"A", "a", "b", "b", "c"}, "A a b b c",
                  "0 1 2 3 4"},
-        SortCase{"in order but its last", psnzurp, 1, 0, {"b", "c", "d", "e", "a"}, "a b c d e", "4 0 1 2 3"}),
+        SortCase{"in order but its last", psnzurp, 1, 0, {"b", "c", "d", "e", "a"}, "a b c d e", "4 0 1 2 3"},
+        // Equal keys keep their relative order, and elements without the key theirs.
+        SortCase{"string ties keep order", psnzurp, 1, 0, {"b", "a", nullptr, "b", "a", nullptr, "b"},
+                 "a a b b b - -", "1 4 0 3 6 2 5"},
+        SortCase{"bytes as unsigned", psnzurp, 1, 0, {"\xe9t\xe9", "z", "Z", "\x01", "zz"},
+                 "\x01 Z z zz \xe9t\xe9", "3 2 1 4 0"},
+        // Keys that agree on their first eight bytes (and more), or end within them.
+        SortCase{"long keys", psnzurp, 1, 0,
+                 {"abcdefghZ", "abcdefghA", "abcdefgh", "abcdefghA", "abcdefg", "abcdefghijklmnop", "abcdefghA"},
+                 "abcdefg abcdefgh abcdefghA abcdefghA abcdefghA abcdefghZ abcdefghijklmnop", "4 2 1 3 6 0 5"},
+        // Case-blind: folded first, then the bytes ("A" before "a"); same bytes keep order.
+        SortCase{"case-blind ties", psncasezurp, 1, 0, {"b", "B", "a", "A", "b", "a", nullptr, "B"},
+                 "A a a B B b b -", "3 2 5 1 7 0 4 6"},
+        SortCase{"case-blind long keys", psncasezurp, 1, 0, {"ABCDEFGHx", "abcdefghX", "abcdefgh", "ABCDEFGH", "abcdefgi"},
+                 "ABCDEFGH abcdefgh ABCDEFGHx abcdefghX abcdefgi", "3 2 0 1 4"},
+        SortCase{"case-blind punctuation between the cases", psncasezurp, 1, 0, {"a", "_", "B", "Z", "z", "["},
+                 "a B Z z [ _", "0 2 3 4 5 1"},
+        // File names: those without the name first, then "/", then "..", each in their
+        // order, then the others; "." and "..x" are names like the others.
+        SortCase{"file names with ties", psnfilecmp, 1, 0, {"b", "/", "..", nullptr, "..", "/", "a", nullptr, "b"},
+                 "- - / / .. .. a b b", "3 7 1 5 2 4 6 0 8"},
+        SortCase{"file names like the special ones", psnfilecmp, 1, 0, {"..x", ".", "/a", "..", "//"},
+                 ".. . ..x // /a", "3 1 0 4 2"},
+        SortCase{"case-blind file names with ties", psncasefilecmp, 1, 0, {"B", "b", "..", "A", "/", "a", "B", nullptr},
+                 "- / .. A a B B b", "7 4 2 3 5 0 6 1"},
+        // A field ends at a tab: fields equal up to it are equal, whatever follows.
+        SortCase{"column ties keep order", psntabzurp, 1, 0, {"b\tx", "a", "b\ty", nullptr, "b", "c"},
+                 "a b b\tx b\ty c -", "1 4 0 2 5 3"},
+        SortCase{"column descending ties keep order", psntabzurp, -1, 0, {"b\tx", "a", "b\ty", nullptr, "c", nullptr},
+                 "- - c b\tx b\ty a", "5 3 4 0 2 1"},
+        SortCase{"long columns", psntabzurp, 1, 1, {"x\tabcdefgh\tz", "y\tabcdefghi", "z\tabcdefgh", "w\tabcdefg\t"},
+                 "w\tabcdefg\t z\tabcdefgh x\tabcdefgh\tz y\tabcdefghi", "3 2 0 1"},
+        SortCase{"numeric with blanks and signs", pnumzurp, 1, 0, {" 7", "-7", "+7", "7x", nullptr, "x"},
+                 "-7 x  7 +7 7x -", "1 5 0 2 3 4"}),
     [](const auto &info) {
       std::string n = info.param.what;
       for (char &ch : n)
         if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return n;
     });
+
+// An order xlpsnsort knows nothing of: it goes through qsort.
+int generic_psnzurp(const void *a, const void *b) { return psnzurp(a, b); }
+
+void collect(plist_elem *e, void *arg) { static_cast<std::vector<plist_elem *> *>(arg)->push_back(e); }
+
+std::vector<plist_elem *> elements(plist *l) {
+  std::vector<plist_elem *> out;
+  for (plist_elem *e = l->elems; e; e = e->next) out.push_back(e);
+  return out;
+}
+
+TEST_F(PlistTest, SortStopsAtTheEndMarker) {
+  for (auto cmp : {psnzurp, generic_psnzurp}) {
+    plist *l = make({"c", "a", "b", "m", "z", "y"}, "V");
+    plist_elem *m = l->elems->next->next->next;
+    m->prev = reinterpret_cast<plist_elem *>(PLIST_END_MARK);
+    psortname = "V";
+    std::vector<plist_elem *> visited;
+    EXPECT_EQ(xlpsnsort_each(l, cmp, collect, &visited), -1);
+    EXPECT_EQ(column(l, "V"), "a b c - z y");  // the marker reads as without the key
+    EXPECT_TRUE(plist_is_end_marker(m));
+    EXPECT_EQ(l->elems->next->next->next, m);
+    EXPECT_EQ(m->next->prev, m);
+    std::vector<plist_elem *> sorted = elements(l);
+    sorted.resize(3);
+    EXPECT_EQ(visited, sorted);  // only the sorted ones, in their new order
+    EXPECT_EQ(l->elems->prev, nullptr);
+    EXPECT_EQ(l->elems->next->prev, l->elems);
+    EXPECT_EQ(l->elems->next->next->prev, l->elems->next);
+    // A list that starts with its marker has nothing to sort.
+    visited.clear();
+    plist_elem *first = l->elems;
+    l->elems = m;
+    EXPECT_EQ(xlpsnsort_each(l, cmp, collect, &visited), -1);
+    EXPECT_TRUE(visited.empty());
+    EXPECT_EQ(l->elems, m);
+    l->elems = first;
+    m->prev = l->elems->next->next;
+    freelist(l);
+  }
+}
+
+TEST_F(PlistTest, EachHandsOverTheElementsEvenWithoutASort) {
+  plist *l = make({"b", "a"}, "V");
+  psortname = "V";
+  std::vector<plist_elem *> visited;
+  EXPECT_EQ(xlpsnsort_each(l, nullptr, collect, &visited), 0);
+  EXPECT_EQ(visited, elements(l));  // no comparator: the list's order
+  EXPECT_EQ(column(l, "V"), "b a");
+  visited.clear();
+  EXPECT_EQ(xlpsnsort_each(nullptr, psnzurp, collect, &visited), 0);
+  EXPECT_TRUE(visited.empty());
+  plist *empty = newlist();
+  EXPECT_EQ(xlpsnsort_each(empty, psnzurp, collect, &visited), -1);
+  EXPECT_TRUE(visited.empty());
+  freelist(empty);
+  freelist(l);
+}
+
+// Random lists whose keys come from a small set full of ties, case variants, the
+// special file names, tabs, numbers, bytes above 127 and keys that agree past
+// their eighth byte, with elements lacking the key: every comparator that
+// xlpsnsort orders without calling it gives the order of a stable sort by that
+// comparator (equal keys keep their relative order), xlpsnsort_each hands the
+// elements over in that order, the same again on the sorted list. Through qsort (the C
+// library's merge sort) an order it does not know comes out the same way: the
+// order of the comparators is the one they always gave.
+TEST_F(PlistTest, KnownComparatorsOrderAsAStableSortByThem) {
+  const char *pool[] = {"a", "A", "b", "B", "ab", "aB", "Ab", "", "/", "..", ".", "..x", "/a", "a\tb", "a\tB",
+                        "A\ta", "b\t", "\t", "abcdefgh", "ABCDEFGH", "abcdefghi", "abcdefghI", "abcdefgh\tz",
+                        "abcdefgi", "abcdefghijklmnopq", "abcdefghijklmnopQ", "ABCDEFGHIJKLMNOPQ", "10", "9", "-3",
+                        " 7", "+7", "007", "\xe9", "\xc9t\xe9", "\xe9t\xe9", "_", "[", nullptr, nullptr};
+  struct Rule {
+    const char *what;
+    int (*cmp)(const void *, const void *);
+    int order, col;
+  };
+  const Rule rules[] = {{"bytes", psnzurp, 1, 0},          {"case-blind", psncasezurp, 1, 0},
+                        {"file names", psnfilecmp, 1, 0},  {"case-blind file names", psncasefilecmp, 1, 0},
+                        {"field 0", psntabzurp, 1, 0},     {"field 0 descending", psntabzurp, -1, 0},
+                        {"field 1", psntabzurp, 1, 1},     {"field 1 descending", psntabzurp, -1, 1},
+                        {"numbers", pnumzurp, 1, 0},       {"through qsort", generic_psnzurp, 1, 0}};
+  std::mt19937 rng(20261214);
+  for (const Rule &r : rules)
+    for (int round = 0; round < 60; ++round) {
+      SCOPED_TRACE(std::string(r.what) + ", round " + std::to_string(round));
+      const size_t n = round < 55 ? rng() % 40 : 3000;
+      std::vector<const char *> values;
+      for (size_t i = 0; i < n; ++i) values.push_back(pool[rng() % std::size(pool)]);
+      plist *l = make(values, "V");
+      psortname = "V";
+      xsort_order = r.order;
+      column_sort = r.col;
+      // Twice: the second time on a list in order (but where a descending order
+      // puts the elements without the key in the reverse of their order).
+      for (int pass = 0; pass < 2; ++pass) {
+        std::vector<plist_psn> ref;
+        int pos = 0;
+        for (plist_elem *e = l->elems; e; e = e->next) ref.push_back({e, pos++});
+        std::stable_sort(ref.begin(), ref.end(),
+                         [&](const plist_psn &a, const plist_psn &b) { return r.cmp(&a, &b) < 0; });
+        std::vector<plist_elem *> expected;
+        for (const plist_psn &p : ref) expected.push_back(p.elem);
+        std::vector<plist_elem *> visited;
+        EXPECT_EQ(xlpsnsort_each(l, r.cmp, collect, &visited), -1);
+        EXPECT_EQ(elements(l), expected);
+        EXPECT_EQ(visited, expected);
+        expect_links(l);
+      }
+      xsort_order = 1;
+      column_sort = 0;
+      freelist(l);
+    }
+}
 
 TEST_F(PlistTest, CaseBlindColumnEndings) {
   plist *l = make({"AB\tx", "ab", "AB", "a", "a\tq", "A\tr"}, "V");
