@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,15 +29,22 @@ inline int &rewrite_kill_step() {
 
 // For n = 1, 2, ...: reset(), then write() in a child killed when it reaches its n-th
 // rewrite step, then state(); until a child runs through, whose state() ends the list.
+// A program whose SIGCHLD handler reaps every child (the toolkit's) would take the
+// child's status first: SIGCHLD stays blocked until this wait has the status.
 inline RewriteCrashes crash_at_every_rewrite_step(const std::function<void()> &reset,
                                                   const std::function<void()> &write,
                                                   const std::function<std::string()> &state) {
   RewriteCrashes out;
+  sigset_t chld, before;
+  sigemptyset(&chld);
+  sigaddset(&chld, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &chld, &before);
   for (int n = 1; n < 64; ++n) {
     reset();
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
+      sigprocmask(SIG_SETMASK, &before, nullptr);
       rewrite_kill_step() = n;
       rewrite_step_hook = [](const char *) {
         if (--rewrite_kill_step() == 0) raise(SIGKILL);
@@ -44,11 +53,18 @@ inline RewriteCrashes crash_at_every_rewrite_step(const std::function<void()> &r
       _exit(0);
     }
     int st = 0;
-    if (pid < 0 || waitpid(pid, &st, 0) != pid) break;
+    pid_t got;
+    do got = pid < 0 ? pid : waitpid(pid, &st, 0);
+    while (got < 0 && errno == EINTR);
+    if (got != pid) {
+      out.whole = "(no status of the writer: " + std::string(std::strerror(errno)) + ")";
+      break;
+    }
     const bool killed = WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL;
     (killed ? out.killed.emplace_back() : out.whole) = state();
     if (!killed) break;
   }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   return out;
 }
 
