@@ -281,14 +281,16 @@ static void refresh_all(gui_metrix *m, uint32_t value, bool geometry, bool value
     if (value_changed) aim(m, value, false);
     draw_metrix_needle(m);
   } else if (value_changed) {
+    // The zones go under the needle: drawn over it, they would hide it where the bands
+    // cross it, and its next clear would bring back the old bands' colours.
     clear_metrix_needle(m);
+    if (zones_changed) draw_metrix_zones(m);
     aim(m, value, false);
     draw_metrix_needle(m);
-    if (zones_changed) draw_metrix_zones(m);
   } else if (zones_changed) {
     clear_metrix_needle(m);
-    draw_metrix_needle(m);
     draw_metrix_zones(m);
+    draw_metrix_needle(m);
   } else {
     return;
   }

@@ -196,6 +196,10 @@ void draw_metrix_zones(gui_metrix *m) {
   }
   metrix_invalidate(m, trunc_int(m->x1), trunc_int(m->y1), trunc_int(m->x2) - trunc_int(m->x1),
                     trunc_int(m->y2) - trunc_int(m->y1));
+  // The bands are wide lines on the circle: their ends stand out of the dial's box by
+  // up to half the line's width, and the window must get them too.
+  const int out = m->opt.curve_thick / 2 + 2;
+  metrix_invalidate(m, x - out, y - out, size + 2 * out, size + 2 * out);
 }
 
 static int cell_width(const gui_metrix *m) {

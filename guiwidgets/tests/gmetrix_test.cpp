@@ -206,9 +206,11 @@ TEST_F(Gauge, AfterItsStepsTheWindowIsTheFullPictureOfTheShownValue) {
       {"resized between steps", [&] { metrix_setval("gauge", 700), steps(m, 3), resize(40, 30), steps(m, 3); }},
       {"resized at rest", [&] { rest_needle(m), resize(-60, -20), metrix_setval("gauge", 700); }},
       {"the same value set again", [&] { metrix_setall("gauge", 700, -1, -1, -1, -1, -1, -1), steps(m, 1); }},
+      // The bands are wide lines whose ends stand out of the dial's box.
+      {"zones set", [&] { metrix_setzones("gauge", 100, 900); }},
+      {"zones moved", [&] { metrix_setzones("gauge", 400, 600); }},
+      {"zones moved with the value", [&] { metrix_setall("gauge", 200, -1, -1, -1, -1, 250, 750), steps(m, 2); }},
   };
-  // The zone bands' ends stick out of the box that the zones invalidate: the window
-  // is first brought level with the back image.
   redraw_fully(dpy, m);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
