@@ -667,6 +667,17 @@ static void visitall(plist *list, sortvisit visit) {
     for (plist_elem *e = list->elems; live(e); e = e->next) visit(e);
 }
 
+// A sort's relinking: cur goes after prev (at the head when prev is null) and
+// becomes the new prev.
+static void link_next(plist *list, plist_elem *&prev, plist_elem *cur) {
+  cur->prev = prev;
+  if (prev)
+    prev->next = cur;
+  else
+    list->elems = cur;
+  prev = cur;
+}
+
 template <typename Slot, typename ElemOf, typename Fill>
 static int sortlist(plist *list, int (*cmp)(const void *, const void *), ElemOf elemof, Fill fill,
                     sortvisit visit = {}) {
@@ -694,12 +705,7 @@ static int sortlist(plist *list, int (*cmp)(const void *, const void *), ElemOf 
   plist_elem *prev = nullptr;
   for (int i = 0; i < n; ++i) {
     plist_elem *cur = elemof(slots[i]);
-    cur->prev = prev;
-    if (prev)
-      prev->next = cur;
-    else
-      list->elems = cur;
-    prev = cur;
+    link_next(list, prev, cur);
     visit(cur);
   }
   prev->next = tail;
@@ -978,14 +984,7 @@ void fastorder(plist *list, plist_elem *tail, const fastitem *items, fastslot *s
       }
     }
     plist_elem *cur = items[slots[i].pos].elem;
-    if (!ordered) {
-      cur->prev = prev;
-      if (prev)
-        prev->next = cur;
-      else
-        list->elems = cur;
-      prev = cur;
-    }
+    if (!ordered) link_next(list, prev, cur);
     visit(cur);
   }
   if (!ordered) prev->next = tail;
