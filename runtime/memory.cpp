@@ -394,25 +394,65 @@ static bool arena_refill(xmem_arena *a) {
   return true;
 }
 
-void *xmem_carve(xmem_arena *a, unsigned int n) {
-  // The checking mode and the allocation log account for every block one by one.
-  if (!a || n > CARVE_LIMIT || zmcheck || (malloc_logging & 2)) return oku_malloc(n);
-  std::size_t room = XMEM_HDR + (static_cast<std::size_t>(n) + 15) / 16 * 16;
-  if (n == 0) room += 16;
-  if ((!a->block || a->used + room > a->cap) && !arena_refill(a)) return oku_malloc(n);
-  unsigned char *hdr = a->block + a->used;
-  a->used += room;
+// The checking mode and the allocation log account for every block one by one:
+// nothing is carved while either is on.
+static bool carving() { return !zmcheck && !(malloc_logging & 2); }
+
+// The room of a carve of n bytes (at most CARVE_LIMIT) in an arena block.
+static std::size_t carve_room(unsigned int n) {
+  return XMEM_HDR + (n ? (static_cast<std::size_t>(n) + 15) / 16 * 16 : 16);
+}
+
+// Makes the carved block of n bytes whose header is at offset `at` of the arena
+// block; the caller moves the arena on and counts the block among its users.
+static unsigned char *cut(unsigned char *block, std::size_t at, unsigned int n) {
+  unsigned char *hdr = block + at;
   ASAN_UNPOISON_MEMORY_REGION(hdr, XMEM_HDR + (n ? n : 1));
   std::memset(hdr, 0, XMEM_HDR);
   set_tag(hdr, XMEM_CARVED);
   std::uint32_t size = n;
   std::memcpy(hdr + 4, &size, sizeof size);
-  set_link(hdr, a->block);
-  long live = arena_live(a->block) + 1;
-  std::memcpy(a->block, &live, sizeof live);
+  set_link(hdr, block);
   unsigned char *p = hdr + XMEM_HDR;
   p[0] = 0;
   return p;
+}
+
+// The arena's block counts `users` more carved blocks.
+static void count_users(xmem_arena *a, long users) {
+  long live = arena_live(a->block) + users;
+  std::memcpy(a->block, &live, sizeof live);
+}
+
+void *xmem_carve(xmem_arena *a, unsigned int n) {
+  if (!a || n > CARVE_LIMIT || !carving()) return oku_malloc(n);
+  const std::size_t room = carve_room(n);
+  if ((!a->block || a->used + room > a->cap) && !arena_refill(a)) return oku_malloc(n);
+  count_users(a, 1);
+  unsigned char *p = cut(a->block, a->used, n);
+  a->used += room;
+  return p;
+}
+
+bool xmem_carve_run(xmem_arena *a, const unsigned int *sizes, std::size_t count, void **out) {
+  if (!a || !carving()) return false;
+  if (count == 0) return true;
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (sizes[i] > CARVE_LIMIT) return false;
+    total += carve_room(sizes[i]);
+  }
+  if (total > ARENA_BLOCK - ARENA_HDR) return false;
+  if ((!a->block || a->used + total > a->cap) && !arena_refill(a)) return false;
+  count_users(a, static_cast<long>(count));
+  unsigned char *block = a->block;
+  std::size_t at = a->used;
+  for (std::size_t i = 0; i < count; ++i) {
+    out[i] = cut(block, at, sizes[i]);
+    at += carve_room(sizes[i]);
+  }
+  a->used = at;
+  return true;
 }
 
 void xmem_arena_close(xmem_arena *a) {

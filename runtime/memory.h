@@ -104,6 +104,12 @@ struct xmem_arena {
 // arena, a large n, the checking mode or the allocation log on, an oku_malloc block.
 // Null on failure.
 void *xmem_carve(xmem_arena *arena, unsigned int n);
+// Carves `count` blocks of the given sizes one after another from one arena block,
+// as xmem_carve carves each (starting a fresh block when the current one is short),
+// into out[0] to out[count - 1]. False, nothing carved, when xmem_carve would not
+// carve one of them (too large, the checking mode or the allocation log on), they
+// do not fit together in one arena block, or no block can be had.
+bool xmem_carve_run(xmem_arena *arena, const unsigned int *sizes, std::size_t count, void **out);
 // Leaves the arena empty; the blocks carved from it stay valid until released.
 void xmem_arena_close(xmem_arena *arena);
 
