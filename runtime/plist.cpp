@@ -114,10 +114,15 @@ static void freechain(plist_prop *p) {
   }
 }
 
+// Whether a property is named `name`: the first bytes told apart without a call.
+static bool named(const plist_prop *p, const char *name) {
+  return p->name[0] == name[0] && std::strcmp(p->name, name) == 0;
+}
+
 static plist_prop *findprop(plist_prop *p, const char *name) {
   if (!name) return nullptr;
   for (; p; p = p->next)
-    if (std::strcmp(p->name, name) == 0) return p;
+    if (named(p, name)) return p;
   return nullptr;
 }
 
@@ -1100,7 +1105,7 @@ static int fastsort(plist *list, int (*cmp)(const void *, const void *), sortvis
     fastitem &it = items[i];
     if (name)
       for (plist_prop *p = it.props; p; p = p->next)
-        if (std::strcmp(p->name, name) == 0) {
+        if (named(p, name)) {
           it.key = p->value;
           break;
         }
