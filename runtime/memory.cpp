@@ -394,25 +394,72 @@ static bool arena_refill(xmem_arena *a) {
   return true;
 }
 
-void *xmem_carve(xmem_arena *a, unsigned int n) {
-  // The checking mode and the allocation log account for every block one by one.
-  if (!a || n > CARVE_LIMIT || zmcheck || (malloc_logging & 2)) return oku_malloc(n);
-  std::size_t room = XMEM_HDR + (static_cast<std::size_t>(n) + 15) / 16 * 16;
-  if (n == 0) room += 16;
-  if ((!a->block || a->used + room > a->cap) && !arena_refill(a)) return oku_malloc(n);
-  unsigned char *hdr = a->block + a->used;
-  a->used += room;
+// True when blocks are carved from the arena rather than taken one by one from the
+// pools: the checking mode and the allocation log account for every block alone.
+static bool carves(const xmem_arena *a) { return a && !zmcheck && !(malloc_logging & 2); }
+
+// The room a carved block of n bytes takes in its arena block, header included.
+static std::size_t carve_room(unsigned int n) {
+  return XMEM_HDR + (n ? (static_cast<std::size_t>(n) + 15) / 16 * 16 : 16);
+}
+
+// Cuts a block of n bytes at `hdr` in the arena block `block`: its header, and its
+// area reading as "". The arena block's count of users is the caller's to raise.
+static void *carve_at(unsigned char *block, unsigned char *hdr, unsigned int n) {
   ASAN_UNPOISON_MEMORY_REGION(hdr, XMEM_HDR + (n ? n : 1));
-  std::memset(hdr, 0, XMEM_HDR);
-  set_tag(hdr, XMEM_CARVED);
-  std::uint32_t size = n;
-  std::memcpy(hdr + 4, &size, sizeof size);
-  set_link(hdr, a->block);
-  long live = arena_live(a->block) + 1;
-  std::memcpy(a->block, &live, sizeof live);
+  // Composed aside, the header goes out in a couple of stores.
+  unsigned char h[XMEM_HDR] = {};
+  set_tag(h, XMEM_CARVED);
+  const std::uint32_t size = n;
+  std::memcpy(h + 4, &size, sizeof size);
+  set_link(h, block);
+  std::memcpy(hdr, h, XMEM_HDR);
   unsigned char *p = hdr + XMEM_HDR;
   p[0] = 0;
   return p;
+}
+
+static void add_users(unsigned char *block, long n) {
+  long live = arena_live(block) + n;
+  std::memcpy(block, &live, sizeof live);
+}
+
+void *xmem_carve(xmem_arena *a, unsigned int n) {
+  if (!carves(a) || n > CARVE_LIMIT) return oku_malloc(n);
+  const std::size_t room = carve_room(n);
+  if ((!a->block || a->used + room > a->cap) && !arena_refill(a)) return oku_malloc(n);
+  void *p = carve_at(a->block, a->block + a->used, n);
+  a->used += room;
+  add_users(a->block, 1);
+  return p;
+}
+
+bool xmem_carve_run(xmem_arena *a, const unsigned int *sizes, void **blocks, int count) {
+  std::size_t room = 0;
+  bool together = carves(a);
+  for (int i = 0; together && i < count; ++i) {
+    together = sizes[i] <= CARVE_LIMIT;
+    room += carve_room(sizes[i]);
+  }
+  together = together && room <= ARENA_BLOCK - ARENA_HDR;
+  if (together && ((a->block && a->used + room <= a->cap) || arena_refill(a))) {
+    unsigned char *const block = a->block;
+    unsigned char *hdr = block + a->used;
+    for (int i = 0; i < count; ++i) {
+      blocks[i] = carve_at(block, hdr, sizes[i]);
+      hdr += carve_room(sizes[i]);
+    }
+    a->used += room;
+    add_users(block, count);
+    return true;
+  }
+  for (int i = 0; i < count; ++i) {
+    blocks[i] = xmem_carve(a, sizes[i]);
+    if (blocks[i]) continue;
+    while (i-- > 0) xmfree(blocks[i]);
+    return false;
+  }
+  return true;
 }
 
 void xmem_arena_close(xmem_arena *a) {

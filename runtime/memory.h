@@ -104,6 +104,10 @@ struct xmem_arena {
 // arena, a large n, the checking mode or the allocation log on, an oku_malloc block.
 // Null on failure.
 void *xmem_carve(xmem_arena *arena, unsigned int n);
+// Blocks of sizes[0] to sizes[count - 1] bytes into blocks[0] to blocks[count - 1],
+// as that many xmem_carve calls would make them, cut one after the other when they
+// are carved. False, with none of them kept, when one cannot be had.
+bool xmem_carve_run(xmem_arena *arena, const unsigned int *sizes, void **blocks, int count);
 // Leaves the arena empty; the blocks carved from it stay valid until released.
 void xmem_arena_close(xmem_arena *arena);
 

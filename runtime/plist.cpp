@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -421,11 +422,13 @@ int xrmpprop(plist_elem *elem, plist_prop *prop) {
   return -1;
 }
 
-// Pushes copies of the chain `from` onto *head in chain order, records, names and
-// values carved from the arena (a null arena: pool blocks); a value that cannot be
-// copied is stored as null. false when a record cannot be made.
-static bool pushcopies(plist_prop **head, const plist_prop *from, xmem_arena *arena = nullptr) {
-  for (; from; from = from->next) {
+// Pushes copies of the chain `from` up to `end` (exclusive) onto *head in chain
+// order, records, names and values carved from the arena (a null arena: pool
+// blocks); a value that cannot be copied is stored as null. false when a record
+// cannot be made.
+static bool pushcopies(plist_prop **head, const plist_prop *from, const plist_prop *end = nullptr,
+                       xmem_arena *arena = nullptr) {
+  for (; from != end; from = from->next) {
     char *value = from->value ? carve_copy(arena, from->value, std::strlen(from->value)) : nullptr;
     plist_prop *p = makeprop(from->name, std::strlen(from->name), value, from->word, arena);
     if (!p) {
@@ -437,11 +440,51 @@ static bool pushcopies(plist_prop **head, const plist_prop *from, xmem_arena *ar
   return true;
 }
 
+// pushcopies of the whole chain for an arena without record hooks: the records,
+// names and values of up to RUN properties are carved in one run, each still a block
+// of its own; a run the arena cannot give is copied block by block.
+static bool pushcarved(plist_prop **head, const plist_prop *from, xmem_arena *arena) {
+  constexpr int RUN = 16;
+  while (from) {
+    size_t nlen[RUN], vlen[RUN];
+    unsigned sizes[2 * RUN];
+    void *blocks[2 * RUN];
+    int n = 0, k = 0;
+    bool fits = true;
+    const plist_prop *end = from;
+    for (; end && n < RUN; end = end->next, ++n) {
+      nlen[n] = std::strlen(end->name);
+      vlen[n] = end->value ? std::strlen(end->value) : 0;
+      fits = fits && nlen[n] < UINT_MAX / 2 && vlen[n] < UINT_MAX / 2;
+      sizes[k++] = static_cast<unsigned>(sizeof(plist_prop) + nlen[n] + 1);
+      if (end->value) sizes[k++] = static_cast<unsigned>(vlen[n] + 1);
+    }
+    if (!fits || !xmem_carve_run(arena, sizes, blocks, k)) {
+      if (!pushcopies(head, from, end, arena)) return false;
+      from = end;
+      continue;
+    }
+    k = 0;
+    for (int i = 0; i < n; ++i, from = from->next) {
+      auto *p = static_cast<plist_prop *>(blocks[k++]);
+      p->name = reinterpret_cast<char *>(p + 1);
+      std::memcpy(p->name, from->name, nlen[i] + 1);
+      p->value = from->value ? static_cast<char *>(blocks[k++]) : nullptr;
+      if (p->value) std::memcpy(p->value, from->value, vlen[i] + 1);
+      p->word = from->word;
+      pushprop(head, p);
+    }
+  }
+  return true;
+}
+
 int xelmcpy(plist_elem *dst, plist_elem *src) { return xelmcpy_carved(dst, src, nullptr); }
 
 int xelmcpy_carved(plist_elem *dst, plist_elem *src, xmem_arena *arena) {
   if (!dst || !src || plist_is_end_marker(dst) || plist_is_end_marker(src)) return 0;
-  return pushcopies(&dst->props, src->props, arena) ? -1 : 0;
+  const bool copied =
+      arena && !pgetnfn ? pushcarved(&dst->props, src->props, arena) : pushcopies(&dst->props, src->props, nullptr, arena);
+  return copied ? -1 : 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -527,6 +527,61 @@ TEST(Carving, BlocksAreReleasedOneByOneAndOutliveTheArena) {
   EXPECT_TRUE(testhooks::texts().empty());
 }
 
+// A run of blocks carved at once reads as that many xmem_carve calls: each fresh,
+// tagged and its own, released on its own in any order; where carving would not
+// serve (no arena, a large size, the checking mode) the run is made of ordinary
+// blocks. A run longer than an arena block's room is carved block by block.
+TEST(Carving, RunIsMadeOfBlocksOfTheirOwn) {
+  struct Case {
+    const char *what;
+    std::vector<unsigned> sizes;
+    bool arena, checking;
+    std::uint16_t tag;  // of the first block (0: a pooled block with the checking mode's guards)
+  };
+  const std::vector<unsigned> many(40, 1000);
+  const Case cases[] = {
+      {"carved", {0, 1, 40, 17, 1024}, true, false, XMEM_CARVED},
+      {"no arena", {10, 20}, false, false, XMEM_TAG | 3},
+      {"a large block", {1025, 10}, true, false, XMEM_TAG | 23},
+      {"checking mode", {10, 20}, true, true, 0},
+      {"longer than an arena block", many, true, false, XMEM_CARVED},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.checking) {
+      ASSERT_EQ(xmchk(1), -1);
+    }
+    xmem_arena a;
+    void *before = xmem_carve(c.arena ? &a : nullptr, 0);  // an arena already carving, where there is one
+    std::vector<void *> blocks(c.sizes.size());
+    ASSERT_TRUE(xmem_carve_run(c.arena ? &a : nullptr, c.sizes.data(), blocks.data(), static_cast<int>(c.sizes.size())));
+    if (c.tag) {
+      EXPECT_EQ(tag_of(blocks[0]), c.tag);
+    } else {
+      EXPECT_EQ(xvbloc(blocks[0]), nullptr);  // in the live-block table
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      auto *p = static_cast<char *>(blocks[i]);
+      EXPECT_TRUE(aligned16(p)) << i;
+      EXPECT_EQ(p[0], 0) << i;
+      if (c.sizes[i]) std::memset(p, 'a' + static_cast<int>(i % 26), c.sizes[i]);
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      if (c.sizes[i]) {
+        EXPECT_EQ(static_cast<char *>(blocks[i])[c.sizes[i] - 1], 'a' + static_cast<int>(i % 26)) << i;
+      }
+    }
+    for (size_t i = 0; i < blocks.size(); i += 2) EXPECT_EQ(xmfree(blocks[i]), -1);
+    xmem_arena_close(&a);
+    for (size_t i = 1; i < blocks.size(); i += 2) EXPECT_EQ(xmfree(blocks[i]), -1);
+    EXPECT_EQ(xmfree(before), -1);
+    if (c.checking) {
+      ASSERT_EQ(xmchk(0), -1);
+    }
+  }
+  EXPECT_TRUE(testhooks::texts().empty());
+}
+
 TEST(Carving, SecondReleaseIsReported) {
   xmem_arena a;
   void *p = xmem_carve(&a, 10);

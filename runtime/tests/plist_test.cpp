@@ -724,6 +724,36 @@ TEST_F(PlistTest, CarvedElementCopyIsMadeOfBlocksOfItsOwn) {
   freelist(l);
 }
 
+// Chains longer than a run of carved copies, with null values and a value too long
+// to carve: the carved copy reads as the pooled one, block by block its own.
+TEST_F(PlistTest, CarvedCopyOfLongChainsReadsAsThePooledOne) {
+  const std::string long_value(3000, 'v');
+  for (int count : {1, 15, 16, 17, 40}) {
+    SCOPED_TRACE(count);
+    plist *src = newlist();
+    plist_elem *s = xaddelem(src);
+    for (int i = 0; i < count; ++i) {
+      const std::string name = "P" + std::to_string(i);
+      char *value = i % 7 == 3 ? nullptr : V(i == count / 2 ? long_value.c_str() : std::to_string(i).c_str());
+      xputprop(s, name.c_str(), value, i);
+    }
+    plist *pooled = newlist(), *carved = newlist();
+    ASSERT_EQ(xelmcpy(xaddelem(pooled), s), -1);
+    xmem_arena a;
+    ASSERT_EQ(xelmcpy_carved(xpielem_carved(nullptr, carved, &a), s, &a), -1);
+    xmem_arena_close(&a);
+    freelist(src);
+    EXPECT_EQ(props(carved->elems), props(pooled->elems));
+    for (plist_prop *p = carved->elems->props, *q = pooled->elems->props; p && q; p = p->next, q = q->next)
+      EXPECT_EQ(p->word, q->word) << p->name;
+    EXPECT_EQ(xmodprop(carved->elems, "P0", "replaced"), -1);
+    EXPECT_EQ(xremprop(carved->elems, ("P" + std::to_string(count - 1)).c_str()), -1);
+    EXPECT_EQ(freelist(carved), -1);
+    EXPECT_EQ(freelist(pooled), -1);
+  }
+  EXPECT_TRUE(testhooks::reports().empty());
+}
+
 TEST_F(PlistTest, DetachedElementIsFreedWhole) {
   plist *l = make({"a"});
   plist_elem *e = l->elems;
