@@ -435,6 +435,7 @@ void *xmem_carve(xmem_arena *a, unsigned int n) {
 }
 
 bool xmem_carve_run(xmem_arena *a, const unsigned int *sizes, void **blocks, int count) {
+  if (count <= 0) return true;
   std::size_t room = 0;
   bool together = carves(a);
   for (int i = 0; together && i < count; ++i) {
