@@ -127,7 +127,7 @@ void fill_values(value_window &w, const char *values_list, tsa *answer) {
   razlist(values);
   if (plugin) list_text(got, "CHECK") ? show(CHECK_BUTTON) : hide(CHECK_BUTTON);
   std::string line;
-  // Thousands of values of eight blocks each: carved from one arena, each still a
+  // Thousands of values of many blocks each: carved from one arena, each still a
   // block of its own that the editor frees or replaces one by one.
   xmem_arena arena;
   for (plist_elem *e = got ? got->elems : nullptr; e; e = e->next) {
