@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -276,10 +277,20 @@ static unsigned char *take_pooled(int c) {
   return nullptr;
 }
 
+// The smallest class whose blocks take `need` bytes (need <= POOL_LIMIT), read from
+// a table of every need made from the rows once: screens make thousands of small
+// blocks at a time, and a scan of the rows was most of an allocation's work.
 static int class_for(std::size_t need) {
-  for (int c = 0; c < XMEM_CLASSES; c++)
-    if (static_cast<std::size_t>(tabtyp[c].size) >= need) return c;
-  return XMEM_CLASSES;
+  static const std::array<unsigned char, POOL_LIMIT + 1> by_need = [] {
+    std::array<unsigned char, POOL_LIMIT + 1> t{};
+    int c = 0;
+    for (std::size_t n = 0; n <= POOL_LIMIT; n++) {
+      while (c < XMEM_CLASSES && static_cast<std::size_t>(tabtyp[c].size) < n) c++;
+      t[n] = static_cast<unsigned char>(c);
+    }
+    return t;
+  }();
+  return by_need[need];
 }
 
 void *oku_malloc(unsigned int n) {
@@ -366,11 +377,24 @@ static long arena_live(const unsigned char *block) {
   return n;
 }
 
+// Arena blocks whose carved blocks are all released wait here for the next arena,
+// as pooled blocks wait in their free lists: a screen that refills a list of
+// thousands of elements carves again from the same memory, where handing it to
+// myfree would let the C library give it back to the system and the next fill
+// fault every page in again.
+constexpr int ARENA_KEEP = 64;
+static unsigned char *kept_blocks[ARENA_KEEP];
+static int kept = 0;
+
 // One user of the arena block fewer; the last one hands it back.
 static void arena_drop(unsigned char *block) {
   long n = arena_live(block) - 1;
   if (n > 0) {
     std::memcpy(block, &n, sizeof n);
+    return;
+  }
+  if (kept < ARENA_KEEP) {
+    kept_blocks[kept++] = block;
     return;
   }
   std::size_t bytes;
@@ -380,7 +404,8 @@ static void arena_drop(unsigned char *block) {
 }
 
 static bool arena_refill(xmem_arena *a) {
-  auto *block = static_cast<unsigned char *>(mymalloc(static_cast<unsigned>(ARENA_BLOCK)));
+  auto *block =
+      kept > 0 ? kept_blocks[--kept] : static_cast<unsigned char *>(mymalloc(static_cast<unsigned>(ARENA_BLOCK)));
   if (!block) return false;
   xmem_arena_close(a);
   long n = 1;
@@ -528,6 +553,11 @@ int xmfree(void *vp) {
 }
 
 void xmfree_all() {
+  while (kept > 0) {
+    unsigned char *block = kept_blocks[--kept];
+    ASAN_UNPOISON_MEMORY_REGION(block, ARENA_BLOCK);
+    myfree(block);
+  }
   for (tabtyp_row &row : tabtyp) {
     if (!row.chunks) continue;
     long chunks = 0, blocks = 0;

@@ -580,6 +580,41 @@ TEST(Carving, RunsAreCarvedWholeOrNotAtAll) {
   xmem_arena_close(&a);
   for (size_t i = got.size() / 2; i-- > 0;) EXPECT_EQ(xmfree(got[i]), -1);
   EXPECT_EQ(xmfree(first), -1);
+}
+
+// An arena block whose carved blocks are all released is kept for the next arena,
+// which carves again from the same memory; beyond the blocks kept, released ones go
+// back to the system allocator. Every block stays usable on both roads.
+TEST(Carving, ReleasedArenaBlocksServeTheNextArena) {
+  xmfree_all();  // no arena block kept from an earlier test
+  xmem_arena a;
+  auto *first = static_cast<char *>(xmem_carve(&a, 10));
+  xmem_arena_close(&a);
+  EXPECT_EQ(xmfree(first), -1);
+  xmem_arena b;
+  auto *again = static_cast<char *>(xmem_carve(&b, 10));
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(again[0], 0);
+
+  // Some 80 arena blocks of 1,000-byte blocks, more than are kept, released in turn.
+  std::vector<char *> blocks;
+  for (int i = 0; i < 80 * 31; ++i) {
+    auto *p = static_cast<char *>(xmem_carve(&b, 1000));
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 'a' + i % 26, 1000);
+    blocks.push_back(p);
+  }
+  xmem_arena_close(&b);
+  EXPECT_EQ(xmfree(again), -1);
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    ASSERT_EQ(blocks[i][999], 'a' + static_cast<int>(i % 26)) << i;
+    EXPECT_EQ(xmfree(blocks[i]), -1);
+  }
+  xmem_arena c;
+  for (int i = 0; i < 80 * 31; ++i) blocks[static_cast<size_t>(i)] = static_cast<char *>(xmem_carve(&c, 1000));
+  xmem_arena_close(&c);
+  for (char *p : blocks) EXPECT_EQ(xmfree(p), -1);
+  xmfree_all();
   EXPECT_TRUE(testhooks::texts().empty());
 }
 
