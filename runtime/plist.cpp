@@ -391,20 +391,28 @@ plist_prop *xengetpnode(plist_elem *elem, const char *text, const char *name) {
 }
 
 // The common body of updprop/xmodprop/xmodaddprop: the new text is copied first,
-// and the old value is only freed once the copy exists.
+// and the old value is only freed once the copy exists. One walk finds the property
+// or the end of the chain.
 static int setprop(plist_elem *elem, const char *name, const char *text, bool at_end) {
   if (!elem || badname(name)) return 0;
   char *copy = copytext(text);
   if (!copy) return 0;
-  if (plist_prop *p = findprop(elem->props, name)) {
-    freetext(p->value);
-    p->value = copy;
-    return -1;
-  }
-  if (!(at_end ? xaddprop(elem, name, copy) : xputprop(elem, name, copy))) {
+  plist_prop **link = &elem->props;
+  for (; *link; link = &(*link)->next)
+    if (named(*link, name)) {
+      freetext((*link)->value);
+      (*link)->value = copy;
+      return -1;
+    }
+  plist_prop *p = newprop(name, copy, 0);
+  if (!p) {
     xmfree(copy);
     return 0;
   }
+  if (at_end)
+    *link = p;
+  else
+    pushprop(&elem->props, p);
   return -1;
 }
 
