@@ -98,7 +98,6 @@ static gui_color *nearest_record(unsigned short r, unsigned short g, unsigned sh
   return best;
 }
 
-// A new record at the head of the list and in the table; null on failure.
 // The answers kept for cells that cannot change: in the default colormap of a static
 // visual (true colour, static colour, static grey) the colour of every pixel made of
 // the visual's masks is fixed for the connection's life, and a colour name always
@@ -171,6 +170,7 @@ int parse_color(Display *dpy, Colormap cmap, const char *name, XColor *color) {
   return 1;
 }
 
+// A new record at the head of the list and in the table; null on failure.
 static gui_color *add_record(const char *name, unsigned short r, unsigned short g, unsigned short b,
                              unsigned long pixel, const char *key) {
   auto *rec = static_cast<gui_color *>(oku_malloc(sizeof(gui_color)));
