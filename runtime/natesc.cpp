@@ -162,8 +162,10 @@ static int build_translit(const char *codeset) {
   for (int id = 0; id < 1024; ++id)
     if (has[id]) ident[byte_of[id]] = id;
   for (int b = 32; b < 256; ++b) {
-    std::strncpy(tl.esc[b], extgetlit(ident[b], 1), 3);
-    tl.esc[b][3] = '\0';
+    const char *lit = extgetlit(ident[b], 1);
+    const std::size_t n = strnlen(lit, 3);
+    std::memcpy(tl.esc[b], lit, n);
+    tl.esc[b][n] = '\0';
   }
   tl.built.set(codeset);
   return -1;

@@ -116,10 +116,10 @@ std::string absname(const char *path) {
   }
   std::string r;
   for (std::string_view c : out) {
-    if (absolute || !r.empty()) r += '/';
-    r += c;
+    if (absolute || !r.empty()) r.push_back('/');
+    r.append(c.data(), c.size());
   }
-  if (r.empty()) r = "/";
+  if (r.empty()) r.push_back('/');
   return r;
 }
 
