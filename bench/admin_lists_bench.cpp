@@ -223,6 +223,8 @@ int main() {
   for (int p = 0; p < PAGES; ++p) pages.push_back(wmi.take(p + 2));
 
   benchsupport::WidgetWorld world("SELLIST", {"MAIN", "BORDER", "SCROLL", "ACTIVE"});
+  // The generation icons of the host list, found where the console finds them.
+  world.use_product_images();
   alloc_xobject(GUI_SLEEP, "adminmain_selmenu", sizeof(gui_object));
   sellist("adminmain_sel1", "adminmain_sel1_lst");
   sellist("admin_client_config_client_conf_sel", "admin_client_config_conf_lst");
