@@ -73,11 +73,10 @@ std::map<std::string, FaultSwitch> take_faults(std::initializer_list<std::string
   return take_groups(groups, name);
 }
 
-std::set<std::string, std::less<>> undeclared_names() {
-  std::set<std::string, std::less<>> names;
+bool left_undeclared(std::string_view name) {
   OwnedList faults = load_state(FAULTS);
-  if (!faults) return names;
+  if (!faults) return false;
   for (plist_elem *e = faults->elems; e; e = e->next)
-    if (prop(e, "FAULT") == "UNDECLARED") names.emplace(prop(e, "NAME"));
-  return names;
+    if (prop(e, "FAULT") == "UNDECLARED" && prop(e, "NAME") == name) return true;
+  return false;
 }
