@@ -35,7 +35,6 @@
 #include "console/framework/tsa.h"
 #include "guikit/gattr.h"
 #include "guikit/gcolor.h"
-#include "guikit/glabel.h"
 #include "guikit/glib.h"
 #include "guikit/glist.h"
 #include "guikit/gscreen.h"
@@ -229,13 +228,10 @@ int main() {
   sellist("adminmain_sel1", "adminmain_sel1_lst");
   sellist("admin_client_config_client_conf_sel", "admin_client_config_conf_lst");
   must(create_list("admin_client_config_desc_ed_lst") != nullptr, "the description list");
-  // The value editor's zones and toggles, as objects of no window under the resource
-  // file's names (as drive_bench declares the pack window's zones): the editor finds
-  // its widgets as in the console instead of logging a line per missing one.
-  for (const char *o : {"admin_client_config_value", "admin_client_config_value_spin",
-                        "admin_client_config_string", "admin_client_config_bool_true",
-                        "admin_client_config_bool_false"})
-    must(alloc_xobject(GUI_LABEL, o, sizeof(gui_label)) != nullptr, o);
+  // The value editor's zones and toggles: the editor finds its widgets as in the
+  // console instead of logging a line per missing one.
+  world.declare_labels({"admin_client_config_value", "admin_client_config_value_spin", "admin_client_config_string",
+                        "admin_client_config_bool_true", "admin_client_config_bool_false"});
   sellist("admin_nobackup_listall_listall_sel", "adminmain_listall_lst");
   sellist("admin_wmi_get_wmi_info_sel", "admin_wmi_get_info_lst");
 

@@ -33,7 +33,6 @@
 #include "console/framework/session_state.h"
 #include "console/media/drive_pack.h"
 #include "console/media/media_screen.h"
-#include "guikit/glabel.h"
 #include "guikit/glib.h"
 #include "guikit/glist.h"
 #include "guiwidgets/gsellist.h"
@@ -200,9 +199,8 @@ int main() {
     xmodprop(e, "DRVID", std::to_string(1 + (n * 3) % SMALL).c_str());
 
   benchsupport::WidgetWorld world("SELLIST", {"MAIN", "BORDER", "SCROLL", "ACTIVE"});
-  // The pack window's zones, as labels of no window: they keep what the pack shows.
-  for (const char *z : {"drvpkmain_name", "drvpkmain_user", "drvpkmain_comment", "drvpkmain_nbdrives"})
-    must(alloc_xobject(GUI_LABEL, z, sizeof(gui_label)) != nullptr, z);
+  // The pack window's zones: they keep what the pack shows.
+  world.declare_labels({"drvpkmain_name", "drvpkmain_user", "drvpkmain_comment", "drvpkmain_nbdrives"});
   // A role that may modify packs: the change test runs.
   session_set_text(Gsession_role, "admin");
   plist_elem *role = xaddelem(create_list("global_role_list"));

@@ -18,6 +18,7 @@
 #include "guikit/g_geom.h"
 #include "guikit/gattr.h"
 #include "guikit/gcolor.h"
+#include "guikit/glabel.h"
 #include "guikit/glib.h"
 #include "guikit/gmsg.h"
 #include "guikit/gscreen.h"
@@ -77,6 +78,12 @@ struct WidgetWorld {
     exe[n] = '\0';
     images = std::string(exe).substr(0, std::string(exe).rfind('/')) + "/../product/gui/images";
     pathimage = images.data();
+  }
+
+  // Zones a screen fills, as labels of no window under its resource file's names: the
+  // screen finds them as in the console and they keep what it shows.
+  static void declare_labels(std::initializer_list<const char *> names) {
+    for (const char *name : names) must(alloc_xobject(GUI_LABEL, name, sizeof(gui_label)) != nullptr, name);
   }
 };
 
