@@ -83,15 +83,10 @@ class MediaScreens : public consoletest::InProcessConsole {
     close(in[0]);
     launch(true);
     if (HasFatalFailure()) return;
-    // The bound only ends a run that hangs: on a loaded machine the daemon's start
-    // of the stand-in for the login can take many seconds.
-    ASSERT_TRUE(run_until(
-        [] {
-          plist *roles = get_list_struct("global_role_list", 0);
-          return roles && roles->elems;
-        },
-        std::chrono::seconds(60)))
-        << requests() << tree.read("log/okumend.lg1");
+    ASSERT_TRUE(run_until([] {
+      plist *roles = get_list_struct("global_role_list", 0);
+      return roles && roles->elems;
+    })) << requests() << tree.read("log/okumend.lg1");
   }
 
   // The fragments in the request log in this order, the console's loop running. The
