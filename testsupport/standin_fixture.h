@@ -7,6 +7,10 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -156,6 +160,54 @@ class Standin : public daemontest::Daemon {
     return pids;
   }
   int standins_running() { return static_cast<int>(standin_pids().size()); }
+
+  // What a wait that ran out shows beside its own message: whether the request log
+  // can be read by this process, how many descriptors it holds, and every process of
+  // this tree (the daemon, its services, the stand-ins) with what it waits in.
+  std::string hang_report() {
+    std::string out = "-- euid " + std::to_string(geteuid()) + ", descriptors ";
+    int fds = 0;
+    if (DIR *d = opendir("/proc/self/fd")) {
+      while (readdir(d)) ++fds;
+      closedir(d);
+    }
+    out += std::to_string(fds - 2) + "\n-- request log: ";
+    struct stat st {};
+    const std::string log = tree.path("standin/requests.log");
+    if (stat(log.c_str(), &st) != 0)
+      out += std::string("stat: ") + std::strerror(errno);
+    else {
+      char line[96];
+      std::snprintf(line, sizeof line, "%lld bytes, mode %o, owner %u", static_cast<long long>(st.st_size),
+                    static_cast<unsigned>(st.st_mode & 0777), static_cast<unsigned>(st.st_uid));
+      out += line;
+    }
+    if (FILE *f = std::fopen(log.c_str(), "r"))
+      std::fclose(f);
+    else
+      out += std::string(", open: ") + std::strerror(errno);
+    out += "\n";
+    AsRoot root;
+    const auto field = [](const std::string &pid, const char *name) {
+      std::string text = testsupport::read_file("/proc/" + pid + "/" + name);
+      for (char &c : text)
+        if (c == '\0' || c == '\n') c = ' ';
+      return text;
+    };
+    if (DIR *d = opendir("/proc")) {
+      while (dirent *e = readdir(d)) {
+        if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+        const std::string id = e->d_name, cmd = field(id, "cmdline");
+        if (cmd.find(tree.root()) == std::string::npos && std::atoi(e->d_name) != pid) continue;
+        const std::string stat_line = field(id, "stat");
+        const size_t paren = stat_line.rfind(')');
+        out += "-- " + id + (paren == std::string::npos ? "" : stat_line.substr(paren + 1, 10)) + " wchan " +
+               field(id, "wchan") + " syscall " + field(id, "syscall").substr(0, 24) + ": " + cmd + "\n";
+      }
+      closedir(d);
+    }
+    return out;
+  }
 };
 
 }  // namespace standintest

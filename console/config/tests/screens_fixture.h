@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <iostream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -76,7 +77,10 @@ class Screens : public consoletest::InProcessConsole {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (;;) {
       if (lines_with(fragment) >= count) return true;
-      if (std::chrono::steady_clock::now() >= end) return false;
+      if (std::chrono::steady_clock::now() >= end) {
+        std::cerr << "no " << count << " requests of " << fragment << " in 20 s\n" << hang_report();
+        return false;
+      }
       run_until([&] { return lines_with(fragment) >= count; }, std::chrono::milliseconds(50));
     }
   }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 
 #include <cstring>
+#include <iostream>
 #include <string>
 
 #include "console/framework/console_msgs.h"
@@ -86,7 +87,7 @@ class MediaScreens : public consoletest::InProcessConsole {
     ASSERT_TRUE(run_until([] {
       plist *roles = get_list_struct("global_role_list", 0);
       return roles && roles->elems;
-    })) << requests() << tree.read("log/okumend.lg1");
+    })) << requests() << tree.read("log/okumend.lg1") << hang_report();
   }
 
   // The fragments in the request log in this order, the console's loop running. The
@@ -103,7 +104,9 @@ class MediaScreens : public consoletest::InProcessConsole {
       }
       return true;
     };
-    return run_until(in_order, std::chrono::seconds(60));
+    if (run_until(in_order, std::chrono::seconds(60))) return true;
+    std::cerr << hang_report();
+    return false;
   }
   bool logged(const std::string &fragment) { return requests().find(fragment) != std::string::npos; }
   size_t count(const std::string &fragment) {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -179,7 +180,10 @@ class Console : public standintest::Standin {
         at += f.size();
       }
       if (all) return true;
-      if (std::chrono::steady_clock::now() >= end) return false;
+      if (std::chrono::steady_clock::now() >= end) {
+        std::cerr << hang_report();
+        return false;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
