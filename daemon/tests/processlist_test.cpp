@@ -235,6 +235,9 @@ TEST_F(NewProcess, AServerStartedByHandIsRecordedOnce) {
 // A listed server of the same name and id whose process is gone is replaced.
 TEST_F(NewProcess, ADeadServerOfTheSameIdIsReplaced) {
   start();
+  // The daemon takes its port before its start-up purge writes the (empty) list: the
+  // entry is put in once that write is over, not under it.
+  ASSERT_TRUE(wait_until([&] { return file() == "<?xml version=\"1.0\"?>\n<okuml:list/>\n"; }, 10)) << file();
   tree.write("okumend/process.lst", kHead + entry("okutestmcs", "R", 7001, 999999) + kTail, 0600);
   pid_t live = by_hand("R");
   const std::string pid_attr = "PID=\"" + std::to_string(live) + "\"";
