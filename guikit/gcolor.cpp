@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "guikit/glib.h"
 #include "guikit/gmisc.h"
@@ -38,6 +39,7 @@ static constexpr unsigned short basic_colors[16][3] = {
 void *get_color_def_str(void *record) { return static_cast<gui_color *>(record)->key; }
 
 int init_color() {
+  forget_fixed_colors();
   color_count = 0;
   std::memset(pixel_usage, 0, sizeof pixel_usage);
   color_htable = hini(TABLE_SIZE, -1, get_color_def_str);
@@ -94,6 +96,78 @@ static gui_color *nearest_record(unsigned short r, unsigned short g, unsigned sh
     }
   }
   return best;
+}
+
+// The answers kept for cells that cannot change: in the default colormap of a static
+// visual (true colour, static colour, static grey) the colour of every pixel made of
+// the visual's masks is fixed for the connection's life, and a colour name always
+// parses to the same value. Screens opened later then ask the server nothing for the
+// colours and names it has already answered.
+namespace {
+struct fixed_answers {
+  Display *dpy = nullptr;
+  Colormap cmap = 0;
+  std::unordered_map<unsigned long, XColor> cells;
+  std::unordered_map<std::string, XColor> names;
+};
+fixed_answers answers;
+}  // namespace
+
+void forget_fixed_colors() { answers = fixed_answers{}; }
+
+// The kept answers of that colormap, or null when its cells may change.
+static fixed_answers *answers_of(Display *dpy, Colormap cmap) {
+  if (!dpy || gui_display_gone) return nullptr;
+  const int scr = DefaultScreen(dpy);
+  if (cmap != DefaultColormap(dpy, scr)) return nullptr;
+  const int visual_class = DefaultVisual(dpy, scr)->c_class;
+  if (visual_class != TrueColor && visual_class != StaticColor && visual_class != StaticGray) return nullptr;
+  if (answers.dpy != dpy || answers.cmap != cmap) answers = fixed_answers{dpy, cmap, {}, {}};
+  return &answers;
+}
+
+// A pixel the visual can show: every bit within its masks (a static grey or static
+// colour visual, without masks, takes the pixels of its colormap's size).
+static bool valid_pixel(Display *dpy, unsigned long pixel) {
+  const Visual *v = DefaultVisual(dpy, DefaultScreen(dpy));
+  const unsigned long masks = v->red_mask | v->green_mask | v->blue_mask;
+  if (masks) return (pixel & ~masks) == 0;
+  return pixel < static_cast<unsigned long>(v->map_entries);
+}
+
+void query_colors(Display *dpy, Colormap cmap, XColor *colors, int count) {
+  fixed_answers *kept = answers_of(dpy, cmap);
+  if (kept) {
+    bool all = true;
+    for (int i = 0; i < count && all; ++i) all = kept->cells.count(colors[i].pixel) != 0;
+    if (all) {
+      for (int i = 0; i < count; ++i) {
+        const XColor &known = kept->cells[colors[i].pixel];
+        colors[i].red = known.red;
+        colors[i].green = known.green;
+        colors[i].blue = known.blue;
+        colors[i].flags = known.flags;
+      }
+      return;
+    }
+  }
+  XQueryColors(dpy, cmap, colors, count);
+  if (!kept || gui_display_gone) return;
+  for (int i = 0; i < count; ++i)
+    if (valid_pixel(dpy, colors[i].pixel)) kept->cells[colors[i].pixel] = colors[i];
+}
+
+int parse_color(Display *dpy, Colormap cmap, const char *name, XColor *color) {
+  fixed_answers *kept = answers_of(dpy, cmap);
+  if (kept) {
+    if (auto known = kept->names.find(name); known != kept->names.end()) {
+      *color = known->second;
+      return 1;
+    }
+  }
+  if (!XParseColor(dpy, cmap, name, color)) return 0;
+  if (kept && !gui_display_gone) kept->names.emplace(name, *color);
+  return 1;
 }
 
 // A new record at the head of the list and in the table; null on failure.
@@ -168,7 +242,7 @@ long find_color_pixel(Display *dpy, Colormap cmap, const char *name) {
         return rec->pixel;
       }
   XColor parsed{};
-  if (!XParseColor(dpy, cmap, name, &parsed)) {
+  if (!parse_color(dpy, cmap, name, &parsed)) {
     errno = 0;  // left by the X connection's reads
     OKU_LOG(80, MODULE, 0, "Can't parse color : %s\n", name);
     return -1;
@@ -253,7 +327,7 @@ static void derive(Display *dpy, Colormap cmap, derive_fn fn, XColor *color) {
   white.red = white.green = white.blue = 65535;
   if (dpy) {
     white.pixel = WhitePixel(dpy, DefaultScreen(dpy));
-    XQueryColor(dpy, cmap, &white);
+    query_colors(dpy, cmap, &white, 1);
   }
   color->red = static_cast<unsigned short>(fn(color->red, white.red));
   color->green = static_cast<unsigned short>(fn(color->green, white.green));

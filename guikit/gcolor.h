@@ -49,6 +49,14 @@ long alloc_color(Display *dpy, Colormap cmap, const char *name, XColor *color);
 long find_color_pixel(Display *dpy, Colormap cmap, const char *name);
 // The pixel for a triple (channels below 256 are taken as 8-bit values).
 long find_rgb_pixel(Display *dpy, Colormap cmap, XColor *color);
+// The colours of the pixels as the colormap holds them (XQueryColors), with the
+// answers kept for a colormap whose cells cannot change.
+void query_colors(Display *dpy, Colormap cmap, XColor *colors, int count);
+// XParseColor of the name, with the answers kept as for query_colors; 0 when X
+// cannot parse it.
+int parse_color(Display *dpy, Colormap cmap, const char *name, XColor *color);
+// Drops the kept answers (the connection they came from is closed).
+void forget_fixed_colors();
 // The default screen's black pixel for a dark colour, else its white pixel.
 unsigned long calc_bw_pixel(Display *dpy, XColor *color, const char *name);
 // The contrast value (8-bit channels are scaled to 16 bits in place first).

@@ -20,6 +20,17 @@ static constexpr int MODULE = 804;
 
 static gui_font *loaded_fonts = nullptr;  // every font made, newest first
 
+// The fonts made, by what they were asked for: attributes that name the same font
+// share its record instead of asking the server again (fonts are never freed).
+struct font_request {
+  Display *dpy;
+  std::string name, fallback, codeset;
+  gui_font *font;
+};
+static std::vector<font_request> font_requests;
+
+void forget_asked_fonts() { font_requests.clear(); }
+
 // The translation tables kept, by the font's character set.
 struct xlat_entry {
   const char *charset;
@@ -78,6 +89,10 @@ static unsigned char *xlat_table(const char *charset) {
 
 gui_font *loadfont(Display *dpy, const char *name, const char *fallback) {
   GUI_ASSERT(dpy, nullptr);
+  const std::string_view asked = name ? name : "", backup = fallback ? fallback : "",
+                         codeset = nlscodeset ? nlscodeset : "";
+  for (const font_request &r : font_requests)
+    if (r.dpy == dpy && r.name == asked && r.fallback == backup && r.codeset == codeset) return r.font;
   XFontStruct *xf = nullptr;
   if (name && *name) {
     xf = XLoadQueryFont(dpy, name);
@@ -97,6 +112,7 @@ gui_font *loadfont(Display *dpy, const char *name, const char *fallback) {
   // A program without a code set of its own (none chosen by the site or the user)
   // hands its bytes to every font as they are: there is nothing to translate from.
   if (nlscodeset && *nlscodeset && std::strcmp(charset, nlscodeset) != 0) font->xlat = xlat_table(charset);
+  font_requests.push_back({dpy, std::string(asked), std::string(backup), std::string(codeset), font});
   return font;
 }
 

@@ -22,8 +22,11 @@ constexpr int TEXTBOX_MAXLINES = 6;
 
 // The font of that name, else of a neighbour pixel size (s - 1 to s - 4, then s + 1
 // to s + 4), else the fallback. Reports "FONT_ERR" and ends the program when none
-// of them loads.
+// of them loads. The same request on the same connection gives the same record.
 gui_font *loadfont(Display *dpy, const char *name, const char *fallback);
+// Forgets which fonts were asked for (their connection is closed): the next
+// loadfont asks the server again.
+void forget_asked_fonts();
 // "asc", "iso" or "ro8"; null when the server knows neither CHARSET_REGISTRY nor
 // CHARSET_ENCODING.
 const char *get_font_charset(Display *dpy, const char *name, XFontStruct *font);

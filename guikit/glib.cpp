@@ -6,9 +6,11 @@
 
 #include "guikit/gattr.h"
 #include "guikit/gbutton.h"
+#include "guikit/gcolor.h"
 #include "guikit/glabel.h"
 #include "guikit/g_geom.h"
 #include "guikit/gfocus.h"
+#include "guikit/gfont.h"
 #include "guikit/gimage.h"
 #include "guikit/glist.h"
 #include "guikit/ginit_sheet.h"
@@ -472,6 +474,8 @@ void close_appl() {
   }
   if (global_rootid && global_rootid->display) {
     XCloseDisplay(global_rootid->display);
+    forget_fixed_colors();
+    forget_asked_fonts();
     // The connection is gone: nothing may use it again through the root.
     global_rootid->display = nullptr;
   }

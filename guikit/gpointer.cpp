@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "guikit/gcolor.h"
 #include "guikit/greport.h"
 #include "guikit/gscreen.h"
 #include "guikit/gshell.h"
@@ -100,7 +101,7 @@ static Cursor make_cursor(Display *dpy, Colormap colormap, const cursor_rows<N> 
   XColor colours[2]{};
   colours[0].pixel = BlackPixel(dpy, DefaultScreen(dpy));
   colours[1].pixel = WhitePixel(dpy, DefaultScreen(dpy));
-  XQueryColors(dpy, colormap, colours, 2);
+  query_colors(dpy, colormap, colours, 2);
   const unsigned hot = N / 2 - 1;
   Cursor c = XCreatePixmapCursor(dpy, s, m, &colours[0], &colours[1], hot, hot);
   XFreePixmap(dpy, s);

@@ -160,10 +160,14 @@ void i_set_mwm_hints(gui_object *obj, const mwm_hints *hints) {
 void i_rm_olwm_decorations(gui_object *obj) {
   GUI_ASSERT(obj && is_windowed(obj) && obj->display);
   Display *dpy = obj->display;
-  Atom values[4] = {atom(dpy, "_OL_DECOR_RESIZE"), atom(dpy, "_OL_DECOR_CLOSE"), atom(dpy, "_OL_DECOR_HEADER"),
-                    atom(dpy, "_OL_DECOR_PIN")};
-  XChangeProperty(dpy, obj->window, atom(dpy, "_OL_DECOR_DEL"), XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char *>(values), 4);
+  // The five atoms in one exchange with the server, not one each.
+  char *names[5] = {const_cast<char *>("_OL_DECOR_RESIZE"), const_cast<char *>("_OL_DECOR_CLOSE"),
+                    const_cast<char *>("_OL_DECOR_HEADER"), const_cast<char *>("_OL_DECOR_PIN"),
+                    const_cast<char *>("_OL_DECOR_DEL")};
+  Atom atoms[5] = {};
+  XInternAtoms(dpy, names, 5, False, atoms);
+  XChangeProperty(dpy, obj->window, atoms[4], XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char *>(atoms),
+                  4);
 }
 
 void i_set_decorations(gui_object *obj, long decorations) {

@@ -1,6 +1,5 @@
 #include "runtime/langtab.h"
 
-#include <cstdio>
 #include <cstring>
 
 // ---------------------------------------------------------------------------
@@ -63,10 +62,18 @@ struct TimeOut {
   void putc(char c) {
     if (len + 1 < cap) buf[len++] = c;
   }
+  // v in decimal, zeros after the sign up to width characters in all ("%0*d").
   void num(int v, int width) {
-    char tmp[16];
-    snprintf(tmp, sizeof tmp, "%0*d", width, v);
-    put(tmp);
+    char digits[12];
+    int n = 0;
+    unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+    do {
+      digits[n++] = static_cast<char>('0' + u % 10);
+      u /= 10;
+    } while (u);
+    if (v < 0) putc('-');
+    for (int pad = width - n - (v < 0 ? 1 : 0); pad > 0; --pad) putc('0');
+    while (n > 0) putc(digits[--n]);
   }
 };
 

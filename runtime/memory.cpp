@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -276,10 +277,20 @@ static unsigned char *take_pooled(int c) {
   return nullptr;
 }
 
+// The smallest class whose blocks take `need` bytes (need <= POOL_LIMIT), read from
+// a table of every need made from the rows once: screens make thousands of small
+// blocks at a time, and a scan of the rows was most of an allocation's work.
 static int class_for(std::size_t need) {
-  for (int c = 0; c < XMEM_CLASSES; c++)
-    if (static_cast<std::size_t>(tabtyp[c].size) >= need) return c;
-  return XMEM_CLASSES;
+  static const std::array<unsigned char, POOL_LIMIT + 1> by_need = [] {
+    std::array<unsigned char, POOL_LIMIT + 1> t{};
+    int c = 0;
+    for (std::size_t n = 0; n <= POOL_LIMIT; n++) {
+      while (c < XMEM_CLASSES && static_cast<std::size_t>(tabtyp[c].size) < n) c++;
+      t[n] = static_cast<unsigned char>(c);
+    }
+    return t;
+  }();
+  return by_need[need];
 }
 
 void *oku_malloc(unsigned int n) {
@@ -366,11 +377,24 @@ static long arena_live(const unsigned char *block) {
   return n;
 }
 
+// Arena blocks whose carved blocks are all released wait here for the next arena,
+// as pooled blocks wait in their free lists: a screen that refills a list of
+// thousands of elements carves again from the same memory, where handing it to
+// myfree would let the C library give it back to the system and the next fill
+// fault every page in again.
+constexpr int ARENA_KEEP = 64;
+static unsigned char *kept_blocks[ARENA_KEEP];
+static int kept = 0;
+
 // One user of the arena block fewer; the last one hands it back.
 static void arena_drop(unsigned char *block) {
   long n = arena_live(block) - 1;
   if (n > 0) {
     std::memcpy(block, &n, sizeof n);
+    return;
+  }
+  if (kept < ARENA_KEEP) {
+    kept_blocks[kept++] = block;
     return;
   }
   std::size_t bytes;
@@ -380,7 +404,8 @@ static void arena_drop(unsigned char *block) {
 }
 
 static bool arena_refill(xmem_arena *a) {
-  auto *block = static_cast<unsigned char *>(mymalloc(static_cast<unsigned>(ARENA_BLOCK)));
+  auto *block =
+      kept > 0 ? kept_blocks[--kept] : static_cast<unsigned char *>(mymalloc(static_cast<unsigned>(ARENA_BLOCK)));
   if (!block) return false;
   xmem_arena_close(a);
   long n = 1;
@@ -394,25 +419,65 @@ static bool arena_refill(xmem_arena *a) {
   return true;
 }
 
-void *xmem_carve(xmem_arena *a, unsigned int n) {
-  // The checking mode and the allocation log account for every block one by one.
-  if (!a || n > CARVE_LIMIT || zmcheck || (malloc_logging & 2)) return oku_malloc(n);
-  std::size_t room = XMEM_HDR + (static_cast<std::size_t>(n) + 15) / 16 * 16;
-  if (n == 0) room += 16;
-  if ((!a->block || a->used + room > a->cap) && !arena_refill(a)) return oku_malloc(n);
-  unsigned char *hdr = a->block + a->used;
-  a->used += room;
+// The checking mode and the allocation log account for every block one by one:
+// nothing is carved while either is on.
+static bool carving() { return !zmcheck && !(malloc_logging & 2); }
+
+// The room of a carve of n bytes (at most CARVE_LIMIT) in an arena block.
+static std::size_t carve_room(unsigned int n) {
+  return XMEM_HDR + (n ? (static_cast<std::size_t>(n) + 15) / 16 * 16 : 16);
+}
+
+// Makes the carved block of n bytes whose header is at offset `at` of the arena
+// block; the caller moves the arena on and counts the block among its users.
+static unsigned char *cut(unsigned char *block, std::size_t at, unsigned int n) {
+  unsigned char *hdr = block + at;
   ASAN_UNPOISON_MEMORY_REGION(hdr, XMEM_HDR + (n ? n : 1));
   std::memset(hdr, 0, XMEM_HDR);
   set_tag(hdr, XMEM_CARVED);
   std::uint32_t size = n;
   std::memcpy(hdr + 4, &size, sizeof size);
-  set_link(hdr, a->block);
-  long live = arena_live(a->block) + 1;
-  std::memcpy(a->block, &live, sizeof live);
+  set_link(hdr, block);
   unsigned char *p = hdr + XMEM_HDR;
   p[0] = 0;
   return p;
+}
+
+// The arena's block counts `users` more carved blocks.
+static void count_users(xmem_arena *a, long users) {
+  long live = arena_live(a->block) + users;
+  std::memcpy(a->block, &live, sizeof live);
+}
+
+void *xmem_carve(xmem_arena *a, unsigned int n) {
+  if (!a || n > CARVE_LIMIT || !carving()) return oku_malloc(n);
+  const std::size_t room = carve_room(n);
+  if ((!a->block || a->used + room > a->cap) && !arena_refill(a)) return oku_malloc(n);
+  count_users(a, 1);
+  unsigned char *p = cut(a->block, a->used, n);
+  a->used += room;
+  return p;
+}
+
+bool xmem_carve_run(xmem_arena *a, const unsigned int *sizes, std::size_t count, void **out) {
+  if (!a || !carving()) return false;
+  if (count == 0) return true;
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (sizes[i] > CARVE_LIMIT) return false;
+    total += carve_room(sizes[i]);
+  }
+  if (total > ARENA_BLOCK - ARENA_HDR) return false;
+  if ((!a->block || a->used + total > a->cap) && !arena_refill(a)) return false;
+  count_users(a, static_cast<long>(count));
+  unsigned char *block = a->block;
+  std::size_t at = a->used;
+  for (std::size_t i = 0; i < count; ++i) {
+    out[i] = cut(block, at, sizes[i]);
+    at += carve_room(sizes[i]);
+  }
+  a->used = at;
+  return true;
 }
 
 void xmem_arena_close(xmem_arena *a) {
@@ -488,6 +553,11 @@ int xmfree(void *vp) {
 }
 
 void xmfree_all() {
+  while (kept > 0) {
+    unsigned char *block = kept_blocks[--kept];
+    ASAN_UNPOISON_MEMORY_REGION(block, ARENA_BLOCK);
+    myfree(block);
+  }
   for (tabtyp_row &row : tabtyp) {
     if (!row.chunks) continue;
     long chunks = 0, blocks = 0;

@@ -94,8 +94,10 @@ const char *vmtab();
 // A carving arena: many small blocks cut one after another from larger ones, for a
 // receiver that makes thousands of them at once. Each carved block is an ordinary
 // upper-layer block for its owner: xmfree releases it on its own, in any order, and
-// it may outlive the arena and every other block; an arena block goes back to myfree
-// when the arena has moved on from it and its last carved block is released.
+// it may outlive the arena and every other block. When the arena has moved on from
+// an arena block and its last carved block is released, the arena block is kept for
+// the next arena to carve from (up to 64 of them, 2 MiB), beyond that it goes back
+// to myfree.
 struct xmem_arena {
   unsigned char *block = nullptr;  // block being carved, null before the first carve
   std::size_t used = 0, cap = 0;
@@ -104,11 +106,17 @@ struct xmem_arena {
 // arena, a large n, the checking mode or the allocation log on, an oku_malloc block.
 // Null on failure.
 void *xmem_carve(xmem_arena *arena, unsigned int n);
+// Carves `count` blocks of the given sizes one after another from one arena block,
+// as xmem_carve carves each (starting a fresh block when the current one is short),
+// into out[0] to out[count - 1]. False, nothing carved, when xmem_carve would not
+// carve one of them (too large, the checking mode or the allocation log on), they
+// do not fit together in one arena block, or no block can be had.
+bool xmem_carve_run(xmem_arena *arena, const unsigned int *sizes, std::size_t count, void **out);
 // Leaves the arena empty; the blocks carved from it stay valid until released.
 void xmem_arena_close(xmem_arena *arena);
 
-// Hands the chunks of every class whose blocks are all free back to myfree; classes
-// with a block in use are left as they are.
+// Hands the chunks of every class whose blocks are all free back to myfree, and the
+// arena blocks kept for reuse; classes with a block in use are left as they are.
 void xmfree_all();
 
 // Switches the allocation log on from VUSK_LOGMEM / VUSK_LOGMEM_FILE: -1 when the

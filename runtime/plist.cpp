@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,29 +53,40 @@ static void freetext(char *s) {
 
 static bool badname(const char *name) { return !name || !*name; }
 
+// The size of a property record with a name of nlen bytes right behind it.
+static unsigned recsize(size_t nlen) { return static_cast<unsigned>(sizeof(plist_prop) + nlen + 1); }
+
+// The property record made in `block` (of recsize(nlen) bytes), its name's nlen
+// bytes copied right behind it.
+static plist_prop *fillprop(void *block, const char *name, size_t nlen, char *value, long word) {
+  auto *p = static_cast<plist_prop *>(block);
+  char *n = reinterpret_cast<char *>(p + 1);
+  std::memcpy(n, name, nlen);
+  n[nlen] = '\0';
+  p->name = n;
+  p->next = nullptr;
+  p->value = value;
+  p->word = word;
+  return p;
+}
+
 // A property record with a copy of the name's nlen bytes right behind it, in one
 // block carved from the arena; with record hooks set, the hooks' record and a
 // carved name. Reported and null on failure.
 static plist_prop *makeprop(const char *name, size_t nlen, char *value, long word, xmem_arena *arena) {
-  plist_prop *p;
-  char *n;
-  if (pgetnfn) {
-    n = carve_copy(arena, name, nlen);
-    if (!n) {
-      nomem();
-      return nullptr;
-    }
-    p = static_cast<plist_prop *>(getrec(sizeof(plist_prop), arena));
-    if (!p) {
-      xmfree(n);
-      return nullptr;
-    }
-  } else {
-    p = static_cast<plist_prop *>(getrec(static_cast<unsigned>(sizeof(plist_prop) + nlen + 1), arena));
-    if (!p) return nullptr;
-    n = reinterpret_cast<char *>(p + 1);
-    std::memcpy(n, name, nlen);
-    n[nlen] = '\0';
+  if (!pgetnfn) {
+    void *block = getrec(recsize(nlen), arena);
+    return block ? fillprop(block, name, nlen, value, word) : nullptr;
+  }
+  char *n = carve_copy(arena, name, nlen);
+  if (!n) {
+    nomem();
+    return nullptr;
+  }
+  auto *p = static_cast<plist_prop *>(getrec(sizeof(plist_prop), arena));
+  if (!p) {
+    xmfree(n);
+    return nullptr;
   }
   p->name = n;
   p->next = nullptr;
@@ -102,10 +114,15 @@ static void freechain(plist_prop *p) {
   }
 }
 
+// Whether a property is named `name`: the first bytes told apart without a call.
+static bool named(const plist_prop *p, const char *name) {
+  return p->name[0] == name[0] && std::strcmp(p->name, name) == 0;
+}
+
 static plist_prop *findprop(plist_prop *p, const char *name) {
   if (!name) return nullptr;
   for (; p; p = p->next)
-    if (std::strcmp(p->name, name) == 0) return p;
+    if (named(p, name)) return p;
   return nullptr;
 }
 
@@ -374,20 +391,28 @@ plist_prop *xengetpnode(plist_elem *elem, const char *text, const char *name) {
 }
 
 // The common body of updprop/xmodprop/xmodaddprop: the new text is copied first,
-// and the old value is only freed once the copy exists.
+// and the old value is only freed once the copy exists. One walk finds the property
+// or the end of the chain.
 static int setprop(plist_elem *elem, const char *name, const char *text, bool at_end) {
   if (!elem || badname(name)) return 0;
   char *copy = copytext(text);
   if (!copy) return 0;
-  if (plist_prop *p = findprop(elem->props, name)) {
-    freetext(p->value);
-    p->value = copy;
-    return -1;
-  }
-  if (!(at_end ? xaddprop(elem, name, copy) : xputprop(elem, name, copy))) {
+  plist_prop **link = &elem->props;
+  for (; *link; link = &(*link)->next)
+    if (named(*link, name)) {
+      freetext((*link)->value);
+      (*link)->value = copy;
+      return -1;
+    }
+  plist_prop *p = newprop(name, copy, 0);
+  if (!p) {
     xmfree(copy);
     return 0;
   }
+  if (at_end)
+    *link = p;
+  else
+    pushprop(&elem->props, p);
   return -1;
 }
 
@@ -421,10 +446,56 @@ int xrmpprop(plist_elem *elem, plist_prop *prop) {
   return -1;
 }
 
+// The copies that pushcopies makes of a chain, carved from the arena in the order
+// in which their chain will read them, each record followed by its value: walks
+// along the copy and its release then go forward through memory instead of
+// jumping back at every property. False, nothing made, when the chain is long, a
+// name or value large, or the copies do not fit together in one arena block.
+static bool carveinorder(plist_prop **head, const plist_prop *from, xmem_arena *arena) {
+  constexpr size_t MOST = 64;
+  struct piece {
+    const plist_prop *src;
+    size_t nlen, vlen;
+  } pieces[MOST];
+  unsigned sizes[2 * MOST];
+  void *blocks[2 * MOST];
+  size_t n = 0;
+  for (; from; from = from->next) {
+    if (n == MOST) return false;
+    pieces[n++] = {from, std::strlen(from->name), from->value ? std::strlen(from->value) : 0};
+  }
+  if (n == 0) return true;
+  // The last of the chain is pushed last and so read first.
+  size_t k = 0;
+  for (size_t i = n; i-- > 0;) {
+    const piece &c = pieces[i];
+    if (c.nlen >= UINT_MAX - sizeof(plist_prop) || c.vlen >= UINT_MAX) return false;
+    sizes[k++] = recsize(c.nlen);
+    if (c.src->value) sizes[k++] = static_cast<unsigned>(c.vlen + 1);
+  }
+  if (!xmem_carve_run(arena, sizes, k, blocks)) return false;
+  plist_prop *first = nullptr, **tail = &first;
+  k = 0;
+  for (size_t i = n; i-- > 0;) {
+    const piece &c = pieces[i];
+    plist_prop *p = fillprop(blocks[k++], c.src->name, c.nlen, nullptr, c.src->word);
+    if (c.src->value) {
+      p->value = static_cast<char *>(blocks[k++]);
+      std::memcpy(p->value, c.src->value, c.vlen + 1);
+    }
+    *tail = p;
+    tail = &p->next;
+  }
+  *tail = *head;
+  *head = first;
+  return true;
+}
+
 // Pushes copies of the chain `from` onto *head in chain order, records, names and
 // values carved from the arena (a null arena: pool blocks); a value that cannot be
 // copied is stored as null. false when a record cannot be made.
 static bool pushcopies(plist_prop **head, const plist_prop *from, xmem_arena *arena = nullptr) {
+  if (arena && !pgetnfn && carveinorder(head, from, arena)) return true;
   for (; from; from = from->next) {
     char *value = from->value ? carve_copy(arena, from->value, std::strlen(from->value)) : nullptr;
     plist_prop *p = makeprop(from->name, std::strlen(from->name), value, from->word, arena);
@@ -1042,7 +1113,7 @@ static int fastsort(plist *list, int (*cmp)(const void *, const void *), sortvis
     fastitem &it = items[i];
     if (name)
       for (plist_prop *p = it.props; p; p = p->next)
-        if (std::strcmp(p->name, name) == 0) {
+        if (named(p, name)) {
           it.key = p->value;
           break;
         }

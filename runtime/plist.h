@@ -131,6 +131,8 @@ int xrmpprop(plist_elem *elem, plist_prop *prop);
 int xelmcpy(plist_elem *dst, plist_elem *src);
 // xelmcpy for a receiver that carves from `arena`: the copies' records (unless the
 // record hooks are set), names and values are carved blocks, released like any other.
+// Those of a chain that fits in an arena block lie in the order the new chain reads
+// them, each record followed by its value.
 int xelmcpy_carved(plist_elem *dst, plist_elem *src, xmem_arena *arena);
 
 // ---- list-level properties ----

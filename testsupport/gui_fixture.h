@@ -12,7 +12,9 @@
 #include <memory>
 #include <string>
 
+#include "guikit/gcolor.h"
 #include "guikit/gevent.h"
+#include "guikit/gfont.h"
 #include "guikit/glib.h"
 #include "guikit/gmsg.h"
 #include "testsupport/test_hooks.h"
@@ -96,6 +98,9 @@ class GuiTest : public ::testing::Test {
     if (input) XCloseDisplay(input);
     if (global_rootid && global_rootid->display == dpy) global_rootid->display = nullptr;
     if (dpy) XCloseDisplay(dpy);
+    // As the toolkit's own closing does: what the connection answered goes with it.
+    forget_fixed_colors();
+    forget_asked_fonts();
   }
 
   static gui_object *make_root(Display *d) { return xtest::make_root(d); }

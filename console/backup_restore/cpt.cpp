@@ -1,5 +1,7 @@
 #include "console/backup_restore/cpt.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,21 +40,25 @@ static constexpr const char *SELLIST = "cpt_sel1";
 
 // ---- display functions ----
 
-static bool local_time(std::int64_t seconds, char *out, size_t size) {
+// The time as local time in the display's form, at most size - 1 bytes at out; the
+// length, -1 when the time cannot be converted.
+static int local_time(std::int64_t seconds, char *out, size_t size) {
   const std::time_t t = static_cast<std::time_t>(seconds);
   std::tm tm{};
-  if (!localtime_r(&t, &tm)) return false;
+  if (!localtime_r(&t, &tm)) return -1;
   const char *text = nlstime(&tm, "%h %d %y  %H:%M");
-  if (!text) return false;
-  std::snprintf(out, size, "%s", text);
-  return true;
+  if (!text) return -1;
+  const size_t n = std::min(std::strlen(text), size - 1);
+  std::memcpy(out, text, n);
+  out[n] = '\0';
+  return static_cast<int>(n);
 }
 
 int cpt_trans_date(plist_elem *elem, const char *source, const char *target) {
   const char *v = elem_prop(elem, source);
   if (!v) return 0;
   char text[256];
-  if (local_time(std::strtoll(v, nullptr, 10), text, sizeof text)) xmodprop(elem, target, text);
+  if (local_time(std::strtoll(v, nullptr, 10), text, sizeof text) >= 0) xmodprop(elem, target, text);
   return -1;
 }
 
@@ -89,22 +95,34 @@ int cpt_trans_hexa(plist_elem *elem, const char *source, const char *target) {
   return -1;
 }
 
+// Appends the number in decimal at *at.
+template <typename T>
+static void put_number(char *&at, T v) {
+  at = std::to_chars(at, at + 24, v).ptr;
+}
+
 int cpt_trans_ls(plist_elem *elem, const char *required, const char *target) {
   if (required && !elem_prop(elem, required)) return 0;
+  // Type letter, nine permission letters, " uid/gid size ", the date: well inside.
+  char line[512];
+  char *at = line;
   const char *type = elem_prop(elem, "TYPE");
-  std::string line(1, type ? type_of(type).ls : '-');
+  *at++ = type ? type_of(type).ls : '-';
   const char *mode = elem_prop(elem, "MODE");
   const unsigned bits = mode ? static_cast<unsigned>(std::strtoul(mode, nullptr, 10)) & 0xffffu : 0;
-  for (int i = 0; i < 9; ++i) line += (bits >> (8 - i)) & 1u ? "rwx"[i % 3] : '-';
+  for (int i = 0; i < 9; ++i) *at++ = (bits >> (8 - i)) & 1u ? "rwx"[i % 3] : '-';
   const char *uid = elem_prop(elem, "UID"), *gid = elem_prop(elem, "GID");
-  char text[512];
-  std::snprintf(text, sizeof text, " %d/%d %u", uid ? std::atoi(uid) : 0, gid ? std::atoi(gid) : 0,
-                hexa(elem_prop(elem, "FSIZE")));
-  line += text;
+  *at++ = ' ';
+  put_number(at, uid ? std::atoi(uid) : 0);
+  *at++ = '/';
+  put_number(at, gid ? std::atoi(gid) : 0);
+  *at++ = ' ';
+  put_number(at, hexa(elem_prop(elem, "FSIZE")));
+  *at++ = ' ';
   const char *mdate = elem_prop(elem, "MDATE");
-  line += ' ';
-  line += local_time(mdate ? std::strtoll(mdate, nullptr, 10) : 0, text, sizeof text) ? text : " ";
-  xmodprop(elem, target, line.c_str());
+  const size_t room = static_cast<size_t>(line + sizeof line - at);
+  if (local_time(mdate ? std::strtoll(mdate, nullptr, 10) : 0, at, room) < 0) std::memcpy(at, " ", 2);
+  xmodprop(elem, target, line);
   return -1;
 }
 

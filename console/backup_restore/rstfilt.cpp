@@ -5,7 +5,7 @@
 
 #include <cstring>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 #include "acx/session.h"
 #include "console/backup_restore/cpt.h"
@@ -69,22 +69,82 @@ static const char *prop_of(plist_elem *e, const char *name) {
   return v && *v ? *v : nullptr;
 }
 
+namespace {
+// The full names already in the target: an open-addressed table of views into the
+// list's own texts, which stay put while the merge runs. Linear probing, at most
+// half full, growing by doubling.
+class name_set {
+ public:
+  name_set() : slots_(256) {}
+  // The slot holding the name, or the empty one where it would go.
+  std::size_t find(std::string_view name, std::size_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const slot &s = slots_[i];
+      if (!s.text || (s.hash == hash && name == std::string_view(s.text, s.len))) return i;
+    }
+  }
+  bool holds(std::size_t at) const { return slots_[at].text != nullptr; }
+  // Puts the name at the empty slot `at` that find gave for it.
+  void put(std::size_t at, std::string_view name, std::size_t hash) {
+    slots_[at] = {name.data(), name.size(), hash};
+    if (2 * ++used_ > slots_.size()) grow();
+  }
+  void insert(std::string_view name, std::size_t hash) {
+    const std::size_t at = find(name, hash);
+    if (!holds(at)) put(at, name, hash);
+  }
+
+ private:
+  struct slot {
+    const char *text = nullptr;
+    std::size_t len = 0, hash = 0;
+  };
+  void grow() {
+    std::vector<slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const slot &s : old) {
+      if (!s.text) continue;
+      std::size_t i = s.hash & mask;
+      while (slots_[i].text) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
+  std::vector<slot> slots_;
+  std::size_t used_ = 0;
+};
+
+std::size_t hash_of(std::string_view name) { return std::hash<std::string_view>{}(name); }
+}  // namespace
+
 int rstfilt_merge(plist *target, plist *found) {
   if (!target || !found) return 0;
-  std::unordered_set<std::string_view> present;
+  name_set present;
   for (plist_elem *e = target->elems; e && !plist_is_end_marker(e); e = e->next)
-    if (const char *name = prop_of(e, "FULLNAME")) present.insert(name);
+    if (const char *name = prop_of(e, "FULLNAME")) present.insert(name, hash_of(name));
   int added = 0;
   plist_elem *after = nullptr;
   for (plist_elem *e = found->elems; e && !plist_is_end_marker(e); e = e->next) {
-    const char *name = prop_of(e, "FULLNAME");
-    if (!name || present.count(name)) continue;
+    const char *text = prop_of(e, "FULLNAME");
+    if (!text) continue;
+    const std::string_view name(text);
+    const std::size_t hash = hash_of(name);
+    const std::size_t at = present.find(name, hash);
+    if (present.holds(at)) continue;
     plist_elem *copy = rst_copy_elem(target, after, e);
     if (!copy) break;
     cpt_trans_date(copy, "BKDATE", "DISP_BKDATE");
     cpt_trans_ls(copy, "TYPE", "DISP_LS");
-    // The copy's own text: the found list goes away with its answer.
-    present.insert(prop_of(copy, "FULLNAME"));
+    // The copy's own text: the found list goes away with its answer. It holds the
+    // last of the element's names, which is the one searched for unless the element
+    // repeats FULLNAME.
+    if (const char *kept = prop_of(copy, "FULLNAME")) {
+      if (std::strcmp(kept, text) == 0)
+        present.put(at, {kept, name.size()}, hash);
+      else
+        present.insert(kept, hash_of(kept));
+    }
     after = copy;
     ++added;
   }

@@ -207,6 +207,8 @@ bool mark_generations(plist *hosts);
 std::string detailed_line(plist_elem *host);
 // "%s\t%5s\t%10s" at full length.
 std::string value_line(const char *name, const char *curval, const char *dflt);
+// The same appended to the line (a caller making many lines reuses one text).
+void append_value_line(std::string &line, const char *name, const char *curval, const char *dflt);
 // "%s\t%5s" of a machine item or a WMI value, at full length.
 std::string machine_row(const char *name, const char *value);
 // The display rows of the elements with NAME, in the reverse order of the list;

@@ -1,6 +1,7 @@
 // The client configuration and plug-in configuration windows of the client
 // administration: a host's own values and its plug-ins' values read, listed and
 // handed to the value editor, and a plug-in asked to check its configuration.
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "runtime/log.h"
 #include "runtime/memory.h"
 #include "runtime/plist.h"
+#include "runtime/strutil.h"
 #include "runtime/xmldoc.h"
 #include "runtime/xpath.h"
 
@@ -57,19 +59,55 @@ void show_value(value_window &w) {
   }
 }
 
+// What a listed value reads of an answer's element: the value of the first
+// property of each name (null when absent or without value), found in one walk of
+// the element's chain rather than one walk per name.
+enum value_field { VF_NAME, VF_CURVAL, VF_DEFAULT, VF_TYPE_DESC, VF_DESCRIPTION, VF_CONF_FILE, VF_COUNT };
+constexpr const char *VALUE_FIELDS[VF_COUNT] = {"NAME", "CURVAL", "DEFAULT", "TYPE_DESC", "DESCRIPTION", "CONF_FILE"};
+using value_fields = std::array<const char *, VF_COUNT>;
+
+value_fields fields_of(plist_elem *from) {
+  value_fields f{};
+  bool seen[VF_COUNT] = {};
+  for (plist_prop *p = plist_is_end_marker(from) ? nullptr : from->props; p; p = p->next)
+    for (int i = 0; i < VF_COUNT; ++i)
+      if (!seen[i] && p->name[0] == VALUE_FIELDS[i][0] && std::strcmp(p->name, VALUE_FIELDS[i]) == 0) {
+        seen[i] = true;
+        f[i] = p->value;
+      }
+  return f;
+}
+
+// A copy of the text pushed at the head of the element's chain as property `name`,
+// the record and the copy carved from the arena.
+template <size_t N>
+bool push_copy(plist_elem *e, const char (&name)[N], const char *text, size_t len, xmem_arena *arena) {
+  char *value = carve_copy(arena, text, len);
+  if (value && xputprop_carved(e, name, N - 1, value, arena)) return true;
+  if (value) xmfree(value);
+  return false;
+}
+template <size_t N>
+bool push_copy(plist_elem *e, const char (&name)[N], const char *text, xmem_arena *arena) {
+  return push_copy(e, name, text, std::strlen(text), arena);
+}
+
 // One listed value made from an answer's element; false when the element lacks a
-// property the list needs.
-bool add_value(plist *values, plist_elem *from, bool plugin) {
-  const char *name = elem_text(from, "NAME"), *curval = elem_text(from, "CURVAL");
-  const char *dflt = elem_text(from, "DEFAULT"), *type_desc = elem_text(from, "TYPE_DESC");
-  const char *description = elem_text(from, "DESCRIPTION"), *conf_file = elem_text(from, "CONF_FILE");
-  if (!name || !curval || !dflt || !type_desc || !description || !conf_file) return false;
-  const bool hidden = plugin && std::strcmp(type_desc, "PASSWD") == 0;
-  plist_elem *e = xaddelem(values);
-  return e && xmodprop(e, "NAME", value_line(name, hidden ? "<password>" : curval, dflt).c_str()) &&
-         xmodprop(e, "PROPNAME", name) && xmodprop(e, "DESCRIPTION", description) &&
-         xmodprop(e, "TYPE_DESC", type_desc) && xmodprop(e, "CONF_FILE", conf_file) &&
-         xmodprop(e, "CURVAL", curval) && xmodprop(e, "DEFAULT", dflt);
+// property the list needs. `line` is the caller's, reused from value to value.
+bool add_value(plist *values, const value_fields &f, bool plugin, std::string &line, xmem_arena *arena) {
+  for (const char *v : f)
+    if (!v) return false;
+  const bool hidden = plugin && std::strcmp(f[VF_TYPE_DESC], "PASSWD") == 0;
+  plist_elem *e = xpielem_carved(nullptr, values, arena);
+  if (!e) return false;
+  line.clear();
+  append_value_line(line, f[VF_NAME], hidden ? "<password>" : f[VF_CURVAL], f[VF_DEFAULT]);
+  // Each name once on a new element: pushed in this order, the chain reads DEFAULT,
+  // CURVAL, CONF_FILE, TYPE_DESC, DESCRIPTION, PROPNAME, NAME.
+  return push_copy(e, "NAME", line.data(), line.size(), arena) && push_copy(e, "PROPNAME", f[VF_NAME], arena) &&
+         push_copy(e, "DESCRIPTION", f[VF_DESCRIPTION], arena) && push_copy(e, "TYPE_DESC", f[VF_TYPE_DESC], arena) &&
+         push_copy(e, "CONF_FILE", f[VF_CONF_FILE], arena) && push_copy(e, "CURVAL", f[VF_CURVAL], arena) &&
+         push_copy(e, "DEFAULT", f[VF_DEFAULT], arena);
 }
 
 void fill_values(value_window &w, const char *values_list, tsa *answer) {
@@ -88,12 +126,18 @@ void fill_values(value_window &w, const char *values_list, tsa *answer) {
   if (!values) return;
   razlist(values);
   if (plugin) list_text(got, "CHECK") ? show(CHECK_BUTTON) : hide(CHECK_BUTTON);
+  std::string line;
+  // Thousands of values of many blocks each: carved from one arena, each still a
+  // block of its own that the editor frees or replaces one by one.
+  xmem_arena arena;
   for (plist_elem *e = got ? got->elems : nullptr; e; e = e->next) {
-    if (!elem_text(e, "NAME")) continue;
+    const value_fields f = fields_of(e);
+    if (!f[VF_NAME]) continue;
     // A value the host describes only in part is left out; the others are shown.
-    if (!add_value(values, e, plugin))
-      OKU_LOG(40, ADMIN_LOG_MODULE, 40, "Value '%s' left out: a property is missing", elem_text(e, "NAME"));
+    if (!add_value(values, f, plugin, line, &arena))
+      OKU_LOG(40, ADMIN_LOG_MODULE, 40, "Value '%s' left out: a property is missing", f[VF_NAME]);
   }
+  xmem_arena_close(&arena);
   sellist_update(w.value_sel, nullptr);
   show_value(w);
 }

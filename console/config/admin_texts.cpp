@@ -19,10 +19,11 @@ constexpr generation_row GENERATIONS[] = {
     {"AFTER_V5_0", {"info-ok11.rgb", false}},
 };
 
-// As "%<width>s": right-aligned, never cut.
-std::string right_aligned(const char *text, size_t width) {
+// As "%<width>s": right-aligned, never cut, appended to the line.
+void append_right_aligned(std::string &line, const char *text, size_t width) {
   const size_t n = std::strlen(text);
-  return n >= width ? std::string(text) : std::string(width - n, ' ') + text;
+  if (n < width) line.append(width - n, ' ');
+  line.append(text, n);
 }
 }  // namespace
 
@@ -54,9 +55,18 @@ std::string detailed_line(plist_elem *host) {
   return std::string(first ? first : "") + '\t' + field("INETADDR") + '\t' + field("PORT") + '\t' + field("VERSION");
 }
 
+void append_value_line(std::string &line, const char *name, const char *curval, const char *dflt) {
+  line += name ? name : "";
+  line += '\t';
+  append_right_aligned(line, curval ? curval : "", 5);
+  line += '\t';
+  append_right_aligned(line, dflt ? dflt : "", 10);
+}
+
 std::string value_line(const char *name, const char *curval, const char *dflt) {
-  return std::string(name ? name : "") + '\t' + right_aligned(curval ? curval : "", 5) + '\t' +
-         right_aligned(dflt ? dflt : "", 10);
+  std::string line;
+  append_value_line(line, name, curval, dflt);
+  return line;
 }
 
 std::vector<std::string> description_lines(std::string_view description) {

@@ -65,16 +65,73 @@ void ask_lists() {
   upost_msg(GM_INVALIDATE_CACHE, PACK_WIN.window, "buffer_drvpk", 0, 0);
 }
 
+// The first records of the properties the pack window reads and writes on a drive,
+// found in one walk of its chain (null when absent); `select2` is the second SELECT,
+// the first once that one is removed. An end marker's identifier, name and priority
+// read as absent, as the list's look-ups read them.
+struct drive_props {
+  plist_prop *id = nullptr, *name = nullptr, *prio = nullptr, *full = nullptr, *select = nullptr,
+             *select2 = nullptr;
+};
+
+drive_props props_of(plist_elem *drive) {
+  drive_props f;
+  auto take = [](plist_prop *&slot, plist_prop *p, const char *name) {
+    if (!slot && std::strcmp(p->name, name) == 0) slot = p;
+  };
+  for (plist_prop *p = drive->props; p; p = p->next) {
+    switch (p->name[0]) {
+      case 'D': take(f.id, p, "DRVID"); break;
+      case 'N': take(f.name, p, "NAME"); break;
+      case 'P': take(f.prio, p, "PRIORITY"); break;
+      case 'F': take(f.full, p, "FULLNAME"); break;
+      case 'S':
+        if (!f.select2 && std::strcmp(p->name, "SELECT") == 0) (f.select ? f.select2 : f.select) = p;
+        break;
+      default: break;
+    }
+  }
+  if (plist_is_end_marker(drive)) f.id = f.name = f.prio = nullptr;
+  return f;
+}
+
+const char *text_of(const plist_prop *p) { return p ? p->value : nullptr; }
+
+// xmodprop of a property whose first record (null: none) the caller has found: the
+// value replaced by a copy of the text unless it already reads so, in which case
+// its block stays; a missing property goes to the head of the chain. The record,
+// null when memory is short.
+plist_prop *put_text(plist_elem *drive, plist_prop *p, const char *name, std::string_view text) {
+  if (p && p->value && std::string_view(p->value) == text) return p;
+  char *copy = pool_copy(text.data(), text.size());
+  if (!copy) return nullptr;
+  if (!p) {
+    p = xputprop(drive, name, copy);
+    if (!p) xmfree(copy);
+    return p;
+  }
+  if (p->value) xmfree(p->value);
+  p->value = copy;
+  return p;
+}
+
+// FULLNAME of a drive whose NAME and FULLNAME records are known: its NAME, or
+// "NAME\tPRIORITY" for a drive of the pack (prio then non-null).
+void put_fullname(plist_elem *drive, const drive_props &f, const char *prio) {
+  const char *name = text_of(f.name);
+  std::string full = name ? name : "";
+  if (prio) {
+    full += '\t';
+    full += prio;
+  }
+  put_text(drive, f.full, "FULLNAME", full);
+}
+
 // FULLNAME of a drive: its NAME, or "NAME\tPRIORITY" for a drive of the pack.
 void set_fullname(plist_elem *drive, bool in_pack) {
-  const char *name = elem_text(drive, "NAME");
-  std::string full = name ? name : "";
-  if (in_pack) {
-    const char *prio = elem_text(drive, "PRIORITY");
-    full += '\t';
-    full += prio ? prio : "1";
-  }
-  xmodprop(drive, "FULLNAME", full.c_str());
+  const drive_props f = props_of(drive);
+  const char *prio = text_of(f.prio);
+  put_fullname(drive, f, in_pack ? (prio ? prio : "1") : nullptr);
 }
 
 void fill_choice_lists() {
@@ -264,21 +321,33 @@ void drvpk_show(plist *pack) {
   set_zonecont("drvpkmain_nbdrives", nb ? nb : "0");
   const pack_index index = index_pack(pack);
   plist *drives = get_list_struct(DRIVES, 0);
-  for (plist_elem *d = drives ? drives->elems : nullptr; d; d = d->next) xremprop(d, "SELECT");
+  // Every drive loses its mark; up to the first drive with an identifier but no name,
+  // the drives of the pack are marked again with the pack's priority, the others
+  // get priority 1. Each drive's chain is walked once.
+  bool marking = true;
   for (plist_elem *d = drives ? drives->elems : nullptr; d; d = d->next) {
-    const char *id = elem_text(d, "DRVID");
-    if (!id) continue;
-    if (!elem_text(d, "NAME")) break;
-    auto it = index.find(id);
-    if (it != index.end()) {
-      const char *prio = elem_text(it->second, "PRIORITY");
-      xmodprop(d, "PRIORITY", prio ? prio : "1");
-      xmodprop(d, "SELECT", "1");
-      set_fullname(d, true);
-    } else {
-      xmodprop(d, "PRIORITY", "1");
-      set_fullname(d, false);
+    drive_props f = props_of(d);
+    if (f.select) {
+      xrmpprop(d, f.select);
+      f.select = f.select2;
     }
+    const char *id = text_of(f.id);
+    if (!marking || !id) continue;
+    if (!text_of(f.name)) {
+      marking = false;
+      continue;
+    }
+    const auto it = index.find(id);
+    const bool in_pack = it != index.end();
+    const char *prio = in_pack ? elem_text(it->second, "PRIORITY") : nullptr;
+    if (plist_prop *p = put_text(d, f.prio, "PRIORITY", prio ? prio : "1")) f.prio = p;
+    if (!in_pack) {
+      put_fullname(d, f, nullptr);
+      continue;
+    }
+    put_text(d, f.select, "SELECT", "1");
+    const char *now = text_of(f.prio);
+    put_fullname(d, f, now ? now : "1");
   }
   sellist_update("drvpkmain_sel2", nullptr);
 }
@@ -301,11 +370,14 @@ bool drvpk_has_changed() {
     const pack_index index = index_pack(pcurrentinfo);
     plist *drives = get_list_struct(DRIVES, 0);
     for (plist_elem *d = drives ? drives->elems : nullptr; d && !changed; d = d->next) {
-      const char *id = elem_text(d, "DRVID");
+      // An end marker has no properties to look up: it changes nothing.
+      if (plist_is_end_marker(d)) continue;
+      const drive_props f = props_of(d);
+      const char *id = text_of(f.id);
       auto it = id ? index.find(id) : index.end();
       const bool in_pack = it != index.end();
-      if (xgetprop(d, "SELECT")) {
-        const char *mine = elem_text(d, "PRIORITY");
+      if (f.select) {
+        const char *mine = text_of(f.prio);
         const char *theirs = in_pack ? elem_text(it->second, "PRIORITY") : nullptr;
         changed = !in_pack || !theirs || !mine || std::strcmp(mine, theirs) != 0;
       } else {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "acx/session.h"
 #include "console/framework/console_msgs.h"
@@ -329,6 +330,86 @@ void pool_moved(const char *window, const char *sellist, intptr_t lparam) {
   pl_list_tapes(window, sellist);
 }
 
+// A tape's DISP_NAME set as pl_set_disp_names sets it, from the first NAME, THREAD
+// and NUM of its chain found in one walk, the text made in a block carved from the
+// arena, its record too when the tape has none yet. False as pl_set_disp_names.
+bool set_disp_name(plist_elem *e, const char *thread000, xmem_arena *arena) {
+  enum { NAME, THREAD, NUM, SHOWN, FIELDS };
+  plist_prop *found[FIELDS] = {};
+  // The field a property name is, FIELDS for none.
+  auto field = [](const char *n) {
+    switch (n[0]) {
+      case 'N':
+        return std::strcmp(n, "NAME") == 0 ? NAME : std::strcmp(n, "NUM") == 0 ? NUM : FIELDS;
+      case 'T':
+        return std::strcmp(n, "THREAD") == 0 ? THREAD : FIELDS;
+      case 'D':
+        return std::strcmp(n, "DISP_NAME") == 0 ? SHOWN : FIELDS;
+      default:
+        return FIELDS;
+    }
+  };
+  // An end marker has no properties for look-ups; xmodprop still sets its own.
+  const bool marker = plist_is_end_marker(e);
+  int left = FIELDS;
+  for (plist_prop *p = marker ? nullptr : e->props; p && left; p = p->next) {
+    const int f = field(p->name);
+    if (f != FIELDS && !found[f]) {
+      found[f] = p;
+      --left;
+    }
+  }
+  const char *name = found[NAME] ? found[NAME]->value : nullptr;
+  const char *thread = found[THREAD] ? found[THREAD]->value : nullptr;
+  const char *num = found[NUM] ? found[NUM]->value : nullptr;
+  plist_prop *shown = found[SHOWN];
+  if (thread && std::strcmp(thread, "000") == 0) {
+    if (!thread000) return false;
+    thread = thread000;
+  } else if (thread && !thread000) {
+    return false;
+  }
+  const std::string_view fields[] = {name ? name : "?????", thread ? thread : "?????", num ? num : "?????"};
+  const size_t size = fields[0].size() + fields[1].size() + fields[2].size() + 2;
+  auto *text = static_cast<char *>(xmem_carve(arena, static_cast<unsigned>(size + 1)));
+  if (!text) return false;
+  char *at = text;
+  for (const std::string_view &f : fields) {
+    std::memcpy(at, f.data(), f.size());
+    at += f.size();
+    *at++ = '\t';
+  }
+  at[-1] = '\0';
+  if (marker) {
+    const bool set = xmodprop(e, "DISP_NAME", text);
+    xmfree(text);
+    return set;
+  }
+  if (shown) {
+    if (shown->value) xmfree(shown->value);
+    shown->value = text;
+    return true;
+  }
+  if (xputprop_carved(e, "DISP_NAME", 9, text, arena)) return true;
+  xmfree(text);
+  return false;
+}
+
+// The tapes copied into `copy` with their DISP_NAME, each tape's copy and its
+// DISP_NAME made together and carved from one arena; false as pl_set_disp_names
+// or when a record cannot be made.
+bool copy_with_disp_names(plist *tapes, plist *copy, const char *thread000) {
+  xmem_arena arena;
+  bool ok = true;
+  plist_elem *last = nullptr;
+  for (plist_elem *e = tapes->elems; ok && e && !plist_is_end_marker(e); e = e->next) {
+    last = xpielem_carved(last, copy, &arena);
+    ok = last && xelmcpy_carved(last, e, &arena) && set_disp_name(last, thread000, &arena);
+  }
+  xmem_arena_close(&arena);
+  return ok;
+}
+
 }  // namespace
 
 void plview_refresh(plist *tapes) {
@@ -340,9 +421,10 @@ void plview_refresh(plist *tapes) {
   if (!tapes) {
     gui_razlist("plview_sel2_lst");
   } else {
+    // The window's list takes the elements of the copy only.
     plist *copy = newlist();
     const std::string thread000 = media_msg(151);
-    if (!copy || !copy_list(tapes, copy) || !pl_set_disp_names(copy, thread000.empty() ? nullptr : thread000.c_str())) {
+    if (!copy || !copy_with_disp_names(tapes, copy, thread000.empty() ? nullptr : thread000.c_str())) {
       freelist(copy);
       return;
     }
@@ -353,21 +435,11 @@ void plview_refresh(plist *tapes) {
 }
 
 bool pl_set_disp_names(plist *tapes, const char *thread000) {
-  for (plist_elem *e = tapes ? tapes->elems : nullptr; e; e = e->next) {
-    const char *name = elem_text(e, "NAME");
-    const char *thread = elem_text(e, "THREAD");
-    const char *num = elem_text(e, "NUM");
-    if (thread && std::strcmp(thread, "000") == 0) {
-      if (!thread000) return false;
-      thread = thread000;
-    } else if (thread && !thread000) {
-      return false;
-    }
-    const std::string text = std::string(name ? name : "?????") + '\t' + (thread ? thread : "?????") + '\t' +
-                             (num ? num : "?????");
-    if (!xmodprop(e, "DISP_NAME", text.c_str())) return false;
-  }
-  return true;
+  xmem_arena arena;
+  bool ok = true;
+  for (plist_elem *e = tapes ? tapes->elems : nullptr; ok && e; e = e->next) ok = set_disp_name(e, thread000, &arena);
+  xmem_arena_close(&arena);
+  return ok;
 }
 
 void pl_stat_values(plist *stats, void (*put)(const char *zone, const char *text)) {

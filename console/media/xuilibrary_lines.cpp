@@ -1,6 +1,7 @@
 // What the library windows compute from the server's lists without the display:
 // the lamp, the re-ping rule, the lines of slots, ports, drives and bays, the slot
 // filter, the label bar and the lists a slot action sends.
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,25 +33,66 @@ plist *with_libid(plist *out, const char *libid) {
   return out;
 }
 
-// The number column ("%5d") appended to the line.
-void append_number(std::string &out, plist_elem *e, const char *prop) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%5d", std::atoi(or_empty(elem_text(e, prop))));
-  out += text;
+// The properties a library line reads, each the value of the first property of
+// its name (null when absent or without value), found in one walk of the element's
+// chain: a list of hundreds of slots is read once per element instead of once per
+// column.
+enum line_field { LF_STATUS, LF_CONTENT, LF_LABEL, LF_VOLTAG, LF_NAME, LF_NUMBER, LF_COUNT };
+constexpr const char *FIELD_NAMES[] = {"STATUS", "CONTENT", "LABEL", "VOLTAG", "NAME"};
+
+struct line_fields {
+  const char *value[LF_COUNT] = {};
+  unsigned seen = 0;
+  bool has(line_field f) const { return (seen >> f) & 1U; }
+  const char *operator[](line_field f) const { return value[f]; }
+  void take(line_field f, const plist_prop *p) {
+    value[f] = p->value;
+    seen |= 1U << f;
+  }
+};
+
+// The names compared by their first byte first: most properties are told apart
+// without a call.
+bool is_named(const plist_prop *p, const char *name) {
+  return p->name[0] == name[0] && std::strcmp(p->name, name) == 0;
+}
+
+line_fields fields_of(plist_elem *e, const char *number_prop) {
+  line_fields f;
+  for (plist_prop *p = e && !plist_is_end_marker(e) ? e->props : nullptr; p; p = p->next) {
+    for (int i = 0; i < LF_NUMBER; ++i)
+      if (!f.has(line_field(i)) && is_named(p, FIELD_NAMES[i])) f.take(line_field(i), p);
+    if (number_prop && !f.has(LF_NUMBER) && is_named(p, number_prop)) f.take(LF_NUMBER, p);
+  }
+  return f;
+}
+
+// atoi of the text: plain digits read here, anything else (signs, spaces, numbers
+// that could overflow) by atoi itself.
+int number_of(const char *text) {
+  int n = 0, digits = 0;
+  for (; digits < 9 && text[digits] >= '0' && text[digits] <= '9'; ++digits) n = n * 10 + (text[digits] - '0');
+  return digits > 0 && text[digits] == '\0' ? n : std::atoi(text);
+}
+
+// The number column ("%5d" of the number read as atoi does) appended to the line.
+void append_number(std::string &out, const char *text) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number_of(or_empty(text))).ptr;
+  const auto n = static_cast<size_t>(end - digits);
+  if (n < 5) out.append(5 - n, ' ');
+  out.append(digits, n);
 }
 
 // The barcode column: the VOLTAG, never for an empty element.
-const char *barcode(plist_elem *e) {
-  if (lib_content_of(elem_text(e, "CONTENT")) == LC_EMPTY) return "";
-  return or_empty(elem_text(e, "VOLTAG"));
+const char *barcode(const line_fields &f) {
+  if (lib_content_of(f[LF_CONTENT]) == LC_EMPTY) return "";
+  return or_empty(f[LF_VOLTAG]);
 }
 
-const char *content_of(plist_elem *slot, const std::string &empty, const std::string &other) {
-  switch (lib_content_of(elem_text(slot, "CONTENT"))) {
-    case LC_FULL: {
-      const char *label = elem_text(slot, "LABEL");
-      return label ? label : "Unknown tape";
-    }
+const char *content_of(const line_fields &f, const std::string &empty, const std::string &other) {
+  switch (lib_content_of(f[LF_CONTENT])) {
+    case LC_FULL: return f[LF_LABEL] ? f[LF_LABEL] : "Unknown tape";
     case LC_EMPTY: return empty.c_str();
     default: return other.c_str();
   }
@@ -61,22 +103,58 @@ const char *status_name(plist *names, const char *key) {
   return shown ? shown : key;
 }
 
-// The lines, appended to out (the list builders reuse one text for all lines).
-void slot_line(std::string &out, plist_elem *slot, plist *names, const std::string &empty, const std::string &other) {
-  append_number(out, slot, "SLOT");
-  out += '\t';
-  out += status_name(names, lib_slot_key(elem_text(slot, "STATUS")));
-  out += '\t';
-  out += content_of(slot, empty, other);
+// The shown names of the three status keys, each looked up in the names list the
+// first time a line needs it.
+class status_names {
+ public:
+  explicit status_names(plist *names) : names_(names) {}
+  const char *of(const char *status) {
+    const char *key = lib_slot_key(status);
+    const int i = key[0] == 'R' ? 0 : key[0] == 'C' ? 1 : 2;
+    if (!shown_[i]) shown_[i] = status_name(names_, key);
+    return shown_[i];
+  }
+
+ private:
+  plist *names_;
+  const char *shown_[3] = {};
+};
+
+bool slot_hidden(int mask, const line_fields &f) {
+  if ((mask & 8) && lib_content_of(f[LF_CONTENT]) == LC_EMPTY) return true;
+  const char *key = lib_slot_key(f[LF_STATUS]);
+  const int bit = key[0] == 'C' ? 4 : key[0] == 'R' ? 2 : 1;
+  return (mask & bit) != 0;
 }
 
-void transfer_line(std::string &out, plist_elem *elem, const char *number_prop, const std::string &empty,
-                   const std::string &other) {
-  append_number(out, elem, number_prop);
+// The lines, appended to out (the list builders reuse one text for all lines).
+void slot_line(std::string &out, const line_fields &f, status_names &names, const std::string &empty,
+               const std::string &other) {
+  append_number(out, f[LF_NUMBER]);
   out += '\t';
-  out += content_of(elem, empty, other);
+  out += names.of(f[LF_STATUS]);
   out += '\t';
-  out += barcode(elem);
+  out += content_of(f, empty, other);
+}
+
+void transfer_line(std::string &out, const line_fields &f, const std::string &empty, const std::string &other) {
+  append_number(out, f[LF_NUMBER]);
+  out += '\t';
+  out += content_of(f, empty, other);
+  out += '\t';
+  out += barcode(f);
+}
+
+// The line as the copy's NAME: a new property at the head of its chain, carved
+// from the arena, or, when the copy has a NAME of its own, that property's new
+// value (as xmodprop sets it, without looking through the chain for a NAME the copy
+// cannot have).
+bool set_line(plist_elem *copy, bool named, const std::string &line, xmem_arena *arena) {
+  if (named) return xmodprop(copy, "NAME", line.c_str());
+  char *value = carve_copy(arena, line.data(), line.size());
+  if (value && xputprop_carved(copy, "NAME", 4, value, arena)) return true;
+  if (value) xmfree(value);
+  return false;
 }
 }  // namespace
 
@@ -107,29 +185,32 @@ lib_content lib_content_of(const char *content) {
 }
 
 std::string lib_content_text(plist_elem *slot, const std::string &empty, const std::string &other) {
-  return content_of(slot, empty, other);
+  return content_of(fields_of(slot, "SLOT"), empty, other);
 }
 
 std::string lib_status_name(plist *names, const char *key) { return status_name(names, key); }
 
 std::string lib_slot_line(plist_elem *slot, plist *names, const std::string &empty, const std::string &other) {
   std::string line;
-  slot_line(line, slot, names, empty, other);
+  status_names shown(names);
+  slot_line(line, fields_of(slot, "SLOT"), shown, empty, other);
   return line;
 }
 
 std::string lib_slot_list_line(plist_elem *slot, plist *names, const std::string &empty, const std::string &other) {
   std::string line;
-  slot_line(line, slot, names, empty, other);
+  status_names shown(names);
+  const line_fields f = fields_of(slot, "SLOT");
+  slot_line(line, f, shown, empty, other);
   line += '\t';
-  line += barcode(slot);
+  line += barcode(f);
   return line;
 }
 
 std::string lib_transfer_line(plist_elem *elem, const char *number_prop, const std::string &empty,
                               const std::string &other) {
   std::string line;
-  transfer_line(line, elem, number_prop, empty, other);
+  transfer_line(line, fields_of(elem, number_prop), empty, other);
   return line;
 }
 
@@ -139,12 +220,7 @@ std::string lib_drive_line(plist_elem *drive, const std::string &empty) {
          or_empty(elem_text(drive, "VOLTAG"));
 }
 
-bool lib_slot_hidden(int mask, plist_elem *slot) {
-  if ((mask & 8) && lib_content_of(elem_text(slot, "CONTENT")) == LC_EMPTY) return true;
-  const char *key = lib_slot_key(elem_text(slot, "STATUS"));
-  const int bit = key[0] == 'C' ? 4 : key[0] == 'R' ? 2 : 1;
-  return (mask & bit) != 0;
-}
+bool lib_slot_hidden(int mask, plist_elem *slot) { return slot_hidden(mask, fields_of(slot, "SLOT")); }
 
 float lib_bar_fraction(int k, int nb) {
   if (nb == 0) return 0.0F;
@@ -180,10 +256,10 @@ plist *lib_pair_tapes(plist *slots, plist *tapes, const char *libid) {
   for (plist_elem *tape = tapes ? tapes->elems : nullptr; tape && slot; tape = tape->next) {
     while (slot && !xgetprop(slot, "SELECT")) slot = slot->next;
     if (!slot) break;
-    if (!xgetprop(tape, "SELECT") || !elem_text(tape, "TPID")) continue;
+    const char *tpid = xgetprop(tape, "SELECT") ? elem_text(tape, "TPID") : nullptr;
+    if (!tpid) continue;
     last = xpielem(last, out);
-    if (!last || !xmodprop(last, "TPID", elem_text(tape, "TPID")) ||
-        !xmodaddprop(last, "SLOT", or_empty(elem_text(slot, "SLOT")))) {
+    if (!last || !xmodprop(last, "TPID", tpid) || !xmodaddprop(last, "SLOT", or_empty(elem_text(slot, "SLOT")))) {
       freelist(out);
       return nullptr;
     }
@@ -217,20 +293,39 @@ bool lib_fill_list(plist *dst, plist *library, const char *number_prop, lib_line
   if (!dst) return false;
   razlist(dst);
   std::string line;
-  for (plist_elem *e = xefirstelm(library, number_prop); e; e = xenextelm(e, number_prop)) {
-    if (kind == LL_SLOT_LIST && mask && lib_slot_hidden(mask, e)) continue;
-    plist_elem *n = xaddelem(dst);
-    if (!n || !xelmcpy(n, e)) return false;
+  status_names shown(names);
+  // Hundreds of copies of several blocks each: their records and values are carved
+  // from one arena, each still a block of its own that the windows free or replace
+  // one by one.
+  xmem_arena arena;
+  bool ok = true, found = false;
+  // From the first element carrying the number property, wherever it is, to the
+  // next end marker after it.
+  for (plist_elem *e = library && number_prop ? library->elems : nullptr; ok && e; e = e->next) {
+    if (plist_is_end_marker(e)) {
+      if (found) break;
+      continue;
+    }
+    const line_fields f = fields_of(e, number_prop);
+    if (!f.has(LF_NUMBER)) continue;
+    found = true;
+    if (kind == LL_SLOT_LIST && mask && slot_hidden(mask, f)) continue;
+    plist_elem *n = xpielem_carved(nullptr, dst, &arena);
+    if (!n || !xelmcpy_carved(n, e, &arena)) {
+      ok = false;
+      break;
+    }
     line.clear();
     if (kind == LL_TRANSFER) {
-      transfer_line(line, e, number_prop, empty, other);
+      transfer_line(line, f, empty, other);
     } else {
-      slot_line(line, e, names, empty, other);
-      if (kind == LL_SLOT_LIST) (line += '\t') += barcode(e);
+      slot_line(line, f, shown, empty, other);
+      if (kind == LL_SLOT_LIST) (line += '\t') += barcode(f);
     }
-    if (!xmodprop(n, "NAME", line.c_str())) return false;
+    ok = set_line(n, f.has(LF_NAME), line, &arena);
   }
-  return true;
+  xmem_arena_close(&arena);
+  return ok;
 }
 
 plist *lib_drive_list(plist *drives, const std::string &empty) {

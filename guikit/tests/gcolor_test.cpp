@@ -220,6 +220,74 @@ TEST_F(Colours, RecolouringModes) {
   EXPECT_EQ(records(), 1);
 }
 
+// A true-colour colormap's cells cannot change: what the server answered about a
+// pixel or a colour name is kept, and asking again sends no request.
+TEST_F(Colours, AnswersOfAStaticColormapAreKept) {
+  XColor asked[3]{}, server[3]{};
+  const unsigned long pixels[3] = {white(), black(), 0x102030};
+  for (int i = 0; i < 3; ++i) asked[i].pixel = server[i].pixel = pixels[i];
+  XQueryColors(dpy, cmap, server, 3);
+  query_colors(dpy, cmap, asked, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(channels(asked[i]), channels(server[i])) << i;
+  XColor again[3]{};
+  for (int i = 0; i < 3; ++i) again[i].pixel = pixels[2 - i];
+  const unsigned long before = XNextRequest(dpy);
+  query_colors(dpy, cmap, again, 3);
+  EXPECT_EQ(XNextRequest(dpy), before);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(channels(again[i]), channels(server[2 - i])) << i;
+
+  XColor parsed{}, by_server{};
+  ASSERT_TRUE(XParseColor(dpy, cmap, "navy", &by_server));
+  ASSERT_EQ(parse_color(dpy, cmap, "navy", &parsed), 1);
+  EXPECT_EQ(channels(parsed), channels(by_server));
+  XColor parsed_again{};
+  const unsigned long before_name = XNextRequest(dpy);
+  ASSERT_EQ(parse_color(dpy, cmap, "navy", &parsed_again), 1);
+  EXPECT_EQ(XNextRequest(dpy), before_name);
+  EXPECT_EQ(channels(parsed_again), channels(by_server));
+  // A name X cannot parse is asked again each time.
+  EXPECT_EQ(parse_color(dpy, cmap, "no such colour", &parsed), 0);
+  const unsigned long before_bad = XNextRequest(dpy);
+  EXPECT_EQ(parse_color(dpy, cmap, "no such colour", &parsed), 0);
+  EXPECT_NE(XNextRequest(dpy), before_bad);
+
+  // The derived colours take the white pixel's colour from what is kept.
+  XColor base = rgb(0x8000, 0x8000, 0x8000), derived = base;
+  const unsigned long before_derive = XNextRequest(dpy);
+  calcshadowout(dpy, cmap, calc_contrast(&base, "grey"), &derived);
+  EXPECT_EQ(XNextRequest(dpy), before_derive);
+  EXPECT_EQ(channels(derived), (std::vector<unsigned>{0x4000, 0x4000, 0x4000}));
+
+  // Forgotten (the connection closed), the server is asked again.
+  forget_fixed_colors();
+  const unsigned long before_forgotten = XNextRequest(dpy);
+  query_colors(dpy, cmap, again, 1);
+  EXPECT_NE(XNextRequest(dpy), before_forgotten);
+}
+
+// A colormap of writable cells is asked every time: a cell stored anew shows its new
+// colour.
+TEST_F(Colours8, AWritableColormapIsAskedEveryTime) {
+  unsigned long pixel;
+  ASSERT_TRUE(XAllocColorCells(dpy, cmap, False, nullptr, 0, &pixel, 1));
+  XColor stored = rgb(0x1000, 0x2000, 0x3000);
+  stored.pixel = pixel;
+  XStoreColor(dpy, cmap, &stored);
+  XColor seen{};
+  seen.pixel = pixel;
+  query_colors(dpy, cmap, &seen, 1);
+  EXPECT_EQ(channels(seen, 8), (std::vector<unsigned>{0x10, 0x20, 0x30}));
+  stored = rgb(0xA000, 0xB000, 0xC000);
+  stored.pixel = pixel;
+  XStoreColor(dpy, cmap, &stored);
+  seen = XColor{};
+  seen.pixel = pixel;
+  const unsigned long before = XNextRequest(dpy);
+  query_colors(dpy, cmap, &seen, 1);
+  EXPECT_NE(XNextRequest(dpy), before);
+  EXPECT_EQ(channels(seen, 8), (std::vector<unsigned>{0xA0, 0xB0, 0xC0}));
+}
+
 TEST_F(Colours8, AFullColormapBindsTheNearestHeldColour) {
   ASSERT_EQ(DefaultVisual(dpy, DefaultScreen(dpy))->c_class, PseudoColor);
   XColor a = rgb(0x1000, 0x1000, 0x1000), b = rgb(0xF000, 0x1000, 0x1000);

@@ -135,6 +135,31 @@ TEST_F(Fonts, TheCursorFontIsAscWithASharedTranslationTable) {
   XFreeGC(dpy, gc);
 }
 
+// Attributes that name the same font share one record, loaded once; another
+// fallback or code set is another request, and a closed connection's fonts are
+// asked for again.
+TEST_F(Fonts, TheSameFontAskedAgainIsTheSameRecord) {
+  const char *name = "-*-helvetica-medium-r-normal--12-*-*-*-*-*-iso8859-1";
+  gui_font *f = loadfont(dpy, name, "fixed");
+  ASSERT_NE(f, nullptr);
+  const unsigned long before = XNextRequest(dpy);
+  EXPECT_EQ(loadfont(dpy, name, "fixed"), f);
+  EXPECT_EQ(XNextRequest(dpy), before);
+  gui_font *other_fallback = loadfont(dpy, name, "cursor");
+  EXPECT_NE(other_fallback, f);
+  char *const kept = nlscodeset;
+  char none[] = "";
+  nlscodeset = none;
+  gui_font *untranslated = loadfont(dpy, name, "fixed");
+  nlscodeset = kept;
+  EXPECT_NE(untranslated, f);
+  EXPECT_EQ(untranslated->xlat, nullptr);
+  forget_asked_fonts();
+  gui_font *anew = loadfont(dpy, name, "fixed");
+  EXPECT_NE(anew, f);
+  EXPECT_EQ(font_name(dpy, anew->font), font_name(dpy, f->font));
+}
+
 // A program without a code set of its own (no site default, no user choice) gives
 // its bytes to every font as they are: no table, and no translation tried, so
 // nothing is logged.

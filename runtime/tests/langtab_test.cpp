@@ -68,6 +68,21 @@ TEST(NlsTime, FirstDayOfYearAndCenturies) {
   EXPECT_STREQ(nlstime(&t, "%y %Y"), "2100 00");
 }
 
+// Fields out of their usual range keep their sign, zeros after it up to the width.
+TEST(NlsTime, NegativeFieldsAndWideNumbers) {
+  struct tm t = {};
+  t.tm_year = -1901;
+  t.tm_mon = -2;
+  t.tm_mday = -5;
+  t.tm_hour = 123;
+  t.tm_min = -10;
+  t.tm_sec = 2147483647;
+  t.tm_yday = -7;
+  EXPECT_STREQ(nlstime(&t, "%y|%Y|%m|%d|%H|%M|%S|%j"), "-001|99|-1|-5|123|-10|2147483647|-07");
+  t.tm_mday = -2147483647 - 1;
+  EXPECT_STREQ(nlstime(&t, "%d"), "-2147483648");
+}
+
 TEST(NlsTime, StaticBufferIsReusedAndBounded) {
   struct tm t = mar5();
   char *first = nlstime(&t, "%y");

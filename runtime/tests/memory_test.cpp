@@ -527,6 +527,97 @@ TEST(Carving, BlocksAreReleasedOneByOneAndOutliveTheArena) {
   EXPECT_TRUE(testhooks::texts().empty());
 }
 
+// A run is carved whole or not at all: its blocks are xmem_carve's blocks one after
+// another in one arena block (a fresh one when the current block is short); a size
+// xmem_carve would not carve, a run larger than a block, or the checking mode
+// leaves the arena as it was. Every block is released on its own.
+TEST(Carving, RunsAreCarvedWholeOrNotAtAll) {
+  xmem_arena a;
+  void *first = xmem_carve(&a, 8);
+  const xmem_arena before = a;
+  void *none[2] = {};
+  const unsigned too_large[] = {10, 1025};
+  EXPECT_FALSE(xmem_carve_run(&a, too_large, 2, none));
+  std::vector<unsigned> block_and_more(40, 1000);  // 40 rooms of 1,024 bytes: more than an arena block
+  std::vector<void *> unused(block_and_more.size());
+  EXPECT_FALSE(xmem_carve_run(&a, block_and_more.data(), block_and_more.size(), unused.data()));
+  EXPECT_FALSE(xmem_carve_run(nullptr, too_large, 1, none));
+  ASSERT_EQ(xmchk(1), -1);
+  EXPECT_FALSE(xmem_carve_run(&a, too_large, 1, none));
+  ASSERT_EQ(xmchk(0), -1);
+  EXPECT_EQ(a.block, before.block);
+  EXPECT_EQ(a.used, before.used);
+  EXPECT_EQ(none[0], nullptr);
+  EXPECT_TRUE(xmem_carve_run(&a, too_large, 0, none));
+
+  // Runs of 0 to 1,024 bytes until several arena blocks are used.
+  std::vector<char *> got;
+  const unsigned sizes[] = {0, 1, 15, 16, 17, 100, 1024};
+  for (int round = 0; round < 30; ++round) {
+    void *run[std::size(sizes)];
+    ASSERT_TRUE(xmem_carve_run(&a, sizes, std::size(sizes), run)) << round;
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+      auto *p = static_cast<char *>(run[i]);
+      EXPECT_TRUE(aligned16(p));
+      EXPECT_EQ(p[0], 0);
+      EXPECT_EQ(tag_of(p), XMEM_CARVED);
+      // One after another: each right behind the room of the one before.
+      if (i) {
+        EXPECT_EQ(p - static_cast<char *>(run[i - 1]), 16 + (sizes[i - 1] ? (sizes[i - 1] + 15) / 16 * 16 : 16));
+      }
+      if (sizes[i]) std::memset(p, 'a' + static_cast<int>(i), sizes[i]);
+      got.push_back(p);
+    }
+  }
+  EXPECT_NE(a.block, before.block);
+  for (size_t i = 0; i < got.size(); ++i) {
+    if (sizes[i % std::size(sizes)] > 1) {
+      EXPECT_EQ(got[i][1], 'a' + static_cast<int>(i % std::size(sizes))) << i;
+    }
+  }
+  // Released from the middle outwards, some before the arena is closed.
+  for (size_t i = got.size() / 2; i < got.size(); ++i) EXPECT_EQ(xmfree(got[i]), -1);
+  xmem_arena_close(&a);
+  for (size_t i = got.size() / 2; i-- > 0;) EXPECT_EQ(xmfree(got[i]), -1);
+  EXPECT_EQ(xmfree(first), -1);
+}
+
+// An arena block whose carved blocks are all released is kept for the next arena,
+// which carves again from the same memory; beyond the blocks kept, released ones go
+// back to the system allocator. Every block stays usable on both roads.
+TEST(Carving, ReleasedArenaBlocksServeTheNextArena) {
+  xmfree_all();  // no arena block kept from an earlier test
+  xmem_arena a;
+  auto *first = static_cast<char *>(xmem_carve(&a, 10));
+  xmem_arena_close(&a);
+  EXPECT_EQ(xmfree(first), -1);
+  xmem_arena b;
+  auto *again = static_cast<char *>(xmem_carve(&b, 10));
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(again[0], 0);
+
+  // Some 80 arena blocks of 1,000-byte blocks, more than are kept, released in turn.
+  std::vector<char *> blocks;
+  for (int i = 0; i < 80 * 31; ++i) {
+    auto *p = static_cast<char *>(xmem_carve(&b, 1000));
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 'a' + i % 26, 1000);
+    blocks.push_back(p);
+  }
+  xmem_arena_close(&b);
+  EXPECT_EQ(xmfree(again), -1);
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    ASSERT_EQ(blocks[i][999], 'a' + static_cast<int>(i % 26)) << i;
+    EXPECT_EQ(xmfree(blocks[i]), -1);
+  }
+  xmem_arena c;
+  for (int i = 0; i < 80 * 31; ++i) blocks[static_cast<size_t>(i)] = static_cast<char *>(xmem_carve(&c, 1000));
+  xmem_arena_close(&c);
+  for (char *p : blocks) EXPECT_EQ(xmfree(p), -1);
+  xmfree_all();
+  EXPECT_TRUE(testhooks::texts().empty());
+}
+
 TEST(Carving, SecondReleaseIsReported) {
   xmem_arena a;
   void *p = xmem_carve(&a, 10);

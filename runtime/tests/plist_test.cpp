@@ -724,6 +724,75 @@ TEST_F(PlistTest, CarvedElementCopyIsMadeOfBlocksOfItsOwn) {
   freelist(l);
 }
 
+// Carved copies of chains of every shape read as pooled copies do (reversed, names,
+// values, null values and words kept, ahead of the element's own): those carved
+// together lie in the arena in the order their chain reads, each record followed
+// by its value; the long chains, large values and long names that are not are
+// copied one block at a time. Every block is released on its own.
+TEST_F(PlistTest, CarvedCopiesOfEveryShapeReadAsPooledCopies) {
+  auto words = [](const plist_elem *e) {
+    std::string out;
+    for (const plist_prop *p = e->props; p; p = p->next) out += std::to_string(p->word) + " ";
+    return out;
+  };
+  const std::string large(2000, 'v'), kilo(1000, 'k'), long_name(1100, 'N');
+  struct shape {
+    const char *what;
+    std::vector<std::pair<std::string, const char *>> props;  // pushed in this order
+    bool in_order;
+  };
+  std::vector<shape> shapes = {
+      {"tape", {{"TPID", "00000001"}, {"NAME", "tp00000"}, {"PLID", nullptr}, {"ST_CONTENT", "TPSTC_FULL"}, {"NUM", ""}},
+       true},
+      {"empty", {}, true},
+      {"large value", {{"A", "a"}, {"BIG", large.c_str()}}, false},
+      {"long name", {{long_name, "x"}, {"B", "b"}}, false},
+      {"more than an arena block", {}, false},
+      {"long chain", {}, false},
+  };
+  for (int i = 0; i < 40; ++i) shapes[4].props.emplace_back("K" + std::to_string(i), kilo.c_str());
+  for (int i = 0; i < 70; ++i) shapes[5].props.emplace_back("P" + std::to_string(i), "p");
+  for (const shape &sh : shapes) {
+    SCOPED_TRACE(sh.what);
+    plist *src = newlist();
+    plist_elem *s = xaddelem(src);
+    long word = 0;
+    for (const auto &[name, value] : sh.props) xputprop(s, name.c_str(), value ? V(value) : nullptr, ++word);
+    plist *pooled = newlist(), *carved = newlist();
+    plist_elem *p = xaddelem(pooled);
+    xputprop(p, "OWN", V("o"));
+    ASSERT_EQ(xelmcpy(p, s), -1);
+    xmem_arena a;
+    plist_elem *d = xpielem_carved(nullptr, carved, &a);
+    xputprop(d, "OWN", V("o"));
+    ASSERT_EQ(xelmcpy_carved(d, s, &a), -1);
+    xmem_arena_close(&a);
+    EXPECT_EQ(props(d), props(p));
+    EXPECT_EQ(words(d), words(p));
+    if (sh.in_order) {
+      const char *at = reinterpret_cast<const char *>(d);
+      for (const plist_prop *q = d->props; q && std::strcmp(q->name, "OWN") != 0; q = q->next) {
+        EXPECT_GT(reinterpret_cast<const char *>(q), at) << q->name;
+        at = reinterpret_cast<const char *>(q);
+        if (!q->value) continue;
+        EXPECT_GT(q->value, at) << q->name;
+        at = q->value;
+      }
+    }
+    freelist(src);
+    // Values replaced and properties removed one by one, the rest with the list.
+    if (d->props) {
+      EXPECT_EQ(xmodprop(d, d->props->name, "replaced"), -1);
+    }
+    if (d->props && d->props->next) {
+      EXPECT_EQ(xrmpprop(d, d->props->next), -1);
+    }
+    EXPECT_EQ(freelist(carved), -1);
+    EXPECT_EQ(freelist(pooled), -1);
+  }
+  EXPECT_TRUE(testhooks::reports().empty());
+}
+
 TEST_F(PlistTest, DetachedElementIsFreedWhole) {
   plist *l = make({"a"});
   plist_elem *e = l->elems;

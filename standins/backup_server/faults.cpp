@@ -73,10 +73,11 @@ std::map<std::string, FaultSwitch> take_faults(std::initializer_list<std::string
   return take_groups(groups, name);
 }
 
-bool left_undeclared(std::string_view name) {
+std::set<std::string, std::less<>> undeclared_names() {
+  std::set<std::string, std::less<>> names;
   OwnedList faults = load_state(FAULTS);
-  if (!faults) return false;
+  if (!faults) return names;
   for (plist_elem *e = faults->elems; e; e = e->next)
-    if (prop(e, "FAULT") == "UNDECLARED" && prop(e, "NAME") == name) return true;
-  return false;
+    if (prop(e, "FAULT") == "UNDECLARED") names.emplace(prop(e, "NAME"));
+  return names;
 }

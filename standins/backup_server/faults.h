@@ -19,6 +19,7 @@
 #pragma once
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -32,5 +33,6 @@ FaultSwitch take_request_fault(std::string_view name);
 // One use of the first switch of each of the kinds for the name, in one pass over
 // the file; the lock is held.
 std::map<std::string, FaultSwitch> take_faults(std::initializer_list<std::string_view> kinds, std::string_view name);
-// True while an UNDECLARED switch names the transaction; the lock is held.
-bool left_undeclared(std::string_view name);
+// The transactions that UNDECLARED switches name, read in one pass over the file;
+// the lock is held.
+std::set<std::string, std::less<>> undeclared_names();

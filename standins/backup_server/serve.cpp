@@ -56,9 +56,10 @@ Reply answer(const Request &req, std::string &refusal) {
 int declare_rows() {
   const unsigned bit = service_bit(served_service);
   StateLock lock;
+  const auto undeclared = undeclared_names();
   int declared = 0;
   for (const Row *row = rows_begin(); row != rows_end(); ++row) {
-    if (!(row->services & bit) || left_undeclared(row->name)) continue;
+    if (!(row->services & bit) || undeclared.count(std::string_view(row->name))) continue;
     if (acx_add_trans(row->name, serve_row, row->version)) ++declared;
   }
   return declared;

@@ -82,7 +82,7 @@ bool okuar_find_place(okuar_restore *r, const char *locat, int mkmode, okuar_pla
       base = std::string(pre);
       below = fv.substr(pre.size());
     } else {
-      base = !fv.empty() && fv[0] == '/' ? "/" : ".";
+      base.assign(1, !fv.empty() && fv[0] == '/' ? '/' : '.');
       below = fv;
     }
   }
@@ -121,7 +121,7 @@ bool okuar_find_place(okuar_restore *r, const char *locat, int mkmode, okuar_pla
       return false;
     }
   }
-  if (r->dirfd >= 0) close(r->dirfd);
+  okuar_release_dir(r, &r->dirfd);
   r->dirfd = at;
   replace_text(&r->dirkey, key);
   place->dirfd = at;
@@ -136,10 +136,16 @@ int okuar_make_dir(const okuar_place &place, int mode) {
   return fd;
 }
 
+void okuar_release_dir(okuar_restore *r, int *slot) {
+  const int fd = *slot;
+  *slot = -1;
+  if (fd >= 0 && fd != r->dirfd && fd != r->outdirfd) close(fd);
+}
+
 void okuar_forget_places(okuar_restore *r) {
-  if (r->dirfd >= 0) close(r->dirfd);
+  okuar_release_dir(r, &r->dirfd);
   if (r->basefd >= 0) close(r->basefd);
-  r->dirfd = r->basefd = -1;
+  r->basefd = -1;
   if (r->dirkey) xmfree(r->dirkey);
   if (r->basepath) xmfree(r->basepath);
   r->dirkey = r->basepath = nullptr;

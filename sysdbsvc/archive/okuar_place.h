@@ -22,5 +22,8 @@ bool okuar_find_place(okuar_restore *r, const char *locat, int mkmode, okuar_pla
 // Makes the directory at the place with mode (left as it is when it already exists
 // as a directory); its descriptor (opened without following a link), or -1.
 int okuar_make_dir(const okuar_place &place, int mode);
+// Empties one of the reader's directory slots (the cached directory, the output
+// file's); the descriptor is closed once no slot holds it.
+void okuar_release_dir(okuar_restore *r, int *slot);
 // Drops the reader's cached descriptors.
 void okuar_forget_places(okuar_restore *r);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -104,8 +105,7 @@ static void close_output(okuar_restore *r, bool remove = false) {
   if (r->out) std::fclose(r->out);
   r->out = nullptr;
   if (remove && r->outdirfd >= 0 && r->outname) (void)unlinkat(r->outdirfd, r->outname, 0);
-  if (r->outdirfd >= 0) close(r->outdirfd);
-  r->outdirfd = -1;
+  okuar_release_dir(r, &r->outdirfd);
   if (r->outname) xmfree(r->outname);
   r->outname = nullptr;
 }
@@ -443,11 +443,17 @@ static bool entry_accepted(okuar_restore *r, const char *locat) {
 // alone (a FIFO would hold the restore for ever). -1 otherwise, *not_regular set
 // when something else is there.
 static int open_regular_output(int dirfd, const char *name, bool *not_regular) {
+  // Most entries are new: a file made here is this reader's own, regular and empty,
+  // with nothing to check or cut. (Cutting an empty file on ext4 would also make its
+  // close write the data out at once.)
+  *not_regular = false;
+  int fd = openat(dirfd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0 || errno != EEXIST) return fd;
   struct stat st;
   *not_regular = fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode);
   if (*not_regular) return -1;
   // Without blocking, in case a FIFO took the name since.
-  int fd = openat(dirfd, name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  fd = openat(dirfd, name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
   *not_regular = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
   int flags = fcntl(fd, F_GETFL);
@@ -497,7 +503,7 @@ bool _okuar_open_output_file(okuar_restore *r) {
     return false;
   }
   // Kept so that a file whose entry turns out damaged can be removed.
-  r->outdirfd = fcntl(place.dirfd, F_DUPFD_CLOEXEC, 0);
+  r->outdirfd = place.dirfd;
   r->outname = merge_str(place.name.c_str(), nullptr);
   return true;
 }

@@ -84,7 +84,7 @@ struct okuar_restore {
   long rec_len;       // body length of the record under way
   int in_entry;       // records of an entry were read, its checksum record not yet
   long records;       // records read so far
-  int outdirfd;       // directory of the output file (a duplicate), -1 none
+  int outdirfd;       // directory of the output file (shared with dirfd), -1 none
   char *outname;      // its name there
   okuar_later_modes *later;  // directories made open to their owner for their children
 };

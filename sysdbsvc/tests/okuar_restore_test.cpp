@@ -288,6 +288,21 @@ TEST_F(Reader, EntriesThatCannotBeMadeFailTheCallAfterTheRestIsRead) {
   EXPECT_NE(text.find("No file name, location or mode"), string::npos);
 }
 
+TEST_F(Reader, RegularFilesAlreadyThereGetExactlyTheEntrysBytes) {
+  ASSERT_EQ(mkdir(p("root").c_str(), 0755), 0);
+  put_file(p("root/longer"), "an earlier content longer than the entry's");
+  put_file(p("root/emptied"), "earlier");
+  ASSERT_EQ(chmod(p("root/emptied").c_str(), 0666), 0);
+  ASSERT_TRUE(restore_bytes(stream_of({file_entry("/longer", "new"), file_entry("/emptied", "", 0600)}),
+                            p("root").c_str()));
+  EXPECT_EQ(slurp(p("root/longer")), "new");
+  EXPECT_EQ(slurp(p("root/emptied")), "");
+  struct stat st;
+  ASSERT_EQ(stat(p("root/emptied").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(st.st_mtime, 1000);
+}
+
 TEST_F(Reader, DataForADirectoryFails) {
   Entry d = dir_entry("/d");
   d.data = "data";

@@ -273,6 +273,7 @@ TEST_F(DisplayFunctions, TheListingLine) {
       {{{"TYPE", "L"}}, "---------- 0/0 0 Jan 01 1970  00:00"},
       {{{"TYPE", "x"}, {"FSIZE", "ffffffff"}}, "---------- 0/0 4294967295 Jan 01 1970  00:00"},
       {{{"MODE", "420"}}, "-rw-r--r-- 0/0 0 Jan 01 1970  00:00"},
+      {{{"UID", "-2"}, {"GID", "-1"}, {"FSIZE", "-1"}, {"MDATE", "-86399"}}, "---------- -2/-1 4294967295 Dec 31 1969  00:00"},
   };
   for (const Case &c : cases) EXPECT_EQ(made(c.props, cpt_trans_ls, nullptr), c.line) << c.line;
   // A required property that is missing: nothing made.

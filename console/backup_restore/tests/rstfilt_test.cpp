@@ -5,6 +5,8 @@
 // without duplicates, refusals that send nothing.
 #include "console/backup_restore/tests/screen_router.h"
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "console/backup_restore/strst.h"
 #include "guikit/glist.h"
 #include "guikit/gmsg.h"
+#include "runtime/plist.h"
+#include "runtime/strutil.h"
 
 namespace {
 using jobscreens::column;
@@ -52,6 +56,40 @@ TEST(RestoreSearch, ExpressionsStartPathsAndMerge) {
   EXPECT_NE(column(target, "DISP_BKDATE").substr(0, 2), "-,");
   freelist(target);
   freelist(found);
+}
+
+// A copy carries the element's properties in their order behind the two display
+// texts; an element naming itself twice keeps its first place and its last name,
+// which later elements then find already there. Every block of the copies is the
+// list's own (the found list is freed first).
+TEST(RestoreSearch, MergedCopiesAndRepeatedNames) {
+  const char *tz = std::getenv("TZ");
+  const std::string saved = tz ? tz : "";
+  setenv("TZ", "UTC", 1);
+  tzset();
+  plist *target = jobscreens::list({{{"FULLNAME", "h:/a"}}, {}, {{"FULLNAME", ""}}});
+  plist *found = jobscreens::list({{{"TYPE", "f"}, {"FULLNAME", "h:/b"}, {"MODE", "420"}, {"BKDATE", "86400"},
+                                    {"DISP_BKDATE", "old"}, {"FSIZE", "ff"}},
+                                   {{"FULLNAME", "h:/c"}, {"TYPE", "d"}},
+                                   {{"FULLNAME", "h:/d"}}, {{"FULLNAME", ""}},
+                                   {{"FULLNAME", "h:/a"}}, {{"FULLNAME", "h:/b"}}});
+  // The second element names itself twice: its copy holds the last name.
+  xaddprop(found->elems->next, "FULLNAME", pool_copy("h:/d", 4));
+  EXPECT_EQ(rstfilt_merge(target, found), 2);
+  freelist(found);
+  std::string chains;
+  for (plist_elem *e = target->elems; e; e = e->next) {
+    for (plist_prop *p = e->props; p; p = p->next) chains += std::string(p->name) + "=" + (p->value ? p->value : "") + ";";
+    chains += "\n";
+  }
+  EXPECT_EQ(chains,
+            "DISP_LS=-rw-r--r-- 0/0 255 Jan 01 1970  00:00;TYPE=f;FULLNAME=h:/b;MODE=420;BKDATE=86400;"
+            "DISP_BKDATE=Jan 02 1970  00:00;FSIZE=ff;\n"
+            "DISP_LS=d--------- 0/0 0 Jan 01 1970  00:00;FULLNAME=h:/d;TYPE=d;\n"
+            "FULLNAME=h:/a;\n\nFULLNAME=;\n");
+  freelist(target);
+  if (tz) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+  tzset();
 }
 
 class SearchWindow : public jobscreens::JobScreens {

@@ -388,6 +388,11 @@ TEST_F(AdminWindows, ValuesAppliedResetAndEachWindowItsOwnEditor) {
   // reverse of its description file's), each line with its padded columns.
   EXPECT_EQ(names("admin_client_config_conf_lst"),
             "COMPRESS\t    0\t         1;MODE\t fast\t      safe;ODD\t    y\t         x;");
+  // Each value's properties, in the order the editor and the set request find them.
+  std::string chain;
+  for (plist_prop *p = value("admin_client_config_conf_lst", "MODE")->props; p; p = p->next)
+    chain += std::string(p->name) + ";";
+  EXPECT_EQ(chain, "DEFAULT;CURVAL;CONF_FILE;TYPE_DESC;DESCRIPTION;PROPNAME;NAME;");
   // The no-backup navigator is pointed at the host's file tree.
   plist *nav = get_list_struct("admin_nobackup_config_nav_adminnav_list", 0);
   ASSERT_NE(nav, nullptr);
@@ -469,9 +474,11 @@ TEST_F(AdminWindows, PluginsAndAPasswordKeptOutOfTheLogs) {
   EXPECT_NE(last_line("OKUTRANS ADMIN_SET_PLUGIN_CONFIG").find("PROPVAL=***"), std::string::npos) << requests();
 
   // A plug-in that offers a check shows the button.
-  seed("check.lst", "\"CHECK\"\t\"1\"\n" + item({{"NAME", "LEVEL"}, {"CURVAL", "2"}, {"DEFAULT", "1"},
-                                                  {"DESCRIPTION", "Level"}, {"TYPE_DESC", "1..5"},
-                                                  {"CONF_FILE", "etc/x.cfg"}}));
+  seed("check.lst", "\"CHECK\"\t\"1\"\n" +
+                        item({{"NAME", "PART"}, {"CURVAL", "2"}, {"DEFAULT", "1"}, {"TYPE_DESC", "1..5"},
+                              {"CONF_FILE", "etc/x.cfg"}}) +
+                        item({{"NAME", "LEVEL"}, {"CURVAL", "2"}, {"DEFAULT", "1"}, {"DESCRIPTION", "Level"},
+                              {"TYPE_DESC", "1..5"}, {"CONF_FILE", "etc/x.cfg"}}));
   script("ADMIN_GET_PLUGIN_CONFIG", "last\nint 0\nmsg checked\nlist check.lst\n");
   // The stand-in logs a request before it answers: the read that the change started
   // may still be running, and a refresh meanwhile only rings. Refreshed until a read
@@ -487,6 +494,8 @@ TEST_F(AdminWindows, PluginsAndAPasswordKeptOutOfTheLogs) {
     return false;
   })) << requests();
   ASSERT_TRUE(run_until([] { return shown("admin_plugin_config_check"); })) << requests();
+  EXPECT_EQ(names("admin_plugin_config_conf_lst"), "LEVEL\t    2\t         1;")
+      << "a value without DESCRIPTION is left out";
   // The check goes to the host's okuadmin, which asks the plug-in's server (there is
   // none here: refused), and a second one is refused while it runs.
   EXPECT_EQ(check_set_plugin_config(), -1);

@@ -174,6 +174,78 @@ TEST(LibraryLines, BarTransferAndBayLines) {
   EXPECT_FALSE(lib_read_id(nullptr, id));
 }
 
+// An element's whole chain, in its order: "NAME=v;SLOT=v;...".
+std::string chain(plist_elem *e) {
+  std::string out;
+  for (plist_prop *p = e->props; p; p = p->next) out += std::string(p->name) + "=" + (p->value ? p->value : "-") + ";";
+  return out;
+}
+
+std::vector<std::string> chains(plist *l) {
+  std::vector<std::string> out;
+  for (plist_elem *e = l->elems; e; e = e->next) out.push_back(chain(e));
+  return out;
+}
+
+// The windows' lists made from the library: from the first element with the number
+// property (past an end marker) to the next end marker, each at the head, its
+// properties copied in reverse with the line as NAME at the head (or as the value
+// of the copy's first NAME when it has its own), the hidden slots left out; the
+// list emptied first.
+TEST(LibraryLines, ListsFilledFromTheLibrary) {
+  List names;
+  add(names.l, {{"NAME", "RESERVED"}, {"UNAME", "Reserved"}});
+  List library;
+  add(library.l, {{"NOM", "head"}});
+  add(library.l, {{"NOM", "marker"}})->prev = reinterpret_cast<plist_elem *>(PLIST_END_MARK);
+  add(library.l, {{"SLOT", "7"}, {"CONTENT", "FULL"}, {"STATUS", "RESERVED"}, {"LABEL", "t7"}, {"VOLTAG", "V7"}});
+  add(library.l, {{"IOE_NUM", "1"}, {"CONTENT", "EMPTY"}, {"VOLTAG", "P1"}});
+  add(library.l, {{"SLOT", "-3"}, {"CONTENT", "EMPTY"}, {"VOLTAG", "V3"}});
+  add(library.l, {{"SLOT", "123456"}, {"NAME", "old"}, {"CONTENT", "F"}, {"NAME", "older"}, {"STATUS", "C"}});
+  add(library.l, {{"SLOT", " +42"}, {"CONTENT", "?"}, {"LABEL", "x"}});
+  add(library.l, {{"SLOT", "abc"}});
+  add(library.l, {{"NOM", "marker"}})->prev = reinterpret_cast<plist_elem *>(PLIST_END_MARK);
+  add(library.l, {{"SLOT", "9"}, {"IOE_NUM", "9"}});
+
+  struct Case {
+    const char *label, *prop;
+    lib_line_kind kind;
+    int mask;
+    std::vector<std::string> chains;
+  };
+  const Case cases[] = {
+      {"slot window", "SLOT", LL_SLOT, 0,
+       {"NAME=    0\tSTANDARD\tOther;SLOT=abc;",
+        "NAME=   42\tSTANDARD\tOther;LABEL=x;CONTENT=?;SLOT= +42;",
+        "STATUS=C;NAME=123456\tCLEANING\tUnknown tape;CONTENT=F;NAME=old;SLOT=123456;",
+        "NAME=   -3\tSTANDARD\tEmpty;VOLTAG=V3;CONTENT=EMPTY;SLOT=-3;",
+        "NAME=    7\tReserved\tt7;VOLTAG=V7;LABEL=t7;STATUS=RESERVED;CONTENT=FULL;SLOT=7;"}},
+      {"slot list, reserved and empty hidden", "SLOT", LL_SLOT_LIST, 2 | 8,
+       {"NAME=    0\tSTANDARD\tOther\t;SLOT=abc;",
+        "NAME=   42\tSTANDARD\tOther\t;LABEL=x;CONTENT=?;SLOT= +42;",
+        "STATUS=C;NAME=123456\tCLEANING\tUnknown tape\t;CONTENT=F;NAME=old;SLOT=123456;"}},
+      {"transfer window's slots", "SLOT", LL_TRANSFER, 2,
+       {"NAME=    0\tOther\t;SLOT=abc;", "NAME=   42\tOther\t;LABEL=x;CONTENT=?;SLOT= +42;",
+        "STATUS=C;NAME=123456\tUnknown tape\t;CONTENT=F;NAME=old;SLOT=123456;",
+        "NAME=   -3\tEmpty\t;VOLTAG=V3;CONTENT=EMPTY;SLOT=-3;",
+        "NAME=    7\tt7\tV7;VOLTAG=V7;LABEL=t7;STATUS=RESERVED;CONTENT=FULL;SLOT=7;"}},
+      {"transfer window's ports", "IOE_NUM", LL_TRANSFER, 0,
+       {"NAME=    1\tEmpty\t;VOLTAG=P1;CONTENT=EMPTY;IOE_NUM=1;"}},
+  };
+  List shown;
+  for (const Case &c : cases) {
+    add(shown.l, {{"NAME", "left from before"}});
+    ASSERT_TRUE(lib_fill_list(shown.l, library.l, c.prop, c.kind, names.l, "Empty", "Other", c.mask)) << c.label;
+    EXPECT_EQ(chains(shown.l), c.chains) << c.label;
+    // Each block is the list's own: values replaced and properties removed one by
+    // one before the next fill empties the list.
+    for (plist_elem *e = shown.l->elems; e; e = e->next) {
+      ASSERT_EQ(xmodprop(e, "NAME", "replaced"), -1);
+      xremprop(e, c.prop);
+    }
+  }
+}
+
 TEST(LibraryLines, TapesPairedWithSlotsUpToTheShorter) {
   List slots, tapes;
   for (const char *n : {"1", "2", "3"}) add(slots.l, {{"SLOT", n}, {"NAME", "line"}, {"SELECT", "1"}});

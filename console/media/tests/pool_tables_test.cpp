@@ -2,11 +2,13 @@
 // statistics zones filled from the families an answer has.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "console/media/pool.h"
+#include "runtime/memory.h"
 #include "runtime/plist.h"
 
 namespace {
@@ -51,6 +53,51 @@ TEST(PoolTapes, NoScratchTextStopsAtTheFirstTapeWithAThread) {
   EXPECT_EQ(disp_names(none), std::vector<std::string>{"a\t?????\t4"});
   freelist(l);
   freelist(none);
+}
+
+// The first of each field counts, an empty one keeps its place between the tabs,
+// one without value reads "?????"; a DISP_NAME the tape has is replaced in its
+// place (the first one only), else the new one goes ahead of the tape's own. Every
+// value stays a block of its own, replaced or freed with the list.
+TEST(PoolTapes, DispNameFromTheFirstFieldsInThePlaceOfTheFirstOne) {
+  struct row {
+    std::vector<std::pair<const char *, const char *>> props;  // pushed in this order: read in reverse
+    const char *chain;  // the tape's chain afterwards, "name=value" joined by ","
+  } const rows[] = {
+      {{{"NUM", "9"}, {"NAME", "second"}, {"NAME", "first"}}, "DISP_NAME=first\t?????\t9,NAME=first,NAME=second,NUM=9"},
+      {{{"THREAD", "000"}, {"NUM", ""}, {"NAME", ""}}, "DISP_NAME=\t(none)\t,NAME=,NUM=,THREAD=000"},
+      {{{"NAME", nullptr}, {"THREAD", "t"}}, "DISP_NAME=?????\tt\t?????,THREAD=t,NAME=(null)"},
+      {{{"DISP_NAME", "old2"}, {"NAME", "n"}, {"DISP_NAME", "old1"}, {"TPID", "1"}},
+       "TPID=1,DISP_NAME=n\t?????\t?????,NAME=n,DISP_NAME=old2"},
+      {{{"DISP_NAME", nullptr}}, "DISP_NAME=?????\t?????\t?????"},
+  };
+  plist *l = newlist();
+  plist_elem *last = nullptr;
+  for (const row &r : rows) {
+    last = xpielem(last, l);
+    for (const auto &[k, v] : r.props) {
+      char *value = nullptr;
+      if (v) {
+        value = static_cast<char *>(oku_malloc(static_cast<unsigned>(std::strlen(v) + 1)));
+        std::strcpy(value, v);
+      }
+      xputprop(last, k, value);
+    }
+  }
+  ASSERT_TRUE(pl_set_disp_names(l, "(none)"));
+  plist_elem *e = l->elems;
+  for (const row &r : rows) {
+    std::string chain;
+    for (plist_prop *p = e->props; p; p = p->next)
+      chain += std::string(chain.empty() ? "" : ",") + p->name + "=" + (p->value ? p->value : "(null)");
+    EXPECT_EQ(chain, r.chain);
+    EXPECT_EQ(xmodprop(e, "DISP_NAME", "replaced"), -1);
+    e = e->next;
+  }
+  // Set again over the replaced ones.
+  ASSERT_TRUE(pl_set_disp_names(l, "(none)"));
+  EXPECT_EQ(disp_names(l)[0], "first\t?????\t9");
+  freelist(l);
 }
 
 std::map<std::string, std::string> shown;

@@ -5,6 +5,10 @@
 // selected tapes, and drags onto a library another console announces.
 #include "console/media/tape.h"
 
+#include <string>
+#include <vector>
+
+#include "console/media/pool.h"
 #include "console/media/tests/media_fixture.h"
 #include "guikit/gbutton.h"
 
@@ -356,6 +360,52 @@ TEST_F(TapeScreens, TapeCacheNoticeWhileAPoolIsChosenShowsAllTapes) {
   upost_msg(GM_INVALIDATE_CACHE, "plmain_win", "buffer_tape", 0, 0);
   ASSERT_TRUE(run_until([&] { return list_numelems("tpmain_sel1_lst") == 4; })) << requests();
   EXPECT_NE(element("tpmain_sel1_lst", "other"), nullptr);
+}
+
+// The pool's tape window shows a copy of the answer with a DISP_NAME ahead of each
+// tape's own properties (the scratch thread named by message 151, "?????" for a
+// missing field); a list given again replaces it, none empties it. Its values are
+// blocks of their own that the screens replace one by one.
+TEST_F(TapeScreens, PoolTapeWindowShowsEveryTapeWithItsDispNameAhead) {
+  start();
+  open_pool_tapes();
+  ASSERT_TRUE(run_action("pool_view_tapes"));
+  ASSERT_TRUE(run_until([] { return list_numelems("plview_sel2_lst") == 3; })) << requests();
+  auto chain = [](plist_elem *e) {
+    std::string out;
+    for (plist_prop *p = e ? e->props : nullptr; p; p = p->next)
+      out += std::string(out.empty() ? "" : ",") + p->name + "=" + (p->value ? p->value : "(null)");
+    return out;
+  };
+  for (const char *name : {"tape7", "tape8", "tape9"}) {
+    plist_elem *e = element("plview_sel2_lst", name);
+    ASSERT_NE(e, nullptr) << name;
+    EXPECT_EQ(chain(e), "DISP_NAME=" + std::string(name) + "\t?????\t?????," + chain(element("tpmain_sel1_lst", name)));
+  }
+
+  plist *tapes = newlist();
+  plist_elem *last = nullptr;
+  const char *const rows[][4] = {{"b1", "000", "3", nullptr}, {"a2", "th7", nullptr, "old"}, {nullptr, "th7", "5", nullptr}};
+  for (const auto &r : rows) {
+    last = xpielem(last, tapes);
+    const char *names[] = {"NAME", "THREAD", "NUM", "DISP_NAME"};
+    for (int i = 3; i >= 0; --i)
+      if (r[i]) xmodprop(last, names[i], r[i]);
+  }
+  plview_refresh(tapes);
+  std::vector<std::string> shown;
+  for (plist_elem *e = get_list_struct("plview_sel2_lst", 0)->elems; e; e = e->next) shown.push_back(chain(e));
+  // Sorted on DISP_NAME; each copy's chain reversed, as every copy of a list is.
+  EXPECT_EQ(shown, (std::vector<std::string>{"DISP_NAME=?????\tth7\t5,NUM=5,THREAD=th7",
+                                             "DISP_NAME=a2\tth7\t?????,THREAD=th7,NAME=a2",
+                                             "DISP_NAME=b1\tScratch\t3,NUM=3,THREAD=000,NAME=b1"}));
+  EXPECT_EQ(chain(tapes->elems->next), "NAME=a2,THREAD=th7,DISP_NAME=old") << "the answer is left as it was";
+  EXPECT_EQ(xmodprop(get_list_struct("plview_sel2_lst", 0)->elems, "DISP_NAME", "replaced"), -1);
+  plview_refresh(tapes);
+  EXPECT_EQ(list_numelems("plview_sel2_lst"), 3);
+  plview_refresh(nullptr);
+  EXPECT_EQ(list_numelems("plview_sel2_lst"), 0);
+  freelist(tapes);
 }
 
 // A tape the server does not know on the cartridge (its TP_LIST_ONE refused):

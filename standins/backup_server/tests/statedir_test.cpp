@@ -8,6 +8,7 @@
 
 #include "runtime/plist.h"
 #include "runtime/plistfile.h"
+#include "standins/backup_server/faults.h"
 #include "testsupport/product_tree.h"
 
 namespace {
@@ -66,6 +67,21 @@ TEST_F(StandinState, WrittenLongValuesReadBackAndBrokenFilesAreRefused) {
   EXPECT_FALSE(load_state("open"));
   tree_.write("state/unended", "ITEM\t{\n\t\"NAME\"\t\"" + std::string(2000, 'x') + "\"\n", 0644);
   EXPECT_FALSE(load_state("unended"));
+}
+
+// The names a session leaves undeclared: those of the UNDECLARED switches, read in
+// one pass; switches of other kinds and a missing file leave every name declared.
+TEST_F(StandinState, UndeclaredNamesAreThoseOfTheUndeclaredSwitches) {
+  StateLock lock;
+  EXPECT_TRUE(undeclared_names().empty());
+  tree_.write("state/faults",
+              "ITEM\t{\n\t\"FAULT\"\t\"UNDECLARED\"\n\t\"NAME\"\t\"TP_LIST_ALL\"\n}\n\n"
+              "ITEM\t{\n\t\"FAULT\"\t\"STATUS\"\n\t\"NAME\"\t\"USR_VALIDATE\"\n\t\"STATUS\"\t\"3\"\n}\n\n"
+              "ITEM\t{\n\t\"FAULT\"\t\"UNDECLARED\"\n\t\"NAME\"\t\"ROLE_LIST_ALL\"\n}\n\n",
+              0644);
+  const auto names = undeclared_names();
+  EXPECT_EQ(names, (std::set<std::string, std::less<>>{"ROLE_LIST_ALL", "TP_LIST_ALL"}));
+  EXPECT_EQ(names.count(std::string_view("USR_VALIDATE")), 0u);
 }
 
 }  // namespace
