@@ -22,14 +22,23 @@ inline std::string proc_stat(pid_t pid) {
   return n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
 }
 
-// The processes whose parent is pid, zombies included.
-inline std::vector<pid_t> children_of(pid_t pid) {
+// Every process in /proc at the time of reading.
+inline std::vector<pid_t> all_processes() {
   std::vector<pid_t> out;
   DIR *proc = opendir("/proc");
   if (!proc) return out;
   while (dirent *e = readdir(proc)) {
     const pid_t p = static_cast<pid_t>(std::atol(e->d_name));
-    if (p <= 0) continue;
+    if (p > 0) out.push_back(p);
+  }
+  closedir(proc);
+  return out;
+}
+
+// The processes whose parent is pid, zombies included.
+inline std::vector<pid_t> children_of(pid_t pid) {
+  std::vector<pid_t> out;
+  for (const pid_t p : all_processes()) {
     const std::string line = proc_stat(p);
     // pid (name) state ppid ...: the name may hold spaces, the last ")" ends it.
     const size_t close = line.rfind(')');
@@ -38,7 +47,6 @@ inline std::vector<pid_t> children_of(pid_t pid) {
     long ppid;
     if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) == 2 && ppid == pid) out.push_back(p);
   }
-  closedir(proc);
   return out;
 }
 }  // namespace testsupport

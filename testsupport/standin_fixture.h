@@ -10,13 +10,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "client/passwd_salt.h"
 #include "testsupport/daemon_fixture.h"
+#include "testsupport/process_table.h"
 
 namespace standintest {
 
@@ -148,14 +148,9 @@ class Standin : public daemontest::Daemon {
   std::vector<pid_t> standin_pids() {
     std::vector<pid_t> pids;
     const std::string mark = std::string("-dir=") + tree.path("standin") + '\0';
-    if (DIR *d = opendir("/proc")) {
-      while (dirent *e = readdir(d)) {
-        if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
-        std::string cmd = testsupport::read_file(std::string("/proc/") + e->d_name + "/cmdline");
-        const pid_t pid = std::atoi(e->d_name);
-        if (cmd.find(mark) != std::string::npos && !daemontest::process_ended(pid)) pids.push_back(pid);
-      }
-      closedir(d);
+    for (const pid_t p : testsupport::all_processes()) {
+      const std::string cmd = testsupport::read_file("/proc/" + std::to_string(p) + "/cmdline");
+      if (cmd.find(mark) != std::string::npos && !daemontest::process_ended(p)) pids.push_back(p);
     }
     return pids;
   }
@@ -166,12 +161,13 @@ class Standin : public daemontest::Daemon {
   // this tree (the daemon, its services, the stand-ins) with what it waits in.
   std::string hang_report() {
     std::string out = "-- euid " + std::to_string(geteuid()) + ", descriptors ";
-    int fds = 0;
+    int entries = 0;
     if (DIR *d = opendir("/proc/self/fd")) {
-      while (readdir(d)) ++fds;
+      while (readdir(d)) ++entries;
       closedir(d);
     }
-    out += std::to_string(fds - 2) + "\n-- request log: ";
+    // Less ".", ".." and the listing's own descriptor.
+    out += std::to_string(entries - 3) + "\n-- request log: ";
     struct stat st {};
     const std::string log = tree.path("standin/requests.log");
     if (stat(log.c_str(), &st) != 0)
@@ -188,23 +184,19 @@ class Standin : public daemontest::Daemon {
       out += std::string(", open: ") + std::strerror(errno);
     out += "\n";
     AsRoot root;
-    const auto field = [](const std::string &pid, const char *name) {
-      std::string text = testsupport::read_file("/proc/" + pid + "/" + name);
+    const auto field = [](pid_t p, const char *name) {
+      std::string text = testsupport::read_file("/proc/" + std::to_string(p) + "/" + name);
       for (char &c : text)
         if (c == '\0' || c == '\n') c = ' ';
       return text;
     };
-    if (DIR *d = opendir("/proc")) {
-      while (dirent *e = readdir(d)) {
-        if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
-        const std::string id = e->d_name, cmd = field(id, "cmdline");
-        if (cmd.find(tree.root()) == std::string::npos && std::atoi(e->d_name) != pid) continue;
-        const std::string stat_line = field(id, "stat");
-        const size_t paren = stat_line.rfind(')');
-        out += "-- " + id + (paren == std::string::npos ? "" : stat_line.substr(paren + 1, 10)) + " wchan " +
-               field(id, "wchan") + " syscall " + field(id, "syscall").substr(0, 24) + ": " + cmd + "\n";
-      }
-      closedir(d);
+    for (const pid_t p : testsupport::all_processes()) {
+      const std::string cmd = field(p, "cmdline");
+      if (cmd.find(tree.root()) == std::string::npos && p != pid) continue;
+      const std::string stat_line = testsupport::proc_stat(p);
+      const size_t paren = stat_line.rfind(')');
+      out += "-- " + std::to_string(p) + (paren == std::string::npos ? "" : stat_line.substr(paren + 1, 10)) +
+             " wchan " + field(p, "wchan") + " syscall " + field(p, "syscall").substr(0, 24) + ": " + cmd + "\n";
     }
     return out;
   }

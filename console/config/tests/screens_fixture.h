@@ -6,8 +6,8 @@
 #include <X11/keysym.h>
 
 #include <chrono>
-#include <iostream>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -74,11 +74,13 @@ class Screens : public consoletest::InProcessConsole {
   }
   // The request log is a file: the loop is woken every 50 ms to look at it.
   bool wait_lines(const std::string &fragment, size_t count) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    constexpr auto bound = std::chrono::seconds(20);
+    const auto end = std::chrono::steady_clock::now() + bound;
     for (;;) {
       if (lines_with(fragment) >= count) return true;
       if (std::chrono::steady_clock::now() >= end) {
-        std::cerr << "no " << count << " requests of " << fragment << " in 20 s\n" << hang_report();
+        std::cerr << "no " << count << " requests of " << fragment << " in " << bound.count() << " s\n"
+                  << hang_report();
         return false;
       }
       run_until([&] { return lines_with(fragment) >= count; }, std::chrono::milliseconds(50));
