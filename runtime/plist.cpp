@@ -446,12 +446,15 @@ int xrmpprop(plist_elem *elem, plist_prop *prop) {
   return -1;
 }
 
-// The copies that pushcopies makes of a chain, carved from the arena in the order
-// in which their chain will read them, each record followed by its value: walks
-// along the copy and its release then go forward through memory instead of
-// jumping back at every property. False, nothing made, when the chain is long, a
-// name or value large, or the copies do not fit together in one arena block.
-static bool carveinorder(plist_prop **head, const plist_prop *from, xmem_arena *arena) {
+// Copies of the chain `from` carved from the arena in the order in which their new
+// chain reads them, each record followed by its value: walks along the copy and its
+// release then go forward through memory instead of jumping back at every property.
+// Pushed (the chain reversed, ahead of *head's own, as pushcopies makes it) or, with
+// in_order, the chain as it stands put behind *head's own, which must not hold any of
+// its names. False, nothing made, when the chain is long, a name or value large, the
+// copies do not fit together in one arena block, or (in order) a value is null or a
+// name comes twice.
+static bool carveinorder(plist_prop **head, const plist_prop *from, xmem_arena *arena, bool in_order = false) {
   constexpr size_t MOST = 64;
   struct piece {
     const plist_prop *src;
@@ -461,14 +464,19 @@ static bool carveinorder(plist_prop **head, const plist_prop *from, xmem_arena *
   void *blocks[2 * MOST];
   size_t n = 0;
   for (; from; from = from->next) {
-    if (n == MOST) return false;
-    pieces[n++] = {from, std::strlen(from->name), from->value ? std::strlen(from->value) : 0};
+    if (n == MOST || (in_order && !from->value)) return false;
+    const size_t nlen = std::strlen(from->name);
+    if (in_order)
+      for (size_t j = 0; j < n; ++j)
+        if (pieces[j].nlen == nlen && std::memcmp(pieces[j].src->name, from->name, nlen) == 0) return false;
+    pieces[n++] = {from, nlen, from->value ? std::strlen(from->value) : 0};
   }
   if (n == 0) return true;
-  // The last of the chain is pushed last and so read first.
+  // Pushed, the last of the chain is pushed last and so read first.
+  auto piece_at = [&](size_t k) -> const piece & { return in_order ? pieces[k] : pieces[n - 1 - k]; };
   size_t k = 0;
-  for (size_t i = n; i-- > 0;) {
-    const piece &c = pieces[i];
+  for (size_t i = 0; i < n; ++i) {
+    const piece &c = piece_at(i);
     if (c.nlen >= UINT_MAX - sizeof(plist_prop) || c.vlen >= UINT_MAX) return false;
     sizes[k++] = recsize(c.nlen);
     if (c.src->value) sizes[k++] = static_cast<unsigned>(c.vlen + 1);
@@ -476,8 +484,8 @@ static bool carveinorder(plist_prop **head, const plist_prop *from, xmem_arena *
   if (!xmem_carve_run(arena, sizes, k, blocks)) return false;
   plist_prop *first = nullptr, **tail = &first;
   k = 0;
-  for (size_t i = n; i-- > 0;) {
-    const piece &c = pieces[i];
+  for (size_t i = 0; i < n; ++i) {
+    const piece &c = piece_at(i);
     plist_prop *p = fillprop(blocks[k++], c.src->name, c.nlen, nullptr, c.src->word);
     if (c.src->value) {
       p->value = static_cast<char *>(blocks[k++]);
@@ -486,8 +494,12 @@ static bool carveinorder(plist_prop **head, const plist_prop *from, xmem_arena *
     *tail = p;
     tail = &p->next;
   }
-  *tail = *head;
-  *head = first;
+  if (in_order) {
+    appendprop(head, first);
+  } else {
+    *tail = *head;
+    *head = first;
+  }
   return true;
 }
 
@@ -513,6 +525,12 @@ int xelmcpy(plist_elem *dst, plist_elem *src) { return xelmcpy_carved(dst, src, 
 int xelmcpy_carved(plist_elem *dst, plist_elem *src, xmem_arena *arena) {
   if (!dst || !src || plist_is_end_marker(dst) || plist_is_end_marker(src)) return 0;
   return pushcopies(&dst->props, src->props, arena) ? -1 : 0;
+}
+
+bool xelmcpy_inorder_carved(plist_elem *dst, plist_elem *src, xmem_arena *arena) {
+  if (!dst || !src || !arena || pgetnfn || plist_is_end_marker(dst) || plist_is_end_marker(src) || dst->props)
+    return false;
+  return carveinorder(&dst->props, src->props, arena, true);
 }
 
 // ---------------------------------------------------------------------------

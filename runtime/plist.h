@@ -134,6 +134,11 @@ int xelmcpy(plist_elem *dst, plist_elem *src);
 // Those of a chain that fits in an arena block lie in the order the new chain reads
 // them, each record followed by its value.
 int xelmcpy_carved(plist_elem *dst, plist_elem *src, xmem_arena *arena);
+// Copies src's properties into dst, which has none, in their order, carved in one run
+// from the arena as xelmcpy_carved carves them. False, nothing made, when src repeats
+// a name or holds a null value, its copies do not fit in one arena block, the record
+// hooks are set, or dst already has properties: the caller copies them one by one.
+bool xelmcpy_inorder_carved(plist_elem *dst, plist_elem *src, xmem_arena *arena);
 
 // ---- list-level properties ----
 plist_prop *xlputprop(plist *list, const char *name, char *value, long word = 0);

@@ -101,25 +101,45 @@ static void put_number(char *&at, T v) {
   at = std::to_chars(at, at + 24, v).ptr;
 }
 
+// The listing line's fields: the first property of each name, read in one walk of
+// the chain (a restore list's element has a dozen).
+namespace {
+enum ls_field { LS_TYPE, LS_MODE, LS_UID, LS_GID, LS_FSIZE, LS_MDATE, LS_FIELDS };
+constexpr const char *LS_NAMES[LS_FIELDS] = {"TYPE", "MODE", "UID", "GID", "FSIZE", "MDATE"};
+}  // namespace
+
+static void ls_fields(plist_elem *elem, const char *(&value)[LS_FIELDS]) {
+  bool seen[LS_FIELDS] = {};
+  for (plist_prop *p = elem && !plist_is_end_marker(elem) ? elem->props : nullptr; p; p = p->next)
+    for (int f = 0; f < LS_FIELDS; ++f)
+      if (!seen[f] && p->name[0] == LS_NAMES[f][0] && std::strcmp(p->name, LS_NAMES[f]) == 0) {
+        seen[f] = true;
+        value[f] = p->value;
+        break;
+      }
+}
+
 int cpt_trans_ls(plist_elem *elem, const char *required, const char *target) {
   if (required && !elem_prop(elem, required)) return 0;
+  const char *field[LS_FIELDS] = {};
+  ls_fields(elem, field);
   // Type letter, nine permission letters, " uid/gid size ", the date: well inside.
   char line[512];
   char *at = line;
-  const char *type = elem_prop(elem, "TYPE");
+  const char *type = field[LS_TYPE];
   *at++ = type ? type_of(type).ls : '-';
-  const char *mode = elem_prop(elem, "MODE");
+  const char *mode = field[LS_MODE];
   const unsigned bits = mode ? static_cast<unsigned>(std::strtoul(mode, nullptr, 10)) & 0xffffu : 0;
   for (int i = 0; i < 9; ++i) *at++ = (bits >> (8 - i)) & 1u ? "rwx"[i % 3] : '-';
-  const char *uid = elem_prop(elem, "UID"), *gid = elem_prop(elem, "GID");
+  const char *uid = field[LS_UID], *gid = field[LS_GID];
   *at++ = ' ';
   put_number(at, uid ? std::atoi(uid) : 0);
   *at++ = '/';
   put_number(at, gid ? std::atoi(gid) : 0);
   *at++ = ' ';
-  put_number(at, hexa(elem_prop(elem, "FSIZE")));
+  put_number(at, hexa(field[LS_FSIZE]));
   *at++ = ' ';
-  const char *mdate = elem_prop(elem, "MDATE");
+  const char *mdate = field[LS_MDATE];
   const size_t room = static_cast<size_t>(line + sizeof line - at);
   if (local_time(mdate ? std::strtoll(mdate, nullptr, 10) : 0, at, room) < 0) std::memcpy(at, " ", 2);
   xmodprop(elem, target, line);

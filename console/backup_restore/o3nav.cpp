@@ -122,11 +122,13 @@ static void drop_gplist() {
 static bool take_entries(plist *list) {
   razlist(list);
   plist_elem *after = nullptr;
+  xmem_arena arena;
   for (plist_elem *e = Gplist->elems; e && !plist_is_end_marker(e); e = e->next) {
-    after = rst_copy_elem(list, after, e);
-    if (!after) return false;
+    after = rst_copy_elem(list, after, e, &arena);
+    if (!after) break;
   }
-  return true;
+  xmem_arena_close(&arena);
+  return after || !Gplist->elems || plist_is_end_marker(Gplist->elems);
 }
 
 int o3nav_list(int nav, plist *list, const char *path, stree_filter, int show_files) {

@@ -38,9 +38,10 @@ void rst_take_answer(const char *screen, const char *report_to, int module, tsa 
   tsa_free(answer);
 }
 
-plist_elem *rst_copy_elem(plist *list, plist_elem *after, plist_elem *src) {
-  plist_elem *e = xpielem(after, list);
+plist_elem *rst_copy_elem(plist *list, plist_elem *after, plist_elem *src, xmem_arena *arena) {
+  plist_elem *e = xpielem_carved(after, list, arena);
   if (!e) return nullptr;
+  if (arena && src && xelmcpy_inorder_carved(e, src, arena)) return e;
   for (plist_prop *p = src ? src->props : nullptr; p; p = p->next)
     if (!xmodaddprop(e, p->name, p->value ? p->value : "")) {
       xrmvelem(e, list);

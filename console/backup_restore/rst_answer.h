@@ -9,6 +9,7 @@
 struct plist;
 struct screen_request;
 struct plist_elem;
+struct xmem_arena;
 struct tsa;
 
 // GM_TSA_INFO of a restore screen: one display-message value goes to `screen` as
@@ -18,8 +19,10 @@ struct tsa;
 void rst_take_answer(const char *screen, const char *report_to, int module, tsa *answer, int most,
                      void (*handler)(tsa *answer));
 // A copy of the element appended after `after` (at the head when null) in the
-// list, its properties in their order; null when it cannot be made.
-plist_elem *rst_copy_elem(plist *list, plist_elem *after, plist_elem *src);
+// list, its properties in their order (a name that comes twice once, with its last
+// value); null when it cannot be made. With an arena, the copy's blocks are carved
+// from it (a caller copying many elements keeps one arena for them all).
+plist_elem *rst_copy_elem(plist *list, plist_elem *after, plist_elem *src, xmem_arena *arena = nullptr);
 // A new list that copies src whole; null for a null src or a failed copy.
 plist *rst_copy_list(plist *src);
 // Posts to the router from the screen the OKURST transaction with the list (taken

@@ -125,6 +125,8 @@ int rstfilt_merge(plist *target, plist *found) {
     if (const char *name = prop_of(e, "FULLNAME")) present.insert(name, hash_of(name));
   int added = 0;
   plist_elem *after = nullptr;
+  // The copies are carved from one arena, each still a block of its own.
+  xmem_arena arena;
   for (plist_elem *e = found->elems; e && !plist_is_end_marker(e); e = e->next) {
     const char *text = prop_of(e, "FULLNAME");
     if (!text) continue;
@@ -132,7 +134,7 @@ int rstfilt_merge(plist *target, plist *found) {
     const std::size_t hash = hash_of(name);
     const std::size_t at = present.find(name, hash);
     if (present.holds(at)) continue;
-    plist_elem *copy = rst_copy_elem(target, after, e);
+    plist_elem *copy = rst_copy_elem(target, after, e, &arena);
     if (!copy) break;
     cpt_trans_date(copy, "BKDATE", "DISP_BKDATE");
     cpt_trans_ls(copy, "TYPE", "DISP_LS");
@@ -148,6 +150,7 @@ int rstfilt_merge(plist *target, plist *found) {
     after = copy;
     ++added;
   }
+  xmem_arena_close(&arena);
   return added;
 }
 

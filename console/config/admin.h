@@ -211,6 +211,8 @@ std::string value_line(const char *name, const char *curval, const char *dflt);
 void append_value_line(std::string &line, const char *name, const char *curval, const char *dflt);
 // "%s\t%5s" of a machine item or a WMI value, at full length.
 std::string machine_row(const char *name, const char *value);
+// The same appended to the line.
+void append_machine_row(std::string &line, const char *name, const char *value);
 // The display rows of the elements with NAME, in the reverse order of the list;
 // null when none can be made.
 plist *machine_rows(plist *source);

@@ -1,6 +1,7 @@
 // What a client host reports about itself: its machine information, the classes of
 // its WMI with the result lists of one class paged through, and its WFP list.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@
 #include "guikit/gscreen.h"
 #include "guiwidgets/gsellist.h"
 #include "runtime/log.h"
+#include "runtime/memory.h"
 #include "runtime/plist.h"
+#include "runtime/strutil.h"
 
 namespace {
 constexpr unsigned DEPARTURES = SD_NO_COUNT_CHECK | SD_DROP_PROGRESS;
@@ -123,23 +126,49 @@ int open_for(const char *sellist, const media_screen &s) {
 // ---- Without X ----
 
 std::string machine_row(const char *name, const char *value) {
-  const std::string v = value ? value : "";
-  return std::string(name) + "\t" + (v.size() < 5 ? std::string(5 - v.size(), ' ') : "") + v;
+  std::string row;
+  append_machine_row(row, name, value);
+  return row;
+}
+
+// The first NAME and VALUE of an element, read in one walk of its chain (a page
+// holds a thousand elements read once each).
+static void name_and_value(plist_elem *e, const char *&name, const char *&value) {
+  name = value = nullptr;
+  bool seen_name = false, seen_value = false;
+  for (plist_prop *p = plist_is_end_marker(e) ? nullptr : e->props; p && !(seen_name && seen_value); p = p->next)
+    if (!seen_name && std::strcmp(p->name, "NAME") == 0) {
+      seen_name = true;
+      name = p->value;
+    } else if (!seen_value && std::strcmp(p->name, "VALUE") == 0) {
+      seen_value = true;
+      value = p->value;
+    }
 }
 
 plist *machine_rows(plist *source) {
   plist *rows = newlist();
   if (!rows) return nullptr;
-  for (plist_elem *e = source ? source->elems : nullptr; e; e = e->next) {
-    const char *name = elem_text(e, "NAME");
+  // The rows' records and texts are carved from one arena, each a block of its own;
+  // one text serves every row while it is made.
+  xmem_arena arena;
+  std::string row;
+  bool ok = true;
+  for (plist_elem *e = source ? source->elems : nullptr; ok && e; e = e->next) {
+    const char *name, *value;
+    name_and_value(e, name, value);
     if (!name) continue;
-    plist_elem *row = xaddelem(rows);
-    if (!row || !xmodprop(row, "NAME", machine_row(name, elem_text(e, "VALUE")).c_str())) {
-      freelist(rows);
-      return nullptr;
-    }
+    row.clear();
+    append_machine_row(row, name, value);
+    plist_elem *r = xpielem_carved(nullptr, rows, &arena);
+    char *text = r ? carve_copy(&arena, row.data(), row.size()) : nullptr;
+    ok = text && xputprop_carved(r, "NAME", 4, text, &arena);
+    if (!ok && text) xmfree(text);
   }
-  return rows;
+  xmem_arena_close(&arena);
+  if (ok) return rows;
+  freelist(rows);
+  return nullptr;
 }
 
 int wmi_page_after(int index, int argc) {

@@ -55,6 +55,12 @@ std::string detailed_line(plist_elem *host) {
   return std::string(first ? first : "") + '\t' + field("INETADDR") + '\t' + field("PORT") + '\t' + field("VERSION");
 }
 
+void append_machine_row(std::string &line, const char *name, const char *value) {
+  line += name;
+  line += '\t';
+  append_right_aligned(line, value ? value : "", 5);
+}
+
 void append_value_line(std::string &line, const char *name, const char *curval, const char *dflt) {
   line += name ? name : "";
   line += '\t';

@@ -724,6 +724,30 @@ TEST_F(PlistTest, CarvedElementCopyIsMadeOfBlocksOfItsOwn) {
   freelist(l);
 }
 
+// The records and values of a carved copy lie forward in memory from the element
+// on, each record followed by its value, up to the property named `stop`.
+void expect_forward(const plist_elem *d, const char *stop = nullptr) {
+  const char *at = reinterpret_cast<const char *>(d);
+  for (const plist_prop *q = d->props; q && !(stop && std::strcmp(q->name, stop) == 0); q = q->next) {
+    EXPECT_GT(reinterpret_cast<const char *>(q), at) << q->name;
+    at = reinterpret_cast<const char *>(q);
+    if (!q->value) continue;
+    EXPECT_GT(q->value, at) << q->name;
+    at = q->value;
+  }
+}
+
+// A value replaced and a property removed on their own, as a screen does; the rest
+// goes with the list.
+void change_one_by_one(plist_elem *d) {
+  if (d->props) {
+    EXPECT_EQ(xmodprop(d, d->props->name, "replaced"), -1);
+  }
+  if (d->props && d->props->next) {
+    EXPECT_EQ(xrmpprop(d, d->props->next), -1);
+  }
+}
+
 // Carved copies of chains of every shape read as pooled copies do (reversed, names,
 // values, null values and words kept, ahead of the element's own): those carved
 // together lie in the arena in the order their chain reads, each record followed
@@ -769,27 +793,64 @@ TEST_F(PlistTest, CarvedCopiesOfEveryShapeReadAsPooledCopies) {
     xmem_arena_close(&a);
     EXPECT_EQ(props(d), props(p));
     EXPECT_EQ(words(d), words(p));
-    if (sh.in_order) {
-      const char *at = reinterpret_cast<const char *>(d);
-      for (const plist_prop *q = d->props; q && std::strcmp(q->name, "OWN") != 0; q = q->next) {
-        EXPECT_GT(reinterpret_cast<const char *>(q), at) << q->name;
-        at = reinterpret_cast<const char *>(q);
-        if (!q->value) continue;
-        EXPECT_GT(q->value, at) << q->name;
-        at = q->value;
-      }
-    }
+    if (sh.in_order) expect_forward(d, "OWN");
     freelist(src);
-    // Values replaced and properties removed one by one, the rest with the list.
-    if (d->props) {
-      EXPECT_EQ(xmodprop(d, d->props->name, "replaced"), -1);
-    }
-    if (d->props && d->props->next) {
-      EXPECT_EQ(xrmpprop(d, d->props->next), -1);
-    }
+    change_one_by_one(d);
     EXPECT_EQ(freelist(carved), -1);
     EXPECT_EQ(freelist(pooled), -1);
   }
+  EXPECT_TRUE(testhooks::reports().empty());
+}
+
+// A copy in order keeps the source's order, lies forward in the arena and is
+// released block by block; a source that repeats a name or holds a null value, a
+// receiver with properties of its own, a chain too long for one run, no arena or
+// the record hooks leave the receiver as it was, for the caller's one-by-one copy.
+TEST_F(PlistTest, InOrderCarvedCopyKeepsTheOrderOrMakesNothing) {
+  struct shape {
+    const char *what;
+    std::vector<std::pair<std::string, const char *>> props;  // in chain order
+    bool copied;
+  };
+  std::vector<shape> shapes = {
+      {"found element", {{"FULLNAME", "h:/a"}, {"BKDATE", "86400"}, {"TYPE", "f"}, {"NUM", ""}}, true},
+      {"empty", {}, true},
+      {"a name twice", {{"FULLNAME", "h:/a"}, {"TYPE", "f"}, {"FULLNAME", "h:/b"}}, false},
+      {"a null value", {{"FULLNAME", "h:/a"}, {"NOTE", nullptr}}, false},
+      {"long chain", {}, false},
+  };
+  for (int i = 0; i < 70; ++i) shapes[4].props.emplace_back("P" + std::to_string(i), "p");
+  for (const shape &sh : shapes) {
+    SCOPED_TRACE(sh.what);
+    plist *src = newlist();
+    plist_elem *s = xaddelem(src);
+    for (auto it = sh.props.rbegin(); it != sh.props.rend(); ++it)
+      xputprop(s, it->first.c_str(), it->second ? V(it->second) : nullptr);
+    plist *dst = newlist();
+    xmem_arena a;
+    plist_elem *d = xpielem_carved(nullptr, dst, &a);
+    EXPECT_EQ(xelmcpy_inorder_carved(d, s, &a), sh.copied);
+    xmem_arena_close(&a);
+    EXPECT_EQ(props(d), sh.copied ? props(s) : "");
+    expect_forward(d);
+    freelist(src);
+    change_one_by_one(d);
+    EXPECT_EQ(freelist(dst), -1);
+  }
+  plist *l = make({"a", "b"});
+  xmem_arena a;
+  EXPECT_FALSE(xelmcpy_inorder_carved(l->elems, l->elems->next, &a));  // a receiver with properties
+  EXPECT_EQ(props(l->elems), "NOM=a");
+  plist_elem *fresh = xaddelem(l);
+  EXPECT_FALSE(xelmcpy_inorder_carved(fresh, l->elems, nullptr));
+  pgetnfn = hook_get;
+  pfrenfn = hook_free;
+  EXPECT_FALSE(xelmcpy_inorder_carved(fresh, l->elems, &a));
+  pgetnfn = nullptr;
+  pfrenfn = nullptr;
+  EXPECT_EQ(fresh->props, nullptr);
+  xmem_arena_close(&a);
+  freelist(l);
   EXPECT_TRUE(testhooks::reports().empty());
 }
 

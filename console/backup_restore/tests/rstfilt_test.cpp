@@ -59,7 +59,7 @@ TEST(RestoreSearch, ExpressionsStartPathsAndMerge) {
 }
 
 // A copy carries the element's properties in their order behind the two display
-// texts; an element naming itself twice keeps its first place and its last name,
+// texts, a null value as an empty text; an element naming itself twice keeps its first place and its last name,
 // which later elements then find already there. Every block of the copies is the
 // list's own (the found list is freed first).
 TEST(RestoreSearch, MergedCopiesAndRepeatedNames) {
@@ -75,6 +75,8 @@ TEST(RestoreSearch, MergedCopiesAndRepeatedNames) {
                                    {{"FULLNAME", "h:/a"}}, {{"FULLNAME", "h:/b"}}});
   // The second element names itself twice: its copy holds the last name.
   xaddprop(found->elems->next, "FULLNAME", pool_copy("h:/d", 4));
+  // A value left null is copied as an empty text.
+  xputprop(found->elems, "NOTE", nullptr);
   EXPECT_EQ(rstfilt_merge(target, found), 2);
   freelist(found);
   std::string chains;
@@ -83,7 +85,7 @@ TEST(RestoreSearch, MergedCopiesAndRepeatedNames) {
     chains += "\n";
   }
   EXPECT_EQ(chains,
-            "DISP_LS=-rw-r--r-- 0/0 255 Jan 01 1970  00:00;TYPE=f;FULLNAME=h:/b;MODE=420;BKDATE=86400;"
+            "DISP_LS=-rw-r--r-- 0/0 255 Jan 01 1970  00:00;NOTE=;TYPE=f;FULLNAME=h:/b;MODE=420;BKDATE=86400;"
             "DISP_BKDATE=Jan 02 1970  00:00;FSIZE=ff;\n"
             "DISP_LS=d--------- 0/0 0 Jan 01 1970  00:00;FULLNAME=h:/d;TYPE=d;\n"
             "FULLNAME=h:/a;\n\nFULLNAME=;\n");
