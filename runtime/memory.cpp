@@ -378,34 +378,37 @@ static long arena_live(const unsigned char *block) {
 }
 
 // Arena blocks whose carved blocks are all released wait here for the next arena,
-// as pooled blocks wait in their free lists: a screen that refills a list of
-// thousands of elements carves again from the same memory, where handing it to
-// myfree would let the C library give it back to the system and the next fill
-// fault every page in again.
-constexpr int ARENA_KEEP = 64;
-static unsigned char *kept_blocks[ARENA_KEEP];
-static int kept = 0;
+// as pooled blocks wait in their free lists and chunks stay with their class: a
+// screen that refills a list of thousands of elements carves again from the same
+// memory, where handing it to myfree would let the C library give it back to the
+// system and the next fill fault every page in again. A kept block's first word
+// (its count of users, none) links it to the next kept one.
+static unsigned char *kept_blocks = nullptr;
 
-// One user of the arena block fewer; the last one hands it back.
+static void keep_block(unsigned char *block) {
+  std::memcpy(block, &kept_blocks, sizeof kept_blocks);
+  kept_blocks = block;
+}
+
+static unsigned char *take_kept() {
+  unsigned char *block = kept_blocks;
+  if (block) std::memcpy(&kept_blocks, block, sizeof kept_blocks);
+  return block;
+}
+
+// One user of the arena block fewer; the last one hands it to the kept blocks.
 static void arena_drop(unsigned char *block) {
   long n = arena_live(block) - 1;
   if (n > 0) {
     std::memcpy(block, &n, sizeof n);
     return;
   }
-  if (kept < ARENA_KEEP) {
-    kept_blocks[kept++] = block;
-    return;
-  }
-  std::size_t bytes;
-  std::memcpy(&bytes, block + 8, sizeof bytes);
-  ASAN_UNPOISON_MEMORY_REGION(block, bytes);
-  myfree(block);
+  keep_block(block);
 }
 
 static bool arena_refill(xmem_arena *a) {
-  auto *block =
-      kept > 0 ? kept_blocks[--kept] : static_cast<unsigned char *>(mymalloc(static_cast<unsigned>(ARENA_BLOCK)));
+  unsigned char *block = take_kept();
+  if (!block) block = static_cast<unsigned char *>(mymalloc(static_cast<unsigned>(ARENA_BLOCK)));
   if (!block) return false;
   xmem_arena_close(a);
   long n = 1;
@@ -553,8 +556,7 @@ int xmfree(void *vp) {
 }
 
 void xmfree_all() {
-  while (kept > 0) {
-    unsigned char *block = kept_blocks[--kept];
+  while (unsigned char *block = take_kept()) {
     ASAN_UNPOISON_MEMORY_REGION(block, ARENA_BLOCK);
     myfree(block);
   }

@@ -96,8 +96,8 @@ const char *vmtab();
 // upper-layer block for its owner: xmfree releases it on its own, in any order, and
 // it may outlive the arena and every other block. When the arena has moved on from
 // an arena block and its last carved block is released, the arena block is kept for
-// the next arena to carve from (up to 64 of them, 2 MiB), beyond that it goes back
-// to myfree.
+// the next arena to carve from, as a class keeps its chunks: xmfree_all hands the
+// kept ones back to myfree.
 struct xmem_arena {
   unsigned char *block = nullptr;  // block being carved, null before the first carve
   std::size_t used = 0, cap = 0;

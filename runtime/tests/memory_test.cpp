@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -596,7 +597,8 @@ TEST(Carving, ReleasedArenaBlocksServeTheNextArena) {
   EXPECT_EQ(again, first);
   EXPECT_EQ(again[0], 0);
 
-  // Some 80 arena blocks of 1,000-byte blocks, more than are kept, released in turn.
+  // Some 80 arena blocks of 1,000-byte blocks (2.5 MiB), released in turn: every
+  // one is kept, and the next arena carves the same memory again.
   std::vector<char *> blocks;
   for (int i = 0; i < 80 * 31; ++i) {
     auto *p = static_cast<char *>(xmem_carve(&b, 1000));
@@ -610,9 +612,22 @@ TEST(Carving, ReleasedArenaBlocksServeTheNextArena) {
     ASSERT_EQ(blocks[i][999], 'a' + static_cast<int>(i % 26)) << i;
     EXPECT_EQ(xmfree(blocks[i]), -1);
   }
+  // The kept arena blocks may come back in another order and another block's grid:
+  // each new block lies within one carve's room (1,024 bytes) of a released one,
+  // where a fresh arena block's blocks would lie two rooms or more from them all.
+  std::set<std::uintptr_t> released;
+  for (char *p : blocks) released.insert(reinterpret_cast<std::uintptr_t>(p));
   xmem_arena c;
   for (int i = 0; i < 80 * 31; ++i) blocks[static_cast<size_t>(i)] = static_cast<char *>(xmem_carve(&c, 1000));
   xmem_arena_close(&c);
+  int fresh = 0;
+  for (char *b : blocks) {
+    const auto p = reinterpret_cast<std::uintptr_t>(b);
+    auto it = released.lower_bound(p);
+    const bool near = (it != released.end() && *it - p < 1024) || (it != released.begin() && p - *std::prev(it) < 1024);
+    if (!near) ++fresh;
+  }
+  EXPECT_EQ(fresh, 0);
   for (char *p : blocks) EXPECT_EQ(xmfree(p), -1);
   xmfree_all();
   EXPECT_TRUE(testhooks::texts().empty());
