@@ -452,8 +452,8 @@ int xrmpprop(plist_elem *elem, plist_prop *prop) {
 // Pushed (the chain reversed, ahead of *head's own, as pushcopies makes it) or, with
 // in_order, the chain as it stands put behind *head's own, which must not hold any of
 // its names. False, nothing made, when the chain is long, a name or value large, the
-// copies do not fit together in one arena block, or (in order) a value is null or a
-// name comes twice.
+// copies do not fit together in one arena block, or (in order) a value is null, a
+// word set or a name comes twice.
 static bool carveinorder(plist_prop **head, const plist_prop *from, xmem_arena *arena, bool in_order = false) {
   constexpr size_t MOST = 64;
   struct piece {
@@ -464,7 +464,7 @@ static bool carveinorder(plist_prop **head, const plist_prop *from, xmem_arena *
   void *blocks[2 * MOST];
   size_t n = 0;
   for (; from; from = from->next) {
-    if (n == MOST || (in_order && !from->value)) return false;
+    if (n == MOST || (in_order && (!from->value || from->word))) return false;
     const size_t nlen = std::strlen(from->name);
     if (in_order)
       for (size_t j = 0; j < n; ++j)

@@ -136,8 +136,9 @@ int xelmcpy(plist_elem *dst, plist_elem *src);
 int xelmcpy_carved(plist_elem *dst, plist_elem *src, xmem_arena *arena);
 // Copies src's properties into dst, which has none, in their order, carved in one run
 // from the arena as xelmcpy_carved carves them. False, nothing made, when src repeats
-// a name or holds a null value, its copies do not fit in one arena block, the record
-// hooks are set, or dst already has properties: the caller copies them one by one.
+// a name, holds a null value or a property's word is set, its copies do not fit in one
+// arena block, the record hooks are set, or dst already has properties: the caller
+// copies them one by one.
 bool xelmcpy_inorder_carved(plist_elem *dst, plist_elem *src, xmem_arena *arena);
 
 // ---- list-level properties ----

@@ -803,8 +803,8 @@ TEST_F(PlistTest, CarvedCopiesOfEveryShapeReadAsPooledCopies) {
 }
 
 // A copy in order keeps the source's order, lies forward in the arena and is
-// released block by block; a source that repeats a name or holds a null value, a
-// receiver with properties of its own, a chain too long for one run, no arena or
+// released block by block; a source that repeats a name, holds a null value or a
+// property's word, a receiver with properties of its own, a chain too long for one run, no arena or
 // the record hooks leave the receiver as it was, for the caller's one-by-one copy.
 TEST_F(PlistTest, InOrderCarvedCopyKeepsTheOrderOrMakesNothing) {
   struct shape {
@@ -839,13 +839,17 @@ TEST_F(PlistTest, InOrderCarvedCopyKeepsTheOrderOrMakesNothing) {
   }
   plist *l = make({"a", "b"});
   xmem_arena a;
-  EXPECT_FALSE(xelmcpy_inorder_carved(l->elems, l->elems->next, &a));  // a receiver with properties
-  EXPECT_EQ(props(l->elems), "NOM=a");
+  plist_elem *named_a = l->elems;
+  EXPECT_FALSE(xelmcpy_inorder_carved(named_a, named_a->next, &a));  // a receiver with properties
+  EXPECT_EQ(props(named_a), "NOM=a");
   plist_elem *fresh = xaddelem(l);
-  EXPECT_FALSE(xelmcpy_inorder_carved(fresh, l->elems, nullptr));
+  plist_elem *worded = xaddelem(l);
+  xputprop(worded, "IMAGE_ID", V("1"), 7);
+  EXPECT_FALSE(xelmcpy_inorder_carved(fresh, worded, &a));
+  EXPECT_FALSE(xelmcpy_inorder_carved(fresh, named_a, nullptr));
   pgetnfn = hook_get;
   pfrenfn = hook_free;
-  EXPECT_FALSE(xelmcpy_inorder_carved(fresh, l->elems, &a));
+  EXPECT_FALSE(xelmcpy_inorder_carved(fresh, named_a, &a));
   pgetnfn = nullptr;
   pfrenfn = nullptr;
   EXPECT_EQ(fresh->props, nullptr);
