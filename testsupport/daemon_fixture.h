@@ -6,6 +6,7 @@
 // processes.
 #pragma once
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <netinet/in.h>
@@ -22,7 +23,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -107,6 +111,33 @@ inline bool process_ended(pid_t pid) {
   std::string stat = testsupport::read_file("/proc/" + std::to_string(pid) + "/stat");
   size_t paren = stat.rfind(')');
   return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
+}
+
+// The ports that sockets of the process listen on, from /proc.
+inline std::set<int> listening_ports(pid_t pid) {
+  std::set<unsigned long> inodes;
+  const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+  if (DIR *d = opendir(dir.c_str())) {
+    while (dirent *e = readdir(d)) {
+      char target[64];
+      ssize_t n = readlink((dir + "/" + e->d_name).c_str(), target, sizeof target - 1);
+      unsigned long inode;
+      if (n > 0 && (target[n] = 0, std::sscanf(target, "socket:[%lu]", &inode) == 1)) inodes.insert(inode);
+    }
+    closedir(d);
+  }
+  std::set<int> ports;
+  std::ifstream tcp("/proc/net/tcp");
+  std::string line;
+  std::getline(tcp, line);
+  while (std::getline(tcp, line)) {
+    std::istringstream w(line);
+    std::string sl, local, remote, state, a, b, c, uid, timeout;
+    unsigned long inode = 0;
+    if (!(w >> sl >> local >> remote >> state >> a >> b >> c >> uid >> timeout >> inode)) continue;
+    if (state == "0A" && inodes.count(inode)) ports.insert(std::stoi(local.substr(local.find(':') + 1), nullptr, 16));
+  }
+  return ports;
 }
 
 // The answer of one transaction, flattened: per value its type, and its text (texts,

@@ -3,7 +3,6 @@
 // port again while it lives.
 #include "daemon/launch.h"
 
-#include <dirent.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -21,6 +20,7 @@
 #include "runtime/memory.h"
 
 namespace {
+using daemontest::listening_ports;
 using daemontest::wait_until;
 
 // One launch through the daemon: the session's port and the server's pid, or the
@@ -102,33 +102,6 @@ std::string list_entry(const char *id, int port, int pid) {
 
 const std::string kListHead = "<?xml version=\"1.0\"?>\n<okuml:list>\n";
 const std::string kListTail = "</okuml:list>\n";
-
-// The ports that sockets of the process listen on, from /proc.
-std::set<int> listening_ports(pid_t pid) {
-  std::set<unsigned long> inodes;
-  const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
-  if (DIR *d = opendir(dir.c_str())) {
-    while (dirent *e = readdir(d)) {
-      char target[64];
-      ssize_t n = readlink((dir + "/" + e->d_name).c_str(), target, sizeof target - 1);
-      unsigned long inode;
-      if (n > 0 && (target[n] = 0, std::sscanf(target, "socket:[%lu]", &inode) == 1)) inodes.insert(inode);
-    }
-    closedir(d);
-  }
-  std::set<int> ports;
-  std::ifstream tcp("/proc/net/tcp");
-  std::string line;
-  std::getline(tcp, line);
-  while (std::getline(tcp, line)) {
-    std::istringstream w(line);
-    std::string sl, local, remote, state, a, b, c, uid, timeout;
-    unsigned long inode = 0;
-    if (!(w >> sl >> local >> remote >> state >> a >> b >> c >> uid >> timeout >> inode)) continue;
-    if (state == "0A" && inodes.count(inode)) ports.insert(std::stoi(local.substr(local.find(':') + 1), nullptr, 16));
-  }
-  return ports;
-}
 
 // The daemon with the test server's services: MCS, MCSSLOW (calls back 3 seconds
 // late), MCSBOOT (enters itself in the boot table). The backup server is a name

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -217,22 +218,30 @@ TEST_F(OkupsysService, AFailedEnvironmentSetUpWritesErrorAndLogsNothing) {
 // A process of this test, stopped by its pid when the test ends however it ends.
 struct Child {
   pid_t pid = -1;
-  ~Child() {
+  void stop() {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
     if (daemontest::wait_exit(pid, 10) < 0) {
       kill(pid, SIGKILL);
       daemontest::wait_exit(pid, 10);
     }
+    pid = -1;
   }
+  ~Child() { stop(); }
 };
 
-// The multi-connection server started with the words given ("-p" takes the port);
-// the port it listens on, or 0 when it did not come up.
+// The multi-connection server started with the words given ("-p" takes the port; the
+// configured port is p as well); the port it listens on, or 0 when it did not come up.
+// The loop takes the port asked for only when it is still free, else the next free
+// one of the band: the port is read from the child's own listening socket, since
+// whatever else listens on p by then (the loop of a test running beside this one)
+// would take the sessions meant for this one.
 int start_loop(Child *child, const std::string &program, const std::vector<std::string> &words, int p) {
   std::vector<std::string> args = {program};
   args.insert(args.end(), words.begin(), words.end());
   if (words[0] == "-p") args.push_back(std::to_string(p));
+  // The child holds this process's descriptors too; its own socket is the other one.
+  const std::set<int> inherited = daemontest::listening_ports(getpid());
   setenv("O3SERVER_PORTNUM", std::to_string(p).c_str(), 1);
   child->pid = fork();
   if (child->pid == 0) {
@@ -243,7 +252,13 @@ int start_loop(Child *child, const std::string &program, const std::vector<std::
     _exit(127);
   }
   unsetenv("O3SERVER_PORTNUM");
-  return daemontest::wait_until([&] { return !daemontest::port_free(p); }) ? p : 0;
+  int listening = 0;
+  daemontest::wait_until([&] {
+    for (int q : daemontest::listening_ports(child->pid))
+      if (!inherited.count(q)) listening = q;
+    return listening != 0 || daemontest::process_ended(child->pid);
+  });
+  return listening;
 }
 
 // A free port of the listening band the settings give (the loop listens there).
@@ -262,10 +277,18 @@ TEST_F(OkupsysService, TheMultiConnectionModeServesThisHost) {
   BandPorts ports(port);
   for (const std::vector<std::string> &words :
        {std::vector<std::string>{"-p"}, std::vector<std::string>{"-f"}, std::vector<std::string>{"-fanything"}}) {
-    int p = ports.take();
-    ASSERT_NE(p, 0);
+    // A port found free may be taken by another process before the loop binds it,
+    // which then listens on the next one: the loop is started again on another port.
     Child child;
-    ASSERT_EQ(start_loop(&child, tree.path("bin/okupsys"), words, p), p) << words[0];
+    int p = 0, listening = 0;
+    for (int tries = 0; tries < 5; ++tries) {
+      child.stop();
+      p = ports.take();
+      ASSERT_NE(p, 0);
+      listening = start_loop(&child, tree.path("bin/okupsys"), words, p);
+      if (listening == 0 || listening == p) break;
+    }
+    ASSERT_EQ(listening, p) << words[0];
     pacx *acx = acx_connect_port("", "", 1, "127.0.0.1", p, nullptr);
     ASSERT_NE(acx, nullptr) << words[0] << " " << acx_errno;
     EXPECT_EQ(acx_server_version(acx), 852224);
@@ -282,10 +305,9 @@ TEST_F(OkupsysService, TheMultiConnectionModeServesThisHost) {
 TEST_F(OkupsysService, APeerSilentInItsStreamHoldsTheLoopOnlyForThePeerTimeOut) {
   tree.write("etc/okumend.cfg", tree.read("etc/okumend.cfg") + "OKUMEND_PEER_TIMEOUT \"2\"\n");
   BandPorts ports(port);
-  const int p = ports.take();
-  ASSERT_NE(p, 0);
   Child child;
-  ASSERT_EQ(start_loop(&child, tree.path("bin/okupsys"), {"-p"}, p), p);
+  const int p = start_loop(&child, tree.path("bin/okupsys"), {"-p"}, ports.take());
+  ASSERT_NE(p, 0);
   // This process's own reads are bounded too, so that a loop held for ever fails the
   // test instead of hanging it.
   const int saved_bound = nlp_read_bound;
