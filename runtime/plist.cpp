@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -373,6 +374,20 @@ char **xgetprop(plist_elem *elem, const char *name) {
 }
 
 plist_prop *xgetpnode(plist_elem *elem, const char *name) { return findprop(chain(elem), name); }
+
+void xgetvalues(plist_elem *elem, const char *const *names, size_t count, const char **values) {
+  if (count > 64) count = 64;
+  for (size_t i = 0; i < count; ++i) values[i] = nullptr;
+  const std::uint64_t all = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+  std::uint64_t seen = 0;
+  for (plist_prop *p = chain(elem); p && seen != all; p = p->next)
+    for (size_t i = 0; i < count; ++i)
+      if (!(seen >> i & 1) && named(p, names[i])) {
+        seen |= std::uint64_t{1} << i;
+        values[i] = p->value;
+        break;
+      }
+}
 
 plist_prop *xnextpnode(plist_prop *prop, const char *name) {
   return prop ? findprop(prop->next, name) : nullptr;

@@ -107,6 +107,10 @@ plist_prop *xaddprop(plist_elem *elem, const char *name, char *value, long word 
 plist_prop *xputprop_carved(plist_elem *elem, const char *name, size_t nlen, char *value, xmem_arena *arena);
 // Address of the value slot of the first property `name`; null when absent.
 char **xgetprop(plist_elem *elem, const char *name);
+// values[i] = the value of the first property named names[i] (null when absent or
+// without value, and for an end marker), for `count` names (at most 64) read in one
+// walk of the chain rather than one walk per name.
+void xgetvalues(plist_elem *elem, const char *const *names, size_t count, const char **values);
 // Record of the first property `name`; null when absent.
 plist_prop *xgetpnode(plist_elem *elem, const char *name);
 // Next record named `name` after `prop`; null when none.

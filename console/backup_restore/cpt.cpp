@@ -101,28 +101,17 @@ static void put_number(char *&at, T v) {
   at = std::to_chars(at, at + 24, v).ptr;
 }
 
-// The listing line's fields: the first property of each name, read in one walk of
-// the chain (a restore list's element has a dozen).
+// The listing line's fields, read in one walk of the chain (a restore list's
+// element has a dozen).
 namespace {
 enum ls_field { LS_TYPE, LS_MODE, LS_UID, LS_GID, LS_FSIZE, LS_MDATE, LS_FIELDS };
 constexpr const char *LS_NAMES[LS_FIELDS] = {"TYPE", "MODE", "UID", "GID", "FSIZE", "MDATE"};
 }  // namespace
 
-static void ls_fields(plist_elem *elem, const char *(&value)[LS_FIELDS]) {
-  bool seen[LS_FIELDS] = {};
-  for (plist_prop *p = elem && !plist_is_end_marker(elem) ? elem->props : nullptr; p; p = p->next)
-    for (int f = 0; f < LS_FIELDS; ++f)
-      if (!seen[f] && p->name[0] == LS_NAMES[f][0] && std::strcmp(p->name, LS_NAMES[f]) == 0) {
-        seen[f] = true;
-        value[f] = p->value;
-        break;
-      }
-}
-
 int cpt_trans_ls(plist_elem *elem, const char *required, const char *target) {
   if (required && !elem_prop(elem, required)) return 0;
-  const char *field[LS_FIELDS] = {};
-  ls_fields(elem, field);
+  const char *field[LS_FIELDS];
+  xgetvalues(elem, LS_NAMES, LS_FIELDS, field);
   // Type letter, nine permission letters, " uid/gid size ", the date: well inside.
   char line[512];
   char *at = line;

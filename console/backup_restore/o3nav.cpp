@@ -123,12 +123,13 @@ static bool take_entries(plist *list) {
   razlist(list);
   plist_elem *after = nullptr;
   xmem_arena arena;
-  for (plist_elem *e = Gplist->elems; e && !plist_is_end_marker(e); e = e->next) {
+  bool ok = true;
+  for (plist_elem *e = Gplist->elems; ok && e && !plist_is_end_marker(e); e = e->next) {
     after = rst_copy_elem(list, after, e, &arena);
-    if (!after) break;
+    ok = after != nullptr;
   }
   xmem_arena_close(&arena);
-  return after || !Gplist->elems || plist_is_end_marker(Gplist->elems);
+  return ok;
 }
 
 int o3nav_list(int nav, plist *list, const char *path, stree_filter, int show_files) {

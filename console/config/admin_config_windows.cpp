@@ -67,14 +67,8 @@ constexpr const char *VALUE_FIELDS[VF_COUNT] = {"NAME", "CURVAL", "DEFAULT", "TY
 using value_fields = std::array<const char *, VF_COUNT>;
 
 value_fields fields_of(plist_elem *from) {
-  value_fields f{};
-  bool seen[VF_COUNT] = {};
-  for (plist_prop *p = plist_is_end_marker(from) ? nullptr : from->props; p; p = p->next)
-    for (int i = 0; i < VF_COUNT; ++i)
-      if (!seen[i] && p->name[0] == VALUE_FIELDS[i][0] && std::strcmp(p->name, VALUE_FIELDS[i]) == 0) {
-        seen[i] = true;
-        f[i] = p->value;
-      }
+  value_fields f;
+  xgetvalues(from, VALUE_FIELDS, VF_COUNT, f.data());
   return f;
 }
 

@@ -1,7 +1,6 @@
 // What a client host reports about itself: its machine information, the classes of
 // its WMI with the result lists of one class paged through, and its WFP list.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -131,21 +130,6 @@ std::string machine_row(const char *name, const char *value) {
   return row;
 }
 
-// The first NAME and VALUE of an element, read in one walk of its chain (a page
-// holds a thousand elements read once each).
-static void name_and_value(plist_elem *e, const char *&name, const char *&value) {
-  name = value = nullptr;
-  bool seen_name = false, seen_value = false;
-  for (plist_prop *p = plist_is_end_marker(e) ? nullptr : e->props; p && !(seen_name && seen_value); p = p->next)
-    if (!seen_name && std::strcmp(p->name, "NAME") == 0) {
-      seen_name = true;
-      name = p->value;
-    } else if (!seen_value && std::strcmp(p->name, "VALUE") == 0) {
-      seen_value = true;
-      value = p->value;
-    }
-}
-
 plist *machine_rows(plist *source) {
   plist *rows = newlist();
   if (!rows) return nullptr;
@@ -154,12 +138,13 @@ plist *machine_rows(plist *source) {
   xmem_arena arena;
   std::string row;
   bool ok = true;
+  static constexpr const char *NAME_VALUE[2] = {"NAME", "VALUE"};
   for (plist_elem *e = source ? source->elems : nullptr; ok && e; e = e->next) {
-    const char *name, *value;
-    name_and_value(e, name, value);
-    if (!name) continue;
+    const char *item[2];
+    xgetvalues(e, NAME_VALUE, 2, item);
+    if (!item[0]) continue;
     row.clear();
-    append_machine_row(row, name, value);
+    append_machine_row(row, item[0], item[1]);
     plist_elem *r = xpielem_carved(nullptr, rows, &arena);
     char *text = r ? carve_copy(&arena, row.data(), row.size()) : nullptr;
     ok = text && xputprop_carved(r, "NAME", 4, text, &arena);

@@ -114,18 +114,10 @@ struct ElemNames {
 };
 }  // namespace
 static ElemNames names_of(plist_elem *e) {
-  ElemNames n;
-  bool full_seen = false, skid_seen = false;
-  for (plist_prop *p = e->props; p && !(full_seen && skid_seen); p = p->next) {
-    if (!full_seen && std::strcmp(p->name, "FULLNAME") == 0) {
-      full_seen = true;
-      n.full = p->value;
-    } else if (!skid_seen && std::strcmp(p->name, "SKID") == 0) {
-      skid_seen = true;
-      n.skid = p->value;
-    }
-  }
-  return n;
+  static constexpr const char *NAMES[2] = {"FULLNAME", "SKID"};
+  const char *v[2];
+  xgetvalues(e, NAMES, 2, v);
+  return {v[0], v[1]};
 }
 
 // Pushes a property whose value is `prefix` followed by `text`, both carved from

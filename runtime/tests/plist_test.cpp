@@ -858,6 +858,26 @@ TEST_F(PlistTest, InOrderCarvedCopyKeepsTheOrderOrMakesNothing) {
   EXPECT_TRUE(testhooks::reports().empty());
 }
 
+// The values of several names in one walk: the first property of each name, null
+// for a name absent or without value, and nothing of an end marker's.
+TEST_F(PlistTest, ValuesOfSeveralNamesAreTheFirstOfEach) {
+  plist *l = make({"a"});
+  plist_elem *e = l->elems;
+  xaddprop(e, "TYPE", V("f"));
+  xaddprop(e, "EMPTY", nullptr);
+  xaddprop(e, "TYPE", V("d"));
+  constexpr const char *names[4] = {"TYPE", "NOM", "EMPTY", "ABSENT"};
+  const char *v[4];
+  xgetvalues(e, names, 4, v);
+  EXPECT_STREQ(v[0], "f");
+  EXPECT_STREQ(v[1], "a");
+  EXPECT_EQ(v[2], nullptr);
+  EXPECT_EQ(v[3], nullptr);
+  xgetvalues(nullptr, names, 4, v);
+  EXPECT_EQ(v[0], nullptr);
+  freelist(l);
+}
+
 TEST_F(PlistTest, DetachedElementIsFreedWhole) {
   plist *l = make({"a"});
   plist_elem *e = l->elems;
