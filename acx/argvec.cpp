@@ -287,13 +287,21 @@ static unsigned char *chunk_copy(const unsigned char *data, int n) {
   return copy;
 }
 
+// Set while acx_snd gathers its vector's packets itself: they are all written before
+// it returns, so that a chunk may point into the caller's block meanwhile.
+static bool vector_gathered = false;
+
 int snd_binary2(pacx *acx, int code, void *block, int length, int header_mode) {
   OKU_LOG(60, ARGV_MODULE, 220, "Entering (len=%d, header_mode=%d)", length, header_mode);
   auto *data = static_cast<unsigned char *>(block) + (header_mode ? HDR_ROOM : 0);
   acx_bin_free_fn release = acx->bin_free;
   // With recovery on, the transport keeps for resending only the packets it may
   // release: a chunk without a release function could not be sent again after a cut.
-  const bool resendable = acx->pconn && (acx->pconn->options & NLP_OPT_RECOVERY);
+  // On a connection whose owner chose delayed writes a chunk may still wait in the
+  // queue when this returns and the caller reuses its block: it is copied as well.
+  const pconn *c = acx->pconn;
+  const bool resendable =
+      c && ((c->options & NLP_OPT_RECOVERY) || ((c->flags & PCONN_DELAYED) && !vector_gathered));
   int sent = 0;
   do {
     int n = length - sent > ACX_BIN_CHUNK ? ACX_BIN_CHUNK : length - sent;
@@ -429,8 +437,10 @@ static int head_failed(pacx *acx) {
 // A vector's packets leave gathered: the head and the values are queued as delayed
 // writes and go out in as few writes as the queue takes, at the end of the vector at
 // the latest. Many short values would otherwise cost a system call and a segment
-// each. A binary value goes out directly (its chunks may point into the caller's
-// block). A connection on which the caller chose delayed writes is left as it is.
+// each, and a vector of one binary value a write for its head and one per chunk.
+// Binary chunks may point into the caller's block: they are all written before
+// acx_snd returns, and a failure drops them unwritten before the layer releases any
+// block. A connection on which the caller chose delayed writes is left as it is.
 namespace {
 class GatheredWrites {
  public:
@@ -439,9 +449,11 @@ class GatheredWrites {
     saved_capacity_ = conn_->wcapacity;
     conn_->wcapacity = GATHER_CAPACITY;
     conn_->flags |= PCONN_DELAYED;
+    vector_gathered = true;
   }
   ~GatheredWrites() {
     if (!conn_) return;
+    vector_gathered = false;
     conn_->flags &= ~PCONN_DELAYED;
     conn_->wcapacity = saved_capacity_;
     nlp_drop_writes(conn_);  // left only behind a failed write
@@ -449,17 +461,12 @@ class GatheredWrites {
   GatheredWrites(const GatheredWrites &) = delete;
   GatheredWrites &operator=(const GatheredWrites &) = delete;
 
-  // Writes what is queued; with `direct` the writes that follow go out at once
-  // until resume. -1 done, 0 with the write error set.
-  int flush(bool direct) {
+  // Writes what is queued: -1 done, 0 with the write error set.
+  int flush() {
     if (!conn_ || !(conn_->flags & PCONN_DELAYED)) return -1;
     int r = nlp_flush_writes(conn_);
-    if (direct) conn_->flags &= ~PCONN_DELAYED;
     if (r == -1) return -1;
     return write_failed(r == -2 ? NLE_PEERCLOSED : NLE_SOCKET);
-  }
-  void resume() {
-    if (conn_) conn_->flags |= PCONN_DELAYED;
   }
 
  private:
@@ -468,21 +475,6 @@ class GatheredWrites {
   std::int32_t saved_capacity_ = 0;
 };
 }  // namespace
-
-// One value of acx_snd, gathered with the others unless it is binary. 0 on failure,
-// with *handed false when the writes before the value failed and its sender never
-// had it (the value is then still the caller's).
-static int send_gathered(pacx *acx, GatheredWrites &gather, int type, void *value, bool *handed) {
-  *handed = true;
-  if (type >= 0) return send_value(acx, type, value);
-  if (!gather.flush(true)) {
-    *handed = false;
-    return 0;
-  }
-  int r = send_value(acx, type, value);
-  gather.resume();
-  return r;
-}
 
 int acx_snd(pacx *acx, int argc, void **values, int *types, int last, int blocking) {
   OKU_LOG(60, ARGV_MODULE, 240, "Entering (trans_num=%ld, argc=%d, last=%s, blocking=%s)",
@@ -510,13 +502,12 @@ int acx_snd(pacx *acx, int argc, void **values, int *types, int last, int blocki
       head_failed(acx);
     } else {
       for (; sent < argc; ++sent) {
-        bool handed = true;
-        if (!send_gathered(acx, gather, types[sent], values[sent], &handed)) {
-          if (handed) ++sent;  // a failed value was released by its sender
+        if (!send_value(acx, types[sent], values[sent])) {
+          ++sent;  // a failed value was released by its sender
           break;
         }
       }
-      if (sent == argc && acx_errno == 0 && gather.flush(false)) {
+      if (sent == argc && acx_errno == 0 && gather.flush()) {
         OKU_LOG(60, ARGV_MODULE, 270, "Normal end");
         return -1;
       }

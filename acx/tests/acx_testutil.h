@@ -43,6 +43,16 @@ struct WireSession {
   WireSession &operator=(const WireSession &) = delete;
 };
 
+// The writes waiting on a SOCK_SEQPACKET socket, one entry per write, read without
+// waiting.
+inline std::vector<nlptest::Bytes> writes_seen(int fd) {
+  std::vector<nlptest::Bytes> out;
+  std::vector<unsigned char> buf(1 << 20);
+  for (ssize_t n; (n = recv(fd, buf.data(), buf.size(), MSG_DONTWAIT)) > 0;)
+    out.emplace_back(buf.begin(), buf.begin() + n);
+  return out;
+}
+
 // A test with an open session whose peer it plays through w.
 class OnWire : public ::testing::Test {
  protected:
@@ -51,13 +61,14 @@ class OnWire : public ::testing::Test {
   pacx *acx = s.acx;
 };
 
-// Two sessions, one at each end of a socket pair.
+// Two sessions, one at each end of a socket pair; a pair of SOCK_SEQPACKET keeps
+// the bounds of each write (see writes_seen).
 struct SessionPair {
   pacx *a = nullptr;
   pacx *b = nullptr;
-  SessionPair() {
+  explicit SessionPair(int type = SOCK_STREAM) {
     int sv[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) std::abort();
+    if (socketpair(AF_UNIX, type, 0, sv) != 0) std::abort();
     a = open_session(make_conn(sv[0]));
     b = open_session(make_conn(sv[1]));
   }

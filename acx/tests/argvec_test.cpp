@@ -304,8 +304,8 @@ TEST(AcxSnd, BinaryInHeaderModeIsReleasedOnce) {
 }
 
 // A vector of many short values leaves in gathered writes, byte for byte as the
-// values are encoded one by one; a binary value between them goes out directly, the
-// values after it are gathered again, and the binary block is released once.
+// values are encoded one by one, a binary value among them included, and the binary
+// block is released once.
 TEST(AcxSnd, ManyShortValuesAroundABinary) {
   WireSession s;
   acx_set_bin_free(s.acx, count_bin_free);
@@ -340,6 +340,45 @@ TEST(AcxSnd, ManyShortValuesAroundABinary) {
   EXPECT_EQ(bin_released, 1);
   EXPECT_FALSE(s.acx->pconn->flags & PCONN_DELAYED);
   EXPECT_EQ(s.acx->pconn->wqueue, nullptr);
+}
+
+// A vector of one binary value (an archive record) leaves in one write: its head and
+// the value's packet together, not a write for each.
+TEST(AcxSnd, AVectorOfOneBinaryValueLeavesInOneWrite) {
+  acxtest::SessionPair pair(SOCK_SEQPACKET);
+  Bytes block(4128);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<unsigned char>(i * 7 + 3);
+  void *values[1] = {block.data()};
+  int types[1] = {-4128};
+  ASSERT_EQ(acx_snd(pair.a, 1, values, types, 0, 1), -1);
+  auto writes = acxtest::writes_seen(pair.b->pconn->sockfd);
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0], cat({head("1", "0", "0", "0:-4128,"), value(116, block)}));
+}
+
+// On a connection whose owner chose delayed writes the vector may still be queued
+// when acx_snd returns: the binary value's bytes are the layer's own by then, and the
+// caller may refill its block at once.
+TEST(AcxSnd, ABinaryValueQueuedForTheConnectionsOwnerIsCopied) {
+  WireSession s;
+  s.acx->pconn->flags |= PCONN_DELAYED;
+  s.acx->pconn->wcapacity = 1 << 20;
+  Bytes original(70000);
+  for (size_t i = 0; i < original.size(); ++i) original[i] = static_cast<unsigned char>(i * 11 + 5);
+  Bytes block = original;
+  void *values[1] = {block.data()};
+  int types[1] = {-70000};
+  ASSERT_EQ(acx_snd(s.acx, 1, values, types, 1, 1), -1);
+  EXPECT_TRUE(s.wire.sent().empty());
+  std::fill(block.begin(), block.end(), 0);
+  const Bytes expected = cat({head("1", "1", "0", "0:-70000,"), value(116, Bytes(original.begin(), original.begin() + 65535)),
+                              hdr(117, 4, 70000 - 65535), Bytes(original.begin() + 65535, original.end())});
+  Bytes got;
+  std::thread flusher([&] { EXPECT_EQ(nlp_flush_writes(s.acx->pconn), -1); });
+  got = s.wire.sent_exactly(expected.size());
+  flusher.join();
+  EXPECT_TRUE(got == expected);
+  EXPECT_TRUE(s.acx->pconn->flags & PCONN_DELAYED);
 }
 
 // Values gathered for a peer that has closed: the failure shows when the gathered

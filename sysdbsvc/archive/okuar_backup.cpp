@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "acx/argvec.h"
+#include "nlp/connection.h"
 #include "nlp/nlpsettings.h"
+#include "nlp/packet.h"
 #include "runtime/log.h"
 #include "runtime/memory.h"
 #include "runtime/syshelp.h"
@@ -29,6 +31,8 @@
 
 // Bytes of file data read at once; the records stay of OKUAR_DATA_BLOCK bytes.
 static constexpr int FILE_READ_BLOCK = 16 * OKUAR_DATA_BLOCK;
+// Bytes of records the connection holds before it writes them.
+static constexpr int GATHER_BYTES = 65536;
 
 okuar_backup *new_okuar_backup(FILE *out, pacx *acx) {
   auto *w = static_cast<okuar_backup *>(oku_malloc(sizeof(okuar_backup)));
@@ -43,12 +47,24 @@ okuar_backup *new_okuar_backup(FILE *out, pacx *acx) {
   w->acx = acx;
   w->pos = w->buffer;
   w->end = w->buffer + OKUAR_BUFSIZE;
+  if (pconn *c = acx ? acx->pconn : nullptr; c && !(c->flags & PCONN_DELAYED)) {
+    w->gathering = 1;
+    w->saved_wcapacity = c->wcapacity;
+    c->wcapacity = GATHER_BYTES;
+    c->flags |= PCONN_DELAYED;
+  }
   return w;
 }
 
 void delete_okuar_backup(okuar_backup *w) {
   if (!w) return;
   (void)_okuar_backup_flush_buffer(w);
+  if (pconn *c = w->gathering && w->acx ? w->acx->pconn : nullptr) {
+    (void)nlp_flush_writes(c);  // a failure is logged by the transport and closes the connection
+    c->flags &= ~PCONN_DELAYED;
+    c->wcapacity = w->saved_wcapacity;
+    nlp_drop_writes(c);  // left only behind a failed write
+  }
   xmfree(w->buffer);
   xmfree(w);
 }

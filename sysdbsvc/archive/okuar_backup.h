@@ -21,12 +21,19 @@ struct okuar_backup {
   unsigned char *end;      // the byte behind the buffer
   okuar_backup_fn dir_begin, dir_end, file_begin, file_end, link_begin, link_end;
   void *user;
+  int gathering;              // the writer switched the connection to delayed writes
+  int saved_wcapacity;        // the connection's write queue capacity before that
 };
 
 // A writer to the file and/or the connection (either may be null); null when memory
-// is short.
+// is short. While it lives, a connection not already in delayed writes is switched
+// to them, so that its records leave in writes of up to 64 KiB rather than one per
+// record; any read on the connection sends what is queued first.
 okuar_backup *new_okuar_backup(FILE *out, pacx *acx);
-// Flushes what is still buffered (the result is not used) and releases the writer.
+// Flushes what is still buffered (the result is not used), writes what the
+// connection holds queued and gives it back its own write mode (a failed write
+// closes the connection: the caller's next send on it fails), and releases the
+// writer.
 void delete_okuar_backup(okuar_backup *w);
 bool okuar_backup_set_handlers(okuar_backup *w, okuar_backup_fn dir_begin, okuar_backup_fn dir_end,
                                okuar_backup_fn file_begin, okuar_backup_fn file_end, okuar_backup_fn link_begin,

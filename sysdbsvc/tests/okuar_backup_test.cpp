@@ -3,6 +3,7 @@
 // over a session (one vector per record).
 #include "sysdbsvc/archive/okuar_backup.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "acx/argvec.h"
+#include "nlp/connection.h"
+#include "nlp/packet.h"
 #include "acx/tests/acx_testutil.h"
 #include "sysdbsvc/archive/okuar_chksum.h"
 #include "sysdbsvc/archive/okuar_format.h"
@@ -380,6 +383,94 @@ TEST_F(Writer, OverASessionEachRecordIsOneVectorWithTheLastFlagClear) {
     dts_free(argc, values, types, -1);
   }
   EXPECT_EQ(joined, file_form);
+}
+
+// Everything sent to the socket so far, read without waiting.
+string drained(int fd) {
+  string out;
+  char buf[65536];
+  for (ssize_t n; (n = recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0;) out.append(buf, static_cast<size_t>(n));
+  return out;
+}
+
+// The stream of the tree at t over a session as a peer reads it.
+string session_stream(const string &dir, const string &tree) {
+  acxtest::SessionPair pair;
+  okuar_backup *w = new_okuar_backup(nullptr, pair.a);
+  struct stat st;
+  EXPECT_EQ(lstat((dir + "/" + tree).c_str(), &st), 0);
+  EXPECT_TRUE(okuar_backup_dir(w, dir.c_str(), tree.c_str(), &st));
+  delete_okuar_backup(w);
+  return drained(pair.b->pconn->sockfd);
+}
+
+// While the writer lives its connection holds the records back and writes them
+// gathered (this small tree in one write, when the writer goes), byte for byte the
+// stream of one vector per record; the connection then has its own mode back.
+TEST_F(Writer, OverASessionTheRecordsLeaveGatheredAndTheConnectionGetsItsModeBack) {
+  ASSERT_EQ(mkdir(p("t").c_str(), 0755), 0);
+  put_file(p("t/f"), pattern(9000));
+  put_file(p("t/g"), pattern(10));
+  const string stream = session_stream(dir, "t");
+  acxtest::SessionPair pair(SOCK_SEQPACKET);
+  pconn *c = pair.a->pconn;
+  c->wcapacity = 123;
+  okuar_backup *w = new_okuar_backup(nullptr, pair.a);
+  EXPECT_TRUE(c->flags & PCONN_DELAYED);
+  struct stat st;
+  ASSERT_EQ(lstat(p("t").c_str(), &st), 0);
+  ASSERT_TRUE(okuar_backup_dir(w, dir.c_str(), "t", &st));
+  EXPECT_TRUE(acxtest::writes_seen(pair.b->pconn->sockfd).empty());
+  delete_okuar_backup(w);
+  EXPECT_FALSE(c->flags & PCONN_DELAYED);
+  EXPECT_EQ(c->wcapacity, 123);
+  EXPECT_EQ(c->wqueue, nullptr);
+  auto writes = acxtest::writes_seen(pair.b->pconn->sockfd);
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(string(writes[0].begin(), writes[0].end()), stream);
+}
+
+// A connection whose owner chose delayed writes stays as the owner set it: the
+// records wait in its queue for the owner's flush.
+TEST_F(Writer, AConnectionAlreadyInDelayedWritesIsLeftToItsOwner) {
+  ASSERT_EQ(mkdir(p("t").c_str(), 0755), 0);
+  put_file(p("t/f"), pattern(5000));
+  const string stream = session_stream(dir, "t");
+  acxtest::SessionPair pair;
+  pconn *c = pair.a->pconn;
+  c->flags |= PCONN_DELAYED;
+  c->wcapacity = 1 << 20;
+  okuar_backup *w = new_okuar_backup(nullptr, pair.a);
+  struct stat st;
+  ASSERT_EQ(lstat(p("t").c_str(), &st), 0);
+  ASSERT_TRUE(okuar_backup_dir(w, dir.c_str(), "t", &st));
+  delete_okuar_backup(w);
+  EXPECT_TRUE(c->flags & PCONN_DELAYED);
+  EXPECT_EQ(c->wcapacity, 1 << 20);
+  EXPECT_TRUE(drained(pair.b->pconn->sockfd).empty());
+  EXPECT_EQ(nlp_flush_writes(c), -1);
+  EXPECT_EQ(drained(pair.b->pconn->sockfd), stream);
+}
+
+// A peer that has gone: records held back fail when the writer goes, the connection
+// is closed and the caller's next vector on it fails; nothing is left queued.
+TEST_F(Writer, OverASessionToAPeerThatHasGoneTheNextVectorFails) {
+  ASSERT_EQ(mkdir(p("t").c_str(), 0755), 0);
+  put_file(p("t/f"), pattern(3000));
+  acxtest::SessionPair pair;
+  close(pair.b->pconn->sockfd);
+  pair.b->pconn->sockfd = -1;
+  okuar_backup *w = new_okuar_backup(nullptr, pair.a);
+  struct stat st;
+  ASSERT_EQ(lstat(p("t").c_str(), &st), 0);
+  (void)okuar_backup_dir(w, dir.c_str(), "t", &st);
+  delete_okuar_backup(w);
+  EXPECT_EQ(pair.a->pconn->wqueue, nullptr);
+  EXPECT_FALSE(pair.a->pconn->flags & PCONN_DELAYED);
+  const char *text = "status";
+  void *values[1] = {const_cast<char *>(text)};
+  int types[1] = {DTS_ASCIIZ};
+  EXPECT_EQ(acx_snd(pair.a, 1, values, types, 1, 1), 0);
 }
 
 }  // namespace
