@@ -11,8 +11,9 @@
 // WMI answer of 20 result lists of 1,000 pairs, paged through once (wmi_next): each
 // page at most 2 times the plain side of one 1,000-pair page. The copy the screens
 // make (o3ui_copy_list of the host list) is measured against the plain copy too. Both
-// answers come from the stand-in. Each figure is the median of the rounds, the two
-// sides of a pair taking turns at going first.
+// answers come from the stand-in. The plain side runs in a process of its own
+// (benchsupport::PlainProcess), both sides keeping the memory they free. Each figure
+// is the median of the rounds, the two sides of a pair taking turns at going first.
 // The world's header first: it brings gtest before Xlib, whose X.h defines None.
 #include "bench/widget_bench_world.h"
 
@@ -162,7 +163,7 @@ double copy_seconds(plist *src) {
 }
 
 // A successful last answer as the router hands it over: status 0, a display message
-// and copies of the lists.
+// and copies of the lists, owned by the answer (tsa_free releases them).
 tsa *answer_of(const std::vector<plist *> &lists) {
   tsa *answer = tsa_alloc(nullptr, static_cast<int>(lists.size()) + 2);
   auto *status = static_cast<std::int32_t *>(oku_malloc(sizeof(std::int32_t)));
@@ -179,6 +180,7 @@ tsa *answer_of(const std::vector<plist *> &lists) {
     answer->types[i + 2] = DTS_LIST;
   }
   answer->last = 1;
+  answer->magic = TSA_MAGIC_ANSWER;
   return answer;
 }
 
@@ -205,6 +207,8 @@ pid_t daemon_pid = -1;
 }  // namespace
 
 int main() {
+  // Forked first, while this process has built nothing.
+  benchsupport::PlainProcess plain_side;
   testsupport::ProductTree tree;
   auto state = scripted_state();
   state.emplace_back("hosts", host_items());
@@ -237,8 +241,9 @@ int main() {
 
   // The plain program's window: the size and the line height of the lists' windows.
   const gui_sellist *lw = reinterpret_cast<gui_sellistmain *>(name_to_object("adminmain_sel1", 0))->list_window;
-  benchsupport::PlainWindow plain_window(world.bare, 1000, 0, lw->header.width, lw->header.height, lw->line_height);
-  auto plain = [&](plist *src) { return benchsupport::plain_copy_draw_seconds(src, &plain_window, "NAME"); };
+  plain_side.window(DisplayString(world.bare), 1000, 0, lw->header.width, lw->header.height, lw->line_height);
+  enum { HOST_SLOT, VALUE_SLOT, DIR_SLOT, PAGE_SLOT };
+  auto plain = [&](int slot) { return plain_side.copy_draw_seconds(slot, true, "NAME"); };
   // The screens' drawing done: the posted messages handled and the server caught up.
   auto drawn = [&] {
     world.drain();
@@ -249,6 +254,10 @@ int main() {
   auto since = [](Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); };
   std::vector<double> shown_r, detailed_r, filled_r, copy_hosts_r, plain_hosts_r, plain_values_r;
   plist *values = value_answer_list();
+  plain_side.load(HOST_SLOT, hosts);
+  plain_side.load(VALUE_SLOT, values);
+  plain_side.load(DIR_SLOT, dirs);
+  plain_side.load(PAGE_SLOT, pages[0]);
   for (int r = 0; r < ROUNDS; ++r) {
     alternate(
         r,
@@ -265,7 +274,7 @@ int main() {
           freelist(lines);
         },
         [&] {
-          plain_hosts_r.push_back(plain(hosts));
+          plain_hosts_r.push_back(plain(HOST_SLOT));
           copy_hosts_r.push_back(copy_seconds(hosts));
         });
     alternate(
@@ -279,7 +288,7 @@ int main() {
           must(list_numelems("admin_client_config_conf_lst") == VALUES, "the value list");
           tsa_free(answer);
         },
-        [&] { plain_values_r.push_back(plain(values)); });
+        [&] { plain_values_r.push_back(plain(VALUE_SLOT)); });
   }
   std::vector<double> dirs_shown_r, plain_dirs_r, plain_page_r;
   std::vector<std::vector<double>> page_r(PAGES);
@@ -293,7 +302,7 @@ int main() {
           dirs_shown_r.push_back(since(t0));
           must(list_numelems("adminmain_listall_lst") == DIRS, "the shown no-backup list");
         },
-        [&] { plain_dirs_r.push_back(plain(dirs)); });
+        [&] { plain_dirs_r.push_back(plain(DIR_SLOT)); });
     alternate(
         r,
         [&] {
@@ -310,7 +319,7 @@ int main() {
             must(list_numelems("admin_wmi_get_info_lst") == PAIRS, "a page");
           }
         },
-        [&] { plain_page_r.push_back(plain(pages[0])); });
+        [&] { plain_page_r.push_back(plain(PAGE_SLOT)); });
   }
   using benchsupport::median;
   const double shown = median(shown_r), detailed = median(detailed_r), filled = median(filled_r),

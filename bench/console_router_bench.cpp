@@ -5,8 +5,9 @@
 // answer read through the router against one blocking acx_rcv, with the longest
 // delay of a 50 ms probe timer during the router's read; a 50,000-element list
 // broadcast by a cache to 10 screens that copy it, against ten plain copies of it
-// (bench/plain_list.h: one strdup per value into plain arrays; ten copy_list of it
-// are printed as a second row). The
+// made by a process of its own (bench/plain_list.h: one strdup per value into plain
+// arrays, both processes keeping the memory they free; ten copy_list of it are
+// printed as a second row). The
 // first two are medians of rounds (CONSOLE_BENCH_ROUNDS, default 3) in which the two
 // sides take turns at going first; the broadcast happens once.
 // gtest (through the standin and X fixtures) before Xlib: X.h defines None.
@@ -119,6 +120,8 @@ pid_t daemon_pid = -1;
 }  // namespace
 
 int main() {
+  // Forked first, while this process has built nothing.
+  benchsupport::PlainProcess plain_side;
   const long requests = benchsupport::env_number("CONSOLE_BENCH_REQUESTS", 1000);
   const long rounds = benchsupport::env_number("CONSOLE_BENCH_ROUNDS", 3);
   testsupport::ProductTree tree;
@@ -228,8 +231,8 @@ int main() {
     freelist(copy);
   }
   const double ten_copy_list = std::chrono::duration<double>(Clock::now() - t0).count();
-  double plain = 0;
-  for (int i = 0; i < 10; ++i) plain += benchsupport::plain_copy_draw_seconds(held, nullptr, nullptr);
+  plain_side.load(0, held);
+  const double plain = plain_side.copy_draw_seconds(0, false, nullptr, false, 10);
   const std::string log = tree.read("standin/requests.log");
   size_t fetches = 0;
   for (size_t p = 0; (p = log.find("LIB_LIST_ALL", p)) != std::string::npos; ++p) ++fetches;

@@ -5,9 +5,17 @@
 #pragma once
 #include <X11/Xlib.h>
 
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -18,16 +26,76 @@ namespace benchsupport {
 // A list's records in plain arrays: row r's values are values[start[r]] up to
 // values[start[r + 1]], each its own strdup; names[i] is the property name of
 // values[i], borrowed from the source (a plain program knows its columns).
+// Records flattened for a plain program of its own (PlainProcess): per row its
+// number of cells, then each cell as its name and value, each ended by a NUL.
+class FlatRows {
+ public:
+  FlatRows() = default;
+  // Flattens the list (a null value as "").
+  static std::string flatten(plist *src) {
+    std::string out;
+    for (plist_elem *e = src->elems; e && !end_mark(e); e = e->next) {
+      uint32_t n = 0;
+      for (plist_prop *p = e->props; p; p = p->next) ++n;
+      out.append(reinterpret_cast<const char *>(&n), sizeof n);
+      for (plist_prop *p = e->props; p; p = p->next) {
+        out.append(p->name ? p->name : "").push_back('\0');
+        out.append(p->value ? p->value : "").push_back('\0');
+      }
+    }
+    return out;
+  }
+  // Takes a flattened text; the cells point into it.
+  explicit FlatRows(std::string bytes) : bytes_(std::move(bytes)) {
+    const char *p = bytes_.data(), *end = p + bytes_.size();
+    while (p < end) {
+      uint32_t n = 0;
+      std::memcpy(&n, p, sizeof n);
+      p += sizeof n;
+      start_.push_back(names_.size());
+      for (uint32_t c = 0; c < n; ++c) {
+        names_.push_back(p);
+        p += std::strlen(p) + 1;
+        values_.push_back(p);
+        p += std::strlen(p) + 1;
+      }
+    }
+    start_.push_back(names_.size());
+  }
+  size_t rows() const { return start_.size() - 1; }
+  size_t cells() const { return names_.size(); }
+  size_t start(size_t r) const { return start_[r]; }
+  const char *name(size_t c) const { return names_[c]; }
+  const char *value(size_t c) const { return values_[c]; }
+  static bool end_mark(const plist_elem *e) { return reinterpret_cast<uintptr_t>(e->prev) == PLIST_END_MARK; }
+
+ private:
+  std::string bytes_;
+  std::vector<size_t> start_;
+  std::vector<const char *> names_, values_;
+};
+
 class PlainRows {
  public:
+  // The rows of flattened records, copied as from a list.
+  explicit PlainRows(const FlatRows &src) {
+    allocate(src.rows(), src.cells());
+    for (size_t r = 0; r < src.rows(); ++r) {
+      start_[r] = src.start(r);
+      for (size_t c = src.start(r); c < src.start(r + 1); ++c) {
+        values_[c] = strdup(src.value(c));
+        names_[c] = src.name(c);
+        must(values_[c] != nullptr, "strdup");
+      }
+    }
+    start_[src.rows()] = src.cells();
+    rows_ = src.rows();
+  }
   explicit PlainRows(plist *src) {
     size_t rows = 0, cells = 0;
     for (plist_elem *e = src->elems; e && !end_mark(e); e = e->next, ++rows)
       for (plist_prop *p = e->props; p; p = p->next) ++cells;
-    values_ = static_cast<char **>(std::malloc((cells ? cells : 1) * sizeof(char *)));
-    names_ = static_cast<const char **>(std::malloc((cells ? cells : 1) * sizeof(char *)));
-    start_ = static_cast<size_t *>(std::malloc((rows + 1) * sizeof(size_t)));
-    must(values_ && names_ && start_, "the plain arrays");
+    allocate(rows, cells);
     size_t c = 0, r = 0;
     for (plist_elem *e = src->elems; e && !end_mark(e); e = e->next) {
       start_[r++] = c;
@@ -50,7 +118,7 @@ class PlainRows {
   PlainRows &operator=(const PlainRows &) = delete;
 
   size_t rows() const { return rows_; }
-  static bool end_mark(const plist_elem *e) { return reinterpret_cast<uintptr_t>(e->prev) == PLIST_END_MARK; }
+  static bool end_mark(const plist_elem *e) { return FlatRows::end_mark(e); }
   // Row r's value of the column, its first value when column is null; "" for none.
   const char *text(size_t r, const char *column) const {
     for (size_t c = start_[r]; c < start_[r + 1]; ++c)
@@ -59,6 +127,13 @@ class PlainRows {
   }
 
  private:
+  void allocate(size_t rows, size_t cells) {
+    values_ = static_cast<char **>(std::malloc((cells ? cells : 1) * sizeof(char *)));
+    names_ = static_cast<const char **>(std::malloc((cells ? cells : 1) * sizeof(char *)));
+    start_ = static_cast<size_t *>(std::malloc((rows + 1) * sizeof(size_t)));
+    must(values_ && names_ && start_, "the plain arrays");
+  }
+
   char **values_ = nullptr;
   const char **names_ = nullptr;
   size_t *start_ = nullptr;
@@ -142,7 +217,8 @@ inline double plain_sort_seconds(std::vector<const char *> &names) {
 // program does (the C library's default settings: the top of the heap given back to
 // the system once enough of it is free, so that a copy after a large free meets
 // fresh pages again).
-inline double plain_copy_draw_seconds(plist *src, PlainWindow *window, const char *column, bool sorted = false) {
+template <typename Source>
+double plain_copy_draw_seconds(Source &&src, PlainWindow *window, const char *column, bool sorted = false) {
   const auto t0 = std::chrono::steady_clock::now();
   PlainRows *rows = new PlainRows(src);
   if (sorted) {
@@ -157,5 +233,150 @@ inline double plain_copy_draw_seconds(plist *src, PlainWindow *window, const cha
   delete rows;
   return s;
 }
+
+// The plain side as a program of its own: a process forked when the benchmark starts,
+// before it has built anything, so that the plain copies meet a heap of their own as
+// a plain program does, not the blocks the console's side has just given back or the
+// pages it has just made. Both processes keep what they free (M_TRIM_THRESHOLD and
+// M_MMAP_THRESHOLD at their largest, set before the fork): on this kind of machine a
+// page fault costs 20 to 28 us, and the copies compare the work, not the faults of
+// memory given back and taken again. Records reach the child flattened, once, and
+// are copied there under its own clock; the drawing goes to a window of its own on
+// the same display.
+class PlainProcess {
+ public:
+  PlainProcess() {
+    keep_freed_memory();
+    int down[2], up[2];
+    must(pipe(down) == 0 && pipe(up) == 0, "the plain process's pipes");
+    pid_ = fork();
+    must(pid_ >= 0, "fork");
+    if (pid_ == 0) {
+      close(down[1]);
+      close(up[0]);
+      serve(down[0], up[1]);
+      _exit(0);
+    }
+    close(down[0]);
+    close(up[1]);
+    to_ = down[1];
+    from_ = up[0];
+  }
+  ~PlainProcess() {
+    send_word('Q');
+    close(to_);
+    close(from_);
+    waitpid(pid_, nullptr, 0);
+  }
+  PlainProcess(const PlainProcess &) = delete;
+  PlainProcess &operator=(const PlainProcess &) = delete;
+
+  // The child's window: on the display, width by height at (x, y), lines of
+  // line_height pixels.
+  void window(const char *display, int x, int y, int width, int height, int line_height) {
+    send_word('W');
+    for (int v : {x, y, width, height, line_height}) send_word(v);
+    send_text(display);
+    (void)read_seconds();
+  }
+  // The records under a number of the caller's choice.
+  void load(int slot, plist *src) {
+    send_word('L');
+    send_word(slot);
+    send_text(FlatRows::flatten(src));
+    (void)read_seconds();
+  }
+  // plain_copy_draw_seconds of the slot's records in the child, times over (the
+  // seconds added), drawn into its window when draw is set.
+  double copy_draw_seconds(int slot, bool draw, const char *column, bool sorted = false, int times = 1) {
+    send_word('T');
+    for (int v : {slot, draw ? 1 : 0, sorted ? 1 : 0, times}) send_word(v);
+    send_text(column ? column : "");
+    return read_seconds();
+  }
+
+ private:
+  static void keep_freed_memory() {
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  }
+  static void put(int fd, const void *p, size_t n) {
+    for (auto *c = static_cast<const char *>(p); n > 0;) {
+      ssize_t w = write(fd, c, n);
+      must(w > 0, "the plain process's pipe");
+      c += w;
+      n -= static_cast<size_t>(w);
+    }
+  }
+  static void get(int fd, void *p, size_t n) {
+    for (auto *c = static_cast<char *>(p); n > 0;) {
+      ssize_t r = read(fd, c, n);
+      must(r > 0, "the plain process's pipe");
+      c += r;
+      n -= static_cast<size_t>(r);
+    }
+  }
+  static int32_t get_word(int fd) {
+    int32_t v = 0;
+    get(fd, &v, sizeof v);
+    return v;
+  }
+  static std::string get_text(int fd) {
+    uint32_t n = 0;
+    get(fd, &n, sizeof n);
+    std::string t(n, '\0');
+    if (n) get(fd, t.data(), n);
+    return t;
+  }
+  void send_word(int32_t v) { put(to_, &v, sizeof v); }
+  void send_text(const std::string &t) {
+    const uint32_t n = static_cast<uint32_t>(t.size());
+    put(to_, &n, sizeof n);
+    put(to_, t.data(), n);
+  }
+  double read_seconds() {
+    double s = 0;
+    get(from_, &s, sizeof s);
+    return s;
+  }
+
+  // The child's loop: one answer (seconds, 0 for the set-up commands) per command.
+  static void serve(int in, int out) {
+    Display *dpy = nullptr;
+    PlainWindow *win = nullptr;
+    std::vector<FlatRows *> slots;
+    for (;;) {
+      const int32_t cmd = get_word(in);
+      double seconds = 0;
+      if (cmd == 'Q') break;
+      if (cmd == 'W') {
+        int v[5];
+        for (int &x : v) x = get_word(in);
+        const std::string name = get_text(in);
+        dpy = XOpenDisplay(name.c_str());
+        must(dpy != nullptr, "the plain process's display");
+        win = new PlainWindow(dpy, v[0], v[1], v[2], v[3], v[4]);
+      } else if (cmd == 'L') {
+        const int32_t slot = get_word(in);
+        if (slots.size() <= static_cast<size_t>(slot)) slots.resize(static_cast<size_t>(slot) + 1);
+        delete slots[static_cast<size_t>(slot)];
+        slots[static_cast<size_t>(slot)] = new FlatRows(get_text(in));
+      } else if (cmd == 'T') {
+        const int32_t slot = get_word(in), draw = get_word(in), sorted = get_word(in), times = get_word(in);
+        const std::string column = get_text(in);
+        for (int i = 0; i < times; ++i)
+          seconds += plain_copy_draw_seconds(*slots.at(static_cast<size_t>(slot)), draw ? win : nullptr,
+                                             column.empty() ? nullptr : column.c_str(), sorted != 0);
+      }
+      put(out, &seconds, sizeof seconds);
+    }
+    for (FlatRows *f : slots) delete f;
+    delete win;
+    if (dpy) XCloseDisplay(dpy);
+  }
+
+  pid_t pid_ = -1;
+  int to_ = -1, from_ = -1;
+};
 
 }  // namespace benchsupport
