@@ -3,6 +3,7 @@
 // and the editor a TYPE_DESC asks for.
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "console/config/admin.h"
 #include "console/media/media_screen.h"
@@ -35,12 +36,20 @@ host_generation generation_of(const char *admin_version) {
 }
 
 bool mark_generations(plist *hosts) {
+  // One walk per host for all it reads; a mark already in place (the list shown
+  // again) is left as it is rather than replaced by the same text.
+  static constexpr const char *NAMES[] = {"NAME", "ADMIN_VERSION", "GUI_ICON", "INSENS", "DONT_GREY"};
+  const char *v[std::size(NAMES)];
+  auto mark = [](plist_elem *e, const char *name, const char *now, const char *wanted) {
+    return (now && std::strcmp(now, wanted) == 0) || xmodprop(e, name, wanted);
+  };
   for (plist_elem *e = hosts ? hosts->elems : nullptr; e; e = e->next) {
-    if (!elem_text(e, "NAME")) continue;
-    const host_generation g = generation_of(elem_text(e, "ADMIN_VERSION"));
+    xgetvalues(e, NAMES, std::size(NAMES), v);
+    if (!v[0]) continue;
+    const host_generation g = generation_of(v[1]);
     if (!g.icon) continue;
-    if (!xmodprop(e, "GUI_ICON", g.icon)) return false;
-    if (g.unselectable && (!xmodprop(e, "INSENS", "1") || !xmodprop(e, "DONT_GREY", "1"))) return false;
+    if (!mark(e, "GUI_ICON", v[2], g.icon)) return false;
+    if (g.unselectable && (!mark(e, "INSENS", v[3], "1") || !mark(e, "DONT_GREY", v[4], "1"))) return false;
   }
   return true;
 }

@@ -153,6 +153,16 @@ TEST(AdminLines, GenerationsByTheWholeText) {
   EXPECT_EQ(text(now, "GUI_ICON") + text(now, "INSENS") + text(now, "DONT_GREY"), "info-ok11.rgb--");
   EXPECT_EQ(text(odd, "GUI_ICON") + text(odd, "INSENS"), "--");
   EXPECT_EQ(text(nameless, "GUI_ICON"), "-");
+
+  // Marked again (the list shown again): the marks stay as they are, the same texts;
+  // a host whose version changed meanwhile gets the marks of its new generation.
+  const char *icon = *xgetprop(old, "GUI_ICON");
+  ASSERT_TRUE(xmodprop(now, "ADMIN_VERSION", "V5_0"));
+  ASSERT_TRUE(mark_generations(hosts.list));
+  EXPECT_EQ(*xgetprop(old, "GUI_ICON"), icon);
+  EXPECT_EQ(text(old, "GUI_ICON") + text(old, "INSENS") + text(old, "DONT_GREY"), "admin_v4.rgb11");
+  EXPECT_EQ(text(now, "GUI_ICON") + text(now, "INSENS") + text(now, "DONT_GREY"), "admin_v50.rgb11");
+  EXPECT_EQ(text(odd, "GUI_ICON"), "-");
 }
 
 TEST(AdminMachineInfo, RowsInReverseOrderValueRightAligned) {
