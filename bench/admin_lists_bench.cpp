@@ -241,9 +241,10 @@ int main() {
 
   // The plain program's window: the size and the line height of the lists' windows.
   const gui_sellist *lw = reinterpret_cast<gui_sellistmain *>(name_to_object("adminmain_sel1", 0))->list_window;
-  plain_side.window(DisplayString(world.bare), 1000, 0, lw->header.width, lw->header.height, lw->line_height);
+  const int plain_window =
+      plain_side.window(DisplayString(world.bare), 1000, 0, lw->header.width, lw->header.height, lw->line_height);
   enum { HOST_SLOT, VALUE_SLOT, DIR_SLOT, PAGE_SLOT };
-  auto plain = [&](int slot) { return plain_side.copy_draw_seconds(slot, true, "NAME"); };
+  auto plain = [&](int slot) { return plain_side.copy_draw_seconds(slot, plain_window, "NAME"); };
   // The screens' drawing done: the posted messages handled and the server caught up.
   auto drawn = [&] {
     world.drain();

@@ -66,9 +66,13 @@ double tree_read(benchsupport::WidgetWorld &w, gui_stree *t) {
   return s;
 }
 
+// The plain side, a process of its own made first thing.
+benchsupport::PlainProcess *plain_side = nullptr;
+
 // The same listing with the blocking calls, then copy_list of its entries or, with a
-// plain window, the plain program's copy, sort and drawing.
-double blocking_read(pacx *c, plist *options, benchsupport::PlainWindow *plain) {
+// plain window (a window of the plain process, not -1), the plain program's copy,
+// sort and drawing, timed in that process (the answer handed to it is not timed).
+double blocking_read(pacx *c, plist *options, int plain) {
   auto t0 = Clock::now();
   std::int32_t nav = 0;
   char path[64];
@@ -83,9 +87,9 @@ double blocking_read(pacx *c, plist *options, benchsupport::PlainWindow *plain) 
   must(acx_rcv(c, &argc, &got, &got_types, &last, 1) == -1 && last && argc == 3 && got_types[2] == DTS_LIST,
        "the listing");
   auto *answer = static_cast<plist *>(got[2]);
-  if (plain) {
-    benchsupport::plain_copy_draw_seconds(answer, plain, "NOM", true);
-    const double s = seconds_since(t0);
+  if (plain >= 0) {
+    const double read = seconds_since(t0);
+    const double s = read + plain_side->copy_draw_seconds(answer, plain, "NOM", true);
     dts_free(argc, got, got_types, 1);
     return s;
   }
@@ -174,6 +178,9 @@ void stop_daemon() {
 }  // namespace
 
 int main() {
+  // Forked first, while this process has built nothing.
+  benchsupport::PlainProcess plain_process;
+  plain_side = &plain_process;
   testsupport::ProductTree tree;
   const std::string generated =
       "ITEM\t{\n\t\"PATH\"\t\"" + std::string(kBig) + "\"\n\t\"ENTRIES\"\t\"" + std::to_string(kEntries) + "\"\n}\n\n";
@@ -217,14 +224,15 @@ int main() {
   plist *sent_options = newlist();
   for (plist_prop *p = options->props; p; p = p->next) xlmodprop(sent_options, p->name, p->value ? p->value : "");
 
-  benchsupport::PlainWindow plain_window(w.bare, 1000, 0, t->header.width, t->header.height, t->row_height);
+  const int plain_window =
+      plain_side->window(DisplayString(w.bare), 1000, 0, t->header.width, t->header.height, t->row_height);
   std::vector<double> tree_r, blocking_r, plain_r;
   for (int r = 0; r < kRounds; ++r)
     benchsupport::alternate(
         r, [&] { tree_r.push_back(tree_read(w, t)); },
         [&] {
-          plain_r.push_back(blocking_read(c, sent_options, &plain_window));
-          blocking_r.push_back(blocking_read(c, sent_options, nullptr));
+          plain_r.push_back(blocking_read(c, sent_options, plain_window));
+          blocking_r.push_back(blocking_read(c, sent_options, -1));
         });
   const double tree_s = benchsupport::median(tree_r), blocking_s = benchsupport::median(blocking_r),
                plain_s = benchsupport::median(plain_r);

@@ -232,7 +232,7 @@ int main() {
   }
   const double ten_copy_list = std::chrono::duration<double>(Clock::now() - t0).count();
   plain_side.load(0, held);
-  const double plain = plain_side.copy_draw_seconds(0, false, nullptr, false, 10);
+  const double plain = plain_side.copy_draw_seconds(0, -1, nullptr, false, 10);
   const std::string log = tree.read("standin/requests.log");
   size_t fetches = 0;
   for (size_t p = 0; (p = log.find("LIB_LIST_ALL", p)) != std::string::npos; ++p) ++fetches;

@@ -129,9 +129,10 @@ struct Figures {
 // Medians of the rounds for one drive list: the copy, the list shown with the
 // remembered drive chosen again, the pack shown over it with a change test; the copy
 // and the screens take turns at going first.
-Figures measure(benchsupport::WidgetWorld &world, benchsupport::PlainWindow &window, plist *all, plist *pack,
-                int count, int base) {
+Figures measure(benchsupport::WidgetWorld &world, benchsupport::PlainProcess &plain, int window, plist *all,
+                plist *pack, int count, int base) {
   std::vector<double> plain_r, shown_r, pack_r;
+  plain.load(0, all);
   const std::string remembered = drive_name(base + count / 2 + 1);
   for (int r = 0; r < ROUNDS; ++r) {
     benchsupport::alternate(
@@ -164,7 +165,7 @@ Figures measure(benchsupport::WidgetWorld &world, benchsupport::PlainWindow &win
             selected += xgetprop(d, "SELECT") != nullptr;
           must(!changed && selected == PACK, "the pack's drives marked and nothing changed");
         },
-        [&] { plain_r.push_back(benchsupport::plain_copy_draw_seconds(all, &window, "NAME", true)); });
+        [&] { plain_r.push_back(plain.copy_draw_seconds(0, window, "NAME", true)); });
   }
   return {benchsupport::median(plain_r), benchsupport::median(shown_r), benchsupport::median(pack_r)};
 }
@@ -173,6 +174,8 @@ pid_t daemon_pid = -1;
 }  // namespace
 
 int main() {
+  // Forked first, while this process has built nothing.
+  benchsupport::PlainProcess plain_side;
   testsupport::ProductTree tree;
   const std::string pref = benchsupport::start_backup_server(
       tree, {"OKUTRANS"},
@@ -223,9 +226,10 @@ int main() {
   must(open_sellist("drvpkmain_sel2", "bench", "drvpkmain_sel2_lst", "drv_d3", "drv_d4", 1) == -1, "open_sellist");
 
   const gui_sellist *lw = reinterpret_cast<gui_sellistmain *>(name_to_object("drvmain_sel1", 0))->list_window;
-  benchsupport::PlainWindow window(world.bare, 1000, 0, lw->header.width, lw->header.height, lw->line_height);
-  const Figures s = measure(world, window, small, small_pack, SMALL, 1);
-  const Figures b = measure(world, window, big, pack, BIG, 1);
+  const int window =
+      plain_side.window(DisplayString(world.bare), 1000, 0, lw->header.width, lw->header.height, lw->line_height);
+  const Figures s = measure(world, plain_side, window, small, small_pack, SMALL, 1);
+  const Figures b = measure(world, plain_side, window, big, pack, BIG, 1);
   std::printf("500 drives: list shown %.5f s, pack of 128 shown and tested %.5f s, plain copy and drawing %.5f s\n",
               s.shown, s.pack, s.plain);
   std::printf("5,000 drives: list shown %.5f s, pack of 128 shown and tested %.5f s, plain copy and drawing %.5f s\n",

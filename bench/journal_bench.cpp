@@ -58,6 +58,9 @@ std::string journal_line(int k) {
   return line;
 }
 
+// The plain side, a process of its own made first thing.
+benchsupport::PlainProcess *plain_side = nullptr;
+
 struct World : benchsupport::WidgetWorld {
   plist *answer = nullptr;  // the month as an answer brings it
   gui_sellist *list = nullptr;
@@ -66,7 +69,7 @@ struct World : benchsupport::WidgetWorld {
   XFontStruct *bare_font = nullptr;
   int unit = 0, visible = 0, line_height = 0, height = 0;
   std::vector<std::vector<std::string>> bare_columns;  // per visible line: kind, date, time, text
-  benchsupport::PlainWindow *plain_window = nullptr;   // the plain side of (a)
+  int plain_window = -1;   // the plain side's window of (a), in its own process
 
   World() : WidgetWorld("SELLIST", {"MAIN", "BORDER", "SCROLL", "ACTIVE"}) {
     use_product_images();  // the kind icons
@@ -107,7 +110,8 @@ struct World : benchsupport::WidgetWorld {
     v.foreground = 0;
     v.font = bare_font->fid;
     bare_gc = XCreateGC(bare, bare_window, GCForeground | GCFont, &v);
-    plain_window = new benchsupport::PlainWindow(bare, 0, height + 10, list->header.width, height, line_height);
+    plain_window = plain_side->window(DisplayString(bare), 0, height + 10, list->header.width, height, line_height);
+    plain_side->load(0, answer);
     XSync(bare, False);
     XSync(dpy, False);
     drain();
@@ -145,7 +149,7 @@ struct World : benchsupport::WidgetWorld {
           must(copy_list(answer, target) == -1, "copy_list");
           *copy = std::chrono::duration<double>(Clock::now() - t0).count();
           freelist(target);
-          *plain = benchsupport::plain_copy_draw_seconds(answer, plain_window, "NAME");
+          *plain = plain_side->copy_draw_seconds(0, plain_window, "NAME");
         });
   }
 
@@ -219,6 +223,9 @@ BENCHMARK(BM_Repaint)->Iterations(1)->Repetitions(9)->Unit(benchmark::kMilliseco
 }  // namespace
 
 int main(int argc, char **argv) {
+  // Forked first, while this process has built nothing.
+  benchsupport::PlainProcess plain_process;
+  plain_side = &plain_process;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   World &w = world();

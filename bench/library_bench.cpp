@@ -99,7 +99,7 @@ Pair against_copy(Build build, Copy copy) {
   };
   for (int r = 0; r < ROUNDS; ++r)
     benchsupport::alternate(
-        r, [&] { timed(build, build_s); }, [&] { timed(copy, copy_s); });
+        r, [&] { timed(build, build_s); }, [&] { copy_s.push_back(copy()); });
   return {benchsupport::median(build_s), benchsupport::median(copy_s)};
 }
 
@@ -117,6 +117,8 @@ pid_t daemon_pid = -1;
 }  // namespace
 
 int main() {
+  // Forked first, while this process has built nothing.
+  benchsupport::PlainProcess plain_side;
   testsupport::ProductTree tree;
   const std::string pref = benchsupport::start_backup_server(
       tree, {"OKUTRANS"},
@@ -137,7 +139,8 @@ int main() {
   }
   const std::string empty = "Empty", other = "Unknown";
   plist *shown = newlist();
-  auto copy_library = [&] { benchsupport::PlainRows rows(library); };
+  plain_side.load(0, library);
+  auto copy_library = [&] { return plain_side.copy_draw_seconds(0, -1, nullptr); };
   struct Case {
     const char *label;
     const char *prop;

@@ -1,7 +1,8 @@
 // The plain baseline of the console's list benchmarks: what a plain C program does
 // with the same records — copies them into plain arrays (one strdup per value), draws
 // the visible rows with plain Xlib into a bare window of the list window's size on
-// the same display, and sorts the names with qsort(strcmp).
+// the same display, and sorts the names with qsort(strcmp) — timed in a process of
+// its own (PlainProcess).
 #pragma once
 #include <X11/Xlib.h>
 
@@ -271,13 +272,14 @@ class PlainProcess {
   PlainProcess(const PlainProcess &) = delete;
   PlainProcess &operator=(const PlainProcess &) = delete;
 
-  // The child's window: on the display, width by height at (x, y), lines of
-  // line_height pixels.
-  void window(const char *display, int x, int y, int width, int height, int line_height) {
+  // A window of the child's: on the display, width by height at (x, y), lines of
+  // line_height pixels (the font's height when 0). Its number for the timings.
+  int window(const char *display, int x, int y, int width, int height, int line_height = 0) {
     send_word('W');
     for (int v : {x, y, width, height, line_height}) send_word(v);
     send_text(display);
     (void)read_seconds();
+    return windows_++;
   }
   // The records under a number of the caller's choice.
   void load(int slot, plist *src) {
@@ -287,12 +289,19 @@ class PlainProcess {
     (void)read_seconds();
   }
   // plain_copy_draw_seconds of the slot's records in the child, times over (the
-  // seconds added), drawn into its window when draw is set.
-  double copy_draw_seconds(int slot, bool draw, const char *column, bool sorted = false, int times = 1) {
+  // seconds added), drawn into the child's window of that number (none: -1).
+  double copy_draw_seconds(int slot, int window, const char *column, bool sorted = false, int times = 1) {
     send_word('T');
-    for (int v : {slot, draw ? 1 : 0, sorted ? 1 : 0, times}) send_word(v);
+    for (int v : {slot, window, sorted ? 1 : 0, times}) send_word(v);
     send_text(column ? column : "");
     return read_seconds();
+  }
+  // The same for records handed over now (slot ONCE_SLOT), as a benchmark that
+  // fetches its list afresh each round.
+  static constexpr int ONCE_SLOT = 63;
+  double copy_draw_seconds(plist *src, int window, const char *column, bool sorted = false) {
+    load(ONCE_SLOT, src);
+    return copy_draw_seconds(ONCE_SLOT, window, column, sorted);
   }
 
  private:
@@ -343,7 +352,7 @@ class PlainProcess {
   // The child's loop: one answer (seconds, 0 for the set-up commands) per command.
   static void serve(int in, int out) {
     Display *dpy = nullptr;
-    PlainWindow *win = nullptr;
+    std::vector<PlainWindow *> windows;
     std::vector<FlatRows *> slots;
     for (;;) {
       const int32_t cmd = get_word(in);
@@ -353,30 +362,32 @@ class PlainProcess {
         int v[5];
         for (int &x : v) x = get_word(in);
         const std::string name = get_text(in);
-        dpy = XOpenDisplay(name.c_str());
+        if (!dpy) dpy = XOpenDisplay(name.c_str());
         must(dpy != nullptr, "the plain process's display");
-        win = new PlainWindow(dpy, v[0], v[1], v[2], v[3], v[4]);
+        windows.push_back(new PlainWindow(dpy, v[0], v[1], v[2], v[3], v[4]));
       } else if (cmd == 'L') {
         const int32_t slot = get_word(in);
         if (slots.size() <= static_cast<size_t>(slot)) slots.resize(static_cast<size_t>(slot) + 1);
         delete slots[static_cast<size_t>(slot)];
         slots[static_cast<size_t>(slot)] = new FlatRows(get_text(in));
       } else if (cmd == 'T') {
-        const int32_t slot = get_word(in), draw = get_word(in), sorted = get_word(in), times = get_word(in);
+        const int32_t slot = get_word(in), window = get_word(in), sorted = get_word(in), times = get_word(in);
         const std::string column = get_text(in);
+        PlainWindow *win = window >= 0 ? windows.at(static_cast<size_t>(window)) : nullptr;
         for (int i = 0; i < times; ++i)
-          seconds += plain_copy_draw_seconds(*slots.at(static_cast<size_t>(slot)), draw ? win : nullptr,
+          seconds += plain_copy_draw_seconds(*slots.at(static_cast<size_t>(slot)), win,
                                              column.empty() ? nullptr : column.c_str(), sorted != 0);
       }
       put(out, &seconds, sizeof seconds);
     }
     for (FlatRows *f : slots) delete f;
-    delete win;
+    for (PlainWindow *w : windows) delete w;
     if (dpy) XCloseDisplay(dpy);
   }
 
   pid_t pid_ = -1;
   int to_ = -1, from_ = -1;
+  int windows_ = 0;
 };
 
 }  // namespace benchsupport

@@ -93,8 +93,10 @@ struct Figures {
 
 // Medians of the rounds for one savepack: the copy, the answer shown, half removed;
 // the copy and the screen take turns at going first.
-Figures measure(benchsupport::WidgetWorld &world, benchsupport::PlainWindow &window, plist *answer, int count) {
+Figures measure(benchsupport::WidgetWorld &world, benchsupport::PlainProcess &plain, int window, plist *answer,
+                int count) {
   std::vector<double> plain_r, plain_copy_r, shown_r, removed_r;
+  plain.load(0, answer);
   // Every second element, as an operator's selection of half of them.
   std::vector<std::string> half;
   for (int i = 0; i < count; i += 2) half.push_back(fullname(i));
@@ -126,8 +128,8 @@ Figures measure(benchsupport::WidgetWorld &world, benchsupport::PlainWindow &win
           must(xnbrnodes(spk::pcurrentinfo) == count - static_cast<int>(half.size()), "half of the elements removed");
         },
         [&] {
-          plain_r.push_back(benchsupport::plain_copy_draw_seconds(answer, &window, "FULLNAME"));
-          plain_copy_r.push_back(benchsupport::plain_copy_draw_seconds(answer, nullptr, nullptr));
+          plain_r.push_back(plain.copy_draw_seconds(0, window, "FULLNAME"));
+          plain_copy_r.push_back(plain.copy_draw_seconds(0, -1, nullptr));
         });
   }
   return {benchsupport::median(plain_r), benchsupport::median(plain_copy_r), benchsupport::median(shown_r),
@@ -138,6 +140,8 @@ pid_t daemon_pid = -1;
 }  // namespace
 
 int main() {
+  // Forked first, while this process has built nothing.
+  benchsupport::PlainProcess plain_side;
   testsupport::ProductTree tree;
   const std::string pref = benchsupport::start_backup_server(
       tree, {"OKUTRANS"},
@@ -157,9 +161,10 @@ int main() {
   must(open_sellist("spk2_sel", "bench", "spk2_list", "spk2_d1", "spk2_d2", 1) == -1, "open_sellist");
 
   const gui_sellist *lw = reinterpret_cast<gui_sellistmain *>(name_to_object("spk2_sel", 0))->list_window;
-  benchsupport::PlainWindow window(world.bare, 1000, 0, lw->header.width, lw->header.height, lw->line_height);
-  const Figures s = measure(world, window, small, SMALL);
-  const Figures b = measure(world, window, big, BIG);
+  const int window =
+      plain_side.window(DisplayString(world.bare), 1000, 0, lw->header.width, lw->header.height, lw->line_height);
+  const Figures s = measure(world, plain_side, window, small, SMALL);
+  const Figures b = measure(world, plain_side, window, big, BIG);
   std::printf("1,000 elements: shown %.5f s, 500 removed %.5f s, plain copy and drawing %.5f s, plain copy %.5f s\n",
               s.shown, s.removed, s.plain, s.plain_copy);
   std::printf("10,000 elements: shown %.5f s, 5,000 removed %.5f s, plain copy and drawing %.5f s, plain copy %.5f s\n",

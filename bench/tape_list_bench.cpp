@@ -33,6 +33,8 @@
 #include "console/media/tape.h"
 
 namespace {
+// The plain side, a process of its own made first thing.
+benchsupport::PlainProcess *plain_side = nullptr;
 
 using Clock = std::chrono::steady_clock;
 constexpr int TAPES = 10000;
@@ -93,10 +95,10 @@ class TapeListRun : public mediatest::MediaScreens {
     // The plain program's windows: the sizes and line heights of the two lists'.
     auto plain_window = [&](const char *frame, int x) {
       const gui_sellist *lw = reinterpret_cast<gui_sellistmain *>(name_to_object(frame, 0))->list_window;
-      return new benchsupport::PlainWindow(input_, x, 0, lw->header.width, lw->header.height, lw->line_height);
+      return plain_side->window(DisplayString(input_), x, 0, lw->header.width, lw->header.height, lw->line_height);
     };
-    std::unique_ptr<benchsupport::PlainWindow> tape_window(plain_window("tpmain_sel1", 600)),
-        view_window(plain_window("plview_sel2", 900));
+    const int tape_window = plain_window("tpmain_sel1", 600), view_window = plain_window("plview_sel2", 900);
+    plain_side->load(0, tapes);
     std::vector<double> plain_r, plain_copy_r, plain_view_r, copy_r, by_name_r, by_prefix_r, recycle_r, view_r;
     plist *replaced = newlist();
     ASSERT_TRUE(o3ui_copy_list(tapes, replaced));
@@ -133,9 +135,9 @@ class TapeListRun : public mediatest::MediaScreens {
             run_until([] { return true; });
           },
           [&] {
-            plain_r.push_back(benchsupport::plain_copy_draw_seconds(tapes, tape_window.get(), "NAME", true));
-            plain_copy_r.push_back(benchsupport::plain_copy_draw_seconds(tapes, nullptr, nullptr));
-            plain_view_r.push_back(benchsupport::plain_copy_draw_seconds(tapes, view_window.get(), "NAME", true));
+            plain_r.push_back(plain_side->copy_draw_seconds(0, tape_window, "NAME", true));
+            plain_copy_r.push_back(plain_side->copy_draw_seconds(0, -1, nullptr));
+            plain_view_r.push_back(plain_side->copy_draw_seconds(0, view_window, "NAME", true));
             auto t0 = Clock::now();
             ASSERT_TRUE(o3ui_copy_list(tapes, replaced));
             copy_r.push_back(since(t0));
@@ -172,6 +174,9 @@ class TapeListRun : public mediatest::MediaScreens {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // Forked first, while this process has built nothing.
+  benchsupport::PlainProcess plain;
+  plain_side = &plain;
   setenv("DONT_TRAP_CORE", "1", 1);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::RegisterTest("TapeList", "TenThousandTapes", nullptr, nullptr, __FILE__, __LINE__,
