@@ -11,13 +11,16 @@
 // loop, one read loop into a block of their size, as a receiver that keeps what it
 // gets) stays as a second row: it prices the decoding. For the binary value that
 // plain copy is already the same-work receiver (one block of the value's size).
-// The medians of the paired runs are printed at the end; the sides of a round take
-// turns at running first.
+// The receivers run in a process of their own, forked when the benchmark starts and
+// handed each round's socket, as a peer program would receive. The medians of the
+// paired runs are printed at the end; the sides of a round take turns at running
+// first.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,7 +42,6 @@
 namespace {
 using benchsupport::median;
 using benchsupport::Pair;
-using benchsupport::timed;
 using benchsupport::wrap;
 
 // One vector to move: its arrays, and the bytes acx_snd puts on the wire for it.
@@ -311,22 +313,49 @@ bool decode_vector(PacketReader &in, std::vector<PlainValue> &values) {
   return is_last;
 }
 
-double acx_run(Pair &p, Vector &v) {
-  pacx *snd = session(p.a), *rcv = session(p.b);
-  double s = timed(
-      [&] {
-        if (!send_all(snd, v)) std::abort();
-      },
-      [&] {
-        for (int last = 0; !last;) {
-          int argc = 0, *types = nullptr;
-          void **values = nullptr;
-          if (acx_rcv(rcv, &argc, &values, &types, &last, 1) != -1) std::abort();
-          dts_free(argc, values, types, 1);
-        }
-      });
-  end_session(snd);
+// The receivers, run by the receiving process (Receiver) on its end of a pair.
+void receive_layer(int fd) {
+  pacx *rcv = session(fd);
+  for (int last = 0; !last;) {
+    int argc = 0, *types = nullptr;
+    void **values = nullptr;
+    if (acx_rcv(rcv, &argc, &values, &types, &last, 1) != -1) std::abort();
+    dts_free(argc, values, types, 1);
+  }
   end_session(rcv);
+}
+
+void receive_decoded(int fd, long entries) {
+  PacketReader in(fd);
+  std::vector<PlainValue> values;
+  long got = 0;
+  for (bool last = false; !last;) {
+    last = decode_vector(in, values);
+    got += free_values(values);
+  }
+  if (got != entries) std::abort();
+}
+
+void receive_plain(int fd, long size) {
+  auto *in = static_cast<unsigned char *>(std::malloc(static_cast<size_t>(size)));
+  for (long got = 0; got < size;) {
+    ssize_t n = read(fd, in + got, std::min<long>(65536, size - got));
+    if (n <= 0) std::abort();
+    got += n;
+  }
+  std::free(in);
+}
+
+// The receivers' numbers in the receiving process.
+enum Kind { LAYER, DECODED, PLAIN };
+benchsupport::Receiver *receiver = nullptr;
+
+double acx_run(Pair &p, Vector &v) {
+  pacx *snd = session(p.a);
+  double s = receiver->timed(p.b, LAYER, "", [&] {
+    if (!send_all(snd, v)) std::abort();
+  });
+  end_session(snd);
   return s;
 }
 
@@ -340,31 +369,11 @@ void write_wire(int fd, const std::vector<unsigned char> &out) {
 }
 
 double decoder_run(Pair &p, Vector &v) {
-  return timed([&] { write_wire(p.a, v.wire); },
-               [&] {
-                 PacketReader in(p.b);
-                 std::vector<PlainValue> values;
-                 long entries = 0;
-                 for (bool last = false; !last;) {
-                   last = decode_vector(in, values);
-                   entries += free_values(values);
-                 }
-                 if (entries != v.entries) std::abort();
-               });
+  return receiver->timed(p.b, DECODED, std::to_string(v.entries), [&] { write_wire(p.a, v.wire); });
 }
 
 double plain_run(Pair &p, Vector &v) {
-  const std::vector<unsigned char> &out = v.wire;
-  return timed([&] { write_wire(p.a, out); },
-      [&] {
-        auto *in = static_cast<unsigned char *>(std::malloc(out.size()));
-        for (size_t got = 0; got < out.size();) {
-          ssize_t n = read(p.b, in + got, std::min<size_t>(65536, out.size() - got));
-          if (n <= 0) std::abort();
-          got += static_cast<size_t>(n);
-        }
-        std::free(in);
-      });
+  return receiver->timed(p.b, PLAIN, std::to_string(v.wire.size()), [&] { write_wire(p.a, v.wire); });
 }
 
 // One round an iteration: the vector through the layer, its bytes through the
@@ -407,6 +416,11 @@ BENCHMARK_CAPTURE(BM_Paired, binary_16MiB, "binary", binary)->UseManualTime()->U
 }  // namespace
 
 int main(int argc, char **argv) {
+  // Forked first, while this process has built nothing.
+  benchsupport::Receiver receiving({[](int fd, const std::string &) { receive_layer(fd); },
+                                    [](int fd, const std::string &n) { receive_decoded(fd, std::stol(n)); },
+                                    [](int fd, const std::string &n) { receive_plain(fd, std::stol(n)); }});
+  receiver = &receiving;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   struct Row {

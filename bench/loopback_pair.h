@@ -6,12 +6,17 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -85,5 +90,108 @@ double timed(Send send, Receive receive) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The receiving side as a program of its own: a process forked when the benchmark
+// starts, before it has built anything, that runs the receiver asked for on the
+// socket handed to it and says when it is done. A child forked for each round shares
+// the sender's memory copy-on-write: every page the sender then writes costs it a
+// copy and a flush of the other processors' tables, a cost that falls on the side
+// that writes memory it had before the round (a sender reusing its freed blocks) and
+// not on one that only reads its bytes, and that no sender pays beside a peer program.
+class Receiver {
+ public:
+  // A receiver: the socket and the text given with the round.
+  using Receive = std::function<void(int fd, const std::string &arg)>;
+  explicit Receiver(std::vector<Receive> receivers) {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) std::abort();
+    pid_ = fork();
+    if (pid_ < 0) std::abort();
+    if (pid_ == 0) {
+      close(sv[0]);
+      serve(sv[1], receivers);
+      _exit(0);
+    }
+    close(sv[1]);
+    ctl_ = sv[0];
+  }
+  ~Receiver() {
+    close(ctl_);
+    waitpid(pid_, nullptr, 0);
+  }
+  Receiver(const Receiver &) = delete;
+  Receiver &operator=(const Receiver &) = delete;
+
+  // Seconds from handing the socket to receiver `which` until the sender is done and
+  // the receiver has said so (a failing receiver aborts, and so does this).
+  template <typename Send>
+  double timed(int fd, int which, const std::string &arg, Send send) {
+    const auto start = std::chrono::steady_clock::now();
+    std::string words(sizeof(int) + sizeof(uint32_t), '\0');
+    const uint32_t n = static_cast<uint32_t>(arg.size());
+    std::memcpy(words.data(), &which, sizeof which);
+    std::memcpy(words.data() + sizeof which, &n, sizeof n);
+    words += arg;
+    iovec iov{words.data(), words.size()};
+    Room room{};
+    msghdr msg = message(iov, room);
+    cmsghdr *c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+    if (sendmsg(ctl_, &msg, 0) != static_cast<ssize_t>(words.size())) std::abort();
+    send();
+    char done = 0;
+    if (read(ctl_, &done, 1) != 1 || done != 'd') std::abort();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
+ private:
+  // A message of one piece with room for one descriptor.
+  struct Room {
+    alignas(cmsghdr) char bytes[CMSG_SPACE(sizeof(int))];
+  };
+  static msghdr message(iovec &iov, Room &room) {
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = room.bytes;
+    msg.msg_controllen = sizeof room.bytes;
+    return msg;
+  }
+  static bool get(int fd, void *p, size_t n) {
+    for (auto *c = static_cast<char *>(p); n > 0;) {
+      ssize_t r = read(fd, c, n);
+      if (r <= 0) return false;
+      c += r;
+      n -= static_cast<size_t>(r);
+    }
+    return true;
+  }
+  static void serve(int ctl, const std::vector<Receive> &receivers) {
+    for (;;) {
+      int which = 0;
+      iovec iov{&which, sizeof which};
+      Room room{};
+      msghdr msg = message(iov, room);
+      if (recvmsg(ctl, &msg, MSG_WAITALL) != static_cast<ssize_t>(sizeof which)) return;
+      cmsghdr *c = CMSG_FIRSTHDR(&msg);
+      if (!c || c->cmsg_type != SCM_RIGHTS) std::abort();
+      int fd;
+      std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
+      uint32_t n = 0;
+      std::string arg;
+      if (!get(ctl, &n, sizeof n)) std::abort();
+      arg.resize(n);
+      if (n && !get(ctl, arg.data(), n)) std::abort();
+      receivers.at(static_cast<size_t>(which))(fd, arg);
+      close(fd);
+      if (write(ctl, "d", 1) != 1) std::abort();
+    }
+  }
+
+  pid_t pid_ = -1;
+  int ctl_ = -1;
+};
 
 }  // namespace benchsupport

@@ -7,10 +7,11 @@
 // The forms: packing into a pipe read by cat (tar as well: into /dev/null it would
 // skip reading the data) and into a file (removed after each side, untimed);
 // unpacking into an empty directory; and a tree sent over a loopback session with
-// recovery on and restored at the other end, against tar -b 128 through a plain TCP
-// socket. Prints tar's time over the archive stream's for each (higher is faster for
-// the archive stream; goal at least 0.7 for the file forms, 1.0 over a session), the
-// median of the rounds, the sides of each form taking turns at going first.
+// recovery on and restored at the other end by a process of its own (forked when the
+// benchmark starts), against tar -b 128 through a plain TCP socket. Prints tar's time
+// over the archive stream's for each (higher is faster for the archive stream; goal
+// at least 0.7 for the file forms, 1.0 over a session), the median of the rounds, the
+// sides of each form taking turns at going first.
 // OKUAR_BENCH_BIG_MB, OKUAR_BENCH_FILES and OKUAR_BENCH_ROUNDS change the sizes and
 // the number of rounds (default 1024, 20000, 3).
 #include <fcntl.h>
@@ -94,24 +95,28 @@ pacx *session(int fd) {
   return acx;
 }
 
+// The restoring side of a session: the receiving process restores into the
+// directory given with the round.
+void restore_from(int fd, const std::string &root) {
+  pacx *acx = session(fd);
+  okuar_restore *r = new_okuar_restore(nullptr, acx);
+  must(okuar_restore_files(r, root.c_str()), "receiving the tree");
+  delete_okuar_restore(r);
+}
+
+benchsupport::Receiver *receiver = nullptr;
+
 double okuar_over_session(const std::string &work, const std::string &tree, const std::string &root) {
   benchsupport::Pair pair;
-  return benchsupport::timed(
-      [&] {
-        pacx *acx = session(pair.a);
-        struct stat st;
-        must(lstat((work + "/" + tree).c_str(), &st) == 0, "stat");
-        okuar_backup *w = new_okuar_backup(nullptr, acx);
-        must(okuar_backup_dir(w, work.c_str(), tree.c_str(), &st), "sending the tree");
-        delete_okuar_backup(w);
-        must(acx_snd(acx, 0, nullptr, nullptr, -1, 1) == -1, "the last vector");
-      },
-      [&] {
-        pacx *acx = session(pair.b);
-        okuar_restore *r = new_okuar_restore(nullptr, acx);
-        must(okuar_restore_files(r, root.c_str()), "receiving the tree");
-        delete_okuar_restore(r);
-      });
+  return receiver->timed(pair.b, 0, root, [&] {
+    pacx *acx = session(pair.a);
+    struct stat st;
+    must(lstat((work + "/" + tree).c_str(), &st) == 0, "stat");
+    okuar_backup *w = new_okuar_backup(nullptr, acx);
+    must(okuar_backup_dir(w, work.c_str(), tree.c_str(), &st), "sending the tree");
+    delete_okuar_backup(w);
+    must(acx_snd(acx, 0, nullptr, nullptr, -1, 1) == -1, "the last vector");
+  });
 }
 
 double tar_over_socket(const std::string &work, const std::string &tree, const std::string &root) {
@@ -164,6 +169,9 @@ struct Row {
 }  // namespace
 
 int main() {
+  // Forked first, while this process has built nothing.
+  benchsupport::Receiver receiving({restore_from});
+  receiver = &receiving;
   const long big_mb = env_number("OKUAR_BENCH_BIG_MB", 1024), files = env_number("OKUAR_BENCH_FILES", 20000);
   const long rounds = env_number("OKUAR_BENCH_ROUNDS", 3);
   char tmpl[] = "/tmp/okuar_bench.XXXXXX";

@@ -7,6 +7,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <chrono>
@@ -227,17 +228,16 @@ int extract_args(pconn *conn, va_list ap, int level) {
     if (!first) first = size >= 1 ? buf : "";
     int k = 0;
     bool nul_seen = false;
-    if (size > 1) {
-      while (k < size - 1 && remaining > 0) {
-        char ch = p[0];
-        buf[k++] = ch;
-        if (ch == '\0') {
-          nul_seen = true;
-          break;
-        }
-        ++p;
-        --remaining;
-      }
+    if (size > 1 && remaining > 0) {
+      // The string up to its NUL, at most size - 1 bytes of it, the NUL included when
+      // it comes within them.
+      const int room = std::min(size - 1, remaining);
+      const void *nul = std::memchr(p, '\0', static_cast<size_t>(room));
+      k = nul ? static_cast<int>(static_cast<const char *>(nul) - p) + 1 : room;
+      std::memcpy(buf, p, static_cast<size_t>(k));
+      nul_seen = nul != nullptr;
+      p += nul_seen ? k - 1 : k;
+      remaining -= nul_seen ? k - 1 : k;
     }
     if (size >= 1) buf[nul_seen ? k - 1 : k] = '\0';
     if (remaining <= 0) {

@@ -360,6 +360,7 @@ TEST_F(Writer, OnTheFlyObject) {
 TEST_F(Writer, OverASessionEachRecordIsOneVectorWithTheLastFlagClear) {
   ASSERT_EQ(mkdir(p("t").c_str(), 0755), 0);
   put_file(p("t/f"), pattern(9000));
+  archive_of(p("t"));  // the first reading moves the access times (see session_stream)
   const string file_form = archive_of(p("t"));
   acxtest::SessionPair pair;
   okuar_backup *w = new_okuar_backup(nullptr, pair.a);
@@ -393,7 +394,9 @@ string drained(int fd) {
   return out;
 }
 
-// The stream of the tree at t over a session as a peer reads it.
+// The stream of the tree at t over a session as a peer reads it. The first reading
+// of a new file or directory moves its access time (relatime), which the stream
+// carries: a test comparing streams takes the second one.
 string session_stream(const string &dir, const string &tree) {
   acxtest::SessionPair pair;
   okuar_backup *w = new_okuar_backup(nullptr, pair.a);
@@ -411,6 +414,7 @@ TEST_F(Writer, OverASessionTheRecordsLeaveGatheredAndTheConnectionGetsItsModeBac
   ASSERT_EQ(mkdir(p("t").c_str(), 0755), 0);
   put_file(p("t/f"), pattern(9000));
   put_file(p("t/g"), pattern(10));
+  session_stream(dir, "t");
   const string stream = session_stream(dir, "t");
   acxtest::SessionPair pair(SOCK_SEQPACKET);
   pconn *c = pair.a->pconn;
@@ -435,6 +439,7 @@ TEST_F(Writer, OverASessionTheRecordsLeaveGatheredAndTheConnectionGetsItsModeBac
 TEST_F(Writer, AConnectionAlreadyInDelayedWritesIsLeftToItsOwner) {
   ASSERT_EQ(mkdir(p("t").c_str(), 0755), 0);
   put_file(p("t/f"), pattern(5000));
+  session_stream(dir, "t");
   const string stream = session_stream(dir, "t");
   acxtest::SessionPair pair;
   pconn *c = pair.a->pconn;
