@@ -300,8 +300,7 @@ int snd_binary2(pacx *acx, int code, void *block, int length, int header_mode) {
   // On a connection whose owner chose delayed writes a chunk may still wait in the
   // queue when this returns and the caller reuses its block: it is copied as well.
   const pconn *c = acx->pconn;
-  const bool resendable =
-      c && ((c->options & NLP_OPT_RECOVERY) || ((c->flags & PCONN_DELAYED) && !vector_gathered));
+  const bool copied = c && ((c->options & NLP_OPT_RECOVERY) || ((c->flags & PCONN_DELAYED) && !vector_gathered));
   int sent = 0;
   do {
     int n = length - sent > ACX_BIN_CHUNK ? ACX_BIN_CHUNK : length - sent;
@@ -311,7 +310,7 @@ int snd_binary2(pacx *acx, int code, void *block, int length, int header_mode) {
     const int pktcode = sent == 0 ? code : NR_BINARY_NEXT;
     std::uint16_t err = 0;
     int r;
-    if (resendable && !fn) {
+    if (copied && !fn) {
       unsigned char *copy = chunk_copy(data + sent, n);
       if (!copy) {
         if (release) release(block);

@@ -361,11 +361,7 @@ double acx_run(Pair &p, Vector &v) {
 
 // The encoded bytes written by one write loop: the baselines' sender.
 void write_wire(int fd, const std::vector<unsigned char> &out) {
-  for (size_t pos = 0; pos < out.size();) {
-    ssize_t n = write(fd, out.data() + pos, out.size() - pos);
-    if (n <= 0) std::abort();
-    pos += static_cast<size_t>(n);
-  }
+  if (!benchsupport::write_all(fd, out.data(), out.size())) std::abort();
 }
 
 double decoder_run(Pair &p, Vector &v) {

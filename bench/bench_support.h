@@ -1,11 +1,13 @@
 // What every benchmark program needs around its measurements: its sizes and rounds
 // from the environment, the two sides of a pair timed in turns and the median of
-// the rounds, and the end of the run, with the step named, when a step of the set-up
-// or of a round fails.
+// the rounds, whole reads and writes on a descriptor, and the end of the run, with
+// the step named, when a step of the set-up or of a round fails.
 #pragma once
 #include <errno.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -25,6 +27,28 @@ inline void must(bool ok, const char *what) {
     std::fprintf(stderr, "%s: %s failed\n", program_invocation_short_name, what);
     std::exit(1);
   }
+}
+
+// Writes all n bytes, a write taking what it takes; false when a write fails.
+inline bool write_all(int fd, const void *p, std::size_t n) {
+  for (auto *c = static_cast<const char *>(p); n > 0;) {
+    const ssize_t w = write(fd, c, n);
+    if (w <= 0) return false;
+    c += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+// Reads exactly n bytes; false at the end of the stream or when a read fails.
+inline bool read_all(int fd, void *p, std::size_t n) {
+  for (auto *c = static_cast<char *>(p); n > 0;) {
+    const ssize_t r = read(fd, c, n);
+    if (r <= 0) return false;
+    c += r;
+    n -= static_cast<std::size_t>(r);
+  }
+  return true;
 }
 
 // The middle value (the upper one of an even count), 0 for none.

@@ -159,15 +159,6 @@ class Receiver {
     msg.msg_controllen = sizeof room.bytes;
     return msg;
   }
-  static bool get(int fd, void *p, size_t n) {
-    for (auto *c = static_cast<char *>(p); n > 0;) {
-      ssize_t r = read(fd, c, n);
-      if (r <= 0) return false;
-      c += r;
-      n -= static_cast<size_t>(r);
-    }
-    return true;
-  }
   static void serve(int ctl, const std::vector<Receive> &receivers) {
     for (;;) {
       int which = 0;
@@ -181,9 +172,9 @@ class Receiver {
       std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
       uint32_t n = 0;
       std::string arg;
-      if (!get(ctl, &n, sizeof n)) std::abort();
+      if (!read_all(ctl, &n, sizeof n)) std::abort();
       arg.resize(n);
-      if (n && !get(ctl, arg.data(), n)) std::abort();
+      if (n && !read_all(ctl, arg.data(), n)) std::abort();
       receivers.at(static_cast<size_t>(which))(fd, arg);
       close(fd);
       if (write(ctl, "d", 1) != 1) std::abort();

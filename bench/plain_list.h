@@ -24,18 +24,14 @@
 
 namespace benchsupport {
 
-// A list's records in plain arrays: row r's values are values[start[r]] up to
-// values[start[r + 1]], each its own strdup; names[i] is the property name of
-// values[i], borrowed from the source (a plain program knows its columns).
 // Records flattened for a plain program of its own (PlainProcess): per row its
 // number of cells, then each cell as its name and value, each ended by a NUL.
 class FlatRows {
  public:
-  FlatRows() = default;
   // Flattens the list (a null value as "").
   static std::string flatten(plist *src) {
     std::string out;
-    for (plist_elem *e = src->elems; e && !end_mark(e); e = e->next) {
+    for (plist_elem *e = src->elems; e && !plist_is_end_marker(e); e = e->next) {
       uint32_t n = 0;
       for (plist_prop *p = e->props; p; p = p->next) ++n;
       out.append(reinterpret_cast<const char *>(&n), sizeof n);
@@ -68,7 +64,6 @@ class FlatRows {
   size_t start(size_t r) const { return start_[r]; }
   const char *name(size_t c) const { return names_[c]; }
   const char *value(size_t c) const { return values_[c]; }
-  static bool end_mark(const plist_elem *e) { return reinterpret_cast<uintptr_t>(e->prev) == PLIST_END_MARK; }
 
  private:
   std::string bytes_;
@@ -76,38 +71,23 @@ class FlatRows {
   std::vector<const char *> names_, values_;
 };
 
+// A list's records in plain arrays: row r's values are values[start[r]] up to
+// values[start[r + 1]], each its own strdup; names[i] is the property name of
+// values[i], borrowed from the source (a plain program knows its columns).
 class PlainRows {
  public:
-  // The rows of flattened records, copied as from a list.
-  explicit PlainRows(const FlatRows &src) {
-    allocate(src.rows(), src.cells());
-    for (size_t r = 0; r < src.rows(); ++r) {
-      start_[r] = src.start(r);
-      for (size_t c = src.start(r); c < src.start(r + 1); ++c) {
-        values_[c] = strdup(src.value(c));
-        names_[c] = src.name(c);
-        must(values_[c] != nullptr, "strdup");
-      }
+  explicit PlainRows(const FlatRows &src) : rows_(src.rows()) {
+    const size_t cells = src.cells();
+    values_ = static_cast<char **>(std::malloc((cells ? cells : 1) * sizeof(char *)));
+    names_ = static_cast<const char **>(std::malloc((cells ? cells : 1) * sizeof(char *)));
+    start_ = static_cast<size_t *>(std::malloc((rows_ + 1) * sizeof(size_t)));
+    must(values_ && names_ && start_, "the plain arrays");
+    for (size_t r = 0; r <= rows_; ++r) start_[r] = src.start(r);
+    for (size_t c = 0; c < cells; ++c) {
+      values_[c] = strdup(src.value(c));
+      names_[c] = src.name(c);
+      must(values_[c] != nullptr, "strdup");
     }
-    start_[src.rows()] = src.cells();
-    rows_ = src.rows();
-  }
-  explicit PlainRows(plist *src) {
-    size_t rows = 0, cells = 0;
-    for (plist_elem *e = src->elems; e && !end_mark(e); e = e->next, ++rows)
-      for (plist_prop *p = e->props; p; p = p->next) ++cells;
-    allocate(rows, cells);
-    size_t c = 0, r = 0;
-    for (plist_elem *e = src->elems; e && !end_mark(e); e = e->next) {
-      start_[r++] = c;
-      for (plist_prop *p = e->props; p; p = p->next, ++c) {
-        values_[c] = strdup(p->value ? p->value : "");
-        names_[c] = p->name;
-        must(values_[c] != nullptr, "strdup");
-      }
-    }
-    start_[r] = c;
-    rows_ = rows;
   }
   ~PlainRows() {
     for (size_t c = 0; c < start_[rows_]; ++c) std::free(values_[c]);
@@ -119,7 +99,6 @@ class PlainRows {
   PlainRows &operator=(const PlainRows &) = delete;
 
   size_t rows() const { return rows_; }
-  static bool end_mark(const plist_elem *e) { return FlatRows::end_mark(e); }
   // Row r's value of the column, its first value when column is null; "" for none.
   const char *text(size_t r, const char *column) const {
     for (size_t c = start_[r]; c < start_[r + 1]; ++c)
@@ -128,13 +107,6 @@ class PlainRows {
   }
 
  private:
-  void allocate(size_t rows, size_t cells) {
-    values_ = static_cast<char **>(std::malloc((cells ? cells : 1) * sizeof(char *)));
-    names_ = static_cast<const char **>(std::malloc((cells ? cells : 1) * sizeof(char *)));
-    start_ = static_cast<size_t *>(std::malloc((rows + 1) * sizeof(size_t)));
-    must(values_ && names_ && start_, "the plain arrays");
-  }
-
   char **values_ = nullptr;
   const char **names_ = nullptr;
   size_t *start_ = nullptr;
@@ -214,12 +186,9 @@ inline double plain_sort_seconds(std::vector<const char *> &names) {
 // The seconds of the plain side of a list: src copied into plain arrays and, with a
 // window, its visible rows' column drawn; with sorted, the column's texts sorted with
 // qsort(strcmp) first and drawn in that order, as a screen that sorts its list. The
-// copy is freed after the clock stops: the next one finds the heap as a running
-// program does (the C library's default settings: the top of the heap given back to
-// the system once enough of it is free, so that a copy after a large free meets
-// fresh pages again).
-template <typename Source>
-double plain_copy_draw_seconds(Source &&src, PlainWindow *window, const char *column, bool sorted = false) {
+// copy is freed after the clock stops (PlainProcess keeps what it frees).
+inline double plain_copy_draw_seconds(const FlatRows &src, PlainWindow *window, const char *column,
+                                      bool sorted = false) {
   const auto t0 = std::chrono::steady_clock::now();
   PlainRows *rows = new PlainRows(src);
   if (sorted) {
@@ -309,22 +278,8 @@ class PlainProcess {
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
   }
-  static void put(int fd, const void *p, size_t n) {
-    for (auto *c = static_cast<const char *>(p); n > 0;) {
-      ssize_t w = write(fd, c, n);
-      must(w > 0, "the plain process's pipe");
-      c += w;
-      n -= static_cast<size_t>(w);
-    }
-  }
-  static void get(int fd, void *p, size_t n) {
-    for (auto *c = static_cast<char *>(p); n > 0;) {
-      ssize_t r = read(fd, c, n);
-      must(r > 0, "the plain process's pipe");
-      c += r;
-      n -= static_cast<size_t>(r);
-    }
-  }
+  static void put(int fd, const void *p, size_t n) { must(write_all(fd, p, n), "the plain process's pipe"); }
+  static void get(int fd, void *p, size_t n) { must(read_all(fd, p, n), "the plain process's pipe"); }
   static int32_t get_word(int fd) {
     int32_t v = 0;
     get(fd, &v, sizeof v);

@@ -804,8 +804,9 @@ TEST_F(PlistTest, CarvedCopiesOfEveryShapeReadAsPooledCopies) {
 
 // A copy in order keeps the source's order, lies forward in the arena and is
 // released block by block; a source that repeats a name, holds a null value or a
-// property's word, a receiver with properties of its own, a chain too long for one run, no arena or
-// the record hooks leave the receiver as it was, for the caller's one-by-one copy.
+// property's word, a receiver with properties of its own, a chain too long for one
+// run, no arena or the record hooks leave the receiver as it was, for the caller's
+// one-by-one copy.
 TEST_F(PlistTest, InOrderCarvedCopyKeepsTheOrderOrMakesNothing) {
   struct shape {
     const char *what;

@@ -389,8 +389,7 @@ TEST_F(Writer, OverASessionEachRecordIsOneVectorWithTheLastFlagClear) {
 // Everything sent to the socket so far, read without waiting.
 string drained(int fd) {
   string out;
-  char buf[65536];
-  for (ssize_t n; (n = recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0;) out.append(buf, static_cast<size_t>(n));
+  for (const auto &piece : acxtest::writes_seen(fd)) out.append(piece.begin(), piece.end());
   return out;
 }
 

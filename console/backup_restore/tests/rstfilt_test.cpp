@@ -60,8 +60,8 @@ TEST(RestoreSearch, ExpressionsStartPathsAndMerge) {
 
 // A copy carries the element's properties in their order behind the two display
 // texts, a null value as an empty text; an element naming itself twice keeps its
-// first place and its last name, which later elements then find already there. Every block of the copies is the
-// list's own (the found list is freed first).
+// first place and its last name, which later elements then find already there.
+// Every block of the copies is the list's own (the found list is freed first).
 TEST(RestoreSearch, MergedCopiesAndRepeatedNames) {
   const char *tz = std::getenv("TZ");
   const std::string saved = tz ? tz : "";
