@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -724,13 +725,19 @@ static bool read_failed(int r) { return r == 0 || r == -2 || r == -3; }
 // File-name rank: "/" first, then "..", then the others.
 static int file_rank(const char *s) { return !std::strcmp(s, "/") ? 0 : !std::strcmp(s, "..") ? 1 : 2; }
 
-// Names without regard to case, then with it.
-static int case_blind(const char *a, const char *b) {
+// Bytes folded to upper case, as the tree compares names.
+static const std::array<unsigned char, 256> &upper_table() {
   static const auto upper = [] {
     std::array<unsigned char, 256> u{};
     for (int c = 0; c < 256; ++c) u[static_cast<std::size_t>(c)] = static_cast<unsigned char>(std::toupper(c));
     return u;
   }();
+  return upper;
+}
+
+// Names without regard to case, then with it.
+static int case_blind(const char *a, const char *b) {
+  const auto &upper = upper_table();
   const auto *x = reinterpret_cast<const unsigned char *>(a);
   const auto *y = reinterpret_cast<const unsigned char *>(b);
   for (; *x && upper[*x] == upper[*y]; ++x, ++y) {
@@ -739,34 +746,46 @@ static int case_blind(const char *a, const char *b) {
   return d ? d : std::strcmp(a, b);
 }
 
+// The first eight bytes of a name folded to upper case, the first one highest, zeros
+// after its end: two names whose prefixes differ compare as case_blind compares them.
+static std::uint64_t folded_prefix(const char *name) {
+  const auto &upper = upper_table();
+  std::uint64_t k = 0;
+  int i = 0;
+  for (const auto *c = reinterpret_cast<const unsigned char *>(name); i < 8 && *c; ++i, ++c) k = k << 8 | upper[*c];
+  return k << (8 * (8 - i));
+}
+
 // The items in display order: without NOM first (their order kept), then "/", "..",
 // and the names without regard to case; with DISP_DIR_FIRST the items without
 // ISDIR last (their order kept) and, among the others, every one that is not "NON"
 // before those that are. The keys are taken once, so that a large directory costs
-// its comparisons only.
+// its comparisons only, and most comparisons end on the names' folded prefixes.
 static void sort_items(gui_stree *t) {
   struct key {
     plist_elem *e;
     const char *name;
+    std::uint64_t prefix;
     int group, rank;
-    std::size_t pos;
   };
   const bool dir_first = t->options & STREE_DIR_FIRST;
   std::vector<key> keys;
-  std::size_t pos = 0;
-  for (plist_elem *e = t->list->elems; e; e = e->next, ++pos) {
-    const char *name = stree_prop(e, "NOM");
-    const char *isdir = stree_prop(e, "ISDIR");
+  static constexpr const char *NAMES[] = {"NOM", "ISDIR"};
+  for (plist_elem *e = t->list->elems; e; e = e->next) {
+    const char *v[2];
+    xgetvalues(e, NAMES, 2, v);
+    const char *name = v[0], *isdir = v[1];
     int group = 1;
     if (!name) group = 0;
     else if (dir_first && !isdir) group = 4;
     else if (dir_first && !std::strcmp(isdir, "NON")) group = 2;
-    keys.push_back({e, name, group, name ? file_rank(name) : 0, pos});
+    keys.push_back({e, name, name ? folded_prefix(name) : 0, group, name ? file_rank(name) : 0});
   }
   std::stable_sort(keys.begin(), keys.end(), [](const key &a, const key &b) {
     if (a.group != b.group) return a.group < b.group;
     if (a.group == 0 || a.group == 4) return false;
     if (a.rank != b.rank) return a.rank < b.rank;
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
     return case_blind(a.name, b.name) < 0;
   });
   plist_elem *prev = nullptr;

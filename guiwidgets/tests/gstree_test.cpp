@@ -577,6 +577,21 @@ TEST_F(Trees, ItemsSortedWithoutCaseAndDirectoriesFirstOnRequest) {
   EXPECT_EQ(stree_update("nosuch"), 0);
 }
 
+// Names alike in their first eight bytes, or alike but for case, a name that begins
+// another, and bytes above 127: the order of the whole names without regard to case,
+// then with it.
+TEST_F(Trees, NamesAlikeInTheirBeginningsSortByTheirWholeText) {
+  for (const char *n : {"report_2024_b", "\xc3\xa9t\xc3\xa9", "REPORT_2024_A", "report_20", "Report_2024_a", "reportX",
+                        "report_2024_a"})
+    touch(n);
+  options("l", {{"STARTDIR", tmp}});
+  gui_stree *t = open("l");
+  std::vector<std::string> order;
+  for (plist_elem *e = t->list->elems; e; e = e->next) order.push_back(stree_prop(e, "NOM"));
+  EXPECT_EQ(order, (std::vector<std::string>{"..", "reportX", "report_20", "REPORT_2024_A", "Report_2024_a",
+                                             "report_2024_a", "report_2024_b", "\xc3\xa9t\xc3\xa9"}));
+}
+
 // The remote navigator's stand-in: the hosts alpha and beta for ":", two
 // directories x and y for any other path, a failure for a path holding "bad" (after
 // emptying the list when it also holds "empty").
