@@ -35,6 +35,7 @@
 #include "guikit/gmsg.h"
 #include "guikit/gscreen.h"
 #include "guiwidgets/gsellist.h"
+#include "runtime/memory.h"
 
 namespace {
 using benchsupport::median;
@@ -117,10 +118,19 @@ struct World : benchsupport::WidgetWorld {
     drain();
   }
 
-  // A fresh copy of the answer, as the next load brings it (not timed).
+  // A fresh copy of the answer, as the next load brings it (not timed): laid out as
+  // the transport's receiver lays out a received list, its elements, records and
+  // values carved one after the other from one arena.
   plist *next_answer() {
     plist *copy = newlist();
-    must(copy && copy_list(answer, copy) == -1, "answer copy");
+    must(copy != nullptr, "answer copy");
+    xmem_arena arena;
+    plist_elem *last = nullptr;
+    for (plist_elem *e = answer->elems; e; e = e->next) {
+      last = xpielem_carved(last, copy, &arena);
+      must(last && xelmcpy_carved(last, e, &arena) == -1, "answer copy");
+    }
+    xmem_arena_close(&arena);
     return copy;
   }
 
