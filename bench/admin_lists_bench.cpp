@@ -3,11 +3,14 @@
 // arrays, the visible rows drawn with XDrawString into a bare window of the list
 // window's size, XSync): a host list of 5,000 hosts fetched from the stand-in backup
 // server under a real okumend (ADMIN_GET_HOSTLIST), marked by generation and shown
-// in its selection list (admin_refresh_sel, drawn), and its detailed list built
+// in its selection list (admin_refresh_sel, drawn; each round a fresh copy of the
+// answer, laid out as the receiver lays it out and not marked yet, as each refresh
+// brings one), and its detailed list built
 // (build_detailed_list); a value list of 2,000 values filled from an answer and its
 // first value's description and editor shown (examine_client_config). Goal: each at
 // most 2 times the plain side. A no-backup answer of 20,000 paths shown
-// (listall_refresh_sel: the copy and set_listcont): goal at most 2 times. A kept
+// (listall_refresh_sel: the copy and set_listcont; a fresh answer each round too):
+// goal at most 2 times. A kept
 // WMI answer of 20 result lists of 1,000 pairs, paged through once (wmi_next): each
 // page at most 2 times the plain side of one 1,000-pair page. The copy the screens
 // make (o3ui_copy_list of the host list) is measured against the plain copy too. Both
@@ -28,6 +31,7 @@
 #include "acx/argvec.h"
 #include "acx/client.h"
 #include "bench/bench_support.h"
+#include "bench/list_copy.h"
 #include "bench/plain_list.h"
 #include "bench/standin_server.h"
 #include "bench/table_row.h"
@@ -163,7 +167,7 @@ double copy_seconds(plist *src) {
 }
 
 // A successful last answer as the router hands it over: status 0, a display message
-// and copies of the lists, owned by the answer (tsa_free releases them).
+// and copies of the lists as received, owned by the answer (tsa_free releases them).
 tsa *answer_of(const std::vector<plist *> &lists) {
   tsa *answer = tsa_alloc(nullptr, static_cast<int>(lists.size()) + 2);
   auto *status = static_cast<std::int32_t *>(oku_malloc(sizeof(std::int32_t)));
@@ -174,9 +178,7 @@ tsa *answer_of(const std::vector<plist *> &lists) {
   answer->argv[1] = merge_str("dsp", nullptr);
   answer->types[1] = DTS_DSP_MESSAGE;
   for (size_t i = 0; i < lists.size(); ++i) {
-    plist *l = newlist();
-    must(l && o3ui_copy_list(lists[i], l) == -1, "a copy of a list");
-    answer->argv[i + 2] = l;
+    answer->argv[i + 2] = benchsupport::received_copy(lists[i]);
     answer->types[i + 2] = DTS_LIST;
   }
   answer->last = 1;
@@ -263,10 +265,13 @@ int main() {
     alternate(
         r,
         [&] {
+          // Each refresh brings a fresh answer, whose hosts are not marked yet.
+          plist *answer = benchsupport::received_copy(hosts);
           auto t0 = Clock::now();
-          admin_refresh_sel(hosts);
+          admin_refresh_sel(answer);
           drawn();
           shown_r.push_back(since(t0));
+          freelist(answer);
           must(list_numelems("adminmain_sel1_lst") == HOSTS, "the shown host list");
           t0 = Clock::now();
           plist *lines = build_detailed_list(get_list_struct("adminmain_sel1_lst", 0));
@@ -297,10 +302,12 @@ int main() {
     alternate(
         r,
         [&] {
+          plist *answer = benchsupport::received_copy(dirs);
           auto t0 = Clock::now();
-          listall_refresh_sel(dirs);
+          listall_refresh_sel(answer);
           drawn();
           dirs_shown_r.push_back(since(t0));
+          freelist(answer);
           must(list_numelems("adminmain_listall_lst") == DIRS, "the shown no-backup list");
         },
         [&] { plain_dirs_r.push_back(plain(DIR_SLOT)); });

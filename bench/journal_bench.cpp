@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/list_copy.h"
 #include "bench/loopback_pair.h"
 #include "bench/plain_list.h"
 #include "bench/table_row.h"
@@ -35,7 +36,6 @@
 #include "guikit/gmsg.h"
 #include "guikit/gscreen.h"
 #include "guiwidgets/gsellist.h"
-#include "runtime/memory.h"
 
 namespace {
 using benchsupport::median;
@@ -118,21 +118,8 @@ struct World : benchsupport::WidgetWorld {
     drain();
   }
 
-  // A fresh copy of the answer, as the next load brings it (not timed): laid out as
-  // the transport's receiver lays out a received list, its elements, records and
-  // values carved one after the other from one arena.
-  plist *next_answer() {
-    plist *copy = newlist();
-    must(copy != nullptr, "answer copy");
-    xmem_arena arena;
-    plist_elem *last = nullptr;
-    for (plist_elem *e = answer->elems; e; e = e->next) {
-      last = xpielem_carved(last, copy, &arena);
-      must(last && xelmcpy_carved(last, e, &arena) == -1, "answer copy");
-    }
-    xmem_arena_close(&arena);
-    return copy;
-  }
+  // A fresh copy of the answer, as the next load brings it (not timed).
+  plist *next_answer() { return benchsupport::received_copy(answer); }
 
   // What the journal window does with a load's list: its content replaces the
   // shown month's, the list is updated without a new current element and painted.

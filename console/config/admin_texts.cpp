@@ -4,10 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 #include "console/config/admin.h"
 #include "console/media/media_screen.h"
+#include "runtime/memory.h"
 #include "runtime/plist.h"
+#include "runtime/strutil.h"
 
 namespace {
 struct generation_row {
@@ -37,21 +40,30 @@ host_generation generation_of(const char *admin_version) {
 
 bool mark_generations(plist *hosts) {
   // One walk per host for all it reads; a mark already in place (the list shown
-  // again) is left as it is rather than replaced by the same text.
+  // again) is left as it is rather than replaced by the same text. The marks a fresh
+  // answer lacks are carved one after the other from one arena, each still a
+  // property of its own.
   static constexpr const char *NAMES[] = {"NAME", "ADMIN_VERSION", "GUI_ICON", "INSENS", "DONT_GREY"};
   const char *v[std::size(NAMES)];
-  auto mark = [](plist_elem *e, const char *name, const char *now, const char *wanted) {
-    return (now && std::strcmp(now, wanted) == 0) || xmodprop(e, name, wanted);
+  xmem_arena arena;
+  auto mark = [&arena](plist_elem *e, std::string_view name, const char *now, const char *wanted) {
+    if (now) return std::strcmp(now, wanted) == 0 || xmodprop(e, name.data(), wanted) != 0;
+    char *value = carve_copy(&arena, wanted, std::strlen(wanted));
+    if (value && xputprop_carved(e, name.data(), name.size(), value, &arena)) return true;
+    if (value) xmfree(value);
+    return false;
   };
-  for (plist_elem *e = hosts ? hosts->elems : nullptr; e; e = e->next) {
+  bool ok = true;
+  for (plist_elem *e = hosts ? hosts->elems : nullptr; ok && e; e = e->next) {
     xgetvalues(e, NAMES, std::size(NAMES), v);
     if (!v[0]) continue;
     const host_generation g = generation_of(v[1]);
     if (!g.icon) continue;
-    if (!mark(e, "GUI_ICON", v[2], g.icon)) return false;
-    if (g.unselectable && (!mark(e, "INSENS", v[3], "1") || !mark(e, "DONT_GREY", v[4], "1"))) return false;
+    ok = mark(e, "GUI_ICON", v[2], g.icon) &&
+         (!g.unselectable || (mark(e, "INSENS", v[3], "1") && mark(e, "DONT_GREY", v[4], "1")));
   }
-  return true;
+  xmem_arena_close(&arena);
+  return ok;
 }
 
 std::string detailed_line(plist_elem *host) {
