@@ -5,9 +5,10 @@
 // answer read through the router against one blocking acx_rcv, with the longest
 // delay of a 50 ms probe timer during the router's read; a 50,000-element list
 // broadcast by a cache to 10 screens that copy it, against ten plain copies of it
-// made by a process of its own (bench/plain_list.h: one strdup per value into plain
-// arrays, both processes keeping the memory they free; goal at most 2 times, as for a
-// list screen; ten copy_list of it are printed as a second row). The
+// held together, made by a process of its own (bench/plain_list.h: one strdup per
+// value into plain arrays, both processes keeping the memory they free, the plain
+// one's warmed by ten copies before, as the console's is by the long answers; goal at
+// most 2 times, as for a list screen; ten copy_list of it are printed as a second row). The
 // first two are medians of rounds (CONSOLE_BENCH_ROUNDS, default 3) in which the two
 // sides take turns at going first; the broadcast happens once.
 // gtest (through the standin and X fixtures) before Xlib: X.h defines None.
@@ -232,6 +233,9 @@ int main() {
   }
   const double ten_copy_list = std::chrono::duration<double>(Clock::now() - t0).count();
   plain_side.load(0, held);
+  // The second of two runs: the plain program's memory has held ten copies before, as
+  // the console's has held the long answers before its broadcast.
+  (void)plain_side.copy_draw_seconds(0, -1, nullptr, false, 10);
   const double plain = plain_side.copy_draw_seconds(0, -1, nullptr, false, 10);
   const std::string log = tree.read("standin/requests.log");
   size_t fetches = 0;

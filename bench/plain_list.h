@@ -186,9 +186,10 @@ inline double plain_sort_seconds(std::vector<const char *> &names) {
 // The seconds of the plain side of a list: src copied into plain arrays and, with a
 // window, its visible rows' column drawn; with sorted, the column's texts sorted with
 // qsort(strcmp) first and drawn in that order, as a screen that sorts its list. The
-// copy is freed after the clock stops (PlainProcess keeps what it frees).
+// copy is freed after the clock stops (PlainProcess keeps what it frees), or handed to
+// `held` when the caller keeps several alive together.
 inline double plain_copy_draw_seconds(const FlatRows &src, PlainWindow *window, const char *column,
-                                      bool sorted = false) {
+                                      bool sorted = false, std::vector<PlainRows *> *held = nullptr) {
   const auto t0 = std::chrono::steady_clock::now();
   PlainRows *rows = new PlainRows(src);
   if (sorted) {
@@ -200,7 +201,10 @@ inline double plain_copy_draw_seconds(const FlatRows &src, PlainWindow *window, 
     window->draw(*rows, column);
   }
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  delete rows;
+  if (held)
+    held->push_back(rows);
+  else
+    delete rows;
   return s;
 }
 
@@ -258,7 +262,8 @@ class PlainProcess {
     (void)read_seconds();
   }
   // plain_copy_draw_seconds of the slot's records in the child, times over (the
-  // seconds added), drawn into the child's window of that number (none: -1).
+  // seconds added; the copies held together until the last is made, as that many
+  // screens hold theirs), drawn into the child's window of that number (none: -1).
   double copy_draw_seconds(int slot, int window, const char *column, bool sorted = false, int times = 1) {
     send_word('T');
     for (int v : {slot, window, sorted ? 1 : 0, times}) send_word(v);
@@ -329,9 +334,12 @@ class PlainProcess {
         const int32_t slot = get_word(in), window = get_word(in), sorted = get_word(in), times = get_word(in);
         const std::string column = get_text(in);
         PlainWindow *win = window >= 0 ? windows.at(static_cast<size_t>(window)) : nullptr;
+        // Several copies stay alive together, as that many screens hold theirs.
+        std::vector<PlainRows *> held;
         for (int i = 0; i < times; ++i)
           seconds += plain_copy_draw_seconds(*slots.at(static_cast<size_t>(slot)), win,
-                                             column.empty() ? nullptr : column.c_str(), sorted != 0);
+                                             column.empty() ? nullptr : column.c_str(), sorted != 0, &held);
+        for (PlainRows *rows : held) delete rows;
       }
       put(out, &seconds, sizeof seconds);
     }
