@@ -4,13 +4,13 @@
 // blocking calls on 10 sessions opened beforehand; a 100,000-element TP_LIST_ALL
 // answer read through the router against one blocking acx_rcv, with the longest
 // delay of a 50 ms probe timer during the router's read; a 50,000-element list
-// broadcast by a cache to 10 screens that copy it, against ten plain copies of it
-// held together, made by a process of its own (bench/plain_list.h: one strdup per
-// value into plain arrays, both processes keeping the memory they free, the plain
-// one's warmed by ten copies before, as the console's is by the long answers; goal at
-// most 2 times, as for a list screen; ten copy_list of it are printed as a second row). The
-// first two are medians of rounds (CONSOLE_BENCH_ROUNDS, default 3) in which the two
-// sides take turns at going first; the broadcast happens once.
+// broadcast by a cache to 10 screens that copy and keep it (from the held list, after
+// a first broadcast that fetched it), against ten plain copies of it held together,
+// made by a process of its own (bench/plain_list.h: one strdup per value into plain
+// arrays; both processes keep the memory they free, and each has held ten copies once
+// before the rounds; goal at most 2 times, as for a list screen; ten copy_list of it
+// are printed as a second row). All are medians of rounds (CONSOLE_BENCH_ROUNDS,
+// default 3) in which the two sides take turns at going first.
 // gtest (through the standin and X fixtures) before Xlib: X.h defines None.
 #include "testsupport/gui_fixture.h"
 
@@ -51,6 +51,7 @@ using Clock = std::chrono::steady_clock;
 int ended = 0;
 double copy_seconds = 0;
 int copies = 0;
+std::vector<plist *> screen_copies;  // held, as each screen holds its copy
 
 int screen_proc(gui_object *, int msg, gui_object *, gui_object *, unsigned short, intptr_t lparam) {
   if (msg == GM_TSA_INFO) {
@@ -64,15 +65,15 @@ int screen_proc(gui_object *, int msg, gui_object *, gui_object *, unsigned shor
   }
   if (msg == GM_INFO_MASTER) {
     // The copy's nested passes deliver the other screens' notices: their copies run
-    // inside this one, so only the outermost handler's time is counted.
+    // inside this one, so only the outermost handler's time is counted. Each screen
+    // keeps its copy; they are checked and freed after the broadcast.
     static int depth = 0;
     auto t0 = Clock::now();
     plist *copy = newlist();
     ++depth;
     o3ui_copy_list(reinterpret_cast<plist *>(lparam), copy);
+    screen_copies.push_back(copy);
     if (--depth == 0) copy_seconds += std::chrono::duration<double>(Clock::now() - t0).count();
-    must(xnbrnodes(copy) == 50000, "the screens' copies");
-    freelist(copy);
     ++copies;
     return -1;
   }
@@ -220,11 +221,36 @@ int main() {
     const std::string name = "bench_screen" + std::to_string(i);
     gui_object *s = alloc_xobject(GUI_SCREEN, name.c_str(), sizeof(gui_screen));
     s->user_proc = screen_proc;
-    upost_msg(GM_GET_MASTER, name.c_str(), "buffer_device", 0, 0);
   }
-  loop_until(root, [&] { return copies == 10; }, "the broadcast");
+  // A broadcast: every screen asks, each copies and keeps the list; the outermost
+  // copies' seconds. The copies are checked and freed afterwards.
+  auto broadcast = [&] {
+    copies = 0;
+    copy_seconds = 0;
+    for (int i = 0; i < 10; ++i)
+      upost_msg(GM_GET_MASTER, ("bench_screen" + std::to_string(i)).c_str(), "buffer_device", 0, 0);
+    loop_until(root, [&] { return copies == 10; }, "the broadcast");
+    for (plist *copy : screen_copies) {
+      must(xnbrnodes(copy) == 50000, "the screens' copies");
+      freelist(copy);
+    }
+    screen_copies.clear();
+    return copy_seconds;
+  };
+  // The first broadcast fetches the list and, untimed, warms the memory that ten held
+  // copies take, as a first run warms the plain program's; the rounds follow.
+  (void)broadcast();
   plist *held = get_list_struct("buffer_devicelist", 0);
   must(held && xnbrnodes(held) == 50000, "the held list");
+  plain_side.load(0, held);
+  (void)plain_side.copy_draw_seconds(0, -1, nullptr, false, 10);
+  std::vector<double> broadcast_r, plain_r;
+  for (long r = 0; r < rounds; ++r)
+    benchsupport::alternate(
+        r, [&] { broadcast_r.push_back(broadcast()); },
+        [&] { plain_r.push_back(plain_side.copy_draw_seconds(0, -1, nullptr, false, 10)); });
+  copy_seconds = benchsupport::median(broadcast_r);
+  const double plain = benchsupport::median(plain_r);
   auto t0 = Clock::now();
   for (int i = 0; i < 10; ++i) {
     plist *copy = newlist();
@@ -232,11 +258,6 @@ int main() {
     freelist(copy);
   }
   const double ten_copy_list = std::chrono::duration<double>(Clock::now() - t0).count();
-  plain_side.load(0, held);
-  // The second of two runs: the plain program's memory has held ten copies before, as
-  // the console's has held the long answers before its broadcast.
-  (void)plain_side.copy_draw_seconds(0, -1, nullptr, false, 10);
-  const double plain = plain_side.copy_draw_seconds(0, -1, nullptr, false, 10);
   const std::string log = tree.read("standin/requests.log");
   size_t fetches = 0;
   for (size_t p = 0; (p = log.find("LIB_LIST_ALL", p)) != std::string::npos; ++p) ++fetches;
