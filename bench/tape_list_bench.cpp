@@ -9,7 +9,8 @@
 // the remembered tape made current again, by its name and by prefix after a range
 // (goal at most 2 times the plain side); the recycling request of all 10,000 tapes
 // selected, their TPID list and the request made (at most 1.5 times the plain copy);
-// the pool's tape window filled with a DISP_NAME for every tape (at most 2 times).
+// the pool's tape window filled with a DISP_NAME for every tape from a fresh answer
+// each round (at most 2 times).
 // o3ui_copy_list over the previous copy (as a shown list is replaced) is printed
 // beside. Medians of the rounds, the screens and the plain side taking turns at going
 // first.
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/list_copy.h"
 #include "bench/plain_list.h"
 #include "bench/table_row.h"
 #include "console/framework/o3ui_lists.h"
@@ -124,10 +126,13 @@ class TapeListRun : public mediatest::MediaScreens {
             ASSERT_EQ(xnbrnodes(static_cast<plist *>(request->argv[0])), TAPES);
             media_discard(request);
 
+            // The pool's tape list comes in an answer of its own each time.
+            plist *answer = benchsupport::received_copy(tapes);
             t0 = Clock::now();
-            plview_refresh(tapes);
+            plview_refresh(answer);
             XSync(global_rootid->display, False);
             view_r.push_back(since(t0));
+            freelist(answer);
             plist *shown = get_list_struct("plview_sel2_lst", 0);
             ASSERT_EQ(list_numelems("plview_sel2_lst"), TAPES);
             ASSERT_NE(xlefind(shown, "tp00000\tScratch\t0", "DISP_NAME"), nullptr);
