@@ -753,7 +753,7 @@ static std::uint64_t folded_prefix(const char *name) {
   std::uint64_t k = 0;
   int i = 0;
   for (const auto *c = reinterpret_cast<const unsigned char *>(name); i < 8 && *c; ++i, ++c) k = k << 8 | upper[*c];
-  return k << (8 * (8 - i));
+  return i == 0 ? 0 : k << (8 * (8 - i));
 }
 
 // The items in display order: without NOM first (their order kept), then "/", "..",

@@ -577,19 +577,29 @@ TEST_F(Trees, ItemsSortedWithoutCaseAndDirectoriesFirstOnRequest) {
   EXPECT_EQ(stree_update("nosuch"), 0);
 }
 
-// Names alike in their first eight bytes, or alike but for case, a name that begins
-// another, and bytes above 127: the order of the whole names without regard to case,
-// then with it.
+// A remote directory of files whose names are alike in their first eight bytes, or
+// alike but for case, one the beginning of another, empty, or with bytes above 127.
+int alike_names(int, plist *list, const char *, stree_filter, int) {
+  razlist(list);
+  for (const char *n : {"report_2024_b", "\xc3\xa9t\xc3\xa9", "REPORT_2024_A", "", "report_20", "Report_2024_a",
+                        "reportX", "report_2024_a"}) {
+    plist_elem *e = xaddelem(list);
+    xmodaddprop(e, "NOM", n);
+    xmodaddprop(e, "ISDIR", "NON");
+  }
+  return -1;
+}
+
+// The order of the whole names without regard to case, then with it.
 TEST_F(Trees, NamesAlikeInTheirBeginningsSortByTheirWholeText) {
-  for (const char *n : {"report_2024_b", "\xc3\xa9t\xc3\xa9", "REPORT_2024_A", "report_20", "Report_2024_a", "reportX",
-                        "report_2024_a"})
-    touch(n);
-  options("l", {{"STARTDIR", tmp}});
+  pfn_o3nav_list = alike_names;
+  options("l", {{"STARTDIR", "h:/a"}, {"COMM_NUM", "12"}});
   gui_stree *t = open("l");
   std::vector<std::string> order;
   for (plist_elem *e = t->list->elems; e; e = e->next) order.push_back(stree_prop(e, "NOM"));
-  EXPECT_EQ(order, (std::vector<std::string>{"..", "reportX", "report_20", "REPORT_2024_A", "Report_2024_a",
+  EXPECT_EQ(order, (std::vector<std::string>{"", "reportX", "report_20", "REPORT_2024_A", "Report_2024_a",
                                              "report_2024_a", "report_2024_b", "\xc3\xa9t\xc3\xa9"}));
+  pfn_o3nav_list = nullptr;
 }
 
 // The remote navigator's stand-in: the hosts alpha and beta for ":", two
