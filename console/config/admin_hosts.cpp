@@ -288,22 +288,6 @@ void admin_refresh_sel(plist *hosts) {
   sellist_update(ADMIN_HOSTS_SEL, nullptr);
 }
 
-plist *build_detailed_list(plist *hosts) {
-  plist *detailed = hosts ? newlist() : nullptr;
-  if (!detailed) return nullptr;
-  for (plist_elem *h = hosts->elems; h; h = h->next) {
-    if (!elem_text(h, "NOM")) continue;
-    const char *first = elem_text(h, "VNAME");
-    plist_elem *e = xaddelem(detailed);
-    if (!e || !xmodprop(e, "NAME", detailed_line(h).c_str()) ||
-        !xmodprop(e, "NOM", first ? first : elem_text(h, "NOM"))) {
-      freelist(detailed);
-      return nullptr;
-    }
-  }
-  return detailed;
-}
-
 int admin_remove_client() {
   if (remove_host_ptsa.req.pending) {
     media_bell(MAIN_WIN, "ADMIN_REMOVE_HOST_FROM_HOSTLIST already running");

@@ -66,14 +66,65 @@ bool mark_generations(plist *hosts) {
   return ok;
 }
 
+namespace {
+// A host's fields of its detailed line, read in one walk of its chain.
+enum { D_VNAME, D_NOM, D_ADDR, D_PORT, D_VERSION, D_FIELDS };
+void detailed_fields(plist_elem *host, const char *(&v)[D_FIELDS]) {
+  static constexpr const char *NAMES[D_FIELDS] = {"VNAME", "NOM", "INETADDR", "PORT", "VERSION"};
+  xgetvalues(host, NAMES, D_FIELDS, v);
+}
+
+// The first name of a host's line: VNAME, else NOM.
+const char *first_name(const char *const (&v)[D_FIELDS]) { return v[D_VNAME] ? v[D_VNAME] : v[D_NOM]; }
+
+// The line of those fields: the first name, the address, the port and the version,
+// "unknown" for each one missing.
+void append_detailed(std::string &line, const char *const (&v)[D_FIELDS]) {
+  const char *first = first_name(v);
+  line += first ? first : "";
+  for (int f : {D_ADDR, D_PORT, D_VERSION}) {
+    line += '\t';
+    line += v[f] ? v[f] : "unknown";
+  }
+}
+}  // namespace
+
 std::string detailed_line(plist_elem *host) {
-  const char *first = elem_text(host, "VNAME");
-  if (!first) first = elem_text(host, "NOM");
-  auto field = [&](const char *name) {
-    const char *v = elem_text(host, name);
-    return v ? v : "unknown";
-  };
-  return std::string(first ? first : "") + '\t' + field("INETADDR") + '\t' + field("PORT") + '\t' + field("VERSION");
+  const char *v[D_FIELDS];
+  detailed_fields(host, v);
+  std::string line;
+  append_detailed(line, v);
+  return line;
+}
+
+plist *build_detailed_list(plist *hosts) {
+  plist *detailed = hosts ? newlist() : nullptr;
+  if (!detailed) return nullptr;
+  // Each line's record and texts carved from one arena, each a block of its own; one
+  // text serves every line while it is made. Each line goes in front, as xaddelem
+  // puts it, NOM in front of NAME.
+  xmem_arena arena;
+  std::string line;
+  bool ok = true;
+  for (plist_elem *h = hosts->elems; ok && h; h = h->next) {
+    const char *v[D_FIELDS];
+    detailed_fields(h, v);
+    if (!v[D_NOM]) continue;
+    line.clear();
+    append_detailed(line, v);
+    const char *first = first_name(v);
+    plist_elem *e = xpielem_carved(nullptr, detailed, &arena);
+    char *text = e ? carve_copy(&arena, line.data(), line.size()) : nullptr;
+    char *nom = text ? carve_copy(&arena, first, std::strlen(first)) : nullptr;
+    const bool named = nom && xputprop_carved(e, "NAME", 4, text, &arena);
+    ok = named && xputprop_carved(e, "NOM", 3, nom, &arena);
+    if (!named && text) xmfree(text);
+    if (!ok && nom) xmfree(nom);
+  }
+  xmem_arena_close(&arena);
+  if (ok) return detailed;
+  freelist(detailed);
+  return nullptr;
 }
 
 void append_machine_row(std::string &line, const char *name, const char *value) {
