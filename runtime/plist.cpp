@@ -361,6 +361,15 @@ plist_prop *xputprop_carved(plist_elem *elem, const char *name, size_t nlen, cha
   return p;
 }
 
+plist_prop *xputcopy_carved(plist_elem *elem, const char *name, size_t nlen, const char *text, size_t len,
+                            xmem_arena *arena) {
+  if (!elem || !name || nlen == 0) return nullptr;
+  char *value = carve_copy(arena, text, len);
+  plist_prop *p = value ? xputprop_carved(elem, name, nlen, value, arena) : nullptr;
+  if (!p && value) xmfree(value);
+  return p;
+}
+
 plist_prop *xaddprop(plist_elem *elem, const char *name, char *value, long word) {
   if (!elem || badname(name)) return nullptr;
   plist_prop *p = newprop(name, value, word);

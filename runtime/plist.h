@@ -105,6 +105,10 @@ plist_prop *xaddprop(plist_elem *elem, const char *name, char *value, long word 
 // zero byte needed) and carves from `arena`: the name copy and the record (unless
 // the record hooks are set) are carved blocks, released like any other.
 plist_prop *xputprop_carved(plist_elem *elem, const char *name, size_t nlen, char *value, xmem_arena *arena);
+// xputprop_carved of a copy of len bytes of text (a zero byte added), the copy carved
+// from the arena too; null, with nothing made, when a block cannot be had.
+plist_prop *xputcopy_carved(plist_elem *elem, const char *name, size_t nlen, const char *text, size_t len,
+                            xmem_arena *arena);
 // Address of the value slot of the first property `name`; null when absent.
 char **xgetprop(plist_elem *elem, const char *name);
 // values[i] = the value of the first property named names[i] (null when absent or

@@ -76,10 +76,7 @@ value_fields fields_of(plist_elem *from) {
 // the record and the copy carved from the arena.
 template <size_t N>
 bool push_copy(plist_elem *e, const char (&name)[N], const char *text, size_t len, xmem_arena *arena) {
-  char *value = carve_copy(arena, text, len);
-  if (value && xputprop_carved(e, name, N - 1, value, arena)) return true;
-  if (value) xmfree(value);
-  return false;
+  return xputcopy_carved(e, name, N - 1, text, len, arena) != nullptr;
 }
 template <size_t N>
 bool push_copy(plist_elem *e, const char (&name)[N], const char *text, xmem_arena *arena) {

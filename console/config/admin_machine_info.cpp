@@ -17,7 +17,6 @@
 #include "runtime/log.h"
 #include "runtime/memory.h"
 #include "runtime/plist.h"
-#include "runtime/strutil.h"
 
 namespace {
 constexpr unsigned DEPARTURES = SD_NO_COUNT_CHECK | SD_DROP_PROGRESS;
@@ -146,9 +145,7 @@ plist *machine_rows(plist *source) {
     row.clear();
     append_machine_row(row, item[0], item[1]);
     plist_elem *r = xpielem_carved(nullptr, rows, &arena);
-    char *text = r ? carve_copy(&arena, row.data(), row.size()) : nullptr;
-    ok = text && xputprop_carved(r, "NAME", 4, text, &arena);
-    if (!ok && text) xmfree(text);
+    ok = r && xputcopy_carved(r, "NAME", 4, row.data(), row.size(), &arena);
   }
   xmem_arena_close(&arena);
   if (ok) return rows;

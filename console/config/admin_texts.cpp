@@ -10,7 +10,6 @@
 #include "console/media/media_screen.h"
 #include "runtime/memory.h"
 #include "runtime/plist.h"
-#include "runtime/strutil.h"
 
 namespace {
 struct generation_row {
@@ -48,10 +47,7 @@ bool mark_generations(plist *hosts) {
   xmem_arena arena;
   auto mark = [&arena](plist_elem *e, std::string_view name, const char *now, const char *wanted) {
     if (now) return std::strcmp(now, wanted) == 0 || xmodprop(e, name.data(), wanted) != 0;
-    char *value = carve_copy(&arena, wanted, std::strlen(wanted));
-    if (value && xputprop_carved(e, name.data(), name.size(), value, &arena)) return true;
-    if (value) xmfree(value);
-    return false;
+    return xputcopy_carved(e, name.data(), name.size(), wanted, std::strlen(wanted), &arena) != nullptr;
   };
   bool ok = true;
   for (plist_elem *e = hosts ? hosts->elems : nullptr; ok && e; e = e->next) {
@@ -114,12 +110,8 @@ plist *build_detailed_list(plist *hosts) {
     append_detailed(line, v);
     const char *first = first_name(v);
     plist_elem *e = xpielem_carved(nullptr, detailed, &arena);
-    char *text = e ? carve_copy(&arena, line.data(), line.size()) : nullptr;
-    char *nom = text ? carve_copy(&arena, first, std::strlen(first)) : nullptr;
-    const bool named = nom && xputprop_carved(e, "NAME", 4, text, &arena);
-    ok = named && xputprop_carved(e, "NOM", 3, nom, &arena);
-    if (!named && text) xmfree(text);
-    if (!ok && nom) xmfree(nom);
+    ok = e && xputcopy_carved(e, "NAME", 4, line.data(), line.size(), &arena) &&
+         xputcopy_carved(e, "NOM", 3, first, std::strlen(first), &arena);
   }
   xmem_arena_close(&arena);
   if (ok) return detailed;

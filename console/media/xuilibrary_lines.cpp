@@ -151,10 +151,7 @@ void transfer_line(std::string &out, const line_fields &f, const std::string &em
 // cannot have).
 bool set_line(plist_elem *copy, bool named, const std::string &line, xmem_arena *arena) {
   if (named) return xmodprop(copy, "NAME", line.c_str());
-  char *value = carve_copy(arena, line.data(), line.size());
-  if (value && xputprop_carved(copy, "NAME", 4, value, arena)) return true;
-  if (value) xmfree(value);
-  return false;
+  return xputcopy_carved(copy, "NAME", 4, line.data(), line.size(), arena) != nullptr;
 }
 }  // namespace
 

@@ -1004,6 +1004,21 @@ TEST_F(PlistTest, CarvedRecordsAreReleasedOneByOne) {
   EXPECT_TRUE(testhooks::texts().empty());
 }
 
+// A carved copy of the first len bytes of a text goes in front as its own property;
+// no element or no name makes nothing.
+TEST_F(PlistTest, ACarvedCopyOfATextGoesInFront) {
+  xmem_arena a;
+  plist *l = newlist();
+  plist_elem *e = xpielem_carved(nullptr, l, &a);
+  xputprop(e, "OLD", V("o"));
+  ASSERT_NE(xputcopy_carved(e, "NEW", 3, "abcdef", 3, &a), nullptr);
+  EXPECT_EQ(xputcopy_carved(nullptr, "X", 1, "x", 1, &a), nullptr);
+  EXPECT_EQ(xputcopy_carved(e, "", 0, "x", 1, &a), nullptr);
+  xmem_arena_close(&a);
+  EXPECT_EQ(props(e), "NEW=abc,OLD=o");
+  freelist(l);
+}
+
 // With the record hooks set, records still come from them; texts are carved.
 TEST_F(PlistTest, CarvedPropertiesTakeRecordsFromTheHooks) {
   pgetnfn = hook_get;
