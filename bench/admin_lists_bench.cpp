@@ -1,7 +1,8 @@
 // The client administration's lists against a plain program's handling of the same
 // records in the same run (bench/plain_list.h: one strdup per value into plain
 // arrays, the visible rows drawn with XDrawString into a bare window of the list
-// window's size, XSync): a host list of 5,000 hosts fetched from the stand-in backup
+// window's size, XSync; where the screen shows a fresh list in place of the last,
+// the plain side's copy replaces its last too, freed under its clock): a host list of 5,000 hosts fetched from the stand-in backup
 // server under a real okumend (ADMIN_GET_HOSTLIST), marked by generation and shown
 // in its selection list (admin_refresh_sel, drawn; each round a fresh copy of the
 // answer, laid out as the receiver lays it out and not marked yet, as each refresh
@@ -52,7 +53,7 @@ namespace {
 using benchsupport::must;
 using Clock = std::chrono::steady_clock;
 
-constexpr int HOSTS = 5000, VALUES = 2000, ROUNDS = 5;
+constexpr int HOSTS = 5000, VALUES = 2000, ROUNDS = 21;
 constexpr int DIRS = 20000, PAGES = 20, PAIRS = 1000;
 const char *const GENERATIONS[] = {"AFTER_V5_0", "BEFORE_V5", "V5_0", "other"};
 
@@ -246,7 +247,10 @@ int main() {
   const int plain_window =
       plain_side.window(DisplayString(world.bare), 1000, 0, lw->header.width, lw->header.height, lw->line_height);
   enum { HOST_SLOT, VALUE_SLOT, DIR_SLOT, PAGE_SLOT };
-  auto plain = [&](int slot) { return plain_side.copy_draw_seconds(slot, plain_window, "NAME"); };
+  // The screens show each fresh list in place of the last: the plain side's copy
+  // replaces its last too. The detailed lines and the bare copy are new lists.
+  auto plain = [&](int slot) { return plain_side.replace_draw_seconds(slot, plain_window, "NAME"); };
+  auto plain_new = [&](int slot) { return plain_side.copy_draw_seconds(slot, plain_window, "NAME"); };
   // The screens' drawing done: the posted messages handled and the server caught up.
   auto drawn = [&] {
     world.drain();
@@ -255,12 +259,14 @@ int main() {
 
   using benchsupport::alternate;
   auto since = [](Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); };
-  std::vector<double> shown_r, detailed_r, filled_r, copy_hosts_r, plain_hosts_r, plain_values_r;
+  std::vector<double> shown_r, detailed_r, filled_r, copy_hosts_r, plain_hosts_r, plain_new_hosts_r, plain_values_r;
   plist *values = value_answer_list();
   plain_side.load(HOST_SLOT, hosts);
   plain_side.load(VALUE_SLOT, values);
   plain_side.load(DIR_SLOT, dirs);
   plain_side.load(PAGE_SLOT, pages[0]);
+  // Each list shown once before the rounds, as the screens' lists are.
+  for (int slot : {HOST_SLOT, VALUE_SLOT, DIR_SLOT, PAGE_SLOT}) (void)plain(slot);
   for (int r = 0; r < ROUNDS; ++r) {
     alternate(
         r,
@@ -281,6 +287,7 @@ int main() {
         },
         [&] {
           plain_hosts_r.push_back(plain(HOST_SLOT));
+          plain_new_hosts_r.push_back(plain_new(HOST_SLOT));
           copy_hosts_r.push_back(copy_seconds(hosts));
         });
     alternate(
@@ -332,15 +339,16 @@ int main() {
   using benchsupport::median;
   const double shown = median(shown_r), detailed = median(detailed_r), filled = median(filled_r),
                copy_hosts = median(copy_hosts_r), plain_hosts = median(plain_hosts_r),
-               plain_values = median(plain_values_r);
+               plain_new_hosts = median(plain_new_hosts_r), plain_values = median(plain_values_r);
   const double dirs_shown = median(dirs_shown_r), plain_dirs = median(plain_dirs_r), plain_page = median(plain_page_r);
   std::vector<double> page;
   for (const std::vector<double> &p : page_r) page.push_back(median(p));
   const double slowest = *std::max_element(page.begin(), page.end());
-  std::printf("5,000 hosts marked and shown %.4f s, detailed list %.4f s, plain copy and drawing %.4f s: ratios %.2f "
-              "and %.2f (goal at most 2); o3ui_copy_list alone %.4f s (ratio %.2f to the plain side)\n",
-              shown, detailed, plain_hosts, shown / plain_hosts, detailed / plain_hosts, copy_hosts,
-              copy_hosts / plain_hosts);
+  std::printf("5,000 hosts marked and shown %.4f s, plain copy and drawing in place of the last %.4f s: ratio %.2f "
+              "(goal at most 2); detailed list %.4f s, plain copy and drawing %.4f s: ratio %.2f (goal at most 2); "
+              "o3ui_copy_list alone %.4f s (ratio %.2f to the plain copy)\n",
+              shown, plain_hosts, shown / plain_hosts, detailed, plain_new_hosts, detailed / plain_new_hosts, copy_hosts,
+              copy_hosts / plain_new_hosts);
   std::printf("2,000 values filled, first editor shown %.4f s, plain copy and drawing %.4f s: ratio %.2f (goal at most "
               "2)\n",
               filled, plain_values, filled / plain_values);
@@ -355,12 +363,12 @@ int main() {
     benchsupport::table_row((what + vs).c_str(), project * scale, baseline * scale, unit, project / baseline, goal);
   };
   row("5,000 hosts marked and shown", shown, plain_hosts, "ms", 1000, "<= 2");
-  row("5,000 detailed host lines", detailed, plain_hosts, "ms", 1000, "<= 2");
+  row("5,000 detailed host lines", detailed, plain_new_hosts, "ms", 1000, "<= 2");
   row("2,000 values filled with the first editor", filled, plain_values, "ms", 1000, "<= 2");
   row("20,000 no-backup paths shown", dirs_shown, plain_dirs, "ms", 1000, "<= 2");
   row("slowest WMI page of 1,000 pairs", slowest, plain_page, "us", 1e6, "<= 2");
   benchsupport::table_row("o3ui_copy_list of 5,000 hosts, vs plain strdup copy + XDrawString", copy_hosts * 1000,
-                          plain_hosts * 1000, "ms", copy_hosts / plain_hosts, "(the screens' copy)");
+                          plain_new_hosts * 1000, "ms", copy_hosts / plain_new_hosts, "(the screens' copy)");
   for (plist *p : pages) freelist(p);
   freelist(dirs);
   freelist(values);

@@ -9,8 +9,10 @@
 // per text, per list or property name and per value, then frees them: the same work
 // as the layer's receiving and release. A plain socket moving the same bytes (one write
 // loop, one read loop into a block of their size, as a receiver that keeps what it
-// gets) stays as a second row: it prices the decoding. For the binary value that
-// plain copy is already the same-work receiver (one block of the value's size).
+// gets) stays as a second row without a goal of its own: it prices the decoding,
+// and every received text and list value is a block its receiver may free, which
+// the plain copy does not make. For the binary value that plain copy is already the
+// same-work receiver (one block of the value's size).
 // The receivers run in a process of their own, forked when the benchmark starts and
 // handed each round's socket, as a peer program would receive. The medians of the
 // paired runs are printed at the end; the sides of a round take turns at running
@@ -427,7 +429,7 @@ int main(int argc, char **argv) {
       {"list", "argument vector, list of 10,000 x 5 properties, vs same-work decoder", ">= 1.0", true},
       {"list", "argument vector, list of 10,000 x 5 properties, vs plain socket", "-", false},
       {"texts", "argument vector, 100,000 short texts, vs same-work decoder", ">= 1.0", true},
-      {"texts", "argument vector, 100,000 short texts, vs plain socket", ">= 0.7", false},
+      {"texts", "argument vector, 100,000 short texts, vs plain socket", "-", false},
   };
   for (const Row &row : rows) {
     const Rounds &r = rounds[row.kind];

@@ -1,7 +1,9 @@
 // The drive screens against a plain program's handling of the same list in the same
 // run (bench/plain_list.h: one strdup per value into plain arrays, the names sorted
 // with qsort(strcmp) as the drive lists are sorted, the first rows drawn with
-// XDrawString into a bare window of the list window's size, XSync): the
+// XDrawString into a bare window of the list window's size, XSync; for the drive
+// list, the copy shown in place of the last, which is freed under the clock, as the
+// drive list window frees the list a fresh one replaces): the
 // server's 5,000 drives fetched from the stand-in backup server under a real okumend
 // (DRV_LIST_ALL, as the drive cache asks for them), then
 //  - the drive list shown and drawn from that list with the remembered drive chosen
@@ -123,7 +125,7 @@ plist *fetch_pack(const char *dkid) {
 }
 
 struct Figures {
-  double plain = 0, shown = 0, pack = 0;
+  double plain = 0, plain_replacing = 0, shown = 0, pack = 0;
 };
 
 // Medians of the rounds for one drive list: the copy, the list shown with the
@@ -131,8 +133,9 @@ struct Figures {
 // and the screens take turns at going first.
 Figures measure(benchsupport::WidgetWorld &world, benchsupport::PlainProcess &plain, int window, plist *all,
                 plist *pack, int count, int base) {
-  std::vector<double> plain_r, shown_r, pack_r;
+  std::vector<double> plain_r, replacing_r, shown_r, pack_r;
   plain.load(0, all);
+  (void)plain.replace_draw_seconds(0, window, "NAME", true);
   const std::string remembered = drive_name(base + count / 2 + 1);
   for (int r = 0; r < ROUNDS; ++r) {
     benchsupport::alternate(
@@ -165,9 +168,13 @@ Figures measure(benchsupport::WidgetWorld &world, benchsupport::PlainProcess &pl
             selected += xgetprop(d, "SELECT") != nullptr;
           must(!changed && selected == PACK, "the pack's drives marked and nothing changed");
         },
-        [&] { plain_r.push_back(plain.copy_draw_seconds(0, window, "NAME", true)); });
+        [&] {
+          plain_r.push_back(plain.copy_draw_seconds(0, window, "NAME", true));
+          replacing_r.push_back(plain.replace_draw_seconds(0, window, "NAME", true));
+        });
   }
-  return {benchsupport::median(plain_r), benchsupport::median(shown_r), benchsupport::median(pack_r)};
+  return {benchsupport::median(plain_r), benchsupport::median(replacing_r), benchsupport::median(shown_r),
+          benchsupport::median(pack_r)};
 }
 
 pid_t daemon_pid = -1;
@@ -236,11 +243,12 @@ int main() {
               b.shown, b.pack, b.plain);
   std::printf("growth from 500 to 5,000 drives: list x%.1f, pack x%.1f, plain x%.1f (linear: about x10)\n",
               b.shown / s.shown, b.pack / s.pack, b.plain / s.plain);
-  std::printf("5,000 drives shown: ratio %.2f (goal at most 2), pack of 128: ratio %.2f (goal at most 2)\n",
-              b.shown / b.plain, b.pack / b.plain);
+  std::printf("5,000 drives shown: ratio %.2f to the plain copy shown in place of the last (%.5f s; goal at most "
+              "2), pack of 128: ratio %.2f (goal at most 2)\n",
+              b.shown / b.plain_replacing, b.plain_replacing, b.pack / b.plain);
   const std::string vs = ", vs plain strdup copy + qsort + XDrawString";
   benchsupport::table_row(("DRV_LIST_ALL of 5,000 drives shown, reselected by name" + vs).c_str(), b.shown * 1000,
-                          b.plain * 1000, "ms", b.shown / b.plain, "<= 2");
+                          b.plain_replacing * 1000, "ms", b.shown / b.plain_replacing, "<= 2");
   benchsupport::table_row(("DK_LIST_ONE pack of 128 over 5,000 drives + change test" + vs).c_str(), b.pack * 1000,
                           b.plain * 1000, "ms", b.pack / b.plain, "<= 2");
   freelist(big);

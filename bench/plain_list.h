@@ -1,12 +1,14 @@
 // The plain baseline of the console's list benchmarks: what a plain C program does
 // with the same records — copies them into plain arrays (one strdup per value), draws
 // the visible rows with plain Xlib into a bare window of the list window's size on
-// the same display, and sorts the names with qsort(strcmp) — timed in a process of
-// its own (PlainProcess).
+// the same display, sorts the names with qsort(strcmp), and, where the screen shows
+// a fresh list in place of the last, frees the copy it replaces as the screen frees
+// its old list — timed in a process of its own (PlainProcess).
 #pragma once
 #include <X11/Xlib.h>
 
 #include <malloc.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -265,10 +268,13 @@ class PlainProcess {
   // seconds added; the copies held together until the last is made, as that many
   // screens hold theirs), drawn into the child's window of that number (none: -1).
   double copy_draw_seconds(int slot, int window, const char *column, bool sorted = false, int times = 1) {
-    send_word('T');
-    for (int v : {slot, window, sorted ? 1 : 0, times}) send_word(v);
-    send_text(column ? column : "");
-    return read_seconds();
+    return timed_copy(slot, window, column, sorted, times, false);
+  }
+  // The same once, the copy shown in the window in place of the one it showed: that
+  // one is freed under the clock, after the new copy is drawn, as a screen frees the
+  // list that a fresh one replaces. The window keeps the new copy until the next.
+  double replace_draw_seconds(int slot, int window, const char *column, bool sorted = false) {
+    return timed_copy(slot, window, column, sorted, 1, true);
   }
   // The same for records handed over now (slot ONCE_SLOT), as a benchmark that
   // fetches its list afresh each round.
@@ -279,6 +285,32 @@ class PlainProcess {
   }
 
  private:
+  double timed_copy(int slot, int window, const char *column, bool sorted, int times, bool replace) {
+    share_cpu();
+    send_word('T');
+    for (int v : {slot, window, sorted ? 1 : 0, times, replace ? 1 : 0}) send_word(v);
+    send_text(column ? column : "");
+    return read_seconds();
+  }
+  // Before the first timing, this thread and the child are bound to the processor
+  // this thread runs on: the two sides of a pair then meet the same core and caches
+  // (on this kind of machine two processors can differ by half), while the servers
+  // started before keep every processor.
+  void share_cpu() {
+    if (cpu_shared_) return;
+    cpu_shared_ = true;
+    const int cpu = sched_getcpu();
+    if (cpu < 0 || !bind_to(cpu)) return;
+    send_word('C');
+    send_word(cpu);
+    (void)read_seconds();
+  }
+  static bool bind_to(int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return sched_setaffinity(0, sizeof set, &set) == 0;
+  }
   static void keep_freed_memory() {
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
@@ -314,6 +346,7 @@ class PlainProcess {
     Display *dpy = nullptr;
     std::vector<PlainWindow *> windows;
     std::vector<FlatRows *> slots;
+    std::map<std::pair<int, int>, PlainRows *> shown;  // per list and window, the copy shown there
     for (;;) {
       const int32_t cmd = get_word(in);
       double seconds = 0;
@@ -325,13 +358,16 @@ class PlainProcess {
         if (!dpy) dpy = XOpenDisplay(name.c_str());
         must(dpy != nullptr, "the plain process's display");
         windows.push_back(new PlainWindow(dpy, v[0], v[1], v[2], v[3], v[4]));
+      } else if (cmd == 'C') {
+        (void)bind_to(get_word(in));
       } else if (cmd == 'L') {
         const int32_t slot = get_word(in);
         if (slots.size() <= static_cast<size_t>(slot)) slots.resize(static_cast<size_t>(slot) + 1);
         delete slots[static_cast<size_t>(slot)];
         slots[static_cast<size_t>(slot)] = new FlatRows(get_text(in));
       } else if (cmd == 'T') {
-        const int32_t slot = get_word(in), window = get_word(in), sorted = get_word(in), times = get_word(in);
+        const int32_t slot = get_word(in), window = get_word(in), sorted = get_word(in), times = get_word(in),
+                      replace = get_word(in);
         const std::string column = get_text(in);
         PlainWindow *win = window >= 0 ? windows.at(static_cast<size_t>(window)) : nullptr;
         // Several copies stay alive together, as that many screens hold theirs.
@@ -339,10 +375,19 @@ class PlainProcess {
         for (int i = 0; i < times; ++i)
           seconds += plain_copy_draw_seconds(*slots.at(static_cast<size_t>(slot)), win,
                                              column.empty() ? nullptr : column.c_str(), sorted != 0, &held);
+        if (replace) {
+          PlainRows *&before = shown[{slot, window}];
+          const auto t0 = std::chrono::steady_clock::now();
+          delete before;
+          seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+          before = held.back();
+          held.pop_back();
+        }
         for (PlainRows *rows : held) delete rows;
       }
       put(out, &seconds, sizeof seconds);
     }
+    for (auto &w : shown) delete w.second;
     for (FlatRows *f : slots) delete f;
     for (PlainWindow *w : windows) delete w;
     if (dpy) XCloseDisplay(dpy);
@@ -351,6 +396,7 @@ class PlainProcess {
   pid_t pid_ = -1;
   int to_ = -1, from_ = -1;
   int windows_ = 0;
+  bool cpu_shared_ = false;
 };
 
 }  // namespace benchsupport

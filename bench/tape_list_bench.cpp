@@ -2,7 +2,9 @@
 // the same list in the same run (bench/plain_list.h: one strdup per value into plain
 // arrays, the names sorted with qsort(strcmp) as the tape lists are sorted, the first
 // rows drawn with XDrawString into a bare window of the list window's size on the
-// same display, XSync): the console in this process under its
+// same display, XSync; the copy shown in place of the one the window showed, which
+// is freed under the clock, as the screens free the list a fresh one replaces): the
+// console in this process under its
 // own Xvfb, logged in to the stand-in under a real okumend, the tapes of one pool
 // shown once. Timed, the drawing included (XSync of the console's connection): the
 // tape cache's notice (GM_MASTER_HAS_CHANGED of kind 9) shown in the tape list and
@@ -101,6 +103,8 @@ class TapeListRun : public mediatest::MediaScreens {
     };
     const int tape_window = plain_window("tpmain_sel1", 600), view_window = plain_window("plview_sel2", 900);
     plain_side->load(0, tapes);
+    // Both windows show the list once before the rounds, as the screens do.
+    for (int w : {tape_window, view_window}) (void)plain_side->replace_draw_seconds(0, w, "NAME", true);
     std::vector<double> plain_r, plain_copy_r, plain_view_r, copy_r, by_name_r, by_prefix_r, recycle_r, view_r;
     plist *replaced = newlist();
     ASSERT_TRUE(o3ui_copy_list(tapes, replaced));
@@ -140,9 +144,9 @@ class TapeListRun : public mediatest::MediaScreens {
             run_until([] { return true; });
           },
           [&] {
-            plain_r.push_back(plain_side->copy_draw_seconds(0, tape_window, "NAME", true));
+            plain_r.push_back(plain_side->replace_draw_seconds(0, tape_window, "NAME", true));
             plain_copy_r.push_back(plain_side->copy_draw_seconds(0, -1, nullptr));
-            plain_view_r.push_back(plain_side->copy_draw_seconds(0, view_window, "NAME", true));
+            plain_view_r.push_back(plain_side->replace_draw_seconds(0, view_window, "NAME", true));
             auto t0 = Clock::now();
             ASSERT_TRUE(o3ui_copy_list(tapes, replaced));
             copy_r.push_back(since(t0));
