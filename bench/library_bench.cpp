@@ -1,12 +1,14 @@
 // The tape library windows' lists against a plain program's copy of the same library
 // in the same run (bench/plain_list.h: one strdup per value into plain arrays; the
-// windows are not drawn here, so neither is the plain side): a library of 500 slots,
-// 10 I/O ports and 20 drive bays examined at the stand-in backup server under a real
-// okumend (LIB_LIST_ONE, LIB_LIST_DRIVE), then turned into the slot window's list,
-// the filtered slot list and the transfer window's three lists (goal: each at most 2
-// times the copy), and LIB_SET_TAPE's list built from 500 selected slots and 500
-// selected tapes (goal: at most 1.5 times). Medians of the rounds, each list and the
-// copy taking turns at going first.
+// windows are not drawn here, so neither is the plain side; each list made frees a
+// list, the one it replaces or, for the drive list and LIB_SET_TAPE's, itself after
+// use, and each plain copy frees the one before it under its clock): a library of
+// 500 slots, 10 I/O ports and 20 drive bays examined at the stand-in backup server
+// under a real okumend (LIB_LIST_ONE, LIB_LIST_DRIVE), then turned into the slot
+// window's list, the filtered slot list and the transfer window's three lists (goal:
+// each at most 2 times the copy), and LIB_SET_TAPE's list built from 500 selected
+// slots and 500 selected tapes (goal: at most 1.5 times). Medians of the rounds,
+// each list and the copy taking turns at going first.
 #include <signal.h>
 
 #include <algorithm>
@@ -140,7 +142,8 @@ int main() {
   const std::string empty = "Empty", other = "Unknown";
   plist *shown = newlist();
   plain_side.load(0, library);
-  auto copy_library = [&] { return plain_side.copy_draw_seconds(0, -1, nullptr); };
+  auto copy_library = [&] { return plain_side.replace_draw_seconds(0, -1, nullptr); };
+  (void)copy_library();
   struct Case {
     const char *label;
     const char *prop;
