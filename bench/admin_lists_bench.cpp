@@ -2,9 +2,9 @@
 // records in the same run (bench/plain_list.h: one strdup per value into plain
 // arrays, the visible rows drawn with XDrawString into a bare window of the list
 // window's size, XSync; where the screen shows a fresh list in place of the last,
-// the plain side's copy replaces its last too, freed under its clock): a host list of 5,000 hosts fetched from the stand-in backup
-// server under a real okumend (ADMIN_GET_HOSTLIST), marked by generation and shown
-// in its selection list (admin_refresh_sel, drawn; each round a fresh copy of the
+// the plain side's copy replaces its last too, freed under its clock): a host list of
+// 5,000 hosts fetched from the stand-in backup server under a real okumend
+// (ADMIN_GET_HOSTLIST), marked by generation and shown in its selection list (admin_refresh_sel, drawn; each round a fresh copy of the
 // answer, laid out as the receiver lays it out and not marked yet, as each refresh
 // brings one), and its detailed list built
 // (build_detailed_list); a value list of 2,000 values filled from an answer and its

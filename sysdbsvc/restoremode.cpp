@@ -43,7 +43,7 @@ int okupsys_restore_file(const char *path, const char *root) {
     OKU_LOG(10, OKUPSYS_MODULE, 620, "Bad end...");
     return 1;
   }
-  // The reader asks for whole blocks of the archive: unbuffered, each is one read.
+  // Unbuffered: each block the reader asks for is one read.
   std::setvbuf(in, nullptr, _IONBF, 0);
   bool ok = okupsys_root_usable(root);
   if (ok) {

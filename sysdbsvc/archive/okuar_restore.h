@@ -89,6 +89,9 @@ struct okuar_restore {
   okuar_later_modes *later;  // directories made open to their owner for their children
 };
 
+// A file source is read in blocks of OKUAR_READ_BLOCK bytes with fread: a caller that
+// opens the stream for the reader sets it unbuffered first, so that each block is one
+// read rather than a read past the stream's small buffer and another to refill it.
 okuar_restore *new_okuar_restore(FILE *in, pacx *acx);
 okuar_restore *new_okuar_restore_on_the_fly(FILE *in, pacx *acx, okuar_open_fn open_cb, okuar_byte_fn byte_cb,
                                             okuar_close_fn close_cb, void *user);

@@ -71,8 +71,7 @@ static int pack(const char *dir, const char *archive) {
 static int unpack(const char *archive, const char *root, bool quick) {
   FILE *in = std::strcmp(archive, "-") == 0 ? stdin : std::fopen(archive, "rb");
   if (!in) return failed("cannot open", archive);
-  // The reader asks for whole blocks of the archive: unbuffered, each is one read
-  // into its block rather than a read past a small buffer and a second one to fill it.
+  // Unbuffered: each block the reader asks for is one read.
   std::setvbuf(in, nullptr, _IONBF, 0);
   okuar_restore *r = new_okuar_restore(in, nullptr);
   bool ok = r && okuar_restore_set_quick(r, quick ? 1 : 0) && okuar_restore_files(r, root);
