@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <array>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -95,17 +96,25 @@ static constexpr Entity entities[] = {
     {'"', "&quot;"}, {'&', "&amp;"}, {'\'', "&apos;"}, {'<', "&lt;"}, {'>', "&gt;"},
 };
 
+// The entity's index in entities plus one for each character that has one, else 0.
+static constexpr auto entity_of = [] {
+  std::array<unsigned char, 256> t{};
+  for (std::size_t i = 0; i < std::size(entities); ++i)
+    t[static_cast<unsigned char>(entities[i].c)] = static_cast<unsigned char>(i + 1);
+  return t;
+}();
+
 void xmlentity_encode_into(std::string &out, std::string_view s) {
   // Runs without an entity character go over whole.
-  for (std::size_t at = 0; at < s.size();) {
-    std::size_t stop = s.find_first_of("\"&'<>", at);
-    if (stop == std::string_view::npos) stop = s.size();
-    out.append(s, at, stop - at);
-    if (stop == s.size()) break;
-    for (const Entity &x : entities)
-      if (x.c == s[stop]) out += x.name;
-    at = stop + 1;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const unsigned char e = entity_of[static_cast<unsigned char>(s[i])];
+    if (!e) continue;
+    out.append(s.data() + from, i - from);
+    out += entities[e - 1].name;
+    from = i + 1;
   }
+  out.append(s.data() + from, s.size() - from);
 }
 
 void xmlentity_decode_into(std::string &out, std::string_view in) {

@@ -4,6 +4,7 @@
 // it builds (OKUML_MAX_DEPTH), for the callers that walk a tree by recursion.
 #include "runtime/xmldoc.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -397,21 +398,43 @@ struct FileSink {
   static constexpr size_t kFlushAt = 64 * 1024;
   FILE *f;
   bool failed = false;
-  std::string buf;
-  explicit FileSink(FILE *stream) : f(stream) { buf.reserve(kFlushAt + 256); }
+  std::unique_ptr<char[]> buf{new char[kFlushAt]};
+  size_t used = 0;
+  explicit FileSink(FILE *stream) : f(stream) {}
   void put(const char *s, size_t n) {
-    buf.append(s, n);
-    if (buf.size() >= kFlushAt) flush();
+    if (n > kFlushAt - used) {
+      flush();
+      if (n >= kFlushAt) {
+        write_out(s, n);
+        return;
+      }
+    }
+    std::memcpy(buf.get() + used, s, n);
+    used += n;
   }
   void put(char c) {
-    buf.push_back(c);
-    if (buf.size() >= kFlushAt) flush();
+    if (used == kFlushAt) flush();
+    buf[used++] = c;
+  }
+  void put_repeated(char c, size_t n) {
+    while (n) {
+      if (used == kFlushAt) flush();
+      const size_t k = std::min(n, kFlushAt - used);
+      std::memset(buf.get() + used, c, k);
+      used += k;
+      n -= k;
+    }
   }
   // Hands the buffer to the stream; false once a write failed.
   bool flush() {
-    if (!buf.empty() && std::fwrite(buf.data(), 1, buf.size(), f) != buf.size()) failed = true;
-    buf.clear();
+    write_out(buf.get(), used);
+    used = 0;
     return !failed;
+  }
+
+ private:
+  void write_out(const char *s, size_t n) {
+    if (n && std::fwrite(s, 1, n, f) != n) failed = true;
   }
 };
 
@@ -419,6 +442,7 @@ struct TextSink {
   std::string s;
   void put(const char *p, size_t n) { s.append(p, n); }
   void put(char c) { s.push_back(c); }
+  void put_repeated(char c, size_t n) { s.append(n, c); }
 };
 
 // The pieces of the text that okuml_write (indented) and okuml_dump (compact) lay
@@ -436,8 +460,7 @@ class Layout {
     if (!compact_) out_.put('\n');
   }
   void indent(int level) {
-    if (!compact_)
-      for (int i = 0; i < level; ++i) out_.put('\t');
+    if (!compact_ && level > 0) out_.put_repeated('\t', static_cast<size_t>(level));
   }
   void field(const char *lead, const char *value) {
     if (!value) return;
@@ -617,11 +640,19 @@ class ElementWriter : SinkHolder, Layout<FileSink> {
     names_.append(name).push_back('\0');
     pending_ = true;
   }
+  // The bytes of L::attribute for the encoded value (which holds no double quote
+  // to escape).
   void attr(const char *name, const char *value) {
     if (!pending_) return;
-    encoded_.clear();
-    if (value) xmlentity_encode_into(encoded_, value);
-    L::attribute(name, encoded_.c_str());
+    sink.put(' ');
+    sink.put(name, std::strlen(name));
+    sink.put("=\"", 2);
+    if (value) {
+      encoded_.clear();
+      xmlentity_encode_into(encoded_, value);
+      sink.put(encoded_.data(), encoded_.size());
+    }
+    sink.put('"');
   }
   void close() {
     if (starts_.empty()) return;

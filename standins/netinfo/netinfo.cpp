@@ -1,6 +1,7 @@
-// The NetInfo stand-in: the database in memory while a domain is open, read from and
-// written to its own line format (not the dump format of the service, so that the
-// service's dump and reload are exercised for real).
+// The NetInfo stand-in: the database file mapped while a domain is open (changed
+// directories held in memory) and written back whole, in its own line format (not
+// the dump format of the service, so that the service's dump and reload are
+// exercised for real).
 //
 //   okunetinfo 1 <next object number>
 //   D <object> <parent object> <instance> <property count>   (pre-order, so that
@@ -11,20 +12,20 @@
 #include "standins/netinfo/netinfo.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <fstream>
-#include <map>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -33,54 +34,138 @@
 
 namespace {
 
+// A property: its name and its values, which are the directory's values from `first`.
+struct Prop {
+  std::string_view name;
+  std::size_t first = 0, count = 0;
+};
+
+// A directory's children in their order. A reload destroys them from the first on:
+// the first one goes by moving the start, not the others.
+class Children {
+ public:
+  const unsigned long *begin() const { return ids_.data() + head_; }
+  const unsigned long *end() const { return ids_.data() + ids_.size(); }
+  std::size_t size() const { return ids_.size() - head_; }
+  bool empty() const { return size() == 0; }
+  void push_back(unsigned long id) { ids_.push_back(id); }
+  void insert(std::size_t where, unsigned long id) {
+    ids_.insert(ids_.begin() + static_cast<std::ptrdiff_t>(head_ + where), id);
+  }
+  void erase(unsigned long id) {
+    if (!empty() && ids_[head_] == id) {
+      if (++head_ == ids_.size() || (head_ > 64 && head_ > ids_.size() / 2)) {
+        ids_.erase(ids_.begin(), ids_.begin() + static_cast<std::ptrdiff_t>(head_));
+        head_ = 0;
+      }
+      return;
+    }
+    auto it = std::find(ids_.begin() + static_cast<std::ptrdiff_t>(head_), ids_.end(), id);
+    if (it != ids_.end()) ids_.erase(it);
+  }
+
+ private:
+  std::vector<unsigned long> ids_;
+  std::size_t head_ = 0;
+};
+
+// A directory's properties in their order: each property's values are `values` from
+// its `first`. The texts are as written by ni_write or ni_create, or, for `escaped`,
+// as they stand in the database file (without their "=").
+struct Props {
+  std::vector<Prop> props;
+  std::vector<std::string_view> values;
+  bool escaped = false;
+};
+
+// A directory read from the file keeps its property lines as they stand there
+// (checked at the load, decoded when the directory is read or saved); a written one
+// holds its texts in a block of its own.
 struct Dir {
   unsigned long parent = 0;
   unsigned long instance = 1;
-  std::vector<std::pair<std::string, std::vector<std::string>>> props;
-  // A deque: a reload destroys a directory's children from the first on.
-  std::deque<unsigned long> children;
+  std::string_view lines;  // the "P" and "V" lines, while not written
+  bool written = false;
+  Props own_props;
+  std::unique_ptr<char[]> own;
+  Children children;
 };
 
 struct Domain {
   std::string path;
-  std::map<unsigned long, Dir> dirs;
+  std::string_view text;  // the database file, mapped while the domain is open
+  std::unordered_map<unsigned long, Dir> dirs;
   unsigned long next = 1;
   bool changed = false;
+  Domain() = default;
+  Domain(const Domain &) = delete;
+  Domain &operator=(const Domain &) = delete;
+  ~Domain() {
+    if (!text.empty()) munmap(const_cast<char *>(text.data()), text.size());
+  }
 };
+
+constexpr std::size_t kSpillSize = 1 << 18;  // the file is written in pieces of about this size
 
 int fail_nth = 0;   // as set by the switch
 int changes_left = 0;  // changes until the failing one, in the open domain
 
-std::string escape(std::string_view s) {
-  std::string out = "=";
-  for (unsigned char c : s) {
-    if (c <= ' ' || c == '%' || c == 0x7f) {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
+bool needs_escape(unsigned char c) { return c <= ' ' || c == '%' || c == 0x7f; }
+
+void append_escaped(std::string_view s, std::string *out) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  *out += '=';
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (!needs_escape(c)) continue;
+    out->append(s.data() + from, i - from);
+    const char code[3] = {'%', hex[c >> 4], hex[c & 15]};
+    out->append(code, 3);
+    from = i + 1;
   }
-  return out;
+  out->append(s.data() + from, s.size() - from);
 }
 
-bool unescape(std::string_view s, std::string *out) {
-  if (s.empty() || s[0] != '=') return false;
-  out->clear();
-  for (std::size_t i = 1; i < s.size(); ++i) {
-    if (s[i] != '%') {
-      *out += s[i];
-      continue;
-    }
-    if (i + 2 >= s.size()) return false;
-    char hex[3] = {s[i + 1], s[i + 2], 0};
-    char *end = nullptr;
-    long v = std::strtol(hex, &end, 16);
-    if (end != hex + 2) return false;
-    *out += static_cast<char>(v);
-    i += 2;
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The text of a word "=<text>" of the file, its escapes checked; false when the word
+// is not one.
+bool escaped_text(std::string_view word, std::string_view *text) {
+  if (word.empty() || word[0] != '=') return false;
+  word.remove_prefix(1);
+  for (std::size_t i = word.find('%'); i != std::string_view::npos; i = word.find('%', i + 3))
+    if (i + 2 >= word.size() || hex_digit(word[i + 1]) < 0 || hex_digit(word[i + 2]) < 0) return false;
+  *text = word;
+  return true;
+}
+
+// Decodes a checked text into out, which has room for its size; the decoded size.
+std::size_t decode(std::string_view text, char *out) {
+  char *w = out;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t pct = text.find('%', at);
+    if (pct == std::string_view::npos) pct = text.size();
+    std::memcpy(w, text.data() + at, pct - at);
+    w += pct - at;
+    if (pct == text.size()) break;
+    *w++ = static_cast<char>(hex_digit(text[pct + 1]) << 4 | hex_digit(text[pct + 2]));
+    at = pct + 3;
   }
+  return static_cast<std::size_t>(w - out);
+}
+
+// The next line of *rest (without its newline), taken off its front.
+bool next_line(std::string_view *rest, std::string_view *line) {
+  if (rest->empty()) return false;
+  std::size_t nl = rest->find('\n');
+  *line = rest->substr(0, nl);
+  rest->remove_prefix(nl == std::string_view::npos ? rest->size() : nl + 1);
   return true;
 }
 
@@ -104,25 +189,54 @@ bool next_number(std::string_view *line, T *out) {
   return !w.empty() && std::from_chars(w.data(), w.data() + w.size(), *out).ptr == w.data() + w.size();
 }
 
-// The file read whole and cut into lines in place: a database of a large domain holds
-// hundreds of thousands of lines.
+// Whether a line's first word is the one-letter kind c (compared as a character: a
+// library comparison of the mapped file's bytes cost more here than the rest of the
+// load together).
+bool is_kind(std::string_view word, char c) { return word.size() == 1 && word[0] == c; }
+
+// The properties of a directory: its own, or its lines parsed into scratch.
+const Props &props_of(const Dir &dir, Props *scratch) {
+  if (dir.written) return dir.own_props;
+  scratch->props.clear();
+  scratch->values.clear();
+  scratch->escaped = true;
+  std::string_view rest = dir.lines, line;
+  while (next_line(&rest, &line)) {
+    const std::string_view kind = next_word(&line);
+    std::string_view text;
+    (void)escaped_text(next_word(&line), &text);  // checked at the load
+    if (is_kind(kind, 'P')) {
+      scratch->props.push_back({text, scratch->values.size(), 0});
+    } else {
+      scratch->values.push_back(text);
+      ++scratch->props.back().count;
+    }
+  }
+  return *scratch;
+}
+
+// Maps the database file into d->text.
+bool map_file(Domain *d) {
+  int fd = open(d->path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0;
+  const auto size = ok ? static_cast<std::size_t>(st.st_size) : 0;
+  if (ok && size > 0) {
+    void *p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (p == MAP_FAILED) ok = false;
+    else d->text = std::string_view(static_cast<const char *>(p), size);
+  }
+  close(fd);
+  return ok;
+}
+
+// The file checked line by line; each directory keeps its property lines where they
+// stand in it. A database of a large domain holds hundreds of thousands of lines.
 bool load(Domain *d) {
-  std::ifstream in(d->path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream whole;
-  whole << in.rdbuf();
-  if (in.bad()) return false;
-  const std::string text = std::move(whole).str();
-  std::string_view rest = text;
-  auto next_line = [&rest](std::string_view *line) {
-    if (rest.empty()) return false;
-    std::size_t nl = rest.find('\n');
-    *line = rest.substr(0, nl);
-    rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
-    return true;
-  };
-  std::string_view line;
-  if (!next_line(&line)) return false;
+  if (!map_file(d)) return false;
+  std::string_view rest = d->text, line;
+  if (!next_line(&rest, &line)) return false;
   {
     int version = 0;
     if (next_word(&line) != "okunetinfo" || !next_number(&line, &version) || version != 1 ||
@@ -130,10 +244,16 @@ bool load(Domain *d) {
       return false;
   }
   Dir *cur = nullptr;
-  std::pair<std::string, std::vector<std::string>> *prop = nullptr;
-  while (next_line(&line)) {
+  bool in_prop = false;
+  const char *lines_from = nullptr;
+  auto end_lines = [&](const char *at) {
+    if (cur) cur->lines = std::string_view(lines_from, static_cast<std::size_t>(at - lines_from));
+  };
+  for (const char *at = rest.data(); next_line(&rest, &line); at = rest.data()) {
     const std::string_view kind = next_word(&line);
-    if (kind == "D") {
+    std::string_view text;
+    if (is_kind(kind, 'D')) {
+      end_lines(at);
       unsigned long id = 0, parent = 0, instance = 0;
       std::size_t count = 0;
       if (!next_number(&line, &id) || !next_number(&line, &parent) || !next_number(&line, &instance) ||
@@ -149,52 +269,92 @@ bool load(Domain *d) {
       cur = &d->dirs[id];
       cur->parent = parent;
       cur->instance = instance;
-      prop = nullptr;
-    } else if (kind == "P" && cur) {
+      lines_from = rest.data();
+      in_prop = false;
+    } else if (is_kind(kind, 'P') && cur) {
       std::size_t count = 0;
-      const std::string_view name = next_word(&line);
-      if (!next_number(&line, &count)) return false;
-      cur->props.emplace_back();
-      prop = &cur->props.back();
-      if (!unescape(name, &prop->first)) return false;
-    } else if (kind == "V" && prop) {
-      std::string v;
-      if (!unescape(next_word(&line), &v)) return false;
-      prop->second.push_back(std::move(v));
+      if (!escaped_text(next_word(&line), &text) || !next_number(&line, &count)) return false;
+      in_prop = true;
+    } else if (is_kind(kind, 'V') && in_prop) {
+      if (!escaped_text(next_word(&line), &text)) return false;
     } else {
       return false;
     }
   }
+  end_lines(rest.data());
   return d->dirs.count(0) == 1;
 }
 
-void save_dir(const Domain &d, unsigned long id, std::string *out) {
-  const Dir &dir = d.dirs.at(id);
-  *out += "D " + std::to_string(id) + " " + std::to_string(dir.parent) + " " + std::to_string(dir.instance) + " " +
-          std::to_string(dir.props.size()) + "\n";
-  for (const auto &p : dir.props) {
-    *out += "P " + escape(p.first) + " " + std::to_string(p.second.size()) + "\n";
-    for (const auto &v : p.second) *out += "V " + escape(v) + "\n";
+// The database file's text on its way to the descriptor, written in pieces.
+struct FileOut {
+  int fd;
+  bool ok = true;
+  std::string text;
+  Props scratch;
+  std::string decoded;
+  void spill() {
+    for (std::size_t done = 0; ok && done < text.size();) {
+      const ssize_t n = write(fd, text.data() + done, text.size() - done);
+      if (n > 0) done += static_cast<std::size_t>(n);
+      else if (n == 0 || errno != EINTR) ok = false;
+    }
+    text.clear();
   }
-  for (unsigned long c : dir.children) save_dir(d, c, out);
+  // A text of the properties, written escaped (a text of the file once more in the
+  // form this writer gives it).
+  void put_text(const Props &props, std::string_view s) {
+    if (props.escaped) {
+      decoded.resize(s.size());
+      decoded.resize(decode(s, decoded.data()));
+      s = decoded;
+    }
+    append_escaped(s, &text);
+  }
+};
+
+void save_dir(const Domain &d, unsigned long id, FileOut *f) {
+  const Dir &dir = d.dirs.at(id);
+  const Props &props = props_of(dir, &f->scratch);
+  std::string *out = &f->text;
+  char num[24];
+  auto number = [&](unsigned long v, char after) {
+    char *e = std::to_chars(num, num + sizeof num - 1, v).ptr;
+    *e++ = after;
+    out->append(num, static_cast<std::size_t>(e - num));
+  };
+  *out += "D ";
+  number(id, ' ');
+  number(dir.parent, ' ');
+  number(dir.instance, ' ');
+  number(props.props.size(), '\n');
+  for (const Prop &p : props.props) {
+    *out += "P ";
+    f->put_text(props, p.name);
+    *out += ' ';
+    number(p.count, '\n');
+    for (std::size_t i = 0; i < p.count; ++i) {
+      *out += "V ";
+      f->put_text(props, props.values[p.first + i]);
+      *out += '\n';
+    }
+  }
+  if (out->size() >= kSpillSize) f->spill();
+  for (unsigned long c : dir.children) save_dir(d, c, f);
 }
 
 // The whole file through a temporary file in the same directory and a rename, so
 // that a reader never sees half a database.
 bool save(const Domain &d) {
-  std::string text = "okunetinfo 1 " + std::to_string(d.next) + "\n";
-  save_dir(d, 0, &text);
   std::string tmp = d.path + ".XXXXXX";
-  int fd = mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = fchmod(fd, 0644) == 0;
-  for (std::size_t done = 0; ok && done < text.size();) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) ok = false;
-    else done += static_cast<std::size_t>(n);
-  }
-  ok = fsync(fd) == 0 && ok;
-  ok = close(fd) == 0 && ok;
+  FileOut f{mkostemp(tmp.data(), O_CLOEXEC), true, {}, {}, {}};
+  if (f.fd < 0) return false;
+  f.ok = fchmod(f.fd, 0644) == 0;
+  f.text.reserve(kSpillSize + 65536);
+  f.text = "okunetinfo 1 " + std::to_string(d.next) + "\n";
+  save_dir(d, 0, &f);
+  f.spill();
+  bool ok = fsync(f.fd) == 0 && f.ok;
+  ok = close(f.fd) == 0 && ok;
   if (!ok || rename(tmp.c_str(), d.path.c_str()) != 0) {
     unlink(tmp.c_str());
     return false;
@@ -216,25 +376,78 @@ bool change_allowed() {
   return --changes_left != 0;
 }
 
-ni_proplist to_proplist(const Dir &dir) {
-  ni_proplist list{0, nullptr};
-  for (const auto &p : dir.props) {
-    ni_property prop{ni_name_dup(p.first.c_str()), {0, nullptr}};
-    for (const auto &v : p.second) ni_namelist_insert(&prop.nip_val, v.c_str(), NI_INDEX_NULL);
-    ni_proplist_insert(&list, prop, NI_INDEX_NULL);
-    ni_prop_free(&prop);
-  }
-  return list;
+// A C-allocator copy of the text (decoded when it is as the file has it), ended by a
+// zero byte.
+ni_name text_dup(std::string_view s, bool escaped) {
+  auto *p = static_cast<char *>(std::malloc(s.size() + 1));
+  if (!p) return nullptr;
+  std::size_t n = s.size();
+  if (escaped) n = decode(s, p);
+  else std::memcpy(p, s.data(), n);
+  p[n] = '\0';
+  return p;
 }
 
+// The directory's properties as the caller's lists, each array made at its size.
+ni_status to_proplist(const Dir &dir, ni_proplist *list) {
+  *list = {0, nullptr};
+  static thread_local Props scratch;
+  const Props &props = props_of(dir, &scratch);
+  if (props.props.empty()) return NI_OK;
+  list->ni_proplist_val = static_cast<ni_property *>(std::calloc(props.props.size(), sizeof(ni_property)));
+  if (!list->ni_proplist_val) return NI_NOSPACE;
+  for (const Prop &p : props.props) {
+    ni_property &out = list->ni_proplist_val[list->ni_proplist_len++];
+    bool ok = (out.nip_name = text_dup(p.name, props.escaped)) != nullptr;
+    if (ok && p.count) {
+      out.nip_val.ni_namelist_val = static_cast<ni_name *>(std::calloc(p.count, sizeof(ni_name)));
+      ok = out.nip_val.ni_namelist_val != nullptr;
+      for (std::size_t i = 0; ok && i < p.count; ++i) {
+        ok = (out.nip_val.ni_namelist_val[i] = text_dup(props.values[p.first + i], props.escaped)) != nullptr;
+        out.nip_val.ni_namelist_len += ok;
+      }
+    }
+    if (!ok) {
+      ni_proplist_free(list);
+      return NI_NOSPACE;
+    }
+  }
+  return NI_OK;
+}
+
+// Replaces the directory's properties with copies of the list's, in one block.
 void from_proplist(Dir *dir, const ni_proplist &list) {
-  dir->props.clear();
+  std::size_t bytes = 0, nvalues = 0;
+  auto length = [](const char *s) { return s ? std::strlen(s) : 0; };
   for (unsigned i = 0; i < list.ni_proplist_len; ++i) {
     const ni_property &p = list.ni_proplist_val[i];
-    std::vector<std::string> values;
-    for (unsigned j = 0; j < p.nip_val.ni_namelist_len; ++j) values.emplace_back(p.nip_val.ni_namelist_val[j]);
-    dir->props.emplace_back(p.nip_name ? p.nip_name : "", std::move(values));
+    bytes += length(p.nip_name);
+    for (unsigned j = 0; j < p.nip_val.ni_namelist_len; ++j) bytes += length(p.nip_val.ni_namelist_val[j]);
+    nvalues += p.nip_val.ni_namelist_len;
   }
+  auto own = std::make_unique<char[]>(bytes ? bytes : 1);
+  char *w = own.get();
+  auto keep = [&w, &length](const char *s) {
+    const std::size_t n = length(s);
+    if (n) std::memcpy(w, s, n);
+    std::string_view v(w, n);
+    w += n;
+    return v;
+  };
+  Props &props = dir->own_props;
+  props.props.clear();
+  props.values.clear();
+  props.escaped = false;
+  props.props.reserve(list.ni_proplist_len);
+  props.values.reserve(nvalues);
+  for (unsigned i = 0; i < list.ni_proplist_len; ++i) {
+    const ni_property &p = list.ni_proplist_val[i];
+    props.props.push_back({keep(p.nip_name), props.values.size(), p.nip_val.ni_namelist_len});
+    for (unsigned j = 0; j < p.nip_val.ni_namelist_len; ++j) props.values.push_back(keep(p.nip_val.ni_namelist_val[j]));
+  }
+  dir->own = std::move(own);
+  dir->written = true;
+  dir->lines = {};
 }
 
 }  // namespace
@@ -290,8 +503,7 @@ ni_status ni_self(void *domain, ni_id *id) {
 ni_status ni_read(void *domain, ni_id *id, ni_proplist *props) {
   Dir *dir = find(domain_of(domain), id);
   if (!dir || !props) return NI_BADID;
-  *props = to_proplist(*dir);
-  return NI_OK;
+  return to_proplist(*dir, props);
 }
 
 ni_status ni_children(void *domain, ni_id *id, ni_idlist *children) {
@@ -328,7 +540,7 @@ ni_status ni_create(void *domain, ni_id *parent, ni_proplist props, ni_id *child
   c.parent = parent->nii_object;
   from_proplist(&c, props);
   if (where == NI_INDEX_NULL || where >= p->children.size()) p->children.push_back(id);
-  else p->children.insert(p->children.begin() + where, id);
+  else p->children.insert(where, id);
   parent->nii_instance = ++p->instance;
   child->nii_object = id;
   child->nii_instance = c.instance;
@@ -344,12 +556,7 @@ ni_status ni_destroy(void *domain, ni_id *parent, ni_id self) {
   if (self.nii_object == 0) return NI_PERM;
   if (!dir->children.empty()) return NI_NOTEMPTY;
   if (!change_allowed()) return NI_FAILED;
-  auto &siblings = p->children;
-  for (auto it = siblings.begin(); it != siblings.end(); ++it)
-    if (*it == self.nii_object) {
-      siblings.erase(it);
-      break;
-    }
+  p->children.erase(self.nii_object);
   d->dirs.erase(self.nii_object);
   parent->nii_instance = ++p->instance;
   d->changed = true;

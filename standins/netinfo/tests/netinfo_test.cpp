@@ -142,6 +142,63 @@ TEST_F(StandIn, ChangesKeepTheirOrdersAndTheFileIsWrittenAtTheClose) {
   EXPECT_EQ(files, 1);
 }
 
+TEST_F(StandIn, UnchangedDirectoriesAreWrittenBackInTheirCanonicalForm) {
+  // Escapes in small letters and of characters that need none, as a hand-edited file
+  // may hold them: read decoded, written back as this writer writes them.
+  std::ofstream(db, std::ios::trunc) << "okunetinfo 1 3\n"
+                                        "D 0 0 1 1\nP =name 1\nV =root\n"
+                                        "D 1 0 4 2\nP =home 2\nV =%2fUsers%2fa%20b\nV =%41\nP =%25x 0\n"
+                                        "D 2 0 1 0";  // the last line without its newline
+  void *d = nullptr;
+  ASSERT_EQ(ni_open(nullptr, ".", &d), NI_OK);
+  ni_id one{1, 0}, two{2, 0}, root{};
+  ASSERT_EQ(ni_self(d, &one), NI_OK);
+  EXPECT_EQ(one.nii_instance, 4u);
+  EXPECT_EQ(read_dir(d, &one), "home=/Users/a b,A;%x=;");
+  ASSERT_EQ(ni_self(d, &two), NI_OK);
+  EXPECT_EQ(read_dir(d, &two), "");
+  ni_root(d, &root);
+  ni_proplist l = props({{"name", {"top"}}});
+  ASSERT_EQ(ni_write(d, &root, l), NI_OK);
+  ni_proplist_free(&l);
+  ni_free(d);
+  EXPECT_EQ(file(),
+            "okunetinfo 1 3\n"
+            "D 0 0 2 1\nP =name 1\nV =top\n"
+            "D 1 0 4 2\nP =home 2\nV =/Users/a%20b\nV =A\nP =%25x 0\n"
+            "D 2 0 1 0\n");
+}
+
+TEST_F(StandIn, ChildrenKeepTheirOrderWhileDestroyedFromTheFirstOn) {
+  void *d = nullptr;
+  ASSERT_EQ(ni_open(nullptr, ".", &d), NI_OK);
+  ni_id root{};
+  ni_root(d, &root);
+  std::vector<ni_id> kids(200);
+  ni_proplist l = props({{"name", {"k"}}});
+  for (ni_id &k : kids) ASSERT_EQ(ni_create(d, &root, l, &k, NI_INDEX_NULL), NI_OK);
+  // The first 150 go one by one, as a reload takes them; one is placed second
+  // halfway, and one of the middle goes too.
+  ni_id placed{};
+  for (int i = 0; i < 150; ++i) {
+    ASSERT_EQ(ni_destroy(d, &root, kids[static_cast<size_t>(i)]), NI_OK) << i;
+    if (i == 99) {
+      ASSERT_EQ(ni_create(d, &root, l, &placed, 1), NI_OK);
+    }
+  }
+  ni_proplist_free(&l);
+  ASSERT_EQ(ni_destroy(d, &root, kids[170]), NI_OK);
+  // Placed second behind the 101st, which went later.
+  std::vector<unsigned long> want = {placed.nii_object};
+  for (int i = 150; i < 200; ++i)
+    if (i != 170) want.push_back(kids[static_cast<size_t>(i)].nii_object);
+  ni_idlist got{};
+  ASSERT_EQ(ni_children(d, &root, &got), NI_OK);
+  EXPECT_EQ(std::vector<unsigned long>(got.ni_idlist_val, got.ni_idlist_val + got.ni_idlist_len), want);
+  ni_idlist_free(&got);
+  ni_free(d);
+}
+
 TEST_F(StandIn, TheFaultSwitchFailsTheNthChange) {
   void *d = nullptr;
   ni_standin_fail_change(2);
