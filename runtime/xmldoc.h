@@ -213,6 +213,9 @@ int okuml_node_sort_all(okuml_node *node, okuml_cmp cmp);
 class okuml_writer {
  public:
   // Writes the declaration of a new document ("<?xml?>"); the stream stays the caller's.
+  // The writer hands the stream its text in blocks of 64 KiB: a stream opened for it
+  // is best made unbuffered (before its first write), so that each block is written
+  // as it stands rather than copied into the stream's buffer first.
   explicit okuml_writer(FILE *stream);
   ~okuml_writer();
   okuml_writer(const okuml_writer &) = delete;

@@ -355,6 +355,7 @@ static bool write_rescue(void *domain, std::string *path) {
     unlink(name.c_str());
     return false;
   }
+  (void)std::setvbuf(f, nullptr, _IONBF, 0);  // see okuml_writer
   if (!netinfo_write_dump(domain, f)) {
     unlink(name.c_str());
     return false;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -167,6 +168,7 @@ static FILE *open_dump() {
   struct stat st {};
   FILE *f = nullptr;
   if (fd >= 0 && fstat(fd, &st) == 0 && owned(st, S_IFREG, okupsys_dump_file())) f = fdopen(fd, "wb");
+  if (f) (void)std::setvbuf(f, nullptr, _IONBF, 0);  // see okuml_writer
   if (!f) {
     if (fd >= 0) close(fd);
     OKU_LOG(10, OKUPSYS_MODULE, 110, "Unable to open '%s'", okupsys_dump_file());

@@ -112,10 +112,9 @@ std::string describe_values(int argc, void **values, const int *types) {
       case DTS_XML: out += "X:"; escape(out, v ? xml_text(static_cast<okuml_doc *>(v)).c_str() : ""); break;
       case DTS_NOT_AN_ARG: out += "N:"; break;
       default:
-        if (types[i] < 0)
-          out += "B:" + std::to_string(-types[i]);
-        else
-          out += "?" + std::to_string(types[i]) + ":";
+        out += types[i] < 0 ? "B:" : "?";
+        out += std::to_string(types[i] < 0 ? -types[i] : types[i]);
+        if (types[i] >= 0) out += ':';
     }
   }
   return out;

@@ -78,16 +78,20 @@ struct Props {
   bool escaped = false;
 };
 
+// A written directory's properties, their texts in a block of their own.
+struct Written {
+  Props props;
+  std::unique_ptr<char[]> texts;
+};
+
 // A directory read from the file keeps its property lines as they stand there
 // (checked at the load, decoded when the directory is read or saved); a written one
-// holds its texts in a block of its own.
+// holds its own.
 struct Dir {
   unsigned long parent = 0;
   unsigned long instance = 1;
   std::string_view lines;  // the "P" and "V" lines, while not written
-  bool written = false;
-  Props own_props;
-  std::unique_ptr<char[]> own;
+  std::unique_ptr<Written> written;
   Children children;
 };
 
@@ -171,16 +175,12 @@ bool next_line(std::string_view *rest, std::string_view *line) {
 
 // The next blank-separated word of a line, taken off its front ("" at the end).
 std::string_view next_word(std::string_view *line) {
-  std::size_t from = line->find_first_not_of(' ');
-  if (from == std::string_view::npos) {
-    *line = {};
-    return {};
-  }
-  std::size_t to = line->find(' ', from);
-  if (to == std::string_view::npos) to = line->size();
-  std::string_view word = line->substr(from, to - from);
-  line->remove_prefix(to);
-  return word;
+  const char *p = line->data(), *const end = p + line->size();
+  while (p < end && *p == ' ') ++p;
+  const char *const word = p;
+  while (p < end && *p != ' ') ++p;
+  *line = std::string_view(p, static_cast<std::size_t>(end - p));
+  return std::string_view(word, static_cast<std::size_t>(p - word));
 }
 
 template <typename T>
@@ -194,17 +194,17 @@ bool next_number(std::string_view *line, T *out) {
 // load together).
 bool is_kind(std::string_view word, char c) { return word.size() == 1 && word[0] == c; }
 
-// The properties of a directory: its own, or its lines parsed into scratch.
+// The properties of a directory: its own, or its lines (checked at the load) parsed
+// into scratch.
 const Props &props_of(const Dir &dir, Props *scratch) {
-  if (dir.written) return dir.own_props;
+  if (dir.written) return dir.written->props;
   scratch->props.clear();
   scratch->values.clear();
   scratch->escaped = true;
   std::string_view rest = dir.lines, line;
   while (next_line(&rest, &line)) {
     const std::string_view kind = next_word(&line);
-    std::string_view text;
-    (void)escaped_text(next_word(&line), &text);  // checked at the load
+    const std::string_view text = next_word(&line).substr(1);  // after its "="
     if (is_kind(kind, 'P')) {
       scratch->props.push_back({text, scratch->values.size(), 0});
     } else {
@@ -434,10 +434,8 @@ void from_proplist(Dir *dir, const ni_proplist &list) {
     w += n;
     return v;
   };
-  Props &props = dir->own_props;
-  props.props.clear();
-  props.values.clear();
-  props.escaped = false;
+  auto written = std::make_unique<Written>();
+  Props &props = written->props;
   props.props.reserve(list.ni_proplist_len);
   props.values.reserve(nvalues);
   for (unsigned i = 0; i < list.ni_proplist_len; ++i) {
@@ -445,8 +443,8 @@ void from_proplist(Dir *dir, const ni_proplist &list) {
     props.props.push_back({keep(p.nip_name), props.values.size(), p.nip_val.ni_namelist_len});
     for (unsigned j = 0; j < p.nip_val.ni_namelist_len; ++j) props.values.push_back(keep(p.nip_val.ni_namelist_val[j]));
   }
-  dir->own = std::move(own);
-  dir->written = true;
+  written->texts = std::move(own);
+  dir->written = std::move(written);
   dir->lines = {};
 }
 
