@@ -9,7 +9,8 @@
 // goal is 0.5 of tar's throughput. Also prints the dump's and the reload's own times
 // (the same code, in this process, without the archive stream or the session).
 // Medians of alternating rounds; OKUPSYS_BENCH_MB and OKUPSYS_BENCH_ROUNDS change the
-// dump's size and the number of rounds (default 50 and 3).
+// dump's size and the number of rounds (default 50 and 7: a backup road of this size
+// takes 0.2 to 0.3 s, and single rounds spread by half).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -290,7 +291,7 @@ std::string read_all(const std::string &path) { return testsupport::read_file(pa
 }  // namespace
 
 int main() {
-  const long mb = env_number("OKUPSYS_BENCH_MB", 50), rounds = env_number("OKUPSYS_BENCH_ROUNDS", 3);
+  const long mb = env_number("OKUPSYS_BENCH_MB", 50), rounds = env_number("OKUPSYS_BENCH_ROUNDS", 7);
   // Static, so that a run ended by a failed step removes it as well.
   static testsupport::ProductTree tree;
   start_daemon(tree);
