@@ -4,14 +4,14 @@
 // window's size, XSync; where the screen shows a fresh list in place of the last,
 // the plain side's copy replaces its last too, freed under its clock): a host list of
 // 5,000 hosts fetched from the stand-in backup server under a real okumend
-// (ADMIN_GET_HOSTLIST), marked by generation and shown in its selection list (admin_refresh_sel, drawn; each round a fresh copy of the
-// answer, laid out as the receiver lays it out and not marked yet, as each refresh
-// brings one), and its detailed list built
-// (build_detailed_list); a value list of 2,000 values filled from an answer and its
-// first value's description and editor shown (examine_client_config). Goal: each at
-// most 2 times the plain side. A no-backup answer of 20,000 paths shown
-// (listall_refresh_sel: the copy and set_listcont; a fresh answer each round too):
-// goal at most 2 times. A kept
+// (ADMIN_GET_HOSTLIST), marked by generation and shown in its selection list
+// (admin_refresh_sel, drawn; each round a fresh copy of the answer, laid out as the
+// receiver lays it out and not marked yet, as each refresh brings one), and its
+// detailed list built (build_detailed_list); a value list of 2,000 values filled from
+// an answer and its first value's description and editor shown
+// (examine_client_config). Goal: each at most 2 times the plain side. A no-backup
+// answer of 20,000 paths shown (listall_refresh_sel: the copy and set_listcont; a
+// fresh answer each round too): goal at most 2 times. A kept
 // WMI answer of 20 result lists of 1,000 pairs, paged through once (wmi_next): each
 // page at most 2 times the plain side of one 1,000-pair page. The copy the screens
 // make (o3ui_copy_list of the host list) is measured against the plain copy too. Both

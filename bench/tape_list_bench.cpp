@@ -5,9 +5,10 @@
 // same display, XSync; the copy shown in place of the one the window showed, which
 // is freed under the clock, as the screens free the list a fresh one replaces): the
 // console in this process under its own Xvfb, logged in to the stand-in under a real
-// okumend, the tapes of one pool shown once. Timed, the drawing included (XSync of the console's connection): the
-// tape cache's notice (GM_MASTER_HAS_CHANGED of kind 9) shown in the tape list and
-// the remembered tape made current again, by its name and by prefix after a range
+// okumend, the tapes of one pool shown once. Timed, the drawing included (XSync of
+// the console's connection): the tape cache's notice (GM_MASTER_HAS_CHANGED of kind
+// 9) shown in the tape list and the remembered tape made current again, by its name
+// and by prefix after a range
 // (goal at most 2 times the plain side); the recycling request of all 10,000 tapes
 // selected, their TPID list and the request made (at most 1.5 times the plain copy);
 // the pool's tape window filled with a DISP_NAME for every tape from a fresh answer

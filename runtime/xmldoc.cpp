@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/log.h"
@@ -490,6 +491,11 @@ class Layout {
     }
     out_.put('"');
   }
+  void attribute_name(const char *name) {
+    out_.put(' ');
+    text(name);
+    out_.put('=');
+  }
   // "<name" at its indent; the attributes and the tag's end follow.
   void tag_open(const char *name, int level) {
     indent(level);
@@ -497,10 +503,15 @@ class Layout {
     text(name);
   }
   void attribute(const char *name, const char *value) {
-    out_.put(' ');
-    text(name);
-    out_.put('=');
+    attribute_name(name);
     quoted(value);
+  }
+  // The same for a value that has no double quote to escape (an encoded one).
+  void plain_attribute(const char *name, std::string_view value) {
+    attribute_name(name);
+    out_.put('"');
+    out_.put(value.data(), value.size());
+    out_.put('"');
   }
   // The end of a start tag: ">" before the children, "/>" for an element without any.
   void tag_end(bool children) {
@@ -640,19 +651,11 @@ class ElementWriter : SinkHolder, Layout<FileSink> {
     names_.append(name).push_back('\0');
     pending_ = true;
   }
-  // The bytes of L::attribute for the encoded value (which holds no double quote
-  // to escape).
   void attr(const char *name, const char *value) {
     if (!pending_) return;
-    sink.put(' ');
-    sink.put(name, std::strlen(name));
-    sink.put("=\"", 2);
-    if (value) {
-      encoded_.clear();
-      xmlentity_encode_into(encoded_, value);
-      sink.put(encoded_.data(), encoded_.size());
-    }
-    sink.put('"');
+    encoded_.clear();
+    if (value) xmlentity_encode_into(encoded_, value);
+    L::plain_attribute(name, encoded_);
   }
   void close() {
     if (starts_.empty()) return;

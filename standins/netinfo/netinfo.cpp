@@ -138,14 +138,12 @@ int hex_digit(char c) {
   return -1;
 }
 
-// The text of a word "=<text>" of the file, its escapes checked; false when the word
-// is not one.
-bool escaped_text(std::string_view word, std::string_view *text) {
+// Whether a word is a text of the file: "=" and the text, each "%" followed by two
+// hexadecimal digits.
+bool is_text_word(std::string_view word) {
   if (word.empty() || word[0] != '=') return false;
-  word.remove_prefix(1);
   for (std::size_t i = word.find('%'); i != std::string_view::npos; i = word.find('%', i + 3))
     if (i + 2 >= word.size() || hex_digit(word[i + 1]) < 0 || hex_digit(word[i + 2]) < 0) return false;
-  *text = word;
   return true;
 }
 
@@ -251,7 +249,6 @@ bool load(Domain *d) {
   };
   for (const char *at = rest.data(); next_line(&rest, &line); at = rest.data()) {
     const std::string_view kind = next_word(&line);
-    std::string_view text;
     if (is_kind(kind, 'D')) {
       end_lines(at);
       unsigned long id = 0, parent = 0, instance = 0;
@@ -273,10 +270,10 @@ bool load(Domain *d) {
       in_prop = false;
     } else if (is_kind(kind, 'P') && cur) {
       std::size_t count = 0;
-      if (!escaped_text(next_word(&line), &text) || !next_number(&line, &count)) return false;
+      if (!is_text_word(next_word(&line)) || !next_number(&line, &count)) return false;
       in_prop = true;
     } else if (is_kind(kind, 'V') && in_prop) {
-      if (!escaped_text(next_word(&line), &text)) return false;
+      if (!is_text_word(next_word(&line))) return false;
     } else {
       return false;
     }
