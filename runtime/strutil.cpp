@@ -104,6 +104,20 @@ static constexpr auto entity_of = [] {
   return t;
 }();
 
+char *xmlentity_encode_to(char *out, std::string_view s) {
+  for (const char c : s) {
+    const unsigned char e = entity_of[static_cast<unsigned char>(c)];
+    if (!e) {
+      *out++ = c;
+      continue;
+    }
+    const std::string_view name = entities[e - 1].name;
+    std::memcpy(out, name.data(), name.size());
+    out += name.size();
+  }
+  return out;
+}
+
 void xmlentity_encode_into(std::string &out, std::string_view s) {
   // Runs without an entity character go over whole.
   std::size_t from = 0;

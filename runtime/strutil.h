@@ -57,6 +57,10 @@ char *xmlentity2str(const char *s);
 // text would cost more than the text.
 void xmlentity_encode_into(std::string &out, std::string_view s);
 void xmlentity_decode_into(std::string &out, std::string_view s);
+// The encoding into a buffer with room for XMLENTITY_MOST bytes per byte of s (the
+// longest entity, "&quot;"): the end of what it wrote.
+constexpr std::size_t XMLENTITY_MOST = 6;
+char *xmlentity_encode_to(char *out, std::string_view s);
 
 // ---- Pointer vectors ----
 

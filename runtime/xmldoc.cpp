@@ -417,6 +417,13 @@ struct FileSink {
     if (used == kFlushAt) flush();
     buf[used++] = c;
   }
+  // Room for n bytes (at most kFlushAt) at the end of the buffer, to be written in
+  // place and then counted with commit.
+  char *room(size_t n) {
+    if (n > kFlushAt - used) flush();
+    return buf.get() + used;
+  }
+  void commit(const char *end) { used = static_cast<size_t>(end - buf.get()); }
   void put_repeated(char c, size_t n) {
     while (n) {
       if (used == kFlushAt) flush();
@@ -644,27 +651,59 @@ class ElementWriter : SinkHolder, Layout<FileSink> {
  public:
   explicit ElementWriter(FILE *f) : SinkHolder(f), L(sink, false) { L::declaration(nullptr, nullptr, nullptr); }
 
+  // Each piece below is laid out in the sink's buffer in one go when it fits there,
+  // the same bytes as the layout's own steps, which write the pieces too long for it:
+  // a dump is millions of short elements and attributes.
   void open(const char *name) {
-    if (pending_) L::tag_end(true);
-    L::tag_open(name, static_cast<int>(starts_.size()));
+    const size_t len = std::strlen(name), level = starts_.size();
+    if (const size_t most = 3 + level + len; most <= FileSink::kFlushAt) {
+      char *p = sink.room(most);
+      if (pending_) p = put(p, ">\n");
+      p = indented(p, level);
+      *p++ = '<';
+      sink.commit(put(p, {name, len}));
+    } else {
+      if (pending_) L::tag_end(true);
+      L::tag_open(name, static_cast<int>(level));
+    }
     starts_.push_back(names_.size());
-    names_.append(name).push_back('\0');
+    names_.append(name, len).push_back('\0');
     pending_ = true;
   }
   void attr(const char *name, const char *value) {
     if (!pending_) return;
+    const std::string_view n = name, v = value ? value : "";
+    if (v.size() <= FileSink::kFlushAt / XMLENTITY_MOST &&
+        n.size() + 4 + v.size() * XMLENTITY_MOST <= FileSink::kFlushAt) {
+      char *p = sink.room(n.size() + 4 + v.size() * XMLENTITY_MOST);
+      *p++ = ' ';
+      p = put(p, n);
+      p = put(p, "=\"");
+      p = xmlentity_encode_to(p, v);
+      *p++ = '"';
+      sink.commit(p);
+      return;
+    }
     encoded_.clear();
-    if (value) xmlentity_encode_into(encoded_, value);
+    xmlentity_encode_into(encoded_, v);
     L::plain_attribute(name, encoded_);
   }
   void close() {
     if (starts_.empty()) return;
     const size_t start = starts_.back();
     starts_.pop_back();
-    if (pending_)
-      L::tag_end(false);
-    else
-      L::end_tag(names_.c_str() + start, static_cast<int>(starts_.size()));
+    const size_t level = starts_.size();
+    const std::string_view name(names_.data() + start, names_.size() - start - 1);
+    if (pending_) {
+      sink.commit(put(sink.room(3), "/>\n"));
+    } else if (const size_t most = level + name.size() + 4; most <= FileSink::kFlushAt) {
+      char *p = indented(sink.room(most), level);
+      p = put(p, "</");
+      p = put(p, name);
+      sink.commit(put(p, ">\n"));
+    } else {
+      L::end_tag(name.data(), static_cast<int>(level));
+    }
     names_.resize(start);
     pending_ = false;
   }
@@ -675,6 +714,15 @@ class ElementWriter : SinkHolder, Layout<FileSink> {
   bool failed() const { return sink.failed; }
 
  private:
+  static char *put(char *p, std::string_view s) {
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+  }
+  static char *indented(char *p, size_t level) {
+    std::memset(p, '\t', level);
+    return p + level;
+  }
+
   std::string names_;          // the open elements' names, each ended by a zero byte
   std::vector<size_t> starts_;  // where each open element's name starts in names_
   std::string encoded_;         // the attribute value being written

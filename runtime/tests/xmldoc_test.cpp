@@ -643,8 +643,16 @@ TEST(XmlDoc, TheElementWriterLaysOutWhatTheTreeWriterDoes) {
     many.push_back({S::ATTR, "value", v.c_str()});
     many.push_back({S::CLOSE});
   }
+  // A value whose encoding could outgrow the buffer, under an element whose name
+  // alone does.
+  const std::string long_name(70000, 'n'), long_value = std::string(12000, '&') + "end";
+  many.push_back({S::OPEN, long_name.c_str()});
+  many.push_back({S::ATTR, "long", long_value.c_str()});
+  many.push_back({S::OPEN, "inner"});
+  many.push_back({S::CLOSE});
+  many.push_back({S::CLOSE});
   const std::string text = streamed(many);
-  EXPECT_GT(text.size(), 5000u * 50);
+  EXPECT_GT(text.size(), 5000u * 50 + 2 * 70000 + 12000 * 5);
   EXPECT_TRUE(text == built(many));
 }
 

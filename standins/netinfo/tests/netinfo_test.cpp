@@ -143,11 +143,12 @@ TEST_F(StandIn, ChangesKeepTheirOrdersAndTheFileIsWrittenAtTheClose) {
 }
 
 TEST_F(StandIn, UnchangedDirectoriesAreWrittenBackInTheirCanonicalForm) {
-  // Escapes in small letters and of characters that need none, as a hand-edited file
-  // may hold them: read decoded, written back as this writer writes them.
+  // Escapes in small letters and of characters that need none, extra blanks and a
+  // word after a value, as a hand-edited file may hold them: read decoded, written
+  // back as this writer writes them.
   std::ofstream(db, std::ios::trunc) << "okunetinfo 1 3\n"
                                         "D 0 0 1 1\nP =name 1\nV =root\n"
-                                        "D 1 0 4 2\nP =home 2\nV =%2fUsers%2fa%20b\nV =%41\nP =%25x 0\n"
+                                        "D 1 0 4 2\n  P  =home  2\nV  =%2fUsers%2fa%20b  more\nV =%41\nP =%25x 0\n"
                                         "D 2 0 1 0";  // the last line without its newline
   void *d = nullptr;
   ASSERT_EQ(ni_open(nullptr, ".", &d), NI_OK);
