@@ -6,7 +6,9 @@
 // the same OKUNAV_LIST run with the blocking transaction calls on an open session,
 // the answer copied into plain arrays (one strdup per value), the names sorted with
 // qsort(strcmp) and the first rows drawn with XDrawString into a bare window
-// of the tree's size, XSync (bench/plain_list.h); the blocking calls followed by
+// of the tree's size, XSync, the copy of the last reading freed as the tree frees
+// its last list (bench/plain_list.h; each side reads once before the rounds, as the
+// tree shows a directory before the next); the blocking calls followed by
 // copy_list of the answer are measured as a second row; (b)
 // 10,000 found elements merged into a restore list of 10,000 other paths (each copy
 // with its version date and listing line), against building a hash set of the
@@ -71,7 +73,8 @@ benchsupport::PlainProcess *plain_side = nullptr;
 
 // The same listing with the blocking calls, then copy_list of its entries or, with a
 // plain window (a window of the plain process, not -1), the plain program's copy,
-// sort and drawing, timed in that process (the answer handed to it is not timed).
+// sort and drawing in place of its last copy, timed in that process (the answer
+// handed to it is not timed).
 double blocking_read(pacx *c, plist *options, int plain) {
   auto t0 = Clock::now();
   std::int32_t nav = 0;
@@ -89,7 +92,7 @@ double blocking_read(pacx *c, plist *options, int plain) {
   auto *answer = static_cast<plist *>(got[2]);
   if (plain >= 0) {
     const double read = seconds_since(t0);
-    const double s = read + plain_side->copy_draw_seconds(answer, plain, "NOM", true);
+    const double s = read + plain_side->replace_draw_seconds(answer, plain, "NOM", true);
     dts_free(argc, got, got_types, 1);
     return s;
   }
@@ -227,6 +230,8 @@ int main() {
   const int plain_window =
       plain_side->window(DisplayString(w.bare), 1000, 0, t->header.width, t->header.height, t->row_height);
   std::vector<double> tree_r, blocking_r, plain_r;
+  (void)tree_read(w, t);
+  (void)blocking_read(c, sent_options, plain_window);
   for (int r = 0; r < kRounds; ++r)
     benchsupport::alternate(
         r, [&] { tree_r.push_back(tree_read(w, t)); },

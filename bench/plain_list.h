@@ -283,6 +283,11 @@ class PlainProcess {
     load(ONCE_SLOT, src);
     return copy_draw_seconds(ONCE_SLOT, window, column, sorted);
   }
+  // And shown in the window in place of the records handed over before.
+  double replace_draw_seconds(plist *src, int window, const char *column, bool sorted = false) {
+    load(ONCE_SLOT, src);
+    return replace_draw_seconds(ONCE_SLOT, window, column, sorted);
+  }
 
  private:
   double timed_copy(int slot, int window, const char *column, bool sorted, int times, bool replace) {

@@ -761,7 +761,8 @@ static std::uint64_t folded_prefix(const char *name) {
 // ISDIR last (their order kept) and, among the others, every one that is not "NON"
 // before those that are. The keys are taken once, so that a large directory costs
 // its comparisons only, and most comparisons end on the names' folded prefixes.
-static void sort_items(gui_stree *t) {
+// With unselect, each item also loses its SELECT while its properties are at hand.
+static void sort_items(gui_stree *t, bool unselect) {
   struct key {
     plist_elem *e;
     const char *name;
@@ -774,6 +775,7 @@ static void sort_items(gui_stree *t) {
   for (plist_elem *e = t->list->elems; e; e = e->next) {
     const char *v[2];
     xgetvalues(e, NAMES, 2, v);
+    if (unselect) xremprop(e, "SELECT");
     const char *name = v[0], *isdir = v[1];
     int group = 1;
     if (!name) group = 0;
@@ -805,9 +807,8 @@ static bool prepare_items(gui_stree *t) {
     xmodprop(e, "OPEN", "OUI");
   }
   std::memcpy(t->prev_dir, t->cur_dir, sizeof t->prev_dir);
-  sort_items(t);
-  if (t->mode != 3)
-    for (plist_elem *e = t->list->elems; e; e = e->next) xremprop(e, "SELECT");
+  // Outside mode 3 the items lose their SELECT.
+  sort_items(t, t->mode != 3);
   t->chosen_item = nullptr;
   t->cur_item = xefirstelm(t->list, "NOM");
   if (t->start_file && *t->start_file) {
