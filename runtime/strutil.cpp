@@ -119,16 +119,9 @@ char *xmlentity_encode_to(char *out, std::string_view s) {
 }
 
 void xmlentity_encode_into(std::string &out, std::string_view s) {
-  // Runs without an entity character go over whole.
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const unsigned char e = entity_of[static_cast<unsigned char>(s[i])];
-    if (!e) continue;
-    out.append(s.data() + from, i - from);
-    out += entities[e - 1].name;
-    from = i + 1;
-  }
-  out.append(s.data() + from, s.size() - from);
+  const std::size_t at = out.size();
+  out.resize(at + s.size() * XMLENTITY_MOST);
+  out.resize(static_cast<std::size_t>(xmlentity_encode_to(out.data() + at, s) - out.data()));
 }
 
 void xmlentity_decode_into(std::string &out, std::string_view in) {

@@ -401,6 +401,7 @@ struct FileSink {
   bool failed = false;
   std::unique_ptr<char[]> buf{new char[kFlushAt]};
   size_t used = 0;
+  std::unique_ptr<char[]> big;  // the room of a piece larger than buf, until its commit
   explicit FileSink(FILE *stream) : f(stream) {}
   void put(const char *s, size_t n) {
     if (n > kFlushAt - used) {
@@ -417,13 +418,23 @@ struct FileSink {
     if (used == kFlushAt) flush();
     buf[used++] = c;
   }
-  // Room for n bytes (at most kFlushAt) at the end of the buffer, to be written in
-  // place and then counted with commit.
+  // Room for n bytes, to be written in place and then handed over with commit (up to
+  // where the writing ended): the end of the buffer, or for more than the buffer
+  // holds a block of its own, written out whole at the commit.
   char *room(size_t n) {
     if (n > kFlushAt - used) flush();
-    return buf.get() + used;
+    if (n <= kFlushAt) return buf.get() + used;
+    big.reset(new char[n]);
+    return big.get();
   }
-  void commit(const char *end) { used = static_cast<size_t>(end - buf.get()); }
+  void commit(const char *end) {
+    if (!big) {
+      used = static_cast<size_t>(end - buf.get());
+      return;
+    }
+    write_out(big.get(), static_cast<size_t>(end - big.get()));
+    big.reset();
+  }
   void put_repeated(char c, size_t n) {
     while (n) {
       if (used == kFlushAt) flush();
@@ -451,6 +462,12 @@ struct TextSink {
   void put(const char *p, size_t n) { s.append(p, n); }
   void put(char c) { s.push_back(c); }
   void put_repeated(char c, size_t n) { s.append(n, c); }
+  char *room(size_t n) {
+    const size_t at = s.size();
+    s.resize(at + n);
+    return s.data() + at;
+  }
+  void commit(const char *end) { s.resize(static_cast<size_t>(end - s.data())); }
 };
 
 // The pieces of the text that okuml_write (indented) and okuml_dump (compact) lay
@@ -498,43 +515,59 @@ class Layout {
     }
     out_.put('"');
   }
-  void attribute_name(const char *name) {
+  // The tags are laid out in the sink's room in one go: a dump is millions of short
+  // elements and attributes.
+  // "<name" at its indent; the attributes and the tag's end follow.
+  void tag_open(const char *name, int level) {
+    const std::string_view n = name;
+    char *p = indented(out_.room(tabs(level) + 1 + n.size()), level);
+    *p++ = '<';
+    out_.commit(put(p, n));
+  }
+  void attribute(const char *name, const char *value) {
     out_.put(' ');
     text(name);
     out_.put('=');
-  }
-  // "<name" at its indent; the attributes and the tag's end follow.
-  void tag_open(const char *name, int level) {
-    indent(level);
-    out_.put('<');
-    text(name);
-  }
-  void attribute(const char *name, const char *value) {
-    attribute_name(name);
     quoted(value);
   }
-  // The same for a value that has no double quote to escape (an encoded one).
-  void plain_attribute(const char *name, std::string_view value) {
-    attribute_name(name);
-    out_.put('"');
-    out_.put(value.data(), value.size());
-    out_.put('"');
+  // An attribute whose value is written encoded (okuml_node_add_attr's encoding).
+  void encoded_attribute(const char *name, std::string_view value) {
+    const std::string_view n = name;
+    char *p = out_.room(n.size() + 4 + value.size() * XMLENTITY_MOST);
+    *p++ = ' ';
+    p = put(p, n);
+    p = put(p, "=\"");
+    p = xmlentity_encode_to(p, value);
+    *p++ = '"';
+    out_.commit(p);
   }
   // The end of a start tag: ">" before the children, "/>" for an element without any.
   void tag_end(bool children) {
-    text(children ? ">" : "/>");
-    newline();
+    char *p = put(out_.room(3), children ? ">" : "/>");
+    out_.commit(compact_ ? p : put(p, "\n"));
   }
   void end_tag(const char *name, int level) {
-    indent(level);
-    text("</");
-    text(name);
-    out_.put('>');
-    newline();
+    const std::string_view n = name;
+    char *p = indented(out_.room(tabs(level) + n.size() + 4), level);
+    p = put(p, "</");
+    p = put(p, n);
+    out_.commit(put(p, compact_ ? ">" : ">\n"));
   }
 
   Sink &out_;
   bool compact_;
+
+ private:
+  // The tabs of an indent at level, none in the compact form.
+  size_t tabs(int level) const { return !compact_ && level > 0 ? static_cast<size_t>(level) : 0; }
+  char *indented(char *p, int level) const {
+    std::memset(p, '\t', tabs(level));
+    return p + tabs(level);
+  }
+  static char *put(char *p, std::string_view s) {
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+  }
 };
 
 // Writes a tree as the indented text of okuml_write (compact false) or the single
@@ -651,59 +684,24 @@ class ElementWriter : SinkHolder, Layout<FileSink> {
  public:
   explicit ElementWriter(FILE *f) : SinkHolder(f), L(sink, false) { L::declaration(nullptr, nullptr, nullptr); }
 
-  // Each piece below is laid out in the sink's buffer in one go when it fits there,
-  // the same bytes as the layout's own steps, which write the pieces too long for it:
-  // a dump is millions of short elements and attributes.
   void open(const char *name) {
-    const size_t len = std::strlen(name), level = starts_.size();
-    if (const size_t most = 3 + level + len; most <= FileSink::kFlushAt) {
-      char *p = sink.room(most);
-      if (pending_) p = put(p, ">\n");
-      p = indented(p, level);
-      *p++ = '<';
-      sink.commit(put(p, {name, len}));
-    } else {
-      if (pending_) L::tag_end(true);
-      L::tag_open(name, static_cast<int>(level));
-    }
+    if (pending_) L::tag_end(true);
+    L::tag_open(name, static_cast<int>(starts_.size()));
     starts_.push_back(names_.size());
-    names_.append(name, len).push_back('\0');
+    names_.append(name).push_back('\0');
     pending_ = true;
   }
   void attr(const char *name, const char *value) {
-    if (!pending_) return;
-    const std::string_view n = name, v = value ? value : "";
-    if (v.size() <= FileSink::kFlushAt / XMLENTITY_MOST &&
-        n.size() + 4 + v.size() * XMLENTITY_MOST <= FileSink::kFlushAt) {
-      char *p = sink.room(n.size() + 4 + v.size() * XMLENTITY_MOST);
-      *p++ = ' ';
-      p = put(p, n);
-      p = put(p, "=\"");
-      p = xmlentity_encode_to(p, v);
-      *p++ = '"';
-      sink.commit(p);
-      return;
-    }
-    encoded_.clear();
-    xmlentity_encode_into(encoded_, v);
-    L::plain_attribute(name, encoded_);
+    if (pending_) L::encoded_attribute(name, value ? value : "");
   }
   void close() {
     if (starts_.empty()) return;
     const size_t start = starts_.back();
     starts_.pop_back();
-    const size_t level = starts_.size();
-    const std::string_view name(names_.data() + start, names_.size() - start - 1);
-    if (pending_) {
-      sink.commit(put(sink.room(3), "/>\n"));
-    } else if (const size_t most = level + name.size() + 4; most <= FileSink::kFlushAt) {
-      char *p = indented(sink.room(most), level);
-      p = put(p, "</");
-      p = put(p, name);
-      sink.commit(put(p, ">\n"));
-    } else {
-      L::end_tag(name.data(), static_cast<int>(level));
-    }
+    if (pending_)
+      L::tag_end(false);
+    else
+      L::end_tag(names_.c_str() + start, static_cast<int>(starts_.size()));
     names_.resize(start);
     pending_ = false;
   }
@@ -714,18 +712,8 @@ class ElementWriter : SinkHolder, Layout<FileSink> {
   bool failed() const { return sink.failed; }
 
  private:
-  static char *put(char *p, std::string_view s) {
-    std::memcpy(p, s.data(), s.size());
-    return p + s.size();
-  }
-  static char *indented(char *p, size_t level) {
-    std::memset(p, '\t', level);
-    return p + level;
-  }
-
   std::string names_;          // the open elements' names, each ended by a zero byte
   std::vector<size_t> starts_;  // where each open element's name starts in names_
-  std::string encoded_;         // the attribute value being written
   bool pending_ = false;        // the innermost start tag still lacks its end
 };
 

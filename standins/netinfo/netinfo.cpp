@@ -199,22 +199,14 @@ const Props &props_of(const Dir &dir, Props *scratch) {
   scratch->props.clear();
   scratch->values.clear();
   scratch->escaped = true;
-  // One pass over the bytes: the load checked that each line is a kind of one
-  // letter, "=" and a text, and for "P" its count.
-  const char *p = dir.lines.data(), *const end = p + dir.lines.size();
-  while (p < end) {
-    while (*p == ' ') ++p;
-    const char kind = *p++;
-    while (*p == ' ') ++p;
-    const char *const text = ++p;  // after its "="
-    while (p < end && *p != ' ' && *p != '\n') ++p;
-    const std::string_view word(text, static_cast<std::size_t>(p - text));
-    while (p < end && *p++ != '\n') {
-    }
-    if (kind == 'P') {
-      scratch->props.push_back({word, scratch->values.size(), 0});
+  std::string_view rest = dir.lines, line;
+  while (next_line(&rest, &line)) {
+    const std::string_view kind = next_word(&line);
+    const std::string_view text = next_word(&line).substr(1);  // after its "="
+    if (is_kind(kind, 'P')) {
+      scratch->props.push_back({text, scratch->values.size(), 0});
     } else {
-      scratch->values.push_back(word);
+      scratch->values.push_back(text);
       ++scratch->props.back().count;
     }
   }
