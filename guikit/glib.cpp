@@ -112,13 +112,9 @@ gui_object *name_to_object(const char *name, int warn) {
 }
 
 // The common steps of both allocations; size is at least the header the kind uses.
+// The table's insertion finds a name already taken: the new object is then dropped.
 static gui_object *new_object(uint32_t type, const char *name, unsigned size, bool windowed) {
   GUI_ASSERT(name, nullptr);
-  if (hlec(obj_htable, name)) {
-    if (!windowed && is_reading_patch) return nullptr;
-    xspacef("OBJECT_REDEFINED", "Object %s already exist.", name);
-    return nullptr;
-  }
   auto *obj = static_cast<gui_object *>(oku_malloc(size));
   char *copy = static_cast<char *>(oku_malloc(static_cast<unsigned>(std::strlen(name) + 1)));
   if (!obj || !copy) {
@@ -136,8 +132,12 @@ static gui_object *new_object(uint32_t type, const char *name, unsigned size, bo
     obj->flags = OBJ_SENSITIVE;
     obj->orig_x = obj->orig_y = obj->orig_width = obj->orig_height = -1;
   }
-  if (hins(obj_htable, obj) != 0) {
-    GUI_BAD_END(MODULE, windowed ? "Can't add object entry." : "Can't add entry.");
+  if (int rc = hins(obj_htable, obj); rc != 0) {
+    if (rc == 3) {
+      if (windowed || !is_reading_patch) xspacef("OBJECT_REDEFINED", "Object %s already exist.", name);
+    } else {
+      GUI_BAD_END(MODULE, windowed ? "Can't add object entry." : "Can't add entry.");
+    }
     xmfree(copy);
     xmfree(obj);
     return nullptr;

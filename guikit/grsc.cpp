@@ -106,7 +106,7 @@ static bool rsc_blank(int c) { return c <= 32 || c >= 128; }
 static void take_lookahead(FILE *fp) {
   int c;
   do {
-    c = std::getc(fp);
+    c = getc_unlocked(fp);
   } while (c != EOF && rsc_blank(c));
   nlscarlu = c == EOF ? 0 : static_cast<char>(c);
 }
@@ -117,7 +117,7 @@ static int compact_token(int byte) { return byte == 0 || byte == 49 || byte == 5
 
 int rsc_read_keyword(FILE *fp) {
   if (nlscarlu == '_') {
-    int byte = std::getc(fp);
+    int byte = getc_unlocked(fp);
     if (byte == EOF) {
       nlscarlu = 0;
       return RSC_EOF;

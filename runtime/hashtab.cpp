@@ -21,9 +21,13 @@ static int key_length(const htab *t, const void *key) {
 }
 
 // Text keys compare with their terminating zero byte, which is what strcmp does
-// without reading past the shorter text.
+// without reading past the shorter text. Most keys of a chain differ in their first
+// byte: that one is compared here before the call.
 static bool same_key(const htab *t, const void *a, const void *b) {
-  if (t->keylen == -1) return std::strcmp(static_cast<const char *>(a), static_cast<const char *>(b)) == 0;
+  if (t->keylen == -1) {
+    const auto *x = static_cast<const char *>(a), *y = static_cast<const char *>(b);
+    return *x == *y && std::strcmp(x, y) == 0;
+  }
   return std::memcmp(a, b, static_cast<std::size_t>(t->keylen)) == 0;
 }
 

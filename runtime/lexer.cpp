@@ -32,20 +32,21 @@ static constexpr int LEX_MODULE = 16;
 namespace {
 
 // One source of characters: a stdio stream or the memory stream. get() answers
-// a byte (0 to 255) or EOF.
+// a byte (0 to 255) or EOF. A stream is read by one thread: its lock is not taken
+// for each byte.
 class Source {
  public:
   explicit Source(FILE *fp) : fp_(fp) {}
   bool at_end() const {
     if (fp_ == NLS_MEMSTREAM) return !thenlspc || !nlslimit || thenlspc > nlslimit;
-    return !fp_ || std::feof(fp_);
+    return !fp_ || feof_unlocked(fp_);
   }
   int get() {
     if (fp_ == NLS_MEMSTREAM) {
       if (at_end()) return EOF;
       return static_cast<unsigned char>(*thenlspc++);
     }
-    return fp_ ? std::getc(fp_) : EOF;
+    return fp_ ? getc_unlocked(fp_) : EOF;
   }
 
  private:
