@@ -104,6 +104,14 @@ static constexpr auto entity_of = [] {
   return t;
 }();
 
+// The length of s encoded.
+static std::size_t encoded_size(std::string_view s) {
+  std::size_t n = s.size();
+  for (const char c : s)
+    if (const unsigned char e = entity_of[static_cast<unsigned char>(c)]) n += entities[e - 1].name.size() - 1;
+  return n;
+}
+
 char *xmlentity_encode_to(char *out, std::string_view s) {
   for (const char c : s) {
     const unsigned char e = entity_of[static_cast<unsigned char>(c)];
@@ -120,8 +128,8 @@ char *xmlentity_encode_to(char *out, std::string_view s) {
 
 void xmlentity_encode_into(std::string &out, std::string_view s) {
   const std::size_t at = out.size();
-  out.resize(at + s.size() * XMLENTITY_MOST);
-  out.resize(static_cast<std::size_t>(xmlentity_encode_to(out.data() + at, s) - out.data()));
+  out.resize(at + encoded_size(s));  // exact: the text is kept, and may be long
+  xmlentity_encode_to(out.data() + at, s);
 }
 
 void xmlentity_decode_into(std::string &out, std::string_view in) {
