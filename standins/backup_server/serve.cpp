@@ -1,6 +1,7 @@
 // The one transaction handler of the stand-in and the declaration of its rows.
 #include "standins/backup_server/serve.h"
 
+#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -111,8 +112,8 @@ static void apply_test_switches(std::map<std::string, FaultSwitch> &sw, const st
 }
 
 // A server that stops in the middle of its answer: a vector's header announcing a full
-// packet and nothing after it, or every vector but the last; then nothing more until
-// the service is ended.
+// packet and nothing after it, or every vector but the last; then nothing more. What
+// the client sends after is read and dropped; the service ends when the client goes.
 [[noreturn]] static void stall(pacx *acx, const std::string &at, Reply &reply) {
   if (at == "HEADER") {
     unsigned char head[NLP_HDR_LEN];
@@ -123,7 +124,14 @@ static void apply_test_switches(std::map<std::string, FaultSwitch> &sw, const st
     send_reply(acx, reply);
     nlp_flush_writes(acx->pconn);
   }
-  for (;;) pause();
+  const int fd = acx->pconn->sockfd;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, -1) < 0 && errno != EINTR) _exit(1);
+    char sink[4096];
+    const ssize_t n = read(fd, sink, sizeof sink);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) _exit(0);
+  }
 }
 
 int serve_row(pacx *acx, int argc, void **values, int *types, int, const char *name, int version) {
