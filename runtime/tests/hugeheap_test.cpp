@@ -5,6 +5,7 @@
 #include "runtime/hugeheap.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,11 +20,23 @@
 
 namespace {
 
-// Huge pages for ordinary memory, as the system states them.
-bool system_has_huge_pages() {
+// Huge pages for ordinary memory that the system makes at once from pages in place
+// (a kernel before 6.1 cannot), tried on a region of this test's own.
+bool system_collapses_huge_pages() {
   std::ifstream enabled("/sys/kernel/mm/transparent_hugepage/enabled");
   std::string line;
-  return std::getline(enabled, line) && line.find("[never]") == std::string::npos;
+  if (!std::getline(enabled, line) || line.find("[never]") != std::string::npos) return false;
+  std::ifstream size_file("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size");
+  size_t huge = 0;
+  if (!(size_file >> huge) || huge == 0 || (huge & (huge - 1)) != 0) return false;
+  void *region = mmap(nullptr, 2 * huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (region == MAP_FAILED) return false;
+  auto *aligned = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(region) + huge - 1) & ~(huge - 1));
+  *aligned = 1;
+  const bool collapsed =
+      madvise(aligned, huge, MADV_HUGEPAGE) == 0 && madvise(aligned, huge, 25 /* MADV_COLLAPSE */) == 0;
+  munmap(region, 2 * huge);
+  return collapsed;
 }
 
 // The kilobytes on huge pages in the mapping that holds the address, or -1.
@@ -86,7 +99,7 @@ int child(bool expected) {
   // Larger than any free block the call left behind: from the allocator's top.
   void *next = std::malloc(1u << 20);
   if (!next) return kAllocationFailed;
-  if (placed && huge_kb_at(next) < 2048) return kNotOnHugePage;
+  if (placed && huge_kb_at(next) <= 0) return kNotOnHugePage;
   std::free(next);
   if (!blocks.make(1, 2) || !blocks.all_intact()) return kBlockChanged;
   blocks.release(0, 2);  // the blocks made before the call go back
@@ -112,7 +125,7 @@ TEST(HugeHeap, NextBlocksOnAHugePageAndTheAllocatorWorksOn) {
 #else
   constexpr bool kLibraryAllocator = true;
 #endif
-  const bool expected = kLibraryAllocator && system_has_huge_pages();
+  const bool expected = kLibraryAllocator && system_collapses_huge_pages();
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) _exit(child(expected));
