@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -65,13 +66,14 @@ bool heap_on_huge_pages(std::size_t reserve) {
 #else
   const uintptr_t huge = huge_page_size();
   if (!huge) return false;
+  if (reserve < huge) reserve = huge;
+  if (reserve > static_cast<std::size_t>(INT_MAX)) return false;  // mallopt takes an int
   std::free(std::malloc(1));  // the heap exists
   auto *const old_break = static_cast<char *>(sbrk(0));
   if (old_break == reinterpret_cast<char *>(-1)) return false;
   const uintptr_t start = (reinterpret_cast<uintptr_t>(old_break) + huge - 1) & ~(huge - 1);
   if (sbrk(static_cast<intptr_t>(start - reinterpret_cast<uintptr_t>(old_break))) == reinterpret_cast<void *>(-1))
     return false;
-  if (reserve < huge) reserve = huge;
   if (!mallopt(M_TOP_PAD, static_cast<int>(reserve))) return false;
   // Use up what is left above the old top, until the allocator grows from the moved
   // break; then give the blocks back (they join the new top).

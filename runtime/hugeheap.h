@@ -10,7 +10,8 @@
 // run: it never gives back the huge pages) and asks the system to back that space
 // with huge pages, the first one at once. To be called early, once,
 // before the program allocates most of what it keeps. true when the heap's next
-// blocks lie on a huge page; false, with nothing changed but perhaps the break, when
-// the system has no huge pages for ordinary memory, the allocator is not the C
-// library's (a sanitizer's) or a step fails: the heap then works as before.
+// blocks lie on a huge page; false when the system has no huge pages for ordinary
+// memory, the allocator is not the C library's (a sanitizer's), the reserve is beyond
+// what the allocator takes (an int) or a step fails. After a failed step the break
+// may stand moved, the reserve kept and the space marked; the heap works as before.
 bool heap_on_huge_pages(std::size_t reserve);
