@@ -216,7 +216,7 @@ void admit(int sock) {
             static_cast<int>(waiting.size()), waiting.front().conn->rhost ? waiting.front().conn->rhost : "(null)");
     drop_waiting(0);
   }
-  waiting.push_back({conn, nlp_now_ms() + okumend_peer_timeout() * 1000LL});
+  waiting.push_back({conn, nlp_deadline_ms(okumend_peer_timeout())});
 }
 
 // The okuper deadline of the backup server (a multiple of OKUPER_PERIOD seconds of the

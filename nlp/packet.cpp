@@ -163,7 +163,7 @@ ssize_t write_pieces(int fd, struct iovec *iov, int pieces, bool at_once) {
 // peer that does not read cannot hold the writer (logged, failure, no recovery).
 wr write_phase(pconn *conn, struct iovec *iov, int pieces) {
   int waits = 0;
-  const std::int64_t deadline = conn->read_bound > 0 ? nlp_now_ms() + conn->read_bound * 1000LL : 0;
+  const std::int64_t deadline = conn->read_bound > 0 ? nlp_deadline_ms(conn->read_bound) : 0;
   while (pieces > 0 && iov[0].iov_len == 0) ++iov, --pieces;
   while (pieces > 0) {
     if (deadline) {
@@ -737,10 +737,14 @@ std::int64_t nlp_now_ms() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The clock is read cut to the millisecond, so one more is added: a peer always has
+// its whole bound, never a fraction of a millisecond less.
+std::int64_t nlp_deadline_ms(int seconds) { return nlp_now_ms() + seconds * 1000LL + 1; }
+
 void nlp_hold_deadline(pconn *conn, int hold) {
   if (!conn || conn->read_bound <= 0) return;
   if (hold) {
-    if (conn->deadline_held++ == 0) conn->read_deadline = nlp_now_ms() + conn->read_bound * 1000LL;
+    if (conn->deadline_held++ == 0) conn->read_deadline = nlp_deadline_ms(conn->read_bound);
   } else if (conn->deadline_held > 0 && --conn->deadline_held == 0) {
     conn->read_deadline = 0;
   }
@@ -748,7 +752,7 @@ void nlp_hold_deadline(pconn *conn, int hold) {
 
 // A fresh deadline for the packet about to be read, unless a held one spans it.
 static void arm_packet_deadline(pconn *conn) {
-  if (conn->read_bound > 0 && !conn->deadline_held) conn->read_deadline = nlp_now_ms() + conn->read_bound * 1000LL;
+  if (conn->read_bound > 0 && !conn->deadline_held) conn->read_deadline = nlp_deadline_ms(conn->read_bound);
 }
 
 // Waits until the descriptor has data or the deadline passes. NLP_RD_DONE readable,

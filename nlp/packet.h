@@ -180,6 +180,8 @@ enum : int { NLP_RD_DONE = 1, NLP_RD_CLOSED = 2, NLP_RD_EXIT = 3, NLP_RD_ERROR =
 int nlp_sock_read(int fd, void *buf, int *len, std::int64_t deadline = 0);
 // The steady clock in milliseconds, the scale of deadlines.
 std::int64_t nlp_now_ms();
+// The deadline `seconds` from now on that scale, never met before they have all passed.
+std::int64_t nlp_deadline_ms(int seconds);
 // Same, but done once at least `least` bytes are in: takes what the socket holds, up
 // to *len bytes.
 int nlp_sock_read_some(int fd, void *buf, int *len, int least, std::int64_t deadline = 0);

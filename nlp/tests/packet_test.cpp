@@ -1121,6 +1121,18 @@ TEST(PacketDeadline, PacketWithinTheBoundIsReadAndAShortOneTimesOut) {
   EXPECT_EQ(rrdargs(v.conn, &code, &param, a, 8, nullptr), -1);
 }
 
+// The clock of deadlines is read in whole milliseconds: a deadline taken at any
+// moment still lies a whole bound after it, so that a bound never ends early.
+TEST(PacketDeadline, DeadlineIsNeverShortOfTheBound) {
+  for (int i = 0; i < 50; ++i) {
+    const auto t = std::chrono::steady_clock::now();
+    const std::chrono::steady_clock::time_point deadline{std::chrono::milliseconds(nlp_deadline_ms(1))};
+    EXPECT_GE(deadline - t, std::chrono::seconds(1));
+    EXPECT_LT(deadline - t, std::chrono::milliseconds(1100));
+    std::this_thread::sleep_for(std::chrono::microseconds(137));
+  }
+}
+
 // A held deadline spans several packets: each sent in time for a bound of its own,
 // together they miss it.
 TEST(PacketDeadline, HeldDeadlineSpansPackets) {
