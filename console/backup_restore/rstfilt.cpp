@@ -70,27 +70,26 @@ static const char *prop_of(plist_elem *e, const char *name) {
 }
 
 namespace {
-// The full names already in the target: an open-addressed table of views into the
-// list's own texts, which stay put while the merge runs. Linear probing, at most
-// half full, growing by doubling.
+// The full names already in the target: an open-addressed table of the list's own
+// texts, which stay put while the merge runs. Linear probing; sized once for every
+// name the two lists could bring (then at most three quarters full), so that a merge
+// fills one table instead of a chain of ever larger ones.
 class name_set {
  public:
-  name_set() : slots_(256) {}
+  explicit name_set(std::size_t expected) : slots_(capacity_for(expected)) {}
   // The slot holding the name, or the empty one where it would go.
   std::size_t find(std::string_view name, std::size_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       const slot &s = slots_[i];
-      if (!s.text || (s.hash == hash && name == std::string_view(s.text, s.len))) return i;
+      if (!s.text || (s.hash == hash && same(s.text, name))) return i;
     }
   }
   bool holds(std::size_t at) const { return slots_[at].text != nullptr; }
-  // Puts the name at the empty slot `at` that find gave for it.
-  void put(std::size_t at, std::string_view name, std::size_t hash) {
-    slots_[at] = {name.data(), name.size(), hash};
-    if (2 * ++used_ > slots_.size()) grow();
-  }
-  void insert(std::string_view name, std::size_t hash) {
+  // Puts the name (a text of the list, ended by a zero) at the empty slot `at` that
+  // find gave for it.
+  void put(std::size_t at, const char *name, std::size_t hash) { slots_[at] = {name, hash}; }
+  void insert(const char *name, std::size_t hash) {
     const std::size_t at = find(name, hash);
     if (!holds(at)) put(at, name, hash);
   }
@@ -98,21 +97,17 @@ class name_set {
  private:
   struct slot {
     const char *text = nullptr;
-    std::size_t len = 0, hash = 0;
+    std::size_t hash = 0;
   };
-  void grow() {
-    std::vector<slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    const std::size_t mask = slots_.size() - 1;
-    for (const slot &s : old) {
-      if (!s.text) continue;
-      std::size_t i = s.hash & mask;
-      while (slots_[i].text) i = (i + 1) & mask;
-      slots_[i] = s;
-    }
+  static std::size_t capacity_for(std::size_t expected) {
+    std::size_t n = 256;
+    while (3 * n < 4 * expected + 4) n *= 2;
+    return n;
+  }
+  static bool same(const char *text, std::string_view name) {
+    return std::strncmp(text, name.data(), name.size()) == 0 && text[name.size()] == '\0';
   }
   std::vector<slot> slots_;
-  std::size_t used_ = 0;
 };
 
 std::size_t hash_of(std::string_view name) { return std::hash<std::string_view>{}(name); }
@@ -120,7 +115,7 @@ std::size_t hash_of(std::string_view name) { return std::hash<std::string_view>{
 
 int rstfilt_merge(plist *target, plist *found) {
   if (!target || !found) return 0;
-  name_set present;
+  name_set present(static_cast<std::size_t>(xnbrnodes(target)) + static_cast<std::size_t>(xnbrnodes(found)));
   for (plist_elem *e = target->elems; e && !plist_is_end_marker(e); e = e->next)
     if (const char *name = prop_of(e, "FULLNAME")) present.insert(name, hash_of(name));
   int added = 0;
@@ -143,7 +138,7 @@ int rstfilt_merge(plist *target, plist *found) {
     // repeats FULLNAME.
     if (const char *kept = prop_of(copy, "FULLNAME")) {
       if (std::strcmp(kept, text) == 0)
-        present.put(at, {kept, name.size()}, hash);
+        present.put(at, kept, hash);
       else
         present.insert(kept, hash_of(kept));
     }

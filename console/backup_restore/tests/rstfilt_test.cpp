@@ -94,6 +94,27 @@ TEST(RestoreSearch, MergedCopiesAndRepeatedNames) {
   tzset();
 }
 
+// Lists longer than the set's first table, names that are prefixes of each other:
+// every name already in the target is found, every other one is added once.
+TEST(RestoreSearch, LargeMergeAddsEachNewNameOnce) {
+  plist *target = newlist();
+  plist *found = newlist();
+  for (int i = 0; i < 3000; ++i) {
+    const std::string name = "h:/d/f" + std::to_string(i);
+    if (i % 2 == 0) xmodprop(xaddelem(target), "FULLNAME", name.c_str());
+    xmodprop(xaddelem(found), "FULLNAME", name.c_str());
+    if (i % 3 == 0) xmodprop(xaddelem(found), "FULLNAME", (name + "0").c_str());
+  }
+  // The 1,500 odd names, and of the names ending in 0 f00 and those past f2999 (from
+  // f3000 on, 900 of them): f30 and the like are even names the target has.
+  const int expected = 1500 + 1 + 900;
+  EXPECT_EQ(rstfilt_merge(target, found), expected);
+  EXPECT_EQ(xnbrnodes(target), 1500 + expected);
+  EXPECT_EQ(rstfilt_merge(target, found), 0) << "everything is there now";
+  freelist(target);
+  freelist(found);
+}
+
 class SearchWindow : public jobscreens::JobScreens {
  protected:
   void SetUp() override {
