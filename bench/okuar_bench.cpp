@@ -45,7 +45,10 @@ int sh(const std::string &cmd) {
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
+// Each step starts with what the earlier ones wrote on the disk: a write-back still
+// running would fall on whichever side comes next.
 double seconds(const std::function<void()> &fn) {
+  sync();
   auto start = Clock::now();
   fn();
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -193,6 +196,7 @@ int main() {
     Row session{"over a session (tar -b 128 through a socket / ours)", ">= 1.0", {}, {}, {}};
     auto empty_out = [&](bool make) {
       must(sh("rm -rf " + out) == 0 && (!make || mkdir(out.c_str(), 0755) == 0), "emptying");
+      sync();
     };
     // A pack command's time into a pipe, or into the file (removed afterwards).
     auto into_pipe = [&](const std::string &cmd, const char *what) {
