@@ -4,6 +4,7 @@
 // the step named, when a step of the set-up or of a round fails.
 #pragma once
 #include <errno.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,6 +76,16 @@ void alternate(long round, Project &&project, Baseline &&baseline) {
 inline void in_turns(long round, const std::vector<std::function<void()>> &sides) {
   const std::size_t n = sides.size();
   for (std::size_t i = 0; i < n; ++i) sides[(static_cast<std::size_t>(round) + i) % n]();
+}
+
+// Binds the calling thread to one processor: the two sides of a pair timed in one
+// thread then meet the same core and caches (on this kind of machine two processors
+// can differ by half). False when the system refuses.
+inline bool bind_to_cpu(int cpu) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  return sched_setaffinity(0, sizeof set, &set) == 0;
 }
 
 }  // namespace benchsupport

@@ -12,8 +12,8 @@
 // copy_list of the answer are measured as a second row; (b)
 // 10,000 found elements merged into a restore list of 10,000 other paths (each copy
 // with its version date and listing line), against building a hash set of the
-// 20,000 names. The sides take turns at going first; the median of the rounds is
-// kept. Goals: each at most 2 times its baseline.
+// 20,000 names, both in this thread bound to one processor. The sides take turns at
+// going first; the median of the rounds is kept. Goals: each at most 2 times its baseline.
 // The world's header first: it brings gtest before Xlib, whose X.h defines None.
 #include "bench/widget_bench_world.h"
 
@@ -244,6 +244,8 @@ int main() {
   acx_close(c);
   freelist(sent_options);
 
+  // Both sides of the merge's pair run in this thread: on the processor it is on now.
+  if (const int cpu = sched_getcpu(); cpu >= 0) (void)benchsupport::bind_to_cpu(cpu);
   plist *found = found_list();
   std::vector<double> merge_r, set_r;
   for (int r = 0; r < kRounds; ++r)

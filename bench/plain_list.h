@@ -305,16 +305,10 @@ class PlainProcess {
     if (cpu_shared_) return;
     cpu_shared_ = true;
     const int cpu = sched_getcpu();
-    if (cpu < 0 || !bind_to(cpu)) return;
+    if (cpu < 0 || !bind_to_cpu(cpu)) return;
     send_word('C');
     send_word(cpu);
     (void)read_seconds();
-  }
-  static bool bind_to(int cpu) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-    return sched_setaffinity(0, sizeof set, &set) == 0;
   }
   static void keep_freed_memory() {
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
@@ -364,7 +358,7 @@ class PlainProcess {
         must(dpy != nullptr, "the plain process's display");
         windows.push_back(new PlainWindow(dpy, v[0], v[1], v[2], v[3], v[4]));
       } else if (cmd == 'C') {
-        (void)bind_to(get_word(in));
+        (void)bind_to_cpu(get_word(in));
       } else if (cmd == 'L') {
         const int32_t slot = get_word(in);
         if (slots.size() <= static_cast<size_t>(slot)) slots.resize(static_cast<size_t>(slot) + 1);

@@ -122,7 +122,16 @@ int rstfilt_merge(plist *target, plist *found) {
   plist_elem *after = nullptr;
   // The copies are carved from one arena, each still a block of its own.
   xmem_arena arena;
+  // Four elements ahead of the one copied, the next chain is asked for early: the
+  // found list is read once, and each element's properties would otherwise be waited
+  // for one after the other.
+  plist_elem *ahead = found->elems;
+  for (int k = 0; k < 4 && ahead && !plist_is_end_marker(ahead); ++k) ahead = ahead->next;
   for (plist_elem *e = found->elems; e && !plist_is_end_marker(e); e = e->next) {
+    if (ahead && !plist_is_end_marker(ahead)) {
+      __builtin_prefetch(ahead->props);
+      ahead = ahead->next;
+    }
     const char *text = prop_of(e, "FULLNAME");
     if (!text) continue;
     const std::string_view name(text);
