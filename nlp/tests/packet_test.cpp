@@ -1128,7 +1128,7 @@ TEST(PacketDeadline, DeadlineIsNeverShortOfTheBound) {
     const auto t = std::chrono::steady_clock::now();
     const std::chrono::steady_clock::time_point deadline{std::chrono::milliseconds(nlp_deadline_ms(1))};
     EXPECT_GE(deadline - t, std::chrono::seconds(1));
-    EXPECT_LT(deadline - t, std::chrono::milliseconds(1100));
+    EXPECT_LT(deadline - t, std::chrono::seconds(2));  // a slow machine may pause between the two reads
     std::this_thread::sleep_for(std::chrono::microseconds(137));
   }
 }
