@@ -17,7 +17,7 @@
 
 static constexpr int MODULE = 808;
 static constexpr int MATCH_MODULE = 897;
-static constexpr int TABLE_SIZE = 201;
+static constexpr int TABLE_SIZE = 400;  // hini(400): 201 chains
 static constexpr unsigned short RGB_FLAGS = DoRed | DoGreen | DoBlue;
 
 gui_color *color_stack = nullptr;

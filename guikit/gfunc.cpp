@@ -7,7 +7,7 @@
 #include "runtime/memory.h"
 
 static constexpr int MODULE = 829;
-static constexpr int TABLE_SIZE = 201;
+static constexpr int TABLE_SIZE = 400;  // hini(400): 201 chains
 
 htab *hcxfunc = nullptr;
 static func_entry *pstart = nullptr;

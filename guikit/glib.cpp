@@ -27,7 +27,7 @@
 #include "runtime/memory.h"
 
 static constexpr int MODULE = 847;
-static constexpr int TABLE_SIZE = 201;
+static constexpr int TABLE_SIZE = 400;  // hini(400): 201 chains
 static constexpr int HEAD_SIZE = offsetof(gui_object, display);  // what windowless kinds share
 static constexpr int XSIZE = sizeof(gui_object);
 static constexpr int LIST_SIZE = sizeof(gui_list);
