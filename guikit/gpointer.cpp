@@ -1,5 +1,7 @@
 #include "guikit/gpointer.h"
 
+#include <X11/cursorfont.h>
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +21,24 @@ int use_large_pointers = 0;
 static pointer_entry *entries = nullptr;  // newest first
 static htab *pointer_table = nullptr;     // the entries by object
 static Cursor wait_cursor = 0, forbid_cursor = 0;
+
+// The glyphs of the X cursor font, each made at its first push on the display and
+// kept for the run, as the drawn cursors are: a cursor made at every push was never
+// freed, and the server's cursors grew with every button made and every zone shown
+// (with a cursor theme each one is also a file read and an image sent).
+static Display *font_cursor_display = nullptr;
+static std::array<Cursor, XC_num_glyphs> font_cursors{};
+
+static Cursor font_cursor(Display *dpy, int kind) {
+  if (kind < 0 || kind >= XC_num_glyphs) return XCreateFontCursor(dpy, static_cast<unsigned>(kind));
+  if (dpy != font_cursor_display) {
+    font_cursors.fill(0);
+    font_cursor_display = dpy;
+  }
+  Cursor &cursor = font_cursors[static_cast<size_t>(kind)];
+  if (!cursor) cursor = XCreateFontCursor(dpy, static_cast<unsigned>(kind));
+  return cursor;
+}
 
 // ---- the drawn cursors -------------------------------------------------------------
 
@@ -199,7 +219,7 @@ void set_pointer(gui_object *obj, int kind) {
     errno = 0;  // left by Xlib's reads; the log would show it
     OKU_LOG(80, MODULE, 0, "setting forbid pointer on %s\n", obj->name);
   } else {
-    cursor = XCreateFontCursor(dpy, static_cast<unsigned>(kind));
+    cursor = font_cursor(dpy, kind);
     errno = 0;  // left by Xlib's reads; the log would show it
     OKU_LOG(80, MODULE, 0, "setting other pointer %s\n", obj->name);
   }

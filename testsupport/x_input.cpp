@@ -53,6 +53,7 @@ ShownCursor current_cursor(Display *dpy) {
   out.height = image->height;
   out.xhot = image->xhot;
   out.yhot = image->yhot;
+  out.serial = image->cursor_serial;
   for (int y = 0; y < image->height; ++y) {
     std::string row;
     for (int x = 0; x < image->width; ++x) {

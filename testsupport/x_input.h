@@ -25,9 +25,11 @@ void move_into(Display *dpy, Window w, int x = 1, int y = 1);
 
 // The cursor the server shows now (XFixes): its size, hot spot and rows, one
 // character per pixel: '#' for an opaque dark pixel, 'o' for an opaque light one,
-// '.' for a transparent one. Empty rows when the extension is missing.
+// '.' for a transparent one, and its serial (each cursor the server makes has its
+// own). Empty rows when the extension is missing.
 struct ShownCursor {
   int width = 0, height = 0, xhot = 0, yhot = 0;
+  unsigned long serial = 0;
   std::vector<std::string> rows;
 };
 ShownCursor current_cursor(Display *dpy);

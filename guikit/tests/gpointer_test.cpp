@@ -99,6 +99,31 @@ TEST_F(PointerTest, ReachesDescendantsWithStacks) {
   EXPECT_EQ(get_pointer(plain), -1);
 }
 
+// A glyph of the cursor font is made once and shared: the windows that show a kind
+// show one server cursor, however many pushes and removals came before.
+TEST_F(PointerTest, AGlyphIsOneCursorForEveryPush) {
+  gui_object *a = win(GUI_SCREEN, "a", root, 10, 10);
+  gui_object *b = win(GUI_SCREEN, "b", root, 150, 10);
+  set_pointer(a, 58);
+  const xtest::ShownCursor first = shown(a);
+  if (first.rows.empty()) GTEST_SKIP() << "the server shows no cursor images";
+  for (int i = 0; i < 50; ++i) {
+    set_pointer(b, 58);
+    unset_pointer(b, 58);
+  }
+  set_pointer(b, 58);
+  const xtest::ShownCursor again = shown(b);
+  EXPECT_EQ(again.serial, first.serial) << "the same cursor on both windows";
+  EXPECT_EQ(again.rows, first.rows);
+  set_pointer(b, 68);
+  const xtest::ShownCursor arrow = shown(b);
+  EXPECT_NE(arrow.serial, first.serial) << "another kind is another cursor";
+  EXPECT_NE(arrow.rows, first.rows);
+  unset_pointer(b, 68);
+  EXPECT_EQ(shown(b).serial, first.serial);
+  EXPECT_EQ(shown(a).serial, first.serial);
+}
+
 // The drawn cursors as the server shows them: size, hot spot, and rows (a set
 // source bit is dark, a set mask bit alone is light). The cursors are made once per
 // process, at the size chosen then.
