@@ -88,11 +88,31 @@ static std::int32_t get_be32(const unsigned char *p) {
 // ---------------------------------------------------------------------------
 // Sending values
 
+// Set while acx_snd gathers its vector's packets itself: they are all written before
+// it returns, so that a packet may point into the caller's values meanwhile.
+static bool vector_gathered = false;
+
+// True when a packet may be written from the caller's bytes: the vector is gathered,
+// and no recovery keeps packets for resending (it keeps only what it may release).
+static bool from_callers_bytes(const pacx *acx) {
+  return vector_gathered && acx->pconn && !(acx->pconn->options & NLP_OPT_RECOVERY);
+}
+
 int snd_str(pacx *acx, int code, const char *text) {
   OKU_LOG(60, ARGV_MODULE, 30, "Entering (code=%s, str=%s)", nr_code_str(code),
           text ? text : "<Null string>");
   // A null text goes as two zero bytes and arrives as the empty text.
   int len = text ? static_cast<int>(std::strlen(text)) + 1 : 2;
+  if (from_callers_bytes(acx)) {
+    static char two_zeros[2] = {};
+    std::uint16_t err = 0;
+    int n = len;
+    if (rwrite(acx->pconn, code, VALUE_PARAM, text ? const_cast<char *>(text) : two_zeros, &n, nullptr, nullptr,
+               &err) != 1)
+      return write_failed(err);
+    OKU_LOG(60, ARGV_MODULE, 40, "Normal end");
+    return -1;
+  }
   char *block = new_block(len);
   if (!block) return fail(ACX_NOMEM);
   if (text)
@@ -286,10 +306,6 @@ static unsigned char *chunk_copy(const unsigned char *data, int n) {
   if (copy) std::memcpy(copy + HDR_ROOM, data, static_cast<size_t>(n));
   return copy;
 }
-
-// Set while acx_snd gathers its vector's packets itself: they are all written before
-// it returns, so that a chunk may point into the caller's block meanwhile.
-static bool vector_gathered = false;
 
 int snd_binary2(pacx *acx, int code, void *block, int length, int header_mode) {
   OKU_LOG(60, ARGV_MODULE, 220, "Entering (len=%d, header_mode=%d)", length, header_mode);
@@ -1037,7 +1053,7 @@ static int rcv_argument(pacx *acx, int blocking) {
   // A text: it must end inside the payload.
   const void *nul = len > 0 ? std::memchr(rcvbuf, '\0', static_cast<size_t>(len)) : nullptr;
   if (!nul) return fail(ACX_PROTOCOL);
-  char *text = pool_copy(rcvbuf, static_cast<size_t>(static_cast<const char *>(nul) - rcvbuf));
+  char *text = carve_copy(acx->rcv_arena, rcvbuf, static_cast<size_t>(static_cast<const char *>(nul) - rcvbuf));
   if (!text) return fail(ACX_NOMEM);
   acx->values[i] = text;
   acx->types[i] = type;

@@ -404,7 +404,95 @@ int rwrargs(pconn *conn, int code, int param, ...) {
   return 0;
 }
 
+// ---- Bundles of small queued packets ----
+
+static int flush_before(pconn *conn, const nlp_pkt *stop);
+
 namespace {
+
+// Without numbering, a queued packet needs no life of its own: nothing keeps it for
+// resending. A small one whose bytes stay its caller's is copied whole into the
+// bundle open at the tail of the queue, a block of packets written as one piece,
+// instead of costing a descriptor, a header block and a piece of the gathered write:
+// a vector of many short values spent most of its sending time on those.
+constexpr int BUNDLE_SIZE = 16384;
+constexpr int BUNDLE_PKT_LIMIT = 512;  // bytes of a packet, its header included, that may be bundled
+
+int release_bundle(void *block) {
+  xmfree(block);
+  return 0;
+}
+
+bool is_bundle(const nlp_pkt *pkt) { return pkt->freefn == release_bundle; }
+
+// True when a packet of `size` bytes whose buffer has no release function (its
+// bytes stay the caller's) goes into a bundle on this connection. A buffer to release
+// is left to its packet: it may hold bytes of other packets still queued, and its
+// owner learns from its release that the bytes went out.
+bool bundled(const pconn *conn, int size, const void *buf, nlp_release_fn freefn) {
+  return (conn->flags & PCONN_DELAYED) && !(conn->options & NLP_OPT_RECOVERY) && size <= BUNDLE_PKT_LIMIT &&
+         !(buf && freefn);
+}
+
+// Links a packet at the end of the write queue; it closes the open bundle.
+void link_queued(pconn *conn, nlp_pkt *pkt) {
+  pkt->next = nullptr;
+  if (conn->wqueue_tail)
+    conn->wqueue_tail->next = pkt;
+  else
+    conn->wqueue = pkt;
+  conn->wqueue_tail = pkt;
+  conn->wbundle = nullptr;
+}
+
+// Counts a packet of `size` bytes into the queue.
+void count_queued(pconn *conn, int num, int size) {
+  OKU_LOG(60, M_QUEUE, 30, "Storing pkt %d (len=%d) in write stack for sockfd %d", num, size, conn->sockfd);
+  conn->wbytes += size;
+  OKU_LOG(60, M_QUEUE, 40, "Having %d bytes stored in write stack for sockfd %d", conn->wbytes, conn->sockfd);
+}
+
+// Room for a packet of `size` bytes at the end of the queue's open bundle (the caller
+// fills it and counts the packet in); the queue is written first when the packet
+// would pass its capacity, as for a packet of its own. Null when that write fails or
+// no bundle can be made (*err set, the failure logged).
+unsigned char *bundle_room(pconn *conn, int size, std::uint16_t *err) {
+  if (conn->wqueue && conn->wbytes + size > conn->wcapacity) {
+    const int r = flush_before(conn, nullptr);
+    if (r == -2) {
+      *err = NLE_PEERCLOSED;
+      OKU_LOG(60, M_QUEUE, 10, "Connection closed by peer");
+      return nullptr;
+    }
+    if (r != -1) {
+      *err = NLE_SOCKET;
+      NLP_BAD_END(M_QUEUE, 20, rerrmsg(NLE_SOCKET));
+      return nullptr;
+    }
+  }
+  nlp_pkt *b = conn->wbundle;
+  if (!b || b->datalen + size > BUNDLE_SIZE) {
+    b = new_pkt();
+    void *block = b ? oku_malloc(BUNDLE_SIZE) : nullptr;
+    if (!block) {
+      if (b) xmfree(b);
+      *err = NLE_SOCKET;
+      NLP_BAD_END(M_WRITE, 60, rerrmsg(NLE_MEMORY));
+      return nullptr;
+    }
+    b->data = b->buf = block;
+    b->freefn = release_bundle;
+    link_queued(conn, b);
+    conn->wbundle = b;
+  }
+  unsigned char *room = static_cast<unsigned char *>(b->data) + b->datalen;
+  b->datalen += size;
+  b->len += size;
+  return room;
+}
+
+int write_new_pkt(pconn *conn, int code, int param, void *data, int *len, void *buf, nlp_release_fn freefn,
+                  std::uint16_t *err, bool inplace);
 
 // rwrite and rwrite1: `inplace` puts the header into the first 8 bytes of data.
 int write_payload(pconn *conn, int code, int param, void *data, int *len, void *buf,
@@ -453,6 +541,40 @@ int write_payload(pconn *conn, int code, int param, void *data, int *len, void *
     return -1;
   }
   *err = 0;
+  const int size = NLP_HDR_LEN + (code < NR_FIRST_DATA_CODE ? 0 : *len);
+  int outcome;  // as nlp_write_pkt's
+  if (bundled(conn, size, buf, freefn)) {
+    unsigned char *room = bundle_room(conn, size, err);
+    if (room) {
+      if (inplace) OKU_LOG(60, M_PKT, 290, "Making header");
+      const int num = make_hdr(conn, code, param, *len, room);
+      if (size > NLP_HDR_LEN)
+        std::memcpy(room + NLP_HDR_LEN, static_cast<unsigned char *>(data) + (inplace ? NLP_HDR_LEN : 0),
+                    static_cast<size_t>(*len));
+      count_queued(conn, num, size);
+    }
+    outcome = room ? 1 : -1;
+  } else {
+    outcome = write_new_pkt(conn, code, param, data, len, buf, freefn, err, inplace);
+    if (outcome == 0) return -1;
+  }
+  if (outcome == 1) {
+    OKU_LOG(60, M_PKT, 300, "Normal end");
+    return 1;
+  }
+  if (*err == NLE_PEERCLOSED) {
+    OKU_LOG(60, M_PKT, 310, "Connection closed by peer");
+    return -1;
+  }
+  *len = 0;
+  NLP_BAD_END(M_PKT, 320, rerrmsg(*err));
+  return -1;
+}
+
+// The descriptor of a packet of write_payload, handed to nlp_write_pkt: its outcome,
+// or 0 when no descriptor could be made (the failure reported).
+int write_new_pkt(pconn *conn, int code, int param, void *data, int *len, void *buf, nlp_release_fn freefn,
+                  std::uint16_t *err, bool inplace) {
   nlp_pkt *pkt = new_pkt();
   unsigned char *hdr = nullptr;
   if (pkt && !inplace && !(hdr = static_cast<unsigned char *>(oku_malloc(NLP_HDR_LEN)))) {
@@ -464,7 +586,7 @@ int write_payload(pconn *conn, int code, int param, void *data, int *len, void *
     *len = 0;
     *err = NLE_MEMORY;
     NLP_BAD_END(M_PKT, 280, rerrmsg(NLE_MEMORY));
-    return -1;
+    return 0;
   }
   pkt->code = static_cast<std::uint16_t>(code);
   pkt->param = static_cast<std::uint16_t>(param);
@@ -488,17 +610,7 @@ int write_payload(pconn *conn, int code, int param, void *data, int *len, void *
     pkt->len = code < NR_FIRST_DATA_CODE ? 0 : *len;
     pkt->datalen = pkt->len;
   }
-  if (nlp_write_pkt(conn, pkt, err) == 1) {
-    OKU_LOG(60, M_PKT, 300, "Normal end");
-    return 1;
-  }
-  if (*err == NLE_PEERCLOSED) {
-    OKU_LOG(60, M_PKT, 310, "Connection closed by peer");
-    return -1;
-  }
-  *len = 0;
-  NLP_BAD_END(M_PKT, 320, rerrmsg(*err));
-  return -1;
+  return nlp_write_pkt(conn, pkt, err);
 }
 
 }  // namespace
@@ -517,6 +629,18 @@ int nlp_write_pkt(pconn *conn, nlp_pkt *pkt, std::uint16_t *errp) {
   std::uint16_t local_err = 0;
   std::uint16_t *err = errp ? errp : &local_err;
   if (!(conn->flags & PCONN_DELAYED)) return really_write_pkt(conn, pkt, err);
+  const int size = pkt_size(pkt);
+  if (!is_bundle(pkt) && bundled(conn, size, pkt->buf, pkt->freefn)) {
+    unsigned char *room = bundle_room(conn, size, err);
+    if (room) {
+      unsigned char *at = room;
+      if (pkt->hdr) at = static_cast<unsigned char *>(std::memcpy(at, pkt->hdr, NLP_HDR_LEN)) + NLP_HDR_LEN;
+      if (pkt->datalen > 0) std::memcpy(at, pkt->data, static_cast<size_t>(pkt->datalen));
+      count_queued(conn, pkt->pktnum, size);
+    }
+    free_nlp_pkt(pkt);
+    return room ? 1 : -1;
+  }
   if (!unpool_small_payload(pkt, POOL_COPY_LIMIT)) {
     free_nlp_pkt(pkt);
     *err = NLE_SOCKET;
@@ -562,7 +686,7 @@ bool prepare_pkt(pconn *conn, nlp_pkt *pkt, bool *kept) {
   static constexpr const char *oku_log_function = WRITER_NAME;
   OKU_LOG(60, M_WRITE, 90, "Entering (has_hdr=%s, data_len=%d)", yesno(pkt->hdr != nullptr), pkt->datalen);
   *kept = false;
-  if ((conn->options & NLP_OPT_RECOVERY) && (!pkt->data || pkt->freefn)) {
+  if ((conn->options & NLP_OPT_RECOVERY) && (!pkt->data || pkt->freefn) && !is_bundle(pkt)) {
     if (!unpool_small_payload(pkt, POOL_COPY_LIMIT)) return false;
     *kept = reco_keep(conn, pkt);
   }
@@ -634,6 +758,7 @@ int write_queued_batch(pconn *conn, std::uint16_t *err, const nlp_pkt *stop = nu
     if (!prepared && npkts > 0) break;  // it stays first in the queue
     conn->wqueue = next;
     if (!next) conn->wqueue_tail = nullptr;
+    if (pkt == conn->wbundle) conn->wbundle = nullptr;
     conn->wbytes -= size;
     if (!prepared) {
       pkt->next = nullptr;
@@ -684,13 +809,8 @@ int add_write_pkt(pconn *conn, nlp_pkt *pkt) {
   // The packet has its number already: it joins the queue before the packets ahead of
   // it are written, so that a recovery during their write counts it as not written
   // (it follows on the new connection) rather than looking for it in the retry stack.
-  pkt->next = nullptr;
   nlp_pkt *const ahead = conn->wqueue_tail;
-  if (ahead)
-    ahead->next = pkt;
-  else
-    conn->wqueue = pkt;
-  conn->wqueue_tail = pkt;
+  link_queued(conn, pkt);
   if (ahead && conn->wbytes + size > conn->wcapacity) {
     const int r = flush_before(conn, pkt);
     if (r != -1) {
@@ -712,10 +832,7 @@ int add_write_pkt(pconn *conn, nlp_pkt *pkt) {
       return 0;
     }
   }
-  OKU_LOG(60, M_QUEUE, 30, "Storing pkt %d (len=%d) in write stack for sockfd %d", pkt->pktnum, size,
-          conn->sockfd);
-  conn->wbytes += size;
-  OKU_LOG(60, M_QUEUE, 40, "Having %d bytes stored in write stack for sockfd %d", conn->wbytes, conn->sockfd);
+  count_queued(conn, pkt->pktnum, size);
   return -1;
 }
 
@@ -727,6 +844,7 @@ void nlp_drop_writes(pconn *conn) {
     free_nlp_pkt(p);
   }
   conn->wqueue_tail = nullptr;
+  conn->wbundle = nullptr;
   conn->wbytes = 0;
 }
 

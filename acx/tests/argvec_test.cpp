@@ -994,3 +994,37 @@ TEST(AcxRcv, ReceivedListIsReleasedPieceByPiece) {
   EXPECT_STREQ(kept, "x3");
   EXPECT_EQ(xmfree(kept), -1);
 }
+
+// Received texts are carved from the receive's arena, and each is still a block of
+// its own: some taken out of the vector outlive it and are freed later, one by one.
+TEST(AcxRcv, ReceivedTextsOutliveTheirVector) {
+  SessionPair p;
+  std::vector<std::string> texts;
+  std::vector<void *> values;
+  std::vector<int> types;
+  for (int i = 0; i < 3000; ++i) {
+    texts.push_back("text " + std::to_string(i));
+    types.push_back(DTS_ASCIIZ);
+  }
+  for (std::string &t : texts) values.push_back(t.data());
+  SenderProcess sender(p, [&] { return acx_snd(p.a, 3000, values.data(), types.data(), 1, 1); });
+  int argc = 0, last = 0, *rtypes = nullptr;
+  void **rvalues = nullptr;
+  ASSERT_EQ(acx_rcv(p.b, &argc, &rvalues, &rtypes, &last, 1), -1);
+  EXPECT_TRUE(sender.done());
+  ASSERT_EQ(argc, 3000);
+  std::vector<char *> kept;
+  for (int i : {2999, 0, 1500, 7}) {
+    kept.push_back(static_cast<char *>(rvalues[i]));
+    rvalues[i] = nullptr;
+  }
+  std::uint16_t tag;
+  std::memcpy(&tag, kept[0] - XMEM_HDR, sizeof tag);
+  EXPECT_EQ(tag, XMEM_CARVED);
+  dts_free(argc, rvalues, rtypes, 1);
+  EXPECT_STREQ(kept[0], "text 2999");
+  EXPECT_STREQ(kept[1], "text 0");
+  EXPECT_STREQ(kept[2], "text 1500");
+  EXPECT_STREQ(kept[3], "text 7");
+  for (char *k : kept) EXPECT_EQ(xmfree(k), -1);
+}

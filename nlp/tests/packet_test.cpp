@@ -328,7 +328,9 @@ QueuedPacket queue_packet(pconn *c, int code, int param, int n) {
 
 // A socket that takes a gathered write in small parts, cut inside packets (one of
 // them larger than both socket buffers): every byte arrives once and in order, every
-// payload is released once.
+// payload handed over is released once. Every third packet stays its caller's
+// (rwrite without a release), the short ones among them copied at once into the
+// queue's blocks of packets, between the packets of their own.
 TEST(PacketWrite, GatheredFlushSurvivesShortWritesInsidePackets) {
   Wire w;
   int small = 4096;
@@ -339,18 +341,77 @@ TEST(PacketWrite, GatheredFlushSurvivesShortWritesInsidePackets) {
   w.conn->wcapacity = 1 << 20;
   released = 0;
   Bytes expected;
+  std::vector<Bytes> callers(600);
+  int handed_over = 0;
   for (int i = 0; i < 600; ++i) {
-    QueuedPacket q = queue_packet(w.conn, 100 + i % 20, i, i == 300 ? 20000 : 1 + i % 37);
+    const int n = i == 300 ? 20000 : i % 100 == 1 ? 600 : 1 + i % 37;
+    if (i % 3 == 0) {
+      Bytes &mine = callers[static_cast<size_t>(i)];
+      for (int k = 0; k < n; ++k) mine.push_back(static_cast<unsigned char>(i + k));
+      int len = n;
+      EXPECT_EQ(rwrite(w.conn, 104, i, mine.data(), &len, nullptr, nullptr, nullptr), 1);
+      expected = cat({expected, hdr(104, i, 0, n), mine});
+      continue;
+    }
+    QueuedPacket q = queue_packet(w.conn, 100 + i % 20, i, n);
     expected.insert(expected.end(), q.wire.begin(), q.wire.end());
+    ++handed_over;
   }
   EXPECT_TRUE(w.sent().empty());
+  EXPECT_EQ(released, 0);
   Bytes got;
   std::thread reader([&] { got = w.sent_exactly(expected.size()); });
   EXPECT_EQ(nlp_flush_writes(w.conn), -1);
   reader.join();
   EXPECT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected);
-  EXPECT_EQ(released, 600);
+  EXPECT_EQ(released, handed_over);
+  EXPECT_EQ(w.conn->wbytes, 0);
+  EXPECT_EQ(w.conn->wqueue, nullptr);
+}
+
+// A short packet whose bytes stay its caller's is copied when queued: the caller may
+// reuse its buffer at once. A longer one is written from the caller's bytes, which
+// must stay until the flush, as before. Header-only packets, string packets and
+// packets with a block to release keep their places among the copied ones.
+TEST(PacketWrite, AShortQueuedPacketIsTheTransportsOwnAtOnce) {
+  Wire w;
+  w.conn->flags |= PCONN_DELAYED;
+  w.conn->wcapacity = 1 << 20;
+  released = 0;
+  char buf[] = "abc";
+  int len = 3;
+  EXPECT_EQ(rwrite(w.conn, 104, 1, buf, &len, nullptr, nullptr, nullptr), 1);
+  std::memcpy(buf, "XYZ", 3);
+  EXPECT_EQ(rwrhdr(w.conn, 67, 2, 0), -1);
+  auto *block = static_cast<unsigned char *>(oku_malloc(8 + 2));
+  std::memcpy(block + 8, "hi", 2);
+  len = 2;
+  EXPECT_EQ(rwrite1(w.conn, 100, 3, block, &len, block, count_release, nullptr), 1);
+  len = 3;
+  EXPECT_EQ(rwrite(w.conn, 104, 4, buf, &len, nullptr, nullptr, nullptr), 1);
+  Bytes big(505, 'b');  // 513 bytes with its header: a packet of its own
+  len = static_cast<int>(big.size());
+  EXPECT_EQ(rwrite(w.conn, 104, 5, big.data(), &len, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(rwrargs(w.conn, 97, 6, "ab", nullptr), -1);
+  len = 3;
+  EXPECT_EQ(rwrite(w.conn, 104, 7, buf, &len, nullptr, nullptr, nullptr), 1);
+  std::memcpy(buf, "---", 3);
+  big.back() = 'e';  // still the caller's until written
+  EXPECT_EQ(w.conn->wbytes, 11 + 8 + 10 + 11 + 513 + 21 + 11);
+  EXPECT_TRUE(w.sent().empty());
+  EXPECT_EQ(released, 0);
+  Bytes expected = cat({hdr(104, 1, 0, 3), B("abc"), B({0, 0x43, 0, 2, 0, 0, 0, 0}), hdr(100, 3, 0, 2), B("hi"),
+                        hdr(104, 4, 0, 3), B("XYZ"), hdr(104, 5, 0, 505), big,
+                        B({0x00, 0x61, 0x00, 0x06, 0x00, 0x00, 0x00, 0x0D, 'a', 'b', 0}), zeros(10),
+                        hdr(104, 7, 0, 3), B("XYZ")});
+  Bytes got;
+  std::thread reader([&] { got = w.sent_exactly(expected.size()); });
+  EXPECT_EQ(nlp_flush_writes(w.conn), -1);
+  reader.join();
+  EXPECT_TRUE(got == expected);
+  EXPECT_EQ(released, 1);
+  EXPECT_EQ(w.conn->wqueue, nullptr);
   EXPECT_EQ(w.conn->wbytes, 0);
 }
 
