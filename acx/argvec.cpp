@@ -88,14 +88,15 @@ static std::int32_t get_be32(const unsigned char *p) {
 // ---------------------------------------------------------------------------
 // Sending values
 
-// Set while acx_snd gathers its vector's packets itself: they are all written before
-// it returns, so that a packet may point into the caller's values meanwhile.
-static bool vector_gathered = false;
+// The connection on which acx_snd gathers its vector's packets itself, while it
+// does: they are all written before it returns, so that a packet may point into the
+// caller's values meanwhile.
+static const pconn *gathered_conn = nullptr;
 
 // True when a packet may be written from the caller's bytes: the vector is gathered,
 // and no recovery keeps packets for resending (it keeps only what it may release).
 static bool from_callers_bytes(const pacx *acx) {
-  return vector_gathered && acx->pconn && !(acx->pconn->options & NLP_OPT_RECOVERY);
+  return acx->pconn && acx->pconn == gathered_conn && !(acx->pconn->options & NLP_OPT_RECOVERY);
 }
 
 int snd_str(pacx *acx, int code, const char *text) {
@@ -316,7 +317,7 @@ int snd_binary2(pacx *acx, int code, void *block, int length, int header_mode) {
   // On a connection whose owner chose delayed writes a chunk may still wait in the
   // queue when this returns and the caller reuses its block: it is copied as well.
   const pconn *c = acx->pconn;
-  const bool copied = c && ((c->options & NLP_OPT_RECOVERY) || ((c->flags & PCONN_DELAYED) && !vector_gathered));
+  const bool copied = c && ((c->options & NLP_OPT_RECOVERY) || ((c->flags & PCONN_DELAYED) && c != gathered_conn));
   int sent = 0;
   do {
     int n = length - sent > ACX_BIN_CHUNK ? ACX_BIN_CHUNK : length - sent;
@@ -464,11 +465,11 @@ class GatheredWrites {
     saved_capacity_ = conn_->wcapacity;
     conn_->wcapacity = GATHER_CAPACITY;
     conn_->flags |= PCONN_DELAYED;
-    vector_gathered = true;
+    gathered_conn = conn_;
   }
   ~GatheredWrites() {
     if (!conn_) return;
-    vector_gathered = false;
+    gathered_conn = nullptr;
     conn_->flags &= ~PCONN_DELAYED;
     conn_->wcapacity = saved_capacity_;
     nlp_drop_writes(conn_);  // left only behind a failed write
