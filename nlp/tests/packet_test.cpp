@@ -543,6 +543,7 @@ TEST(PacketRead, ShortHeaderThenPeerGoneFails) {
 
 TEST(PacketRead, OversizeLengthFailsAfterTheHeader) {
   Wire w;
+  const int saved_maxtcpwrite = maxtcpwrite;
   maxtcpwrite = 100;
   w.feed(cat({hdr(100, 0, 0, 101), B("x")}));
   std::uint16_t code = 0, param = 0;
@@ -554,6 +555,7 @@ TEST(PacketRead, OversizeLengthFailsAfterTheHeader) {
   int one = 1;
   EXPECT_EQ(rrdbuf(w.conn, &c, &one), 1);
   EXPECT_EQ(c, 'x');
+  maxtcpwrite = saved_maxtcpwrite;  // the tests after this one write full-size packets
 }
 
 TEST(PacketRead, SmallBufferGetsTheFirstPartAndRrdbufTheRest) {
