@@ -62,7 +62,6 @@ struct pconn {
   std::int32_t rapos;           // first of them not yet served
   std::int32_t raend;           // end of them
   int rafd;                     // the socket they came from
-  nlp_pkt *wbundle;             // bundle of small packets open at the tail of the write queue, or null
 };
 
 // Set to -1 by the SIGPIPE action that alloc_pconn installs; the writers clear it

@@ -434,7 +434,8 @@ bool bundled(const pconn *conn, int size, const void *buf, nlp_release_fn freefn
          !(buf && freefn);
 }
 
-// Links a packet at the end of the write queue; it closes the open bundle.
+// Links a packet at the end of the write queue: a bundle ahead of it is closed,
+// since only the queue's last packet takes more.
 void link_queued(pconn *conn, nlp_pkt *pkt) {
   pkt->next = nullptr;
   if (conn->wqueue_tail)
@@ -442,7 +443,6 @@ void link_queued(pconn *conn, nlp_pkt *pkt) {
   else
     conn->wqueue = pkt;
   conn->wqueue_tail = pkt;
-  conn->wbundle = nullptr;
 }
 
 // Counts a packet of `size` bytes into the queue.
@@ -452,10 +452,10 @@ void count_queued(pconn *conn, int num, int size) {
   OKU_LOG(60, M_QUEUE, 40, "Having %d bytes stored in write stack for sockfd %d", conn->wbytes, conn->sockfd);
 }
 
-// Room for a packet of `size` bytes at the end of the queue's open bundle (the caller
-// fills it and counts the packet in); the queue is written first when the packet
-// would pass its capacity, as for a packet of its own. Null when that write fails or
-// no bundle can be made (*err set, the failure logged).
+// Room for a packet of `size` bytes at the end of the bundle that ends the queue, or of
+// a new one (the caller fills it and counts the packet in); the queue is written first
+// when the packet would pass its capacity, as for a packet of its own. Null when that
+// write fails or no bundle can be made (*err set, the failure logged).
 unsigned char *bundle_room(pconn *conn, int size, std::uint16_t *err) {
   if (conn->wqueue && conn->wbytes + size > conn->wcapacity) {
     const int r = flush_before(conn, nullptr);
@@ -470,8 +470,8 @@ unsigned char *bundle_room(pconn *conn, int size, std::uint16_t *err) {
       return nullptr;
     }
   }
-  nlp_pkt *b = conn->wbundle;
-  if (!b || b->datalen + size > BUNDLE_SIZE) {
+  nlp_pkt *b = conn->wqueue_tail;
+  if (!b || !is_bundle(b) || b->datalen + size > BUNDLE_SIZE) {
     b = new_pkt();
     void *block = b ? oku_malloc(BUNDLE_SIZE) : nullptr;
     if (!block) {
@@ -483,7 +483,6 @@ unsigned char *bundle_room(pconn *conn, int size, std::uint16_t *err) {
     b->data = b->buf = block;
     b->freefn = release_bundle;
     link_queued(conn, b);
-    conn->wbundle = b;
   }
   unsigned char *room = static_cast<unsigned char *>(b->data) + b->datalen;
   b->datalen += size;
@@ -630,7 +629,7 @@ int nlp_write_pkt(pconn *conn, nlp_pkt *pkt, std::uint16_t *errp) {
   std::uint16_t *err = errp ? errp : &local_err;
   if (!(conn->flags & PCONN_DELAYED)) return really_write_pkt(conn, pkt, err);
   const int size = pkt_size(pkt);
-  if (!is_bundle(pkt) && bundled(conn, size, pkt->buf, pkt->freefn)) {
+  if (bundled(conn, size, pkt->buf, pkt->freefn)) {
     unsigned char *room = bundle_room(conn, size, err);
     if (room) {
       unsigned char *at = room;
@@ -758,7 +757,6 @@ int write_queued_batch(pconn *conn, std::uint16_t *err, const nlp_pkt *stop = nu
     if (!prepared && npkts > 0) break;  // it stays first in the queue
     conn->wqueue = next;
     if (!next) conn->wqueue_tail = nullptr;
-    if (pkt == conn->wbundle) conn->wbundle = nullptr;
     conn->wbytes -= size;
     if (!prepared) {
       pkt->next = nullptr;
@@ -844,7 +842,6 @@ void nlp_drop_writes(pconn *conn) {
     free_nlp_pkt(p);
   }
   conn->wqueue_tail = nullptr;
-  conn->wbundle = nullptr;
   conn->wbytes = 0;
 }
 
