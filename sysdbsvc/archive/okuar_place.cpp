@@ -8,24 +8,27 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 #include "runtime/memory.h"
 #include "runtime/strutil.h"
 #include "runtime/syshelp.h"
 #include "sysdbsvc/archive/okuar_restore.h"
 
-// The components of a path, without empty ones and "."; false for a "..".
-static bool components(std::string_view path, std::vector<std::string_view> *out) {
-  while (!path.empty()) {
-    std::size_t slash = path.find('/');
-    std::string_view c = path.substr(0, slash);
-    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-    if (c.empty() || c == ".") continue;
-    if (c == "..") return false;
-    out->push_back(c);
+// The next component of a path, skipping empty ones and "."; false at its end.
+static bool next_component(std::string_view *rest, std::string_view *c) {
+  while (!rest->empty()) {
+    const std::size_t slash = rest->find('/');
+    *c = rest->substr(0, slash);
+    *rest = slash == std::string_view::npos ? std::string_view() : rest->substr(slash + 1);
+    if (!c->empty() && *c != ".") return true;
   }
-  return true;
+  return false;
+}
+
+static bool has_parent_step(std::string_view path) {
+  for (std::string_view c; next_component(&path, &c);)
+    if (c == "..") return true;
+  return false;
 }
 
 static void replace_text(char **slot, const std::string &text) {
@@ -60,16 +63,13 @@ static int step_into(int at, const std::string &name, int mkmode) {
 bool okuar_find_place(okuar_restore *r, const char *locat, int mkmode, okuar_place *place, std::string *why) {
   std::string base;
   std::string_view below;
-  const std::string full = r->root ? std::string(r->root) + "/" + locat : std::string(locat);
-  place->path = full;
-  std::vector<std::string_view> comps;
+  place->path = r->root ? std::string(r->root) + "/" + locat : std::string(locat);
   // The root is trusted as it is; the stream's own part never is.
-  if (!components(locat, &comps)) {
+  if (has_parent_step(locat)) {
     *why = "a \"..\" component";
     return false;
   }
-  comps.clear();
-  std::string_view fv(full);
+  std::string_view fv(place->path);
   if (r->root) {
     base = r->root;
     below = locat;
@@ -86,8 +86,12 @@ bool okuar_find_place(okuar_restore *r, const char *locat, int mkmode, okuar_pla
       below = fv;
     }
   }
-  components(below, &comps);
-  if (comps.empty()) {
+  // The key of the parent: the base and every component but the last.
+  std::string key = base;
+  std::string_view last;
+  for (std::string_view rest = below, c; next_component(&rest, &c); last = c)
+    if (!last.empty()) (key += '/') += last;
+  if (last.empty()) {
     *why = "no name";
     return false;
   }
@@ -96,16 +100,15 @@ bool okuar_find_place(okuar_restore *r, const char *locat, int mkmode, okuar_pla
     *why = "the root cannot be opened";
     return false;
   }
-  std::string key = base;
-  for (std::size_t i = 0; i + 1 < comps.size(); ++i) (key += '/') += comps[i];
-  place->name = std::string(comps.back());
+  place->name = std::string(last);
   if (r->dirfd >= 0 && r->dirkey && key == r->dirkey) {
     place->dirfd = r->dirfd;
     return true;
   }
   int at = fd;
-  for (std::size_t i = 0; i + 1 < comps.size(); ++i) {
-    int next = step_into(at, std::string(comps[i]), mkmode);
+  std::string_view rest = below, c;
+  for (next_component(&rest, &c); c.data() != last.data(); next_component(&rest, &c)) {
+    int next = step_into(at, std::string(c), mkmode);
     int err = errno;
     if (at != fd) close(at);
     if (next < 0) {

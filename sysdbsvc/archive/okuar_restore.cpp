@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -71,7 +74,7 @@ static okuar_restore *make_reader(FILE *in, pacx *acx) {
   r->in = in;
   r->acx = in ? nullptr : acx;
   r->block_last = -1;
-  r->basefd = r->dirfd = r->outdirfd = -1;
+  r->basefd = r->dirfd = r->outdirfd = r->outfd = -1;
   return r;
 }
 
@@ -104,6 +107,7 @@ static void drop_block(okuar_restore *r) {
 static void close_output(okuar_restore *r, bool remove = false) {
   if (r->out) std::fclose(r->out);
   r->out = nullptr;
+  r->outfd = -1;
   if (remove && r->outdirfd >= 0 && r->outname) (void)unlinkat(r->outdirfd, r->outname, 0);
   okuar_release_dir(r, &r->outdirfd);
   if (r->outname) xmfree(r->outname);
@@ -170,12 +174,16 @@ static bool source_failed(okuar_restore *r, int msgnum, const char *why) {
   return false;
 }
 
+// The path of an entry as the logs show it.
+static std::string shown_path(const okuar_restore *r, const char *locat) {
+  return r->root ? std::string(r->root) + "/" + locat : std::string(locat);
+}
+
 // The path of the entry under way as the logs show it, empty before its properties
 // are known.
 static std::string entry_path(const okuar_restore *r) {
   const char *locat = r->in_entry ? prop(r->entry, "s_locat") : nullptr;
-  if (!locat) return std::string();
-  return r->root ? std::string(r->root) + "/" + locat : std::string(locat);
+  return locat ? shown_path(r, locat) : std::string();
 }
 
 // The stream does not hold together: the entry under way is dropped (a file written
@@ -383,6 +391,8 @@ bool _okuar_read_cosmetic(okuar_restore *r) {
   return true;
 }
 
+static bool head_complete(okuar_restore *r);
+
 bool _okuar_read_data_head(okuar_restore *r) {
   if (!(r->parse_state == 2 || (r->parse_state == 3 && r->body_state == 2))) {
     OKUAR_BAD_END(330);
@@ -405,6 +415,12 @@ bool _okuar_read_data_head(okuar_restore *r) {
   n = n * 10 + (c - '0');
   if (digit_count < 11) return true;
   digit_count = 0;
+  return head_complete(r);
+}
+
+// The two numbers of a record head were read: the record's body, or a data record's
+// data, begins.
+static bool head_complete(okuar_restore *r) {
   if (head_first != head_second + 5) return stream_broken(r, "the two lengths of a record head do not agree");
   if (r->parse_state == 2) {
     r->outer = r->rec_len = head_second;
@@ -464,6 +480,28 @@ static int open_regular_output(int dirfd, const char *name, bool *not_regular) {
   return fd;
 }
 
+// The output file's stream: its writes go straight to the descriptor, which it
+// closes. (fdopen would first ask the descriptor for its flags, a system call more
+// for every file restored.)
+static ssize_t stream_write(void *cookie, const char *buf, std::size_t n) {
+  const int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(cookie));
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t w = write(fd, buf + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += static_cast<std::size_t>(w);
+  }
+  return static_cast<ssize_t>(done);  // short, or 0: the stream's error
+}
+
+static int stream_close(void *cookie) { return close(static_cast<int>(reinterpret_cast<std::intptr_t>(cookie))); }
+
+static FILE *output_stream(int fd) {
+  return fopencookie(reinterpret_cast<void *>(static_cast<std::intptr_t>(fd)), "wb",
+                     cookie_io_functions_t{nullptr, stream_write, nullptr, stream_close});
+}
+
 bool _okuar_open_output_file(okuar_restore *r) {
   if (r->refused) return false;
   const char *locat = prop(r->entry, "s_locat");
@@ -475,7 +513,7 @@ bool _okuar_open_output_file(okuar_restore *r) {
   okuar_place place;
   std::string why;
   if ((mode & 0xF000) != 0x8000) {
-    std::string path = r->root ? std::string(r->root) + "/" + locat : std::string(locat);
+    std::string path = shown_path(r, locat);
     OKU_LOG(10, OKUAR_MODULE, 410, "Data in the not regular file '%s'", path.c_str());
     return false;
   }
@@ -494,7 +532,8 @@ bool _okuar_open_output_file(okuar_restore *r) {
     refuse_entry(r);
     return false;
   }
-  if (fd >= 0 && !(r->out = fdopen(fd, "wb"))) close(fd);
+  if (fd >= 0 && !(r->out = output_stream(fd))) close(fd);
+  if (r->out) r->outfd = fd;
   if (r->out && (r->outbuf || (r->outbuf = static_cast<char *>(oku_malloc(OKUAR_OUTBUF_SIZE)))))
     std::setvbuf(r->out, r->outbuf, _IOFBF, OKUAR_OUTBUF_SIZE);
   if (!r->out) {
@@ -517,17 +556,22 @@ bool _okuar_open_output_file_on_the_fly(okuar_restore *r) {
   return false;
 }
 
-static void set_times(okuar_restore *r, int dirfd, const char *name, int fd, const std::string &path) {
+// path: as the logs show the entry, or null for the entry's own (made only when a
+// line is logged).
+static void set_times(okuar_restore *r, int dirfd, const char *name, int fd, const std::string *path) {
   if (r->quick) return;
   timespec ts[2] = {{num_prop(r->entry, "n_atime"), 0}, {num_prop(r->entry, "n_mtime"), 0}};
   int rc = fd >= 0 ? futimens(fd, ts) : utimensat(dirfd, name, ts, AT_SYMLINK_NOFOLLOW);
-  if (rc != 0) OKU_LOG(10, OKUAR_MODULE, 450, "Unable to change time of file '%s'", path.c_str());
+  if (rc != 0)
+    OKU_LOG(10, OKUAR_MODULE, 450, "Unable to change time of file '%s'",
+            (path ? *path : shown_path(r, prop(r->entry, "s_locat"))).c_str());
 }
 
-static void set_owner(okuar_restore *r, int fd, const std::string &path) {
+static void set_owner(okuar_restore *r, int fd, const std::string *path) {
   if (r->quick) return;
   if (fchown(fd, static_cast<uid_t>(num_prop(r->entry, "n_uid")), static_cast<gid_t>(num_prop(r->entry, "n_gid"))) != 0)
-    OKU_LOG(10, OKUAR_MODULE, 460, "Unable to change owner of file '%s'", path.c_str());
+    OKU_LOG(10, OKUAR_MODULE, 460, "Unable to change owner of file '%s'",
+            (path ? *path : shown_path(r, prop(r->entry, "s_locat"))).c_str());
 }
 
 // Makes the link at the place; one that is already there pointing at target (the
@@ -549,7 +593,6 @@ static bool finish_entry(okuar_restore *r) {
     return false;
   }
   if (r->refused) return false;
-  const std::string path = r->root ? std::string(r->root) + "/" + locat : std::string(locat);
   const long mode = num_prop(r->entry, "n_mode");
   const int perm = static_cast<int>(mode & 07777);
   const long type = mode & 0xF000;
@@ -557,15 +600,16 @@ static bool finish_entry(okuar_restore *r) {
   okuar_place place;
   std::string why;
   if (type == 0x8000) {
-    int fd = fileno(r->out);
+    const int fd = r->outfd;
     bool ok = std::fflush(r->out) == 0;
     if (!ok) OKU_LOG(10, OKUAR_MODULE, 480, "Unable to put a character in file");
-    set_times(r, -1, nullptr, fd, path);
-    set_owner(r, fd, path);
+    set_times(r, -1, nullptr, fd, nullptr);
+    set_owner(r, fd, nullptr);
     // After the owner: a change of owner clears the set-id bits.
     (void)fchmod(fd, static_cast<mode_t>(perm));
     ok = std::fclose(r->out) == 0 && ok;
     r->out = nullptr;
+    r->outfd = -1;
     close_output(r);
     return ok;
   }
@@ -588,8 +632,8 @@ static bool finish_entry(okuar_restore *r) {
       OKU_LOG(10, OKUAR_MODULE, 490, "Unable to create dir '%s'", place.path.c_str());
       return false;
     }
-    set_times(r, -1, nullptr, fd, place.path);
-    set_owner(r, fd, place.path);
+    set_times(r, -1, nullptr, fd, &place.path);
+    set_owner(r, fd, &place.path);
     close(fd);
     return true;
   }
@@ -604,13 +648,14 @@ static bool finish_entry(okuar_restore *r) {
       return false;
     }
     // utime would follow the link and give its target the link's times.
-    set_times(r, place.dirfd, place.name.c_str(), -1, place.path);
+    set_times(r, place.dirfd, place.name.c_str(), -1, &place.path);
     return true;
   }
   if (type == 0xA000)
-    OKU_LOG(10, OKUAR_MODULE, 515, "The link '%s' has no target: not restored", path.c_str());
+    OKU_LOG(10, OKUAR_MODULE, 515, "The link '%s' has no target: not restored", shown_path(r, locat).c_str());
   else
-    OKU_LOG(10, OKUAR_MODULE, 516, "The entry '%s' is of an unknown type (mode %ld): not restored", path.c_str(), mode);
+    OKU_LOG(10, OKUAR_MODULE, 516, "The entry '%s' is of an unknown type (mode %ld): not restored",
+            shown_path(r, locat).c_str(), mode);
   return false;
 }
 
@@ -624,7 +669,7 @@ static bool checksum_matches(okuar_restore *r) {
   if (!value || r->outer != 0 || r->rec_len != whole)
     return stream_broken(r, "the checksum record holds more than the checksum");
   char text[16];
-  std::snprintf(text, sizeof text, "%u", r->rec_sum1 * 256 + r->rec_sum2);
+  *std::to_chars(text, text + sizeof text - 1, r->rec_sum1 * 256 + r->rec_sum2).ptr = '\0';
   if (std::strcmp(text, value) == 0) return true;
   OKU_LOG(10, OKUAR_MODULE, 525, "The entry '%s' does not match its checksum (%s in the stream, %s read): not restored",
           entry_path(r).c_str(), value, text);
@@ -732,6 +777,77 @@ static bool data_run(okuar_restore *r) {
   return true;
 }
 
+// Takes the next n held bytes (n >= 1) as the byte loop would one by one: the sums,
+// the record's remaining body, the last two bytes. Names, values and heads are short:
+// the sums go byte by byte, as in _okuar_getc (a run adds less than 2^21 to the
+// second sum). Never inside a data record's data (see data_run).
+static void take_run(okuar_restore *r, long n) {
+  const unsigned char *p = r->block + r->block_pos;
+  unsigned s1 = r->sum1, s2 = r->sum2;
+  for (long i = 0; i < n; ++i) {
+    s1 += p[i];
+    if (s1 > 254) s1 -= 255;
+    s2 += s1;
+  }
+  if (s2 >= 0x7F000000u) s2 %= 255;
+  r->sum1 = s1;
+  r->sum2 = s2;
+  r->block_pos += static_cast<int>(n);
+  if (r->parse_state == 3) r->outer -= n;
+  r->prev = n >= 2 ? static_cast<signed char>(p[n - 2]) : r->cur;
+  r->cur = static_cast<signed char>(p[n - 1]);
+}
+
+// The held bytes the byte loop could take now without meeting the end of the
+// record's body.
+static long held_run(const okuar_restore *r) {
+  long n = r->block ? r->block_last - r->block_pos + 1 : 0;
+  if (r->parse_state == 3 && r->outer < n) n = r->outer;
+  return n;
+}
+
+// Moves the rest of a name or value that is already held in one run, up to its NUL
+// (which the byte loop takes); the token's first byte went through the byte loop,
+// which noted the sums where the token began. A run stops at the end of the
+// record's body and where the token would outgrow its buffer, so that the byte loop
+// meets those ends as before.
+static bool token_run(okuar_restore *r) {
+  if (tokens.pos == 0 || !(r->parse_state == 1 || (r->parse_state == 3 && r->body_state == 1))) return false;
+  long n = held_run(r);
+  if (OKUAR_TOKEN_MAX - tokens.pos < n) n = OKUAR_TOKEN_MAX - tokens.pos;
+  const unsigned char *p = r->block ? r->block + r->block_pos : nullptr;
+  char *buf = (tokens.in_value ? tokens.value : tokens.name) + tokens.pos;
+  long i = 0;
+  for (; i < n && p[i] != 0; ++i) buf[i] = static_cast<char>(p[i]);
+  if (i == 0) return false;
+  take_run(r, i);
+  tokens.pos += static_cast<int>(i);
+  return true;
+}
+
+// Reads a whole record head that is held in one run and well formed; anything else
+// goes through the byte loop, which tells what is wrong with it.
+static bool head_run(okuar_restore *r) {
+  if (digit_count != 0 || !(r->parse_state == 2 || (r->parse_state == 3 && r->body_state == 2))) return false;
+  constexpr long DIGITS = OKUAR_HEAD_LEN - static_cast<long>(sizeof OKUAR_MAGIC);  // 5, NUL, 5
+  if (held_run(r) < DIGITS) return false;
+  const unsigned char *p = r->block + r->block_pos;
+  long first = 0, second = 0;
+  for (long i = 0; i < DIGITS; ++i) {
+    if (i == 5) {
+      if (p[i] != 0) return false;
+      continue;
+    }
+    if (p[i] < '0' || p[i] > '9') return false;
+    long &n = i < 5 ? first : second;
+    n = n * 10 + (p[i] - '0');
+  }
+  take_run(r, DIGITS);
+  head_first = first;
+  head_second = second;
+  return head_complete(r);
+}
+
 // Parse state 0: a new, empty cosmetic list, then bare pairs.
 static bool start_cosmetic(okuar_restore *r) {
   if (!r->cosmetic && !(r->cosmetic = newlist())) return source_failed(r, 610, "no memory");
@@ -798,6 +914,11 @@ bool okuar_restore_files(okuar_restore *r, const char *root) {
   for (;;) {
     if (r->parse_state == 3 && r->body_state == 3 && r->inner > 0 && data_run(r)) {
       if (r->src_state == 5) break;
+      continue;
+    }
+    if (token_run(r)) continue;
+    if (head_run(r)) {
+      if (r->cut) break;
       continue;
     }
     (void)_okuar_getc(r);
@@ -941,7 +1062,7 @@ static bool extract_to_disk(okuar_restore *r, okuar_entry *e, okuar_extract_fn c
   const int perm = static_cast<int>(mode & 07777);
   okuar_place place;
   std::string why;
-  std::string path = r->root ? std::string(r->root) + "/" + locat : std::string(locat);
+  std::string path = shown_path(r, locat);
   if (cb) cb(path.c_str(), user);
   switch (mode & 0xF000) {
     case 0x8000: {

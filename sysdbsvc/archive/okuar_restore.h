@@ -41,6 +41,7 @@ struct okuar_restore {
   FILE *in;           // input file, or null
   pacx *acx;          // connection, kept only without an input file
   FILE *out;          // the regular file being written, or null
+  int outfd;          // its descriptor (out writes to it), -1 none
   int src_state;      // 0/1 new, 2 initial vector, 3 leaving it, 4 reading the source, 5 ended
   int parse_state;    // 0 new entry, 1 between records, 2 record head, 3 record body
   int body_state;     // 0 new property list, 1 pairs, 2 inner head, 3 data

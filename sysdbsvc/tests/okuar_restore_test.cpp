@@ -204,6 +204,24 @@ TEST_F(Reader, VectorSourceCutAtEveryByteSucceedsOnlyAtEntryBoundaries) {
   }
 }
 
+// Names, values and record heads are read in runs where a value holds them whole and
+// byte by byte across the ends of values: every way of cutting the stream into
+// values gives the same tree, sums included.
+TEST_F(Reader, SessionSourceInValuesOfAnySizeGivesTheSameTree) {
+  // Longer than a socket buffer holds, so that a process of its own sends it.
+  const string longer = "/d/" + string(150, 'n') + "/" + string(150, 'm');  // a value of 305 bytes
+  const string bytes = stream_of({dir_entry("/d"), file_entry(longer, pattern(20000)),
+                                  file_entry("/d/e", ""), link_entry("/d/l", "e"), file_entry("/d/f", pattern(40))});
+  for (size_t piece : {1, 3, 5, 11, 16, 17, 300, 4111}) {
+    const string root = p("r" + std::to_string(piece));
+    ASSERT_TRUE(restore_over_session(bytes, 1, piece, root)) << "values of " << piece << " bytes\n" << log();
+    EXPECT_EQ(slurp(root + longer), pattern(20000)) << piece;
+    EXPECT_EQ(slurp(root + "/d/f"), pattern(40)) << piece;
+    char target[8] = {};
+    EXPECT_EQ(readlink((root + "/d/l").c_str(), target, sizeof target - 1), 1) << piece;
+  }
+}
+
 TEST_F(Reader, SessionSourceReadsTheRequestThenFurtherVectorsAndValuesOfTwoChunks) {
   make_source();
   const string bytes = archive_of(p("src"));
