@@ -874,9 +874,16 @@ int rcv_binary(pacx *acx, int index, char *buffer, int size, int blocking) {
   }
 }
 
-// Parses a decimal number that fills the whole text; false otherwise.
+// Parses a decimal number that fills the whole text, as strtoll reads it (the plain
+// form at once); false otherwise.
 static bool whole_number(const char *s, long long *out) {
   if (!*s) return false;
+  const char *const last = s + std::strlen(s);
+  long long plain = 0;
+  if (auto [q, ec] = std::from_chars(s, last, plain); ec == std::errc() && q == last) {
+    *out = plain;
+    return true;
+  }
   errno = 0;
   char *end;
   long long v = std::strtoll(s, &end, 10);

@@ -831,11 +831,12 @@ TEST(AcxRcv, ReplayModeReturnsAtOnce) {
   r.result = 0;
 }
 
-// The numbers of a type map are read as they always were: spaces and a sign before
-// the digits are taken.
+// The numbers of a head and its type map are read as they always were: spaces and a
+// sign before the digits are taken.
 TEST(AcxRcv, TypeMapNumbersWithSpacesAndSigns) {
   WireSession s;
-  s.wire.feed(cat({head("2", "1", "0", " +1: 5,0:+1,"), value(100, text0("a")), value(104, B({0, 0, 0, 9}))}));
+  s.acx->transnum = 3;
+  s.wire.feed(cat({head(" +2", "1", " 3", " +1: 5,0:+1,"), value(100, text0("a")), value(104, B({0, 0, 0, 9}))}));
   Received r(s.acx);
   ASSERT_EQ(r.result, -1);
   ASSERT_EQ(r.argc, 2);
