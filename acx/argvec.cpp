@@ -874,28 +874,10 @@ int rcv_binary(pacx *acx, int index, char *buffer, int size, int blocking) {
   }
 }
 
-// Parses a decimal number that fills the whole text, as strtoll reads it (the plain
-// form at once); false otherwise.
-static bool whole_number(const char *s, long long *out) {
-  if (!*s) return false;
-  const char *const last = s + std::strlen(s);
-  long long plain = 0;
-  if (auto [q, ec] = std::from_chars(s, last, plain); ec == std::errc() && q == last) {
-    *out = plain;
-    return true;
-  }
-  errno = 0;
-  char *end;
-  long long v = std::strtoll(s, &end, 10);
-  if (*end || errno) return false;
-  *out = v;
-  return true;
-}
-
-// A number of the type map (ending at `last`, its NUL) as strtol reads it: the plain
-// form ("-"? digits) at once, any other (spaces, a sign, out of range) through strtol
-// itself. *end is past it.
-static long map_number(const char *p, const char *last, const char **end, bool *range_error) {
+// A number at the start of a text of the head (ending at `last`, its NUL) as strtol
+// reads it: the plain form ("-"? digits) at once, any other (spaces, a sign, out of
+// range) through strtol itself. *end is past it.
+static long head_number(const char *p, const char *last, const char **end, bool *range_error) {
   long v = 0;
   auto [q, ec] = std::from_chars(p, last, v);
   if (ec == std::errc() && q != p) {
@@ -911,6 +893,18 @@ static long map_number(const char *p, const char *last, const char **end, bool *
   return v;
 }
 
+// Parses a decimal number that fills the whole text; false otherwise.
+static bool whole_number(const char *s, long long *out) {
+  if (!*s) return false;
+  const char *const last = s + std::strlen(s);
+  const char *end;
+  bool range_error = false;
+  const long v = head_number(s, last, &end, &range_error);
+  if (end != last || range_error) return false;
+  *out = v;
+  return true;
+}
+
 // Fills the type array from the head's type map, which must give the type of every
 // index exactly once ("%d:%d," entries). False on any other form.
 static bool parse_type_map(const char *map, int argc, int *types, unsigned char *seen) {
@@ -920,10 +914,10 @@ static bool parse_type_map(const char *map, int argc, int *types, unsigned char 
   while (*p) {
     const char *end;
     bool bad = false;
-    long idx = map_number(p, last, &end, &bad);
+    long idx = head_number(p, last, &end, &bad);
     if (end == p || *end != ':' || bad || idx < 0 || idx >= argc || seen[idx]) return false;
     p = end + 1;
-    long type = map_number(p, last, &end, &bad);
+    long type = head_number(p, last, &end, &bad);
     if (end == p || *end != ',' || bad || type < INT_MIN || type > INT_MAX) return false;
     p = end + 1;
     seen[idx] = 1;

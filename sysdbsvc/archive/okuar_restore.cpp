@@ -320,6 +320,16 @@ bool _okuar_ungetc(okuar_restore *r) {
 // ---------------------------------------------------------------------------
 // Tokens and heads
 
+// Where the reading is: among names and values (the bare pairs before the first
+// record, or a property record's pairs), or at a record head's numbers (a record's
+// own, or that of the data record inside it).
+static bool at_pairs(const okuar_restore *r) {
+  return r->parse_state == 1 || (r->parse_state == 3 && r->body_state == 1);
+}
+static bool at_head(const okuar_restore *r) {
+  return r->parse_state == 2 || (r->parse_state == 3 && r->body_state == 2);
+}
+
 // Adds the current byte to the token under way; at its NUL, *done is set and the
 // token ended. False for a token longer than the buffers.
 static bool take_token_byte(okuar_restore *r, token_buffers &t, bool *done) {
@@ -347,7 +357,7 @@ static bool take_token_byte(okuar_restore *r, token_buffers &t, bool *done) {
 }
 
 bool _okuar_read_cosmetic(okuar_restore *r) {
-  if (!(r->parse_state == 1 || (r->parse_state == 3 && r->body_state == 1))) {
+  if (!at_pairs(r)) {
     OKUAR_BAD_END(310);
     r->cut = 1;
     return false;
@@ -394,7 +404,7 @@ bool _okuar_read_cosmetic(okuar_restore *r) {
 static bool head_complete(okuar_restore *r);
 
 bool _okuar_read_data_head(okuar_restore *r) {
-  if (!(r->parse_state == 2 || (r->parse_state == 3 && r->body_state == 2))) {
+  if (!at_head(r)) {
     OKUAR_BAD_END(330);
     r->cut = 1;
     return false;
@@ -609,7 +619,6 @@ static bool finish_entry(okuar_restore *r) {
     (void)fchmod(fd, static_cast<mode_t>(perm));
     ok = std::fclose(r->out) == 0 && ok;
     r->out = nullptr;
-    r->outfd = -1;
     close_output(r);
     return ok;
   }
@@ -812,7 +821,7 @@ static long held_run(const okuar_restore *r) {
 // record's body and where the token would outgrow its buffer, so that the byte loop
 // meets those ends as before.
 static bool token_run(okuar_restore *r) {
-  if (tokens.pos == 0 || !(r->parse_state == 1 || (r->parse_state == 3 && r->body_state == 1))) return false;
+  if (tokens.pos == 0 || !at_pairs(r)) return false;
   long n = held_run(r);
   if (OKUAR_TOKEN_MAX - tokens.pos < n) n = OKUAR_TOKEN_MAX - tokens.pos;
   const unsigned char *p = r->block ? r->block + r->block_pos : nullptr;
@@ -828,7 +837,7 @@ static bool token_run(okuar_restore *r) {
 // Reads a whole record head that is held in one run and well formed; anything else
 // goes through the byte loop, which tells what is wrong with it.
 static bool head_run(okuar_restore *r) {
-  if (digit_count != 0 || !(r->parse_state == 2 || (r->parse_state == 3 && r->body_state == 2))) return false;
+  if (digit_count != 0 || !at_head(r)) return false;
   constexpr long DIGITS = OKUAR_HEAD_LEN - static_cast<long>(sizeof OKUAR_MAGIC);  // 5, NUL, 5
   if (held_run(r) < DIGITS) return false;
   const unsigned char *p = r->block + r->block_pos;
