@@ -1,9 +1,10 @@
 // The heap on huge pages. The C library's allocator takes the space it grows into
 // from the break, and accepts that the program moves the break itself (it then
-// starts its next space where the break stands). So the break is moved to a huge-page
-// boundary, the allocator is made to grow there by at least the reserve, and that
-// space is marked for huge pages; its first huge page, where the allocator has
-// already written its block headers, is collapsed into one at once.
+// starts its next space where the break stands). So the break is moved to two pages
+// short of a huge-page boundary, the allocator is made to grow there by at least the
+// reserve, and the space past the boundary is marked for huge pages before anything
+// is written there: the allocator's block headers stay in the two pages before it,
+// and each huge page is made whole at its first touch (one fault, no copy).
 #include "runtime/hugeheap.h"
 
 #include <fcntl.h>
@@ -18,10 +19,6 @@
 #include <string_view>
 
 #include "runtime/memory.h"
-
-#ifndef MADV_COLLAPSE
-#define MADV_COLLAPSE 25
-#endif
 
 #ifndef OKU_ASAN
 namespace {
@@ -51,10 +48,11 @@ uintptr_t huge_page_size() {
   return bytes >= page && (bytes & (bytes - 1)) == 0 ? bytes : 0;
 }
 
-// Blocks taken to make the allocator grow: below its threshold for mapping a block of
-// its own, so that they come from the break.
-constexpr size_t kGrowBlock = 60 * 1024;
-constexpr int kGrowBlocks = 64;
+// Blocks taken to make the allocator grow: small enough that the one it carves from
+// its new space, and the header of what is left after it, lie within the lead of two
+// pages before the huge pages; enough of them to use up a top of a megabyte.
+constexpr size_t kGrowBlock = 4000;
+constexpr int kGrowBlocks = 256;
 
 }  // namespace
 #endif
@@ -71,22 +69,23 @@ bool heap_on_huge_pages(std::size_t reserve) {
   std::free(std::malloc(1));  // the heap exists
   auto *const old_break = static_cast<char *>(sbrk(0));
   if (old_break == reinterpret_cast<char *>(-1)) return false;
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(old_break) + huge - 1) & ~(huge - 1);
-  if (sbrk(static_cast<intptr_t>(start - reinterpret_cast<uintptr_t>(old_break))) == reinterpret_cast<void *>(-1))
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t lead = 2 * page;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(old_break) + lead + huge - 1) & ~(huge - 1);
+  if (sbrk(static_cast<intptr_t>(start - lead - reinterpret_cast<uintptr_t>(old_break))) == reinterpret_cast<void *>(-1))
     return false;
   if (!mallopt(M_TOP_PAD, static_cast<int>(reserve))) return false;
   // Use up what is left above the old top, until the allocator grows from the moved
   // break; then give the blocks back (they join the new top).
   void *blocks[kGrowBlocks];
   int taken = 0;
-  while (taken < kGrowBlocks && reinterpret_cast<uintptr_t>(sbrk(0)) <= start) {
+  while (taken < kGrowBlocks && reinterpret_cast<uintptr_t>(sbrk(0)) <= start - lead) {
     if (!(blocks[taken] = std::malloc(kGrowBlock))) break;
     ++taken;
   }
   const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
-  bool placed = false;
-  if (end >= start + huge && madvise(reinterpret_cast<void *>(start), (end - start) & ~(huge - 1), MADV_HUGEPAGE) == 0)
-    placed = madvise(reinterpret_cast<void *>(start), huge, MADV_COLLAPSE) == 0;
+  const bool placed =
+      end >= start + huge && madvise(reinterpret_cast<void *>(start), (end - start) & ~(huge - 1), MADV_HUGEPAGE) == 0;
   while (taken) std::free(blocks[--taken]);
   return placed;
 #endif

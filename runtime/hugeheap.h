@@ -5,12 +5,13 @@
 
 #include <cstddef>
 
-// Moves the break of the system allocator's heap up to the next huge-page boundary,
-// makes the allocator keep at least reserve bytes above its top (for the rest of the
-// run: it never gives back the huge pages) and asks the system to back that space
-// with huge pages, the first one at once. To be called early, once,
-// before the program allocates most of what it keeps. true when the heap's next
-// blocks lie on a huge page; false when the system has no huge pages for ordinary
+// Moves the break of the system allocator's heap up to two pages short of the next
+// huge-page boundary, makes the allocator keep at least reserve bytes above its top
+// (for the rest of the run: it never gives back the huge pages) and marks the space
+// past the boundary for huge pages while it is untouched, so that the system makes
+// each one whole at its first touch. To be called early, once, before the program
+// allocates most of what it keeps. true when the heap's next blocks, after those two
+// pages, lie in space marked for huge pages; false when the system has no huge pages for ordinary
 // memory, the allocator is not the C library's (a sanitizer's), the reserve is beyond
 // what the allocator takes (an int) or a step fails. After a failed step the break
 // may stand moved, the reserve kept and the space marked; the heap works as before.

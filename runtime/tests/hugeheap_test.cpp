@@ -20,25 +20,6 @@
 
 namespace {
 
-// Huge pages for ordinary memory that the system makes at once from pages in place
-// (a kernel before 6.1 cannot), tried on a region of this test's own.
-bool system_collapses_huge_pages() {
-  std::ifstream enabled("/sys/kernel/mm/transparent_hugepage/enabled");
-  std::string line;
-  if (!std::getline(enabled, line) || line.find("[never]") != std::string::npos) return false;
-  std::ifstream size_file("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size");
-  size_t huge = 0;
-  if (!(size_file >> huge) || huge == 0 || (huge & (huge - 1)) != 0) return false;
-  void *region = mmap(nullptr, 2 * huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (region == MAP_FAILED) return false;
-  auto *aligned = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(region) + huge - 1) & ~(huge - 1));
-  *aligned = 1;
-  const bool collapsed =
-      madvise(aligned, huge, MADV_HUGEPAGE) == 0 && madvise(aligned, huge, 25 /* MADV_COLLAPSE */) == 0;
-  munmap(region, 2 * huge);
-  return collapsed;
-}
-
 // The kilobytes on huge pages in the mapping that holds the address, or -1.
 long huge_kb_at(const void *p) {
   std::ifstream smaps("/proc/self/smaps");
@@ -55,6 +36,27 @@ long huge_kb_at(const void *p) {
     if (inside && std::sscanf(line.c_str(), "AnonHugePages: %ld kB", &kb) == 1) return kb;
   }
   return -1;
+}
+
+// Huge pages for ordinary memory that the system gives to a region marked for them
+// at its first touch, tried on a region of this test's own.
+bool system_gives_huge_pages() {
+  std::ifstream enabled("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string line;
+  if (!std::getline(enabled, line) || line.find("[never]") != std::string::npos) return false;
+  std::ifstream size_file("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size");
+  size_t huge = 0;
+  if (!(size_file >> huge) || huge == 0 || (huge & (huge - 1)) != 0) return false;
+  void *region = mmap(nullptr, 2 * huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (region == MAP_FAILED) return false;
+  auto *aligned = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(region) + huge - 1) & ~(huge - 1));
+  bool given = madvise(aligned, huge, MADV_HUGEPAGE) == 0;
+  if (given) {
+    *aligned = 1;
+    given = huge_kb_at(aligned) > 0;
+  }
+  munmap(region, 2 * huge);
+  return given;
 }
 
 // Blocks of many sizes, each filled with its own byte, kept in a table of their own.
@@ -96,10 +98,12 @@ int child(bool expected) {
   if (!blocks.make(0, 2)) return kAllocationFailed;  // half of them before the call
   const bool placed = heap_on_huge_pages(4u << 20);
   if (placed != expected) return kWrongResult;
-  // Larger than any free block the call left behind: from the allocator's top.
-  void *next = std::malloc(1u << 20);
+  // Larger than any free block the call left behind: from the allocator's top, its
+  // end past the lead of two pages, on a huge page once written.
+  auto *next = static_cast<char *>(std::malloc(1u << 20));
   if (!next) return kAllocationFailed;
-  if (placed && huge_kb_at(next) <= 0) return kNotOnHugePage;
+  std::memset(next, 1, 1u << 20);
+  if (placed && huge_kb_at(next + (1u << 20) - 1) <= 0) return kNotOnHugePage;
   std::free(next);
   if (!blocks.make(1, 2) || !blocks.all_intact()) return kBlockChanged;
   blocks.release(0, 2);  // the blocks made before the call go back
@@ -125,7 +129,7 @@ TEST(HugeHeap, NextBlocksOnAHugePageAndTheAllocatorWorksOn) {
 #else
   constexpr bool kLibraryAllocator = true;
 #endif
-  const bool expected = kLibraryAllocator && system_collapses_huge_pages();
+  const bool expected = kLibraryAllocator && system_gives_huge_pages();
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) _exit(child(expected));
