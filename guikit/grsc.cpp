@@ -89,8 +89,10 @@ int mygetlex(const char *word) {
   if (!word) return 55;
   if (word[0] == '{') return 36;
   if (word[0] == '}') return 35;
+  // Their first letters differ but for POINT and PROPERTY: most words are turned
+  // away by one byte.
   for (const FrequentWord &f : frequent_words) {
-    if (std::strcmp(word, f.word) == 0) return f.tok;
+    if (word[0] == f.word[0] && std::strcmp(word, f.word) == 0) return f.tok;
   }
   if (auto *row = static_cast<nlstok *>(hlec(hctok, word))) return row->tok;
   mypref = prf_lookup(word);

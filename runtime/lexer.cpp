@@ -31,6 +31,8 @@ static constexpr int LEX_MODULE = 16;
 
 namespace {
 
+class Token;
+
 // One source of characters: a stdio stream or the memory stream. get() answers
 // a byte (0 to 255) or EOF. A stream is read by one thread: its lock is not taken
 // for each byte.
@@ -48,6 +50,10 @@ class Source {
     }
     return fp_ ? getc_unlocked(fp_) : EOF;
   }
+  // Takes the bytes that keep holds for, into the token when there is one; answers
+  // the first byte it does not hold for (taken from the source) or EOF.
+  template <class Keep>
+  int take_while(Token *t, Keep keep);
 
  private:
   FILE *fp_;
@@ -66,6 +72,15 @@ class Token {
   }
   void add(const char *s) {
     while (*s) add(*s++);
+  }
+  void add(const char *s, std::size_t n) {
+    const auto room = static_cast<std::size_t>(NLSMOTLU_SIZE - 1 - n_);
+    if (n > room) {
+      n = room;
+      cut_ = true;
+    }
+    std::memcpy(nlsmotlu + n_, s, n);
+    n_ += static_cast<int>(n);
   }
   // Ends the text and answers code; a token that was cut is logged.
   int end(int code) {
@@ -95,6 +110,34 @@ class Token {
   bool cut_ = false;
 };
 
+// A stdio stream's bytes are scanned where its buffer holds them, a run at a time
+// (the C library's own getc does no more with them); any other source a byte at a time.
+template <class Keep>
+int Source::take_while(Token *t, Keep keep) {
+#ifdef __GLIBC__
+  if (fp_ && fp_ != NLS_MEMSTREAM) {
+    for (;;) {
+      char *const from = fp_->_IO_read_ptr, *const end = fp_->_IO_read_end;
+      char *at = from;
+      while (at < end && keep(static_cast<unsigned char>(*at))) ++at;
+      if (t) t->add(from, static_cast<std::size_t>(at - from));
+      if (at < end) {
+        fp_->_IO_read_ptr = at + 1;
+        return static_cast<unsigned char>(*at);
+      }
+      fp_->_IO_read_ptr = at;
+      const int c = getc_unlocked(fp_);  // the buffer refilled
+      if (c == EOF || !keep(c)) return c;
+      if (t) t->add(c);
+    }
+  }
+#endif
+  int c;
+  while ((c = get()) != EOF && keep(c))
+    if (t) t->add(c);
+  return c;
+}
+
 bool is_digit(int c) { return c != EOF && std::isdigit(c); }
 
 // The look-ahead, or the next character when there is none; clears the look-ahead.
@@ -116,9 +159,7 @@ int take_line(Source &src, int c, Token &t) {
 // Skips the rest of the line and its line feed; answers the character after
 // them, or EOF.
 int skip_line(Source &src) {
-  int c;
-  while ((c = src.get()) != EOF && c != '\n') {
-  }
+  const int c = src.take_while(nullptr, [](int b) { return b != '\n'; });
   return c == EOF ? EOF : src.get();
 }
 
@@ -139,9 +180,12 @@ int octal_byte(int d1, int d2, int d3) { return ((d1 - '0') * 64 + (d2 - '0') * 
 // nlsgetmot's blanks: bytes up to 32 and from 128 (taken as signed bytes).
 static bool nls_blank(int c) { return static_cast<signed char>(c) <= 32; }
 
+// A blank other than the zero byte, which ends a source.
+constexpr auto nls_blank_run = [](int c) { return c != 0 && nls_blank(c); };
+
 // Skips blanks from c and keeps the first other character as the look-ahead.
 static int nls_finish(Source &src, int c, Token &t, int code) {
-  while (c != EOF && c != 0 && nls_blank(c)) c = src.get();
+  if (c != EOF && nls_blank_run(c)) c = src.take_while(nullptr, nls_blank_run);
   set_lookahead(c);
   return t.done(code);
 }
@@ -159,8 +203,10 @@ static int nls_quoted(Source &src, int q, Token &t) {
     return c;
   };
   bool transparent = motlutransparent != 0 && !cryptrsc;
+  // Plain bytes are taken in runs, unless the text is scrambled byte by byte.
+  auto plain = [q](int b) { return b != q && b != '\\' && b != 0; };
   for (;;) {
-    int c = get();
+    int c = cryptrsc ? get() : src.take_while(&t, plain);
     if (c == EOF || c == 0) return CUT;
     if (c == q) return src.get();
     if (c != '\\') {
@@ -220,7 +266,7 @@ int nlsgetmot(FILE *fp) {
   for (;;) {
     if (c == EOF || c == 0) return t.end(0);
     if (nls_blank(c)) {
-      c = src.get();
+      c = src.take_while(nullptr, nls_blank_run);
     } else if (c == '#') {
       if (nlsgetmotgetcomment) {
         c = take_line(src, c, t);
@@ -241,7 +287,8 @@ int nlsgetmot(FILE *fp) {
     return nls_finish(src, c, t, 2);
   }
   if (is_digit(c)) {
-    for (; is_digit(c); c = src.get()) t.add(c);
+    t.add(c);
+    c = src.take_while(&t, [](int b) { return is_digit(b); });
     if (c == EOF) return t.end(0);
     return nls_finish(src, c, t, 1);
   }
@@ -256,7 +303,8 @@ int nlsgetmot(FILE *fp) {
     t.add(next);
     return nls_finish(src, src.get(), t, 3);
   }
-  for (; c != EOF && !nls_blank(c); c = src.get()) t.add(c);
+  t.add(c);
+  c = src.take_while(&t, [](int b) { return !nls_blank(b); });
   if (c == EOF) return t.end(0);
   return nls_finish(src, c, t, 3);
 }

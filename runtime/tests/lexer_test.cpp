@@ -206,6 +206,88 @@ TEST_F(Lexer, NlsgetmotTokens) {
   }
 }
 
+// A stream's bytes are taken in runs from its buffer: every kind of token and blank
+// run, cut by the buffer's end at every place, reads as the memory stream reads the
+// same text a byte at a time (codes, texts, cuts and the look-ahead).
+TEST_F(Lexer, NlsgetmotReadsRunsAcrossBufferEndsAsByteByByte) {
+  std::string text;
+  unsigned seed = 12345;
+  auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int i = 0; i < 1500; ++i) {
+    const unsigned len = 1 + next(i % 97 == 0 ? 1500 : 30);  // some beyond the token's room
+    switch (next(6)) {
+      case 0:
+        for (unsigned k = 0; k < len; ++k) text += "abZ_}{`x9."[next(10)];
+        break;
+      case 1:
+        text += next(2) ? "-" : "";
+        for (unsigned k = 0; k < len; ++k) text += static_cast<char>('0' + next(10));
+        break;
+      case 2:
+        text += '"';
+        for (unsigned k = 0; k < len; ++k) {
+          static const char *const parts[] = {"a", "b c", "\\n", "\\101", "\\\\", "'", "\\'e", "\xE9"};
+          text += parts[next(8)];
+        }
+        text += '"';
+        break;
+      case 3:
+        text += "# a comment of its own line";
+        text += std::string(len, 'c');
+        text += '\n';
+        break;
+      case 4:
+        text += '\'';
+        text += std::string(len, 'q');
+        text += '\'';
+        break;
+      default:
+        text += std::string(len, "x\t"[next(2)]);
+    }
+    for (unsigned k = 1 + next(4); k > 0; --k) text += " \t\n\x80\x01"[next(5)];
+  }
+  text += '\n';
+
+  struct Read {
+    int code;
+    std::string word;
+    int cut;
+    char lookahead;
+  };
+  auto read_all = [](FILE *src) {
+    std::vector<Read> out;
+    nlscarlu = 0;
+    for (;;) {
+      const int code = nlsgetmot(src);
+      out.push_back({code, nlsmotlu, nlsmotlucut, nlscarlu});
+      if (code == 0) return out;
+    }
+  };
+  thenlspc = text.data();
+  nlslimit = text.data() + text.size();
+  const std::vector<Read> by_byte = read_all(NLS_MEMSTREAM);
+  thenlspc = nlslimit = nullptr;
+  ASSERT_GT(by_byte.size(), 1000u);
+  for (size_t buffer : {1, 2, 7, 64, 4096}) {
+    SCOPED_TRACE(buffer);
+    Text t(text);
+    std::vector<char> room(buffer);
+    ASSERT_EQ(setvbuf(t.fp(), room.data(), _IOFBF, buffer), 0);
+    const std::vector<Read> by_run = read_all(t.fp());
+    ASSERT_EQ(by_run.size(), by_byte.size());
+    for (size_t i = 0; i < by_run.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(by_run[i].code, by_byte[i].code);
+      EXPECT_EQ(by_run[i].word, by_byte[i].word);
+      EXPECT_EQ(by_run[i].cut, by_byte[i].cut);
+      EXPECT_EQ(by_run[i].lookahead, by_byte[i].lookahead);
+    }
+  }
+}
+
 TEST_F(Lexer, NlsgetmotTransparent) {
   motlutransparent = 1;
   EXPECT_EQ(tokens(nlsgetmot, "\"a\\nb\\\\c\\101\\'e\\qz\"\n"),
