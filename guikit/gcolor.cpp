@@ -15,6 +15,11 @@
 #include "runtime/progenv.h"
 #include "runtime/strutil.h"
 
+// Xlib's request and reply layouts, last: it defines min and max as macros.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
 static constexpr int MODULE = 808;
 static constexpr int MATCH_MODULE = 897;
 static constexpr int TABLE_SIZE = 400;  // hini(400): 201 chains
@@ -46,22 +51,6 @@ int init_color() {
   if (!color_htable) {
     GUI_BAD_END(MODULE, "Can't allocate space for colors data.");
     return 0;
-  }
-  return -1;
-}
-
-int alloc_def_colors() {
-  GUI_ASSERT(global_rootid && global_rootid->display, -1);
-  for (int i = 0; i < 16; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "basic_ico_color%d", i);
-    XColor c{};
-    c.red = basic_colors[i][0];
-    c.green = basic_colors[i][1];
-    c.blue = basic_colors[i][2];
-    c.flags = RGB_FLAGS;
-    if (alloc_color(global_rootid->display, global_rootid->colormap, name, &c) == -1)
-      OKU_LOG(20, MODULE, 0, "Can't allocate %s", name);
   }
   return -1;
 }
@@ -192,21 +181,18 @@ static gui_color *add_record(const char *name, unsigned short r, unsigned short 
   return rec;
 }
 
-long alloc_color(Display *dpy, Colormap cmap, const char *name, XColor *color) {
-  GUI_ASSERT(dpy && color, -1);
-  const unsigned short r = color->red, g = color->green, b = color->blue;
-  if (Ggil_change_image != PUT_IMAGE) change_color(color);
-  char key[32];
+// The key of a colour's record: its channels as asked for.
+static void color_key(char (&key)[32], unsigned short r, unsigned short g, unsigned short b) {
   std::snprintf(key, sizeof key, "%X:%X:%X", r, g, b);
-  if (auto *rec = static_cast<gui_color *>(hlec(color_htable, key))) {
-    set_rgb(color, rec->red, rec->green, rec->blue);
-    color->pixel = rec->pixel;
-    count_use(rec->pixel);
-    return rec->pixel;
-  }
+}
+
+// What follows the server's answer to a colour that no record holds (r, g and b as
+// the caller gave them, color as asked for and as answered): the cell given, or
+// when none, the nearest colour held; recorded under the key.
+static long take_answer(const char *name, XColor *color, unsigned short r, unsigned short g, unsigned short b,
+                        const char *key, bool given) {
   unsigned long pixel;
-  color->flags = RGB_FLAGS;
-  if (XAllocColor(dpy, cmap, color)) {
+  if (given) {
     pixel = color->pixel;
     if (Ggil_change_image != PUT_IMAGE) {
       count_use(pixel);
@@ -229,6 +215,132 @@ long alloc_color(Display *dpy, Colormap cmap, const char *name, XColor *color) {
   color->pixel = pixel;
   count_use(pixel);
   return static_cast<long>(pixel);
+}
+
+long alloc_color(Display *dpy, Colormap cmap, const char *name, XColor *color) {
+  GUI_ASSERT(dpy && color, -1);
+  const unsigned short r = color->red, g = color->green, b = color->blue;
+  if (Ggil_change_image != PUT_IMAGE) change_color(color);
+  char key[32];
+  color_key(key, r, g, b);
+  if (auto *rec = static_cast<gui_color *>(hlec(color_htable, key))) {
+    set_rgb(color, rec->red, rec->green, rec->blue);
+    color->pixel = rec->pixel;
+    count_use(rec->pixel);
+    return rec->pixel;
+  }
+  color->flags = RGB_FLAGS;
+  return take_answer(name, color, r, g, b, key, XAllocColor(dpy, cmap, color) != 0);
+}
+
+// ---- colours asked for at once ----
+
+namespace {
+
+// The answers being awaited: those of the requests numbered first to first + count - 1.
+struct AwaitedColors {
+  unsigned long first;
+  int count;
+  XColor *colors;
+  bool *given;
+};
+
+// Takes an answer to one of the awaited requests. No cell to be had is an answer
+// (XAllocColor reports no error for it either); any other error goes on to the
+// connection's error handler.
+Bool take_color_reply(Display *dpy, xReply *rep, char *buf, int len, XPointer data) {
+  auto *awaited = reinterpret_cast<AwaitedColors *>(data);
+  const unsigned long seq = dpy->last_request_read;
+  if (seq < awaited->first || seq - awaited->first >= static_cast<unsigned long>(awaited->count)) return False;
+  const auto i = static_cast<int>(seq - awaited->first);
+  if (rep->generic.type == X_Error) {
+    awaited->given[i] = false;
+    return reinterpret_cast<xError *>(rep)->errorCode == BadAlloc ? True : False;
+  }
+  xAllocColorReply reply;
+  const auto *got = reinterpret_cast<const xAllocColorReply *>(
+      _XGetAsyncReply(dpy, reinterpret_cast<char *>(&reply), rep, buf, len, 0, True));
+  XColor &c = awaited->colors[i];
+  c.pixel = got->pixel;
+  set_rgb(&c, got->red, got->green, got->blue);
+  awaited->given[i] = true;
+  return True;
+}
+
+}  // namespace
+
+// XAllocColor for each colour, its requests sent together and their answers awaited
+// once: given[i] tells whether colors[i] got a cell (its pixel and values are then
+// the server's, as XAllocColor leaves them).
+static void alloc_colors_at_once(Display *dpy, Colormap cmap, XColor *colors, bool *given, int count) {
+  if (count <= 0) return;
+  LockDisplay(dpy);
+  AwaitedColors awaited{0, count, colors, given};
+  _XAsyncHandler async;
+  async.next = dpy->async_handlers;
+  async.handler = take_color_reply;
+  async.data = reinterpret_cast<XPointer>(&awaited);
+  dpy->async_handlers = &async;
+  for (int i = 0; i < count; ++i) {
+    given[i] = false;
+    xAllocColorReq *req;
+    GetReq(AllocColor, req);
+    if (i == 0) awaited.first = dpy->request;
+    req->cmap = static_cast<CARD32>(cmap);
+    req->red = colors[i].red;
+    req->green = colors[i].green;
+    req->blue = colors[i].blue;
+  }
+  // One request whose answer is waited for: the answers before it have come by then.
+  xReq *last;
+  GetEmptyReq(GetInputFocus, last);
+  (void)last;
+  xGetInputFocusReply focus;
+  _XReply(dpy, reinterpret_cast<xReply *>(&focus), 0, xTrue);
+  DeqAsyncHandler(dpy, &async);
+  UnlockDisplay(dpy);
+  SyncHandle();
+}
+
+int alloc_def_colors() {
+  GUI_ASSERT(global_rootid && global_rootid->display, -1);
+  Display *const dpy = global_rootid->display;
+  const Colormap cmap = global_rootid->colormap;
+  constexpr int kCount = 16;
+  // The colours that no record holds are asked for at once: one wait for all the
+  // answers instead of one per colour. They are then taken in order, as one by one.
+  XColor asked[kCount];
+  bool given[kCount] = {};
+  char keys[kCount][32];
+  int first_of[kCount], count = 0;  // the colour number of each one asked for
+  for (int i = 0; i < kCount; ++i) {
+    color_key(keys[i], basic_colors[i][0], basic_colors[i][1], basic_colors[i][2]);
+    if (hlec(color_htable, keys[i])) continue;
+    XColor &c = asked[count];
+    c = XColor{};
+    set_rgb(&c, basic_colors[i][0], basic_colors[i][1], basic_colors[i][2]);
+    if (Ggil_change_image != PUT_IMAGE) change_color(&c);
+    c.flags = RGB_FLAGS;
+    first_of[count++] = i;
+  }
+  alloc_colors_at_once(dpy, cmap, asked, given, count);
+  for (int i = 0, next = 0; i < kCount; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "basic_ico_color%d", i);
+    const unsigned short r = basic_colors[i][0], g = basic_colors[i][1], b = basic_colors[i][2];
+    long pixel;
+    if (next < count && first_of[next] == i) {
+      pixel = take_answer(name, &asked[next], r, g, b, keys[i], given[next]);
+      ++next;
+    } else {
+      XColor c{};
+      set_rgb(&c, r, g, b);
+      c.flags = RGB_FLAGS;
+      pixel = alloc_color(dpy, cmap, name, &c);
+    }
+    if (pixel == -1) OKU_LOG(20, MODULE, 0, "Can't allocate %s", name);
+  }
+  return -1;
 }
 
 long find_color_pixel(Display *dpy, Colormap cmap, const char *name) {

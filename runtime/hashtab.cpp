@@ -1,5 +1,6 @@
 #include "runtime/hashtab.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,10 +15,6 @@ static const void *key_of(const htab *t, void *rec) {
   void *k;
   std::memcpy(&k, rec, sizeof k);
   return k;
-}
-
-static int key_length(const htab *t, const void *key) {
-  return t->keylen == -1 ? static_cast<int>(std::strlen(static_cast<const char *>(key))) + 1 : t->keylen;
 }
 
 // Text keys compare with their terminating zero byte, which is what strcmp does
@@ -41,7 +38,9 @@ int hcod(htab *t, const void *key, int len) {
   return static_cast<int>(h % static_cast<std::uint32_t>(t->nchain));
 }
 
-static int chain_of(htab *t, const void *key) { return hcod(t, key, key_length(t, key)); }
+// A text key's hash runs to its zero byte, where hcod stops anyway: its length is
+// not measured first.
+static int chain_of(htab *t, const void *key) { return hcod(t, key, t->keylen == -1 ? INT_MAX : t->keylen); }
 
 htab *hini(int size, int keylen, hkeyfn keyfn) {
   if (size < 0 || keylen < -1 || keylen > 500) return nullptr;

@@ -310,6 +310,84 @@ TEST_F(Colours8, AFullColormapBindsTheNearestHeldColour) {
   EXPECT_EQ(records(), 3);
 }
 
+// The basic icon colours are asked for at once and taken in order: with room in the
+// colormap for only some of them, they end as when asked one by one (the first get
+// cells, the others are bound to the nearest held), and no cell to be had reaches
+// the error handler.
+TEST_F(Colours8, BasicIconColoursAskedAtOnceEndAsOneByOne) {
+  ASSERT_EQ(DefaultVisual(dpy, DefaultScreen(dpy))->c_class, PseudoColor);
+  Colormap other = DefaultColormap(input, DefaultScreen(input));
+  std::vector<unsigned long> held;
+  unsigned long cell;
+  while (XAllocColorCells(input, other, False, nullptr, 0, &cell, 1)) held.push_back(cell);
+  ASSERT_GE(held.size(), 5u);
+  XFreeColors(input, other, held.data() + held.size() - 5, 5, 0);  // five cells left
+  XSync(input, False);
+  static int errors;
+  errors = 0;
+  const XErrorHandler previous = XSetErrorHandler([](Display *, XErrorEvent *) {
+    ++errors;
+    return 0;
+  });
+  auto bound_lines = [this](size_t from) {
+    std::string lines;
+    const std::string log = logged().substr(from);
+    for (size_t at = log.find("Bound color"); at != std::string::npos; at = log.find("Bound color", at + 1))
+      lines += log.substr(at, log.find('\n', at) - at + 1);
+    return lines;
+  };
+  struct Taken {
+    std::vector<long> pixels;
+    std::vector<int> usage;
+    std::string bound;
+  };
+  size_t log_from = logged().size();
+  ASSERT_EQ(alloc_def_colors(), -1);
+  XSync(dpy, False);
+  Taken at_once;
+  std::vector<XColor> asked;
+  std::set<unsigned long> given;
+  for (int i = 0; i < 16; ++i) {
+    gui_color *rec = record_named("basic_ico_color" + std::to_string(i));
+    ASSERT_NE(rec, nullptr) << i;
+    at_once.pixels.push_back(rec->pixel);
+    asked.push_back(rgb(rec->red, rec->green, rec->blue));
+  }
+  at_once.usage.assign(pixel_usage, pixel_usage + 256);
+  at_once.bound = bound_lines(log_from);
+  for (int i = 0; i < 16; ++i)
+    if (at_once.bound.find("basic_ico_color" + std::to_string(i) + " ") == std::string::npos)
+      given.insert(static_cast<unsigned long>(at_once.pixels[i]));
+  EXPECT_GE(given.size(), 5u);
+  EXPECT_NE(at_once.bound, "");
+  // The cells given back, the records forgotten: the same colours one by one.
+  std::vector<unsigned long> back(given.begin(), given.end());
+  XFreeColors(dpy, cmap, back.data(), static_cast<int>(back.size()), 0);
+  XSync(dpy, False);
+  for (gui_color *c = color_stack, *next; c; c = next) {
+    next = c->next;
+    xmfree(c->name);
+    xmfree(c->key);
+    xmfree(c);
+  }
+  color_stack = nullptr;
+  hfin(color_htable);
+  ASSERT_EQ(init_color(), -1);
+  log_from = logged().size();
+  Taken one_by_one;
+  for (int i = 0; i < 16; ++i) {
+    XColor c = asked[static_cast<size_t>(i)];
+    one_by_one.pixels.push_back(alloc_color(dpy, cmap, ("basic_ico_color" + std::to_string(i)).c_str(), &c));
+  }
+  one_by_one.usage.assign(pixel_usage, pixel_usage + 256);
+  one_by_one.bound = bound_lines(log_from);
+  XSetErrorHandler(previous);
+  EXPECT_EQ(at_once.pixels, one_by_one.pixels);
+  EXPECT_EQ(at_once.usage, one_by_one.usage);
+  EXPECT_EQ(at_once.bound, one_by_one.bound);
+  EXPECT_EQ(errors, 0);
+}
+
 TEST_F(Colours8, AFullColormapWithoutRecordsFallsBackToBlackOrWhite) {
   fill_colormap();
   XColor c = rgb(0x1234, 0x5678, 0x9ABC);
