@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -365,6 +366,9 @@ int read_rsc_file(const char *path, int search) {
     OKU_LOG(60, MODULE, 0, "Can't find resource file '%s'.", path);
     return 0;
   }
+  // Read in pieces of 64 KiB, not the stream's default 4 KiB: a console's resource
+  // file runs to some hundreds of KiB.
+  std::setvbuf(fp, nullptr, _IOFBF, 64 * 1024);
   char name[NLSMOTLU_SIZE];
   std::snprintf(name, sizeof name, "%s", search ? thepath : path);
   ChainedFile file(fp);
