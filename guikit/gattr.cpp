@@ -274,8 +274,10 @@ static void calc_pixel_color(gui_object *obj, i_attr_rec &e) {
   }
   e.bg.pixel = static_cast<unsigned long>(bg);
   if (!monochrome(dpy)) {
-    query_colors(dpy, cmap, &e.bg, 1);
-    query_colors(dpy, cmap, &e.fg, 1);
+    XColor pair[2] = {e.bg, e.fg};  // asked together: one round trip
+    query_colors(dpy, cmap, pair, 2);
+    e.bg = pair[0];
+    e.fg = pair[1];
     XColor base = e.bg;
     int contrast = calc_contrast(&base, e.bg_name);
     e.shadow_in = e.shadow_out = e.selected = base;

@@ -124,8 +124,12 @@ const char *get_font_charset(Display *dpy, const char *, XFontStruct *font) {
   static Atom registry = None, encoding = None;
   if (atoms_of != dpy) {
     atoms_of = dpy;
-    registry = XInternAtom(dpy, "CHARSET_REGISTRY", True);
-    encoding = XInternAtom(dpy, "CHARSET_ENCODING", True);
+    char charset_names[][17] = {"CHARSET_REGISTRY", "CHARSET_ENCODING"};
+    char *names[] = {charset_names[0], charset_names[1]};
+    Atom found[2] = {None, None};
+    XInternAtoms(dpy, names, 2, True, found);  // one round trip; None for one that does not exist
+    registry = found[0];
+    encoding = found[1];
   }
   if (registry == None && encoding == None) return nullptr;
   const char *charset = "iso";

@@ -472,8 +472,11 @@ const char *start(const Options &o, const char *sheet_text, char *first) {
   obj_final_init();
   set_xerror_handlers();
   if (!(global_rootid = declare_root_window(Gdisplay, root))) return "Can't make the root window object.";
-  if (!(wm_delete_window = XInternAtom(Gdisplay, "WM_DELETE_WINDOW", False)) ||
-      !(wm_protocols = XInternAtom(Gdisplay, "WM_PROTOCOLS", False)))
+  char wm_names[][17] = {"WM_DELETE_WINDOW", "WM_PROTOCOLS"};
+  char *names[] = {wm_names[0], wm_names[1]};
+  Atom wm_atoms[2] = {None, None};
+  XInternAtoms(Gdisplay, names, 2, False, wm_atoms);  // one round trip for both
+  if (!(wm_delete_window = wm_atoms[0]) || !(wm_protocols = wm_atoms[1]))
     return "Can't intern the window-manager atoms.";
   if (!alloc_def_colors() || !init_icons() || !init_key() || !init_pointers()) return "Can't start the display's modules.";
   gui_object *screen = first_screen_of(first);
