@@ -275,7 +275,8 @@ Bool take_color_reply(Display *dpy, xReply *rep, char *buf, int len, XPointer da
 static void alloc_colors_at_once(Display *dpy, Colormap cmap, XColor *colors, bool *given, int count) {
   if (count <= 0) return;
   LockDisplay(dpy);
-  AwaitedColors awaited{0, count, colors, given};
+  // The number the next request gets: an answer to an earlier one is not taken.
+  AwaitedColors awaited{dpy->request + 1, count, colors, given};
   _XAsyncHandler async;
   async.next = dpy->async_handlers;
   async.handler = take_color_reply;
@@ -285,7 +286,6 @@ static void alloc_colors_at_once(Display *dpy, Colormap cmap, XColor *colors, bo
     given[i] = false;
     xAllocColorReq *req;
     GetReq(AllocColor, req);
-    if (i == 0) awaited.first = dpy->request;
     req->cmap = static_cast<CARD32>(cmap);
     req->red = colors[i].red;
     req->green = colors[i].green;
