@@ -236,9 +236,7 @@ static const char *build_sheet(const char *display_name, const char *text) {
   Gdisplay = dpy;
   set_xerror_handlers();
   if (!(global_rootid = declare_root_window(dpy, root))) return "Can't make the root window object.";
-  if (!(wm_delete_window = XInternAtom(dpy, "WM_DELETE_WINDOW", False)) ||
-      !(wm_protocols = XInternAtom(dpy, "WM_PROTOCOLS", False)))
-    return "Can't intern the window-manager atoms.";
+  if (!intern_wm_atoms(dpy)) return "Can't intern the window-manager atoms.";
   if (!init_layers() || !alloc_def_colors() || !init_icons() || !init_key() || !init_pointers())
     return "Can't start the toolkit's modules.";
   auto *s = as_sheet(alloc_xobject(GUI_INIT_SHEET, "init_sheet", sizeof(gui_init_sheet)));

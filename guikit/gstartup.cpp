@@ -52,6 +52,16 @@ static constexpr int MODULE = 875, MODULE_XERROR = 824, MODULE_SIGNALS = 55;
 
 Atom wm_delete_window = 0;
 Atom wm_protocols = 0;
+
+bool intern_wm_atoms(Display *dpy) {
+  char wm_names[][17] = {"WM_DELETE_WINDOW", "WM_PROTOCOLS"};
+  char *names[] = {wm_names[0], wm_names[1]};
+  Atom atoms[2] = {None, None};
+  XInternAtoms(dpy, names, 2, False, atoms);
+  wm_delete_window = atoms[0];
+  wm_protocols = atoms[1];
+  return wm_delete_window && wm_protocols;
+}
 const char *Gtitle = nullptr;
 const char *Gicon_name = nullptr;
 const char *Gicon_title = nullptr;
@@ -472,12 +482,7 @@ const char *start(const Options &o, const char *sheet_text, char *first) {
   obj_final_init();
   set_xerror_handlers();
   if (!(global_rootid = declare_root_window(Gdisplay, root))) return "Can't make the root window object.";
-  char wm_names[][17] = {"WM_DELETE_WINDOW", "WM_PROTOCOLS"};
-  char *names[] = {wm_names[0], wm_names[1]};
-  Atom wm_atoms[2] = {None, None};
-  XInternAtoms(Gdisplay, names, 2, False, wm_atoms);  // one round trip for both
-  if (!(wm_delete_window = wm_atoms[0]) || !(wm_protocols = wm_atoms[1]))
-    return "Can't intern the window-manager atoms.";
+  if (!intern_wm_atoms(Gdisplay)) return "Can't intern the window-manager atoms.";
   if (!alloc_def_colors() || !init_icons() || !init_key() || !init_pointers()) return "Can't start the display's modules.";
   gui_object *screen = first_screen_of(first);
   if (!screen) return "No first screen.";
