@@ -152,8 +152,9 @@ void set_lookahead(int c) { nlscarlu = c == EOF ? 0 : static_cast<char>(c); }
 // Appends c and the rest of its line without the line feed; answers the
 // character that ended it (line feed, zero byte or EOF).
 int take_line(Source &src, int c, Token &t) {
-  for (; c != EOF && c != '\n' && c != 0; c = src.get()) t.add(c);
-  return c;
+  if (c == EOF || c == '\n' || c == 0) return c;
+  t.add(c);
+  return src.take_while(&t, [](int b) { return b != '\n' && b != 0; });
 }
 
 // Skips the rest of the line and its line feed; answers the character after
