@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 
@@ -306,32 +307,33 @@ int alloc_def_colors() {
   GUI_ASSERT(global_rootid && global_rootid->display, -1);
   Display *const dpy = global_rootid->display;
   const Colormap cmap = global_rootid->colormap;
-  constexpr int kCount = 16;
+  constexpr int kCount = static_cast<int>(std::size(basic_colors));
   // The colours that no record holds are asked for at once: one wait for all the
   // answers instead of one per colour. They are then taken in order, as one by one.
   XColor asked[kCount];
   bool given[kCount] = {};
   char keys[kCount][32];
-  int first_of[kCount], count = 0;  // the colour number of each one asked for
+  int asked_at[kCount];  // each colour's place among those asked for, -1 when held
+  int count = 0;
   for (int i = 0; i < kCount; ++i) {
     color_key(keys[i], basic_colors[i][0], basic_colors[i][1], basic_colors[i][2]);
+    asked_at[i] = -1;
     if (hlec(color_htable, keys[i])) continue;
     XColor &c = asked[count];
     c = XColor{};
     set_rgb(&c, basic_colors[i][0], basic_colors[i][1], basic_colors[i][2]);
     if (Ggil_change_image != PUT_IMAGE) change_color(&c);
     c.flags = RGB_FLAGS;
-    first_of[count++] = i;
+    asked_at[i] = count++;
   }
   alloc_colors_at_once(dpy, cmap, asked, given, count);
-  for (int i = 0, next = 0; i < kCount; ++i) {
+  for (int i = 0; i < kCount; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "basic_ico_color%d", i);
     const unsigned short r = basic_colors[i][0], g = basic_colors[i][1], b = basic_colors[i][2];
     long pixel;
-    if (next < count && first_of[next] == i) {
-      pixel = take_answer(name, &asked[next], r, g, b, keys[i], given[next]);
-      ++next;
+    if (const int k = asked_at[i]; k >= 0) {
+      pixel = take_answer(name, &asked[k], r, g, b, keys[i], given[k]);
     } else {
       XColor c{};
       set_rgb(&c, r, g, b);
