@@ -259,7 +259,91 @@ static int nls_quoted(Source &src, int q, Token &t) {
   }
 }
 
+// The common token read where the stream's buffer holds all of it: its leading
+// blanks and skipped comment lines, a word, a number, a brace or a quoted text without
+// escapes, the blanks after it and the character that ends them. Nothing is taken
+// from the stream, and no global changes, unless the whole token is there; else -1,
+// and the general reader below takes the token from where it stands. The rest (a
+// leading "-", "_", escapes, scrambled texts, comments kept as tokens, a token that
+// is cut, the zero byte, the buffer's or the file's end) is left to the general reader.
+static int nlsgetmot_in_buffer(FILE *fp) {
+#ifdef __GLIBC__
+  if (!fp || fp == NLS_MEMSTREAM || feof_unlocked(fp) || cryptrsc || nlsgetmotgetcomment) return -1;
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(fp->_IO_read_ptr);
+  const unsigned char *const e = reinterpret_cast<const unsigned char *>(fp->_IO_read_end);
+  if (!p || !e) return -1;
+  int c;
+  if (nlscarlu) {
+    c = static_cast<unsigned char>(nlscarlu);
+  } else {
+    if (p >= e) return -1;
+    c = *p++;
+  }
+  for (;;) {
+    if (c == 0) return -1;
+    if (nls_blank(c)) {
+      while (p < e && nls_blank_run(*p)) ++p;
+    } else if (c == '#') {
+      const void *lf = std::memchr(p, '\n', static_cast<std::size_t>(e - p));
+      if (!lf) return -1;
+      p = static_cast<const unsigned char *>(lf) + 1;
+    } else {
+      break;
+    }
+    if (p >= e) return -1;
+    c = *p++;
+  }
+  const unsigned char *from, *to;
+  int code = 3;
+  char quote = 0;
+  if (c == '"' || c == '\'' || (c == '`' && nlsgetmotbackquote)) {
+    from = p;
+    while (p < e && *p != c && *p != '\\' && *p != 0) ++p;
+    if (p >= e || *p != c) return -1;
+    to = p++;
+    code = 2;
+    quote = static_cast<char>(c);
+  } else if (is_digit(c)) {
+    from = p - 1;
+    while (p < e && is_digit(*p)) ++p;
+    to = p;
+    code = 1;
+  } else if (c == '{' || c == '}') {
+    from = p - 1;
+    to = p;
+  } else if (c == '-' || c == '_') {
+    return -1;
+  } else {
+    from = p - 1;
+    while (p < e && !nls_blank(*p)) ++p;
+    to = p;
+  }
+  // The character after the token, then the blanks after it and the one ending them.
+  if (p >= e) return -1;
+  c = *p++;
+  if (nls_blank_run(c)) {
+    while (p < e && nls_blank_run(*p)) ++p;
+    if (p >= e) return -1;
+    c = *p++;
+  }
+  const auto n = static_cast<std::size_t>(to - from);
+  if (n > NLSMOTLU_SIZE - 1) return -1;
+  std::memcpy(nlsmotlu, from, n);
+  nlsmotlu[n] = '\0';
+  fp->_IO_read_ptr = const_cast<char *>(reinterpret_cast<const char *>(p));
+  if (quote) nlsstrsep = quote;
+  nlscarlu = static_cast<char>(c);
+  nlsmotlucut = 0;
+  ++nbmotlu;
+  return code;
+#else
+  (void)fp;
+  return -1;
+#endif
+}
+
 int nlsgetmot(FILE *fp) {
+  if (const int code = nlsgetmot_in_buffer(fp); code >= 0) return code;
   Source src(fp);
   Token t("nlsgetmot");
   if (src.at_end()) return t.end(0);

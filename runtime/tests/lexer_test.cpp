@@ -79,7 +79,7 @@ class Lexer : public ::testing::Test {
   void SetUp() override {
     std::setlocale(LC_ALL, "C");
     nlscarlu = 0;
-    motlutransparent = cryptrsc = nlsgetmotgetcomment = nlsgetmotgetemptyline = 0;
+    motlutransparent = cryptrsc = nlsgetmotgetcomment = nlsgetmotgetemptyline = nlsgetmotbackquote = 0;
     // A current code set with "\AL" at 0xC5 and "\'e" at 0xE9.
     std::memset(nistab, '?', sizeof nistab);
     nistab[300] = 0xC5;
@@ -216,6 +216,11 @@ TEST_F(Lexer, NlsgetmotReadsRunsAcrossBufferEndsAsByteByByte) {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 16) % n;
   };
+  // Words, numbers and texts at the token's room: 1,023 bytes fit, one more is cut.
+  for (int room : {NLSMOTLU_SIZE - 2, NLSMOTLU_SIZE - 1, NLSMOTLU_SIZE, NLSMOTLU_SIZE + 1}) {
+    const auto n = static_cast<size_t>(room);
+    text += std::string(n, 'w') + " " + std::string(n, '7') + "\n\"" + std::string(n, 't') + "\" ";
+  }
   for (int i = 0; i < 1500; ++i) {
     const unsigned len = 1 + next(i % 97 == 0 ? 1500 : 30);  // some beyond the token's room
     switch (next(6)) {
@@ -256,36 +261,47 @@ TEST_F(Lexer, NlsgetmotReadsRunsAcrossBufferEndsAsByteByByte) {
     std::string word;
     int cut;
     char lookahead;
+    char quote;
+    int counted;
   };
   auto read_all = [](FILE *src) {
     std::vector<Read> out;
-    nlscarlu = 0;
+    nlscarlu = nlsstrsep = 0;
     for (;;) {
+      const int before = nbmotlu;
       const int code = nlsgetmot(src);
-      out.push_back({code, nlsmotlu, nlsmotlucut, nlscarlu});
+      out.push_back({code, nlsmotlu, nlsmotlucut, nlscarlu, nlsstrsep, nbmotlu - before});
       if (code == 0) return out;
     }
   };
-  thenlspc = text.data();
-  nlslimit = text.data() + text.size();
-  const std::vector<Read> by_byte = read_all(NLS_MEMSTREAM);
-  thenlspc = nlslimit = nullptr;
-  ASSERT_GT(by_byte.size(), 1000u);
-  for (size_t buffer : {1, 2, 7, 64, 4096}) {
-    SCOPED_TRACE(buffer);
-    Text t(text);
-    std::vector<char> room(buffer);
-    ASSERT_EQ(setvbuf(t.fp(), room.data(), _IOFBF, buffer), 0);
-    const std::vector<Read> by_run = read_all(t.fp());
-    ASSERT_EQ(by_run.size(), by_byte.size());
-    for (size_t i = 0; i < by_run.size(); ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_EQ(by_run[i].code, by_byte[i].code);
-      EXPECT_EQ(by_run[i].word, by_byte[i].word);
-      EXPECT_EQ(by_run[i].cut, by_byte[i].cut);
-      EXPECT_EQ(by_run[i].lookahead, by_byte[i].lookahead);
+  // Back quotes open a text in one mode and are part of a word in the other.
+  for (int backquote : {0, 1}) {
+    SCOPED_TRACE(backquote);
+    nlsgetmotbackquote = backquote;
+    thenlspc = text.data();
+    nlslimit = text.data() + text.size();
+    const std::vector<Read> by_byte = read_all(NLS_MEMSTREAM);
+    thenlspc = nlslimit = nullptr;
+    ASSERT_GT(by_byte.size(), 1000u);
+    for (size_t buffer : {1, 2, 7, 64, 4096, 1 << 20}) {
+      SCOPED_TRACE(buffer);
+      Text t(text);
+      std::vector<char> room(buffer);
+      ASSERT_EQ(setvbuf(t.fp(), room.data(), _IOFBF, buffer), 0);
+      const std::vector<Read> by_run = read_all(t.fp());
+      ASSERT_EQ(by_run.size(), by_byte.size());
+      for (size_t i = 0; i < by_run.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(by_run[i].code, by_byte[i].code);
+        EXPECT_EQ(by_run[i].word, by_byte[i].word);
+        EXPECT_EQ(by_run[i].cut, by_byte[i].cut);
+        EXPECT_EQ(by_run[i].lookahead, by_byte[i].lookahead);
+        EXPECT_EQ(by_run[i].quote, by_byte[i].quote);
+        EXPECT_EQ(by_run[i].counted, by_byte[i].counted);
+      }
     }
   }
+  nlsgetmotbackquote = 0;
 }
 
 TEST_F(Lexer, NlsgetmotTransparent) {
