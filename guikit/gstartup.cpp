@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,10 +55,17 @@ Atom wm_delete_window = 0;
 Atom wm_protocols = 0;
 
 bool intern_wm_atoms(Display *dpy) {
-  char wm_names[][17] = {"WM_DELETE_WINDOW", "WM_PROTOCOLS"};
-  char *names[] = {wm_names[0], wm_names[1]};
-  Atom atoms[2] = {None, None};
-  XInternAtoms(dpy, names, 2, False, atoms);
+  // With them, the atoms that the first shell's decorations and hints ask for by name
+  // (gshell.cpp, and the X library's own XSetWMProperties): the X library keeps every
+  // atom it has interned, so that those later lookups need no exchange of their own.
+  static const char *const wm_names[] = {"WM_DELETE_WINDOW", "WM_PROTOCOLS",     "_MOTIF_WM_HINTS",
+                                         "_OL_DECOR_RESIZE", "_OL_DECOR_CLOSE",  "_OL_DECOR_HEADER",
+                                         "_OL_DECOR_PIN",    "_OL_DECOR_DEL",    "WM_LOCALE_NAME"};
+  constexpr int count = static_cast<int>(std::size(wm_names));
+  char *names[count];
+  for (int i = 0; i < count; ++i) names[i] = const_cast<char *>(wm_names[i]);
+  Atom atoms[count] = {};
+  XInternAtoms(dpy, names, count, False, atoms);
   wm_delete_window = atoms[0];
   wm_protocols = atoms[1];
   return wm_delete_window && wm_protocols;

@@ -15,7 +15,8 @@ union prf_arg;
 
 extern Atom wm_delete_window;  // WM_DELETE_WINDOW of the display
 extern Atom wm_protocols;      // WM_PROTOCOLS of the display
-// Interns both on the display, in one round trip: false when either is not had.
+// Interns both on the display, with the atoms of the first shell's decorations and
+// hints, in one round trip: false when either of the two is not had.
 bool intern_wm_atoms(Display *dpy);
 // Owned copies kept by guistart (null until then).
 extern const char *Gtitle;        // the application's title

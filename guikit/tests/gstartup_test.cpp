@@ -264,6 +264,29 @@ TEST_F(HandlerTest, ProtocolErrorLogged) {
     EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
+// The start-up's one exchange for the window-manager atoms also interns those that
+// the first shell's decorations and hints look up by name: on a connection of its own
+// (the X library keeps what each connection interned), those lookups send nothing,
+// where an atom not asked for does.
+TEST_F(HandlerTest, WindowManagerAtomsInternedInOneExchange) {
+  Display *fresh = XOpenDisplay(DisplayString(dpy));
+  ASSERT_NE(fresh, nullptr);
+  ASSERT_TRUE(intern_wm_atoms(fresh));
+  EXPECT_EQ(wm_delete_window, XInternAtom(dpy, "WM_DELETE_WINDOW", True));
+  EXPECT_EQ(wm_protocols, XInternAtom(dpy, "WM_PROTOCOLS", True));
+  for (const char *name : {"WM_DELETE_WINDOW", "WM_PROTOCOLS", "_MOTIF_WM_HINTS", "_OL_DECOR_RESIZE", "_OL_DECOR_CLOSE",
+                           "_OL_DECOR_HEADER", "_OL_DECOR_PIN", "_OL_DECOR_DEL", "WM_LOCALE_NAME"}) {
+    SCOPED_TRACE(name);
+    const unsigned long at = XNextRequest(fresh);
+    EXPECT_NE(XInternAtom(fresh, name, False), static_cast<Atom>(None));
+    EXPECT_EQ(XNextRequest(fresh), at);
+  }
+  const unsigned long at = XNextRequest(fresh);
+  EXPECT_NE(XInternAtom(fresh, "OKUMEN_DND_TYPE", False), static_cast<Atom>(None));
+  EXPECT_EQ(XNextRequest(fresh), at + 1);
+  XCloseDisplay(fresh);
+}
+
 // The background keywords: read, and written only when they differ from the
 // defaults.
 TEST_F(HandlerTest, BackgroundKeywords) {
