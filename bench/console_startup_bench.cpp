@@ -10,7 +10,10 @@
 // plain client (its window of the same size); the toolkit's demo program to its
 // first screen is measured as before. Also shown: the part of the road that is the
 // toolkit's fixed wait of 100 ms after each screen's showing (the console's road
-// opens two screens before its server window).
+// opens two screens before its server window). A second row of the plain client has
+// its window show the pointer the console puts on its shells (the X cursor font's left
+// arrow): the X library then loads its cursor library and the system's cursor theme,
+// as it does for the console's first font cursor.
 // The test support (Google Test) comes before Xlib, whose None macro it would meet.
 #include "bench/standin_server.h"
 #include "testsupport/x_server.h"
@@ -158,10 +161,12 @@ int main() {
   const std::string width = std::to_string(first_window.width), height = std::to_string(first_window.height);
   const std::vector<std::string> plain_args = {PLAIN_XCLIENT_BIN, width, height, "Plain client",
                                                "Backup servers (Return: log in)", "Okumen console"};
+  std::vector<std::string> pointer_args = plain_args;
+  pointer_args.insert(pointer_args.begin() + 1, "-pointer");
 #ifdef XLOGO_BIN
   const std::vector<std::string> xlogo_args = {XLOGO_BIN, "-geometry", width + "x" + height};
 #endif
-  std::vector<double> console_s, first_s, demo_s, plain_s, xlogo_s;
+  std::vector<double> console_s, first_s, demo_s, plain_s, pointer_s, xlogo_s;
   for (int r = 0; r < kRounds; ++r)
     benchsupport::alternate(
         r,
@@ -171,6 +176,7 @@ int main() {
         },
         [&] {
           plain_s.push_back(time_to_window(watch, plain_args, "", "Plain client"));
+          pointer_s.push_back(time_to_window(watch, pointer_args, "", "Plain client"));
 #ifdef XLOGO_BIN
           xlogo_s.push_back(time_to_window(watch, xlogo_args, "", "xlogo"));
 #endif
@@ -197,6 +203,12 @@ int main() {
                           console / plain, "at most 2");
   benchsupport::table_row("console start-up to first window (server choice), vs plain Xlib client", first * 1e3,
                           plain * 1e3, "ms", first / plain, "at most 2");
+  const double pointer = median(pointer_s);
+  std::printf("  the plain client with the shell's pointer %.1f ms (ratio %.2f to the first window)\n", pointer * 1e3,
+              first / pointer);
+  benchsupport::table_row("console start-up to first window (server choice), vs plain Xlib client with the shell's "
+                          "pointer",
+                          first * 1e3, pointer * 1e3, "ms", first / pointer, "at most 2");
   if (!xlogo_s.empty()) {
     const double xlogo = median(xlogo_s);
     std::printf("  xlogo's window %.1f ms (ratios %.2f and %.2f)\n", xlogo * 1e3, console / xlogo, first / xlogo);
