@@ -38,7 +38,7 @@
 
 namespace {
 
-constexpr int kRounds = 7;
+constexpr int kRounds = 15;  // single starts spread by a third on a virtual machine
 constexpr auto kLimit = std::chrono::seconds(60);
 
 // Copies a directory of the build's product tree into the bench's tree.
