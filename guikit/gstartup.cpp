@@ -58,12 +58,12 @@ bool intern_wm_atoms(Display *dpy) {
   // With them, the atoms that the first shell's decorations and hints ask for by name
   // (gshell.cpp, and the X library's own XSetWMProperties): the X library keeps every
   // atom it has interned, so that those later lookups need no exchange of their own.
-  static const char *const wm_names[] = {"WM_DELETE_WINDOW", "WM_PROTOCOLS",     "_MOTIF_WM_HINTS",
-                                         "_OL_DECOR_RESIZE", "_OL_DECOR_CLOSE",  "_OL_DECOR_HEADER",
-                                         "_OL_DECOR_PIN",    "_OL_DECOR_DEL",    "WM_LOCALE_NAME"};
-  constexpr int count = static_cast<int>(std::size(wm_names));
-  char *names[count];
-  for (int i = 0; i < count; ++i) names[i] = const_cast<char *>(wm_names[i]);
+  char *names[] = {const_cast<char *>("WM_DELETE_WINDOW"), const_cast<char *>("WM_PROTOCOLS"),
+                   const_cast<char *>("_MOTIF_WM_HINTS"),  const_cast<char *>("_OL_DECOR_RESIZE"),
+                   const_cast<char *>("_OL_DECOR_CLOSE"),  const_cast<char *>("_OL_DECOR_HEADER"),
+                   const_cast<char *>("_OL_DECOR_PIN"),    const_cast<char *>("_OL_DECOR_DEL"),
+                   const_cast<char *>("WM_LOCALE_NAME")};
+  constexpr int count = static_cast<int>(std::size(names));
   Atom atoms[count] = {};
   XInternAtoms(dpy, names, count, False, atoms);
   wm_delete_window = atoms[0];
