@@ -3,7 +3,8 @@
 // through router_win (10 slots) against the same run one after the other with the
 // blocking calls on 10 sessions opened beforehand; a 100,000-element TP_LIST_ALL
 // answer read through the router against one blocking acx_rcv, with the longest
-// delay of a 50 ms probe timer during the router's read; a 50,000-element list
+// delay of a 50 ms probe timer during the router's read (five times the rounds: a
+// read takes 20 to 40 ms here, and three of them spread by half); a 50,000-element list
 // broadcast by a cache to 10 screens that copy and keep it (from the held list, after
 // a first broadcast that fetched it), against ten plain copies of it held together,
 // made by a process of its own (bench/plain_list.h: one strdup per value into plain
@@ -126,11 +127,12 @@ int main() {
   benchsupport::PlainProcess plain_side;
   const long requests = benchsupport::env_number("CONSOLE_BENCH_REQUESTS", 1000);
   const long rounds = benchsupport::env_number("CONSOLE_BENCH_ROUNDS", 3);
+  const long long_rounds = 5 * rounds;
   testsupport::ProductTree tree;
   const std::string pref = benchsupport::start_backup_server(
       // The long list is generated for both sides of every round.
       tree, {"OKUTRANS"},
-      {{"faults", faults("TP_LIST_ALL", 100000, static_cast<int>(2 * rounds)) + faults("LIB_LIST_ALL", 50000, 1)}},
+      {{"faults", faults("TP_LIST_ALL", 100000, static_cast<int>(2 * long_rounds)) + faults("LIB_LIST_ALL", 50000, 1)}},
       daemon_pid);
   must(!pref.empty(), "starting the daemon");
   xtest::XServer xserver;
@@ -187,7 +189,7 @@ int main() {
   gui_object *probe = alloc_xobject(GUI_SLEEP, "bench_probe", sizeof(gui_object));
   probe->class_proc = probe_proc;
   std::vector<double> routed_long_r, blocked_long_r;
-  for (long r = 0; r < rounds; ++r)
+  for (long r = 0; r < long_rounds; ++r)
     benchsupport::alternate(
         r,
         [&] {

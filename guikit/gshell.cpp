@@ -58,6 +58,11 @@ static gui_clip_wnd *as_clip(gui_object *obj) {
 
 static Atom atom(Display *dpy, const char *name) { return XInternAtom(dpy, name, False); }
 
+char *const shell_decoration_atoms[SHELL_DECORATION_ATOMS] = {
+    const_cast<char *>("_MOTIF_WM_HINTS"),  const_cast<char *>("_OL_DECOR_RESIZE"),
+    const_cast<char *>("_OL_DECOR_CLOSE"),  const_cast<char *>("_OL_DECOR_HEADER"),
+    const_cast<char *>("_OL_DECOR_PIN"),    const_cast<char *>("_OL_DECOR_DEL")};
+
 void setsizehints2(Display *dpy, Window w, int x, int y, int width, int height, int min_width, int min_height,
                    int max_width, int max_height) {
   XSizeHints hints{};
@@ -136,7 +141,7 @@ void setstandardhints(Display *dpy, Window w, const char *appl_name, const char 
 void i_set_mwm_hints(gui_object *obj, const mwm_hints *hints) {
   GUI_ASSERT(obj && is_windowed(obj) && obj->display && hints);
   Display *dpy = obj->display;
-  const Atom prop = atom(dpy, "_MOTIF_WM_HINTS");
+  const Atom prop = atom(dpy, shell_decoration_atoms[0]);
   long values[5] = {hints->flags, hints->functions, hints->decorations, hints->input_mode, hints->status};
   Atom type = None;
   int format = 0;
@@ -161,9 +166,7 @@ void i_rm_olwm_decorations(gui_object *obj) {
   GUI_ASSERT(obj && is_windowed(obj) && obj->display);
   Display *dpy = obj->display;
   // The five atoms in one exchange with the server, not one each.
-  char *names[5] = {const_cast<char *>("_OL_DECOR_RESIZE"), const_cast<char *>("_OL_DECOR_CLOSE"),
-                    const_cast<char *>("_OL_DECOR_HEADER"), const_cast<char *>("_OL_DECOR_PIN"),
-                    const_cast<char *>("_OL_DECOR_DEL")};
+  char **names = const_cast<char **>(shell_decoration_atoms + 1);
   Atom atoms[5] = {};
   XInternAtoms(dpy, names, 5, False, atoms);
   XChangeProperty(dpy, obj->window, atoms[4], XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char *>(atoms),

@@ -88,6 +88,10 @@ void setsizehints(Display *dpy, Window w, int x, int y, int width, int height, i
 struct mwm_hints {
   long flags, functions, decorations, input_mode, status;
 };
+// Names of the atoms a shell's decorations ask for: "_MOTIF_WM_HINTS", then the five
+// olwm decorations, the last of them the property that lists the other four.
+constexpr int SHELL_DECORATION_ATOMS = 6;
+extern char *const shell_decoration_atoms[SHELL_DECORATION_ATOMS];
 void i_set_decorations(gui_object *obj, long decorations);
 void i_set_mwm_hints(gui_object *obj, const mwm_hints *hints);
 void i_rm_olwm_decorations(gui_object *obj);

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -58,11 +59,10 @@ bool intern_wm_atoms(Display *dpy) {
   // With them, the atoms that the first shell's decorations and hints ask for by name
   // (gshell.cpp, and the X library's own XSetWMProperties): the X library keeps every
   // atom it has interned, so that those later lookups need no exchange of their own.
-  char *names[] = {const_cast<char *>("WM_DELETE_WINDOW"), const_cast<char *>("WM_PROTOCOLS"),
-                   const_cast<char *>("_MOTIF_WM_HINTS"),  const_cast<char *>("_OL_DECOR_RESIZE"),
-                   const_cast<char *>("_OL_DECOR_CLOSE"),  const_cast<char *>("_OL_DECOR_HEADER"),
-                   const_cast<char *>("_OL_DECOR_PIN"),    const_cast<char *>("_OL_DECOR_DEL"),
-                   const_cast<char *>("WM_LOCALE_NAME")};
+  char *names[2 + SHELL_DECORATION_ATOMS + 1] = {const_cast<char *>("WM_DELETE_WINDOW"),
+                                                 const_cast<char *>("WM_PROTOCOLS")};
+  std::copy(shell_decoration_atoms, shell_decoration_atoms + SHELL_DECORATION_ATOMS, names + 2);
+  names[2 + SHELL_DECORATION_ATOMS] = const_cast<char *>("WM_LOCALE_NAME");
   constexpr int count = static_cast<int>(std::size(names));
   Atom atoms[count] = {};
   XInternAtoms(dpy, names, count, False, atoms);
