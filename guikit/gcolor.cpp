@@ -190,11 +190,15 @@ static void color_key(char (&key)[32], unsigned short r, unsigned short g, unsig
 // What follows the server's answer to a colour that no record holds (r, g and b as
 // the caller gave them, color as asked for and as answered): the cell given, or
 // when none, the nearest colour held; recorded under the key.
-static long take_answer(const char *name, XColor *color, unsigned short r, unsigned short g, unsigned short b,
-                        const char *key, bool given) {
+static long take_answer(Display *dpy, Colormap cmap, const char *name, XColor *color, unsigned short r,
+                        unsigned short g, unsigned short b, const char *key, bool given) {
   unsigned long pixel;
   if (given) {
     pixel = color->pixel;
+    // The cell's colour as the server gave it, which is what it answers when asked
+    // about the pixel: in a colormap whose cells cannot change, that later question
+    // (the shades of a back colour, the white pixel) needs no exchange.
+    if (fixed_answers *kept = answers_of(dpy, cmap)) kept->cells[pixel] = *color;
     if (Ggil_change_image != PUT_IMAGE) {
       count_use(pixel);
       return static_cast<long>(pixel);
@@ -231,7 +235,7 @@ long alloc_color(Display *dpy, Colormap cmap, const char *name, XColor *color) {
     return rec->pixel;
   }
   color->flags = RGB_FLAGS;
-  return take_answer(name, color, r, g, b, key, XAllocColor(dpy, cmap, color) != 0);
+  return take_answer(dpy, cmap, name, color, r, g, b, key, XAllocColor(dpy, cmap, color) != 0);
 }
 
 // ---- colours asked for at once ----
@@ -333,7 +337,7 @@ int alloc_def_colors() {
     const unsigned short r = basic_colors[i][0], g = basic_colors[i][1], b = basic_colors[i][2];
     long pixel;
     if (const int k = asked_at[i]; k >= 0) {
-      pixel = take_answer(name, &asked[k], r, g, b, keys[i], given[k]);
+      pixel = take_answer(dpy, cmap, name, &asked[k], r, g, b, keys[i], given[k]);
     } else {
       XColor c{};
       set_rgb(&c, r, g, b);

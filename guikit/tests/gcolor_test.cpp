@@ -195,6 +195,29 @@ TEST_F(Colours, BasicIconColours) {
   }
 }
 
+// A cell the server gave is known as it gave it: the colour of its pixel, and of the
+// white pixel among the basic colours, is then had without asking, as the server
+// answers it. A writable colormap's cells are still asked each time.
+TEST_F(Colours, CellsGivenAreKnownWithoutAsking) {
+  ASSERT_EQ(alloc_def_colors(), -1);
+  const long navy = find_color_pixel(dpy, cmap, "#000080"), odd = find_color_pixel(dpy, cmap, "#123457");
+  ASSERT_GE(navy, 0);
+  ASSERT_GE(odd, 0);
+  const unsigned long pixels[4] = {white(), black(), static_cast<unsigned long>(navy),
+                                   static_cast<unsigned long>(odd)};
+  XColor kept[4]{}, server[4]{};
+  for (int i = 0; i < 4; ++i) kept[i].pixel = server[i].pixel = pixels[i];
+  const unsigned long before = XNextRequest(dpy);
+  query_colors(dpy, cmap, kept, 4);
+  EXPECT_EQ(XNextRequest(dpy), before);
+  XQueryColors(input, DefaultColormap(input, DefaultScreen(input)), server, 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(channels(kept[i]), channels(server[i])) << i;
+  // The shades of a back colour take the white pixel's colour from what is kept.
+  XColor derived = kept[2];
+  calcshadowin(dpy, cmap, calc_contrast(&derived, "navy"), &derived);
+  EXPECT_EQ(XNextRequest(dpy), before);
+}
+
 TEST_F(Colours, MonochromeModeGivesBlackOrWhite) {
   one_depth_mode = -1;
   EXPECT_EQ(find_color_pixel(dpy, cmap, "#c0c0c0"), static_cast<long>(white()));
@@ -286,6 +309,16 @@ TEST_F(Colours8, AWritableColormapIsAskedEveryTime) {
   query_colors(dpy, cmap, &seen, 1);
   EXPECT_NE(XNextRequest(dpy), before);
   EXPECT_EQ(channels(seen, 8), (std::vector<unsigned>{0xA0, 0xB0, 0xC0}));
+}
+
+TEST_F(Colours8, AWritableColormapsAllocatedCellIsAskedAgain) {
+  const long pixel = find_color_pixel(dpy, cmap, "#123456");
+  ASSERT_GE(pixel, 0);
+  XColor seen{};
+  seen.pixel = static_cast<unsigned long>(pixel);
+  const unsigned long before = XNextRequest(dpy);
+  query_colors(dpy, cmap, &seen, 1);
+  EXPECT_NE(XNextRequest(dpy), before);
 }
 
 TEST_F(Colours8, AFullColormapBindsTheNearestHeldColour) {
