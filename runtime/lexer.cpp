@@ -184,6 +184,17 @@ static bool nls_blank(int c) { return static_cast<signed char>(c) <= 32; }
 // A blank other than the zero byte, which ends a source.
 constexpr auto nls_blank_run = [](int c) { return c != 0 && nls_blank(c); };
 
+// What an nlsgetmot token is, by its first character after the blanks, the comment
+// lines and a leading "-": both readers below take their token by this.
+enum class NlsToken { quoted, number, brace, underscore, word };
+static NlsToken nls_token_of(int c) {
+  if (c == '"' || c == '\'' || (c == '`' && nlsgetmotbackquote)) return NlsToken::quoted;
+  if (is_digit(c)) return NlsToken::number;
+  if (c == '{' || c == '}') return NlsToken::brace;
+  if (c == '_') return NlsToken::underscore;
+  return NlsToken::word;
+}
+
 // Skips blanks from c and keeps the first other character as the look-ahead.
 static int nls_finish(Source &src, int c, Token &t, int code) {
   if (c != EOF && nls_blank_run(c)) c = src.take_while(nullptr, nls_blank_run);
@@ -293,30 +304,34 @@ static int nlsgetmot_in_buffer(FILE *fp) {
     if (p >= e) return -1;
     c = *p++;
   }
-  const unsigned char *from, *to;
+  if (c == '-') return -1;
+  const unsigned char *from = p - 1, *to;
   int code = 3;
   char quote = 0;
-  if (c == '"' || c == '\'' || (c == '`' && nlsgetmotbackquote)) {
-    from = p;
-    while (p < e && *p != c && *p != '\\' && *p != 0) ++p;
-    if (p >= e || *p != c) return -1;
-    to = p++;
-    code = 2;
-    quote = static_cast<char>(c);
-  } else if (is_digit(c)) {
-    from = p - 1;
-    while (p < e && is_digit(*p)) ++p;
-    to = p;
-    code = 1;
-  } else if (c == '{' || c == '}') {
-    from = p - 1;
-    to = p;
-  } else if (c == '-' || c == '_') {
-    return -1;
-  } else {
-    from = p - 1;
-    while (p < e && !nls_blank(*p)) ++p;
-    to = p;
+  switch (nls_token_of(c)) {
+    case NlsToken::quoted:
+      from = p;
+      while (p < e && *p != c && *p != '\\' && *p != 0) ++p;
+      if (p >= e || *p != c) return -1;
+      to = p++;
+      code = 2;
+      quote = static_cast<char>(c);
+      break;
+    case NlsToken::number:
+      while (p < e && is_digit(*p)) ++p;
+      to = p;
+      code = 1;
+      break;
+    case NlsToken::brace:
+      to = p;
+      break;
+    case NlsToken::underscore:
+      return -1;
+    case NlsToken::word:
+    default:
+      while (p < e && !nls_blank(*p)) ++p;
+      to = p;
+      break;
   }
   // The character after the token, then the blanks after it and the one ending them.
   if (p >= e) return -1;
@@ -366,32 +381,33 @@ int nlsgetmot(FILE *fp) {
       break;
     }
   }
-  if (c == '"' || c == '\'' || (c == '`' && nlsgetmotbackquote)) {
-    c = nls_quoted(src, c, t);
-    if (c == CUT) return t.end(0);
-    return nls_finish(src, c, t, 2);
+  switch (nls_token_of(c)) {
+    case NlsToken::quoted:
+      c = nls_quoted(src, c, t);
+      if (c == CUT) return t.end(0);
+      return nls_finish(src, c, t, 2);
+    case NlsToken::number:
+      t.add(c);
+      c = src.take_while(&t, [](int b) { return is_digit(b); });
+      if (c == EOF) return t.end(0);
+      return nls_finish(src, c, t, 1);
+    case NlsToken::brace:
+      t.add(c);
+      return nls_finish(src, src.get(), t, 3);
+    case NlsToken::underscore: {
+      t.add(c);
+      const int next = src.get();
+      if (next == EOF) return t.end(0);
+      t.add(next);
+      return nls_finish(src, src.get(), t, 3);
+    }
+    case NlsToken::word:
+    default:
+      t.add(c);
+      c = src.take_while(&t, [](int b) { return !nls_blank(b); });
+      if (c == EOF) return t.end(0);
+      return nls_finish(src, c, t, 3);
   }
-  if (is_digit(c)) {
-    t.add(c);
-    c = src.take_while(&t, [](int b) { return is_digit(b); });
-    if (c == EOF) return t.end(0);
-    return nls_finish(src, c, t, 1);
-  }
-  if (c == '{' || c == '}') {
-    t.add(c);
-    return nls_finish(src, src.get(), t, 3);
-  }
-  if (c == '_') {
-    t.add(c);
-    int next = src.get();
-    if (next == EOF) return t.end(0);
-    t.add(next);
-    return nls_finish(src, src.get(), t, 3);
-  }
-  t.add(c);
-  c = src.take_while(&t, [](int b) { return !nls_blank(b); });
-  if (c == EOF) return t.end(0);
-  return nls_finish(src, c, t, 3);
 }
 
 // ---- getmot ------------------------------------------------------------------
