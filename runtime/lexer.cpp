@@ -202,6 +202,10 @@ static int nls_finish(Source &src, int c, Token &t, int code) {
   return t.done(code);
 }
 
+// A byte of a quoted text that stands for itself: not the closing quote q, nor a
+// backslash (an escape), nor the zero byte (the source's end).
+static bool nls_quote_plain(int b, int q) { return b != q && b != '\\' && b != 0; }
+
 // Answer of a quoted-text reader whose text the end of the source cut.
 static const int CUT = -2;
 
@@ -216,7 +220,7 @@ static int nls_quoted(Source &src, int q, Token &t) {
   };
   bool transparent = motlutransparent != 0 && !cryptrsc;
   // Plain bytes are taken in runs, unless the text is scrambled byte by byte.
-  auto plain = [q](int b) { return b != q && b != '\\' && b != 0; };
+  auto plain = [q](int b) { return nls_quote_plain(b, q); };
   for (;;) {
     int c = cryptrsc ? get() : src.take_while(&t, plain);
     if (c == EOF || c == 0) return CUT;
@@ -311,7 +315,7 @@ static int nlsgetmot_in_buffer(FILE *fp) {
   switch (nls_token_of(c)) {
     case NlsToken::quoted:
       from = p;
-      while (p < e && *p != c && *p != '\\' && *p != 0) ++p;
+      while (p < e && nls_quote_plain(*p, c)) ++p;
       if (p >= e || *p != c) return -1;
       to = p++;
       code = 2;
