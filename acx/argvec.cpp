@@ -508,9 +508,10 @@ int acx_snd(pacx *acx, int argc, void **values, int *types, int last, int blocki
   }
   int sent = 0;  // arguments handed to the transport
   if (check_vector(acx, argc, values, types)) {
-    char count[16], lastflag[2] = {last ? '1' : '0', '\0'}, transnum[16];
-    std::snprintf(count, sizeof count, "%d", argc);
-    std::snprintf(transnum, sizeof transnum, "%u", acx->transnum);
+    // The head's numbers in decimal, written without printf as the type map is.
+    char count[16] = {}, lastflag[2] = {last ? '1' : '0', '\0'}, transnum[16] = {};
+    std::to_chars(count, count + sizeof count - 1, argc);
+    std::to_chars(transnum, transnum + sizeof transnum - 1, acx->transnum);
     std::string map = type_map(argc, types);
     GatheredWrites gather(acx->pconn);
     if (!rwrargs(acx->pconn, NR_DCX_ARGV, VALUE_PARAM, count, lastflag, transnum, map.c_str(),

@@ -14,7 +14,6 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "nlp/badend.h"
 #include "nlp/connection.h"
@@ -340,13 +339,15 @@ int rwrargs(pconn *conn, int code, int param, ...) {
     NLP_BAD_END(M_PKT, 100, "Invalid connection");
     return 0;
   }
-  std::vector<const char *> args;
+  // Two passes over the texts, the first for the payload's size: no list of them is
+  // built for a packet that most often carries a few.
   long long total = NLP_STRPKT_PAD;
+  int count = 0;
   va_list ap;
   va_start(ap, param);
   while (const char *s = va_arg(ap, const char *)) {
-    args.push_back(s);
     total += static_cast<long long>(std::strlen(s)) + 1;
+    ++count;
   }
   va_end(ap);
   int limit = payload_limit();
@@ -356,7 +357,7 @@ int rwrargs(pconn *conn, int code, int param, ...) {
     NLP_BAD_END(M_PKT, 120, rerrmsg(NLE_TOOBIG));
     return 0;
   }
-  if (args.empty()) return rwrhdr(conn, code, param, 0);
+  if (count == 0) return rwrhdr(conn, code, param, 0);
 
   int payload = static_cast<int>(total);
   auto *block = static_cast<unsigned char *>(oku_malloc(static_cast<unsigned>(payload + NLP_HDR_LEN)));
@@ -370,7 +371,9 @@ int rwrargs(pconn *conn, int code, int param, ...) {
   }
   unsigned char *w = block + NLP_HDR_LEN;
   int index = 0;
-  for (const char *s : args) {
+  va_start(ap, param);
+  while (index < count) {
+    const char *s = va_arg(ap, const char *);
     size_t n = std::strlen(s) + 1;
     std::memcpy(w, s, n);
     w += n;
@@ -378,6 +381,7 @@ int rwrargs(pconn *conn, int code, int param, ...) {
     pkt_trace_param(code, index, s);
     OKU_LOG(60, M_PKT, 150, "Got parameter %d: %s", index, pkt_param_shown(code, index, s));
   }
+  va_end(ap);
   OKU_LOG(60, M_PKT, 160, "Got %d parameters", index);
   std::memset(w, 0, NLP_STRPKT_PAD);
 

@@ -514,6 +514,10 @@ static FILE *output_stream(int fd) {
 
 bool _okuar_open_output_file(okuar_restore *r) {
   if (r->refused) return false;
+  // Asked again at every data record of the file. Its names were there when its output
+  // was opened, and an entry's pairs are only changed or added: its mode is what may
+  // have changed since.
+  if (r->out && (num_prop(r->entry, "n_mode") & 0xF000) == 0x8000) return true;
   const char *locat = prop(r->entry, "s_locat");
   if (!locat || !prop(r->entry, "s_cmpnt") || !prop(r->entry, "n_mode")) {
     OKU_LOG(10, OKUAR_MODULE, 400, "No file name, location or mode");

@@ -370,6 +370,18 @@ static void clear_dir(const string &dir) {
   std::filesystem::remove_all(dir, ec);
 }
 
+TEST_F(Reader, AModeThatStopsBeingRegularBetweenDataRecordsIsStillSeen) {
+  // A property record between a file's data records may change the entry's mode: the
+  // data after it is refused by name although the file is open already.
+  const auto props = file_entry("/f", "first").props;
+  string e = record_of(pairs_of(props)) + record_of(record_of("first")) + record_of(pairs_of({{"n_mode", "16877"}})) +
+             record_of(record_of("second"));
+  e += record_of(pairs_of({{"n_cksum", fletcher_text(e)}}));
+  (void)restore_bytes(e + raw_entry(file_entry("/after", "after").props, {"after"}), p("root").c_str());
+  EXPECT_NE(log().find("Data in the not regular file '" + p("root") + "//f'"), string::npos) << log();
+  EXPECT_EQ(slurp(p("root/after")), "after");
+}
+
 TEST_F(Reader, HandWrittenEntriesAreWhatTheWriterMakes) {
   // The tests' own writer and the product's agree byte for byte.
   const string data = pattern(300);
