@@ -11,7 +11,8 @@
 // benchmark starts), against tar -b 128 through a plain TCP socket. Prints tar's time
 // over the archive stream's for each (higher is faster for the archive stream; goal
 // at least 0.7 for the file forms, 1.0 over a session), the median of the rounds, the
-// sides of each form taking turns at going first.
+// sides of each form taking turns at going first. Before the rounds of a tree a file of
+// the big tree's size is written and removed, untimed (see warm_memory).
 // OKUAR_BENCH_BIG_MB, OKUAR_BENCH_FILES and OKUAR_BENCH_ROUNDS change the sizes and
 // the number of rounds (default 1024, 20000, 3).
 #include <fcntl.h>
@@ -70,6 +71,16 @@ void write_file(const std::string &path, std::size_t size, unsigned seed) {
     done += n;
   }
   close(fd);
+}
+
+// Writes a file of `mb` MiB and removes it, untimed: the memory the page cache takes
+// for it is then the kernel's to give again. On a virtual machine the first use of a
+// page of the guest's memory is slow (the host backs it then): the first side of a
+// round to write a whole tree met that and took up to five times its time.
+void warm_memory(const std::string &path, long mb) {
+  write_file(path, static_cast<std::size_t>(mb) << 20, 7);
+  must(unlink(path.c_str()) == 0, "removing the warming file");
+  sync();
 }
 
 // The two trees below work: work/big/file and work/small/dNNN/fNNN.
@@ -188,6 +199,7 @@ int main() {
     const std::string src = work + "/" + tree, oar = work + "/" + tree + ".oar", tar = work + "/" + tree + ".tar";
     const std::string tar_src = " -C " + work + " " + tree;
     must(sh(tool + " pack " + src + " " + oar) == 0 && sh(tar128 + "-cf " + tar + tar_src) == 0, "making the archives");
+    warm_memory(work + "/warm", big_mb);
     Row pipe{"pack into a pipe (tar -b 128 time / ours)", ">= 0.7", {}, {}, {}};
     Row pipe_default{"pack into a pipe (tar time, 10 KiB records / ours)", "-", {}, {}, {}};
     Row file{"pack into a file (tar -b 128 time / ours)", ">= 0.7", {}, {}, {}};
@@ -243,10 +255,11 @@ int main() {
       session.add(oar_s, tar_s);
       empty_out(false);
       std::printf("  %s round %ld: pack into a pipe %.2f (default records %.2f), into a file %.2f (%.2f), unpack %.2f, "
-                  "session %.2f (session: tar %.3f s, archive stream %.3f s)\n",
+                  "session %.2f (into a file: tar %.3f s, default records %.3f s, archive stream %.3f s; "
+                  "session: tar %.3f s, archive stream %.3f s)\n",
                   tree, r + 1, pipe.ratio.back(), pipe_default.ratio.back(), file.ratio.back(),
-                  file_default.ratio.back(), unpack.ratio.back(), session.ratio.back(), session.base.back(),
-                  session.ours.back());
+                  file_default.ratio.back(), unpack.ratio.back(), session.ratio.back(), file.base.back(),
+                  file_default.base.back(), file.ours.back(), session.base.back(), session.ours.back());
       std::fflush(stdout);
     }
     std::printf("%-5s ratio (tar -b 128 time / archive stream time): pack into a pipe %.2f, into a file %.2f, "
