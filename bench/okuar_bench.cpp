@@ -12,7 +12,8 @@
 // over the archive stream's for each (higher is faster for the archive stream; goal
 // at least 0.7 for the file forms, 1.0 over a session), the median of the rounds, the
 // sides of each form taking turns at going first. Before the rounds of a tree a file of
-// the big tree's size is written and removed, untimed (see warm_memory).
+// the big tree's size is written and removed, untimed (see warm_memory). The two ends
+// of a session, ours and tar's, run on two processors of their own (send_cpu).
 // OKUAR_BENCH_BIG_MB, OKUAR_BENCH_FILES and OKUAR_BENCH_ROUNDS change the sizes and
 // the number of rounds (default 1024, 20000, 3).
 #include <fcntl.h>
@@ -109,9 +110,43 @@ pacx *session(int fd) {
   return acx;
 }
 
+// The processors of the two ends of a session, one each, as the two ends of a session
+// on two hosts: on one processor the kernel, which wakes a reader on its writer's
+// processor, ran them in turns in some rounds and side by side in others (0.5 s or
+// 1.0 s for the big tree). The same two for tar's two ends. Chosen before the
+// receiving process is forked; -1 when the program may use only one processor.
+int send_cpu = -1, receive_cpu = -1;
+
+void choose_session_cpus() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &set)) continue;
+    if (send_cpu < 0) {
+      send_cpu = cpu;
+    } else {
+      receive_cpu = cpu;
+      return;
+    }
+  }
+  send_cpu = -1;
+}
+
+// Runs `fn` with the calling thread on processor `cpu` (when there is one), then puts
+// its processors back.
+template <typename Fn>
+auto on_cpu(int cpu, Fn fn) {
+  cpu_set_t saved;
+  const bool bound = cpu >= 0 && sched_getaffinity(0, sizeof saved, &saved) == 0 && benchsupport::bind_to_cpu(cpu);
+  auto result = fn();
+  if (bound) (void)sched_setaffinity(0, sizeof saved, &saved);
+  return result;
+}
+
 // The restoring side of a session: the receiving process restores into the
 // directory given with the round.
 void restore_from(int fd, const std::string &root) {
+  if (receive_cpu >= 0) (void)benchsupport::bind_to_cpu(receive_cpu);
   pacx *acx = session(fd);
   okuar_restore *r = new_okuar_restore(nullptr, acx);
   must(okuar_restore_files(r, root.c_str()), "receiving the tree");
@@ -122,14 +157,16 @@ benchsupport::Receiver *receiver = nullptr;
 
 double okuar_over_session(const std::string &work, const std::string &tree, const std::string &root) {
   benchsupport::Pair pair;
-  return receiver->timed(pair.b, 0, root, [&] {
-    pacx *acx = session(pair.a);
-    struct stat st;
-    must(lstat((work + "/" + tree).c_str(), &st) == 0, "stat");
-    okuar_backup *w = new_okuar_backup(nullptr, acx);
-    must(okuar_backup_dir(w, work.c_str(), tree.c_str(), &st), "sending the tree");
-    delete_okuar_backup(w);
-    must(acx_snd(acx, 0, nullptr, nullptr, -1, 1) == -1, "the last vector");
+  return on_cpu(send_cpu, [&] {
+    return receiver->timed(pair.b, 0, root, [&] {
+      pacx *acx = session(pair.a);
+      struct stat st;
+      must(lstat((work + "/" + tree).c_str(), &st) == 0, "stat");
+      okuar_backup *w = new_okuar_backup(nullptr, acx);
+      must(okuar_backup_dir(w, work.c_str(), tree.c_str(), &st), "sending the tree");
+      delete_okuar_backup(w);
+      must(acx_snd(acx, 0, nullptr, nullptr, -1, 1) == -1, "the last vector");
+    });
   });
 }
 
@@ -137,6 +174,8 @@ double tar_over_socket(const std::string &work, const std::string &tree, const s
   benchsupport::Pair pair;
   must(mkdir(root.c_str(), 0755) == 0, "mkdir");
   auto run_tar = [](int fd, int as, const std::vector<const char *> &args) {
+    const int cpu = as == 1 ? send_cpu : receive_cpu;
+    if (cpu >= 0 && !benchsupport::bind_to_cpu(cpu)) _exit(125);
     if (dup2(fd, as) < 0) _exit(126);
     std::vector<char *> argv;
     for (const char *a : args) argv.push_back(const_cast<char *>(a));
@@ -183,6 +222,7 @@ struct Row {
 }  // namespace
 
 int main() {
+  choose_session_cpus();
   // Forked first, while this process has built nothing.
   benchsupport::Receiver receiving({restore_from});
   receiver = &receiving;
