@@ -931,7 +931,9 @@ static bool parse_type_map(const char *map, int argc, int *types, unsigned char 
 // Reads a new head and sets up the vector under way. -1 with a vector (or argc 0:
 // *empty set), 0 failure.
 static int read_head(pacx *acx, bool *empty) {
-  char count[ACX_HEADSTR_SIZE] = "", lastflag[ACX_HEADSTR_SIZE] = "", transnum[ACX_HEADSTR_SIZE] = "";
+  // Texts the packet may not bring stay empty; nothing reads past a text's end.
+  char count[ACX_HEADSTR_SIZE], lastflag[ACX_HEADSTR_SIZE], transnum[ACX_HEADSTR_SIZE];
+  count[0] = lastflag[0] = transnum[0] = '\0';
   rcvbuf[0] = '\0';
   std::uint16_t code = 0, param = 0;
   int r = rrdargs(acx->pconn, &code, &param, count, ACX_HEADSTR_SIZE, lastflag, ACX_HEADSTR_SIZE,
@@ -968,16 +970,18 @@ static int read_head(pacx *acx, bool *empty) {
   size_t n = static_cast<size_t>(argc);
   acx->values = static_cast<void **>(oku_malloc(static_cast<unsigned>(n * sizeof(void *))));
   acx->types = static_cast<int *>(oku_malloc(static_cast<unsigned>(n * sizeof(int))));
-  auto *seen = static_cast<unsigned char *>(oku_malloc(static_cast<unsigned>(n)));
+  // The map's marks of the indexes met, on the stack for the common short vector.
+  unsigned char few[64];
+  auto *seen = n <= sizeof few ? few : static_cast<unsigned char *>(oku_malloc(static_cast<unsigned>(n)));
   if (!acx->values || !acx->types || !seen) {
-    if (seen) xmfree(seen);
+    if (seen && seen != few) xmfree(seen);
     return fail(ACX_NOMEM);
   }
   std::memset(acx->values, 0, n * sizeof(void *));
   std::memset(acx->types, 0, n * sizeof(int));
   std::memset(seen, 0, n);
   bool ok = parse_type_map(rcvbuf, acx->argc, acx->types, seen);
-  xmfree(seen);
+  if (seen != few) xmfree(seen);
   return ok ? -1 : fail(ACX_PROTOCOL);
 }
 

@@ -612,6 +612,25 @@ TEST(AcxRcv, RoundTripOfEveryType) {
   delete_okuml(doc);
 }
 
+TEST(AcxRcv, VectorsOfFewAndOfManyValuesRoundTrip) {
+  // The receiver keeps the marks of a short vector's map on its stack and a long one's
+  // in a block: both sizes, and the size between them.
+  for (int count : {1, 64, 65, 300}) {
+    SessionPair p;
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; ++i) texts.push_back("value " + std::to_string(i));
+    std::vector<void *> values;
+    for (std::string &t : texts) values.push_back(t.data());
+    std::vector<int> types(static_cast<size_t>(count), DTS_ASCIIZ);
+    ASSERT_EQ(acx_snd(p.a, count, values.data(), types.data(), 1, 1), -1) << count;
+    Received r(p.b);
+    ASSERT_EQ(r.result, -1) << count;
+    ASSERT_EQ(r.argc, count);
+    for (int i = 0; i < count; ++i) EXPECT_EQ(r.text(i), texts[static_cast<size_t>(i)]) << count;
+    EXPECT_EQ(r.last, -1);
+  }
+}
+
 TEST(AcxRcv, SeventyThousandByteListAcrossChunks) {
   SessionPair p;
   plist *l = big_list();
