@@ -14,14 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
+
 namespace {
 
 // Seconds one processor takes for a fixed loop, the best of three tries.
 double loop_seconds(int cpu) {
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(cpu, &one);
-  if (sched_setaffinity(0, sizeof one, &one) != 0) return -1;
+  if (!benchsupport::bind_to_cpu(cpu)) return -1;
   double best = 1e9;
   for (int t = 0; t < 3; ++t) {
     const auto start = std::chrono::steady_clock::now();
