@@ -269,12 +269,18 @@ void sch_mark_month(plist *runs, int m, int y, plist *inner, int d, plist *rows)
   std::snprintf(prefix, sizeof prefix, "%.4d%.2d", y, m);
   const day_cells cells = index_cells(inner);
   bool listing = rows != nullptr;
+  // A day's mark of a type is set once: the month's other runs of that type on that
+  // day would only write the same "1" again.
+  unsigned char marked[32] = {};
   for (plist_elem *e = first_run(runs, prefix, 6); e; e = e->next) {
     const char *time = elem_text(e, "TIME");
     if (!time || std::strncmp(time, prefix, 6) != 0 || std::strlen(time) < 8) break;
     const int day = two_digit_day(time + 6);
     const char *mark = sch_mark(elem_text(e, "LTYPE"));
-    if (mark && day >= 1 && day <= 31 && cells.cell[day]) xmodprop(cells.cell[day], mark, "1");
+    if (mark && day >= 1 && day <= 31 && cells.cell[day]) {
+      const unsigned char bit = static_cast<unsigned char>(1u << (mark[4] - '1'));
+      if (!(marked[day] & bit) && xmodprop(cells.cell[day], mark, "1")) marked[day] |= bit;
+    }
     if (listing && day == d) listing = add_run_row(e, time, rows);
   }
 }

@@ -4,7 +4,10 @@
 // when changed and the re-run question, a level's configuration with its hidden
 // zones, its checks and its free parameters kept (mend), the exception dates sent
 // only when changed, and the calendar of scheduled runs with its marks and a day's
-// runs.
+// runs, and the marks of a month set once per day and type.
+#include <cstring>
+#include <string>
+
 #include "console/config/periodic_rules.h"
 #include "console/config/periodics.h"
 #include "console/config/tests/screens_fixture.h"
@@ -386,6 +389,48 @@ TEST_F(Periodics, CalendarOfRunsMarksAndListsADay) {
   EXPECT_EQ(zone("perallcal_day"), "Runs of " + m.substr(0, 4) + "/" + m.substr(4, 2) + "/05");
   upost_msg(GM_CAL_SELECT, "perallcal_win", "perallcal_win", 0, 6);
   ASSERT_TRUE(run_until([] { return names("perallcal_bkp_list").empty() && zone("perallcal_day").find("/06") != std::string::npos; }));
+}
+
+// The month's runs mark their days once per type, whatever marks the cells held; runs
+// of the months around it mark nothing, and the asked day's runs are listed.
+TEST(PeriodicCalendarMarks, EachDayGetsOneMarkPerTypeFromItsMonthOnly) {
+  plist *runs = newlist();
+  plist_elem *last = nullptr;
+  const char *const table[][2] = {{"20240531T2300", "ARCHIVE"}, {"20240603T0100", "ARCHIVE"},
+                                  {"20240603T0200", "ARCHIVE"}, {"20240603T0300", "TOTAL"},
+                                  {"20240604T0100", "DIFFERENTIAL"}, {"20240604T0200", "DIFFERENTIAL"},
+                                  {"20240701T0000", "INCREMENTAL"}};
+  for (const auto &run : table) {
+    last = xpielem(last, runs);
+    xmodprop(last, "TIME", run[0]);
+    xmodprop(last, "PER_NAME", "nightly");
+    xmodprop(last, "LTYPE", run[1]);
+  }
+  plist *cells = newlist();
+  last = nullptr;
+  for (int d = 1; d <= 30; ++d) {
+    last = xpielem(last, cells);
+    xmodprop(last, "NAME", std::to_string(d).c_str());
+  }
+  xmodprop(xlefind(cells, "3", "NAME"), "TYPE1", "0");
+  plist *rows = newlist();
+  sch_mark_month(runs, 6, 2024, cells, 3, rows);
+  const auto marks = [&](const char *day) {
+    std::string s;
+    for (plist_prop *p = xlefind(cells, day, "NAME")->props; p; p = p->next)
+      if (std::strncmp(p->name, "TYPE", 4) == 0) s += std::string(p->name) + "=" + p->value + " ";
+    return s;
+  };
+  EXPECT_EQ(marks("1"), "");
+  EXPECT_EQ(marks("3"), "TYPE2=1 TYPE1=1 ");
+  EXPECT_EQ(marks("4"), "TYPE3=1 ");
+  EXPECT_EQ(marks("30"), "");
+  std::string listed;
+  for (plist_elem *e = rows->elems; e; e = e->next) listed += std::string(*xgetprop(e, "NAME")) + ";";
+  EXPECT_EQ(listed, "03:00 nightly;02:00 nightly;01:00 nightly;");
+  freelist(rows);
+  freelist(cells);
+  freelist(runs);
 }
 
 }  // namespace
