@@ -1,5 +1,7 @@
 #include "guikit/gcolor.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -147,7 +149,25 @@ void query_colors(Display *dpy, Colormap cmap, XColor *colors, int count) {
     if (valid_pixel(dpy, colors[i].pixel)) kept->cells[colors[i].pixel] = colors[i];
 }
 
+// Black and white, whose values every colour database gives alike, are known here:
+// the X library's first parse of any other name sets up its colour management
+// (three exchanges with the server and some half a millisecond of a start-up).
+static bool basic_color(const char *name, XColor *color) {
+  static constexpr struct {
+    const char *name;
+    unsigned short value;
+  } basic[] = {{"black", 0}, {"white", 0xFFFF}};
+  for (const auto &b : basic)
+    if (strcasecmp(name, b.name) == 0) {
+      color->red = color->green = color->blue = b.value;
+      color->flags = DoRed | DoGreen | DoBlue;
+      return true;
+    }
+  return false;
+}
+
 int parse_color(Display *dpy, Colormap cmap, const char *name, XColor *color) {
+  if (name && basic_color(name, color)) return 1;
   fixed_answers *kept = answers_of(dpy, cmap);
   if (kept) {
     if (auto known = kept->names.find(name); known != kept->names.end()) {

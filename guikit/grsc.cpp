@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "guikit/g_geom.h"
@@ -63,25 +64,67 @@ static_assert(sizeof tdtok / sizeof tdtok[0] == 67);
 // The keyword hash: 93 chains, built at the first look-up and kept.
 static htab *hctok = nullptr;
 
+// The keywords in a small table of their own, built with the hash: a word's length,
+// first and last bytes choose a bucket of one or two keywords, compared before the
+// hash is asked. A word of a resource file is classified this way some fifteen
+// thousand times at each start.
+namespace {
+class KeywordIndex {
+ public:
+  void build() {
+    add("NOM", 28);  // another spelling of NAME
+    for (const nlstok &row : rsc::tdtok) add(row.name, row.tok);
+  }
+  // The keyword's token, or 0 for a word that is none.
+  int find(const char *word) const {
+    std::size_t n = 0;
+    while (word[n] && n <= kLongest) ++n;
+    if (n == 0 || n > kLongest) return 0;
+    for (const Row *row = buckets_[bucket(word, n)]; row; row = row->next) {
+      if (row->length != n) continue;
+      std::size_t i = 0;
+      while (i < n && row->word[i] == word[i]) ++i;
+      if (i == n) return row->tok;
+    }
+    return 0;
+  }
+
+ private:
+  static constexpr std::size_t kLongest = 15;
+  static constexpr std::size_t kBuckets = 256;
+  struct Row {
+    const char *word;
+    std::size_t length;
+    int tok;
+    const Row *next;
+  };
+  static std::size_t bucket(const char *word, std::size_t n) {
+    return (n * 37 + static_cast<unsigned char>(word[0]) * 5 + static_cast<unsigned char>(word[n - 1])) % kBuckets;
+  }
+  void add(const char *word, int tok) {
+    const std::size_t n = std::strlen(word);
+    if (n == 0 || n > kLongest || count_ == std::size(rows_)) return;
+    Row &row = rows_[count_++];
+    const std::size_t b = bucket(word, n);
+    row = {word, n, tok, buckets_[b]};
+    buckets_[b] = &row;
+  }
+  Row rows_[std::size(rsc::tdtok) + 1] = {};
+  std::size_t count_ = 0;
+  const Row *buckets_[kBuckets] = {};
+};
+KeywordIndex keyword_index;
+}  // namespace
+
 static int build_hctok() {
   hctok = hini2(2 * 92, -1, gettoknam);
   if (!hctok) return 55;
   for (nlstok &row : rsc::tdtok) {
     if (hinsx(hctok, &row, "Token") != 0) return 0;
   }
+  keyword_index.build();
   return -1;
 }
-
-// The words met most often in resource files, compared before the hash is asked.
-namespace {
-struct FrequentWord {
-  const char *word;
-  int tok;
-};
-constexpr FrequentWord frequent_words[] = {
-    {"ALFA", 3}, {"BACKG", 63}, {"POINT", 38}, {"PROPERTY", 41}, {"TEXT", 50}, {"ZONE", 62}, {"NOM", 28},
-};
-}  // namespace
 
 int mygetlex(const char *word) {
   if (!hctok) {
@@ -90,12 +133,9 @@ int mygetlex(const char *word) {
   if (!word) return 55;
   if (word[0] == '{') return 36;
   if (word[0] == '}') return 35;
-  // Their first letters differ but for POINT and PROPERTY: most words are turned
-  // away by one byte.
-  for (const FrequentWord &f : frequent_words) {
-    if (word[0] == f.word[0] && std::strcmp(word, f.word) == 0) return f.tok;
-  }
-  if (auto *row = static_cast<nlstok *>(hlec(hctok, word))) return row->tok;
+  // Every keyword is in the index, with the token the hash holds for it: a word the
+  // index does not know is no keyword.
+  if (int tok = keyword_index.find(word)) return tok;
   mypref = prf_lookup(word);
   return mypref ? 49 : 55;
 }

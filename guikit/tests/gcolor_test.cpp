@@ -288,6 +288,25 @@ TEST_F(Colours, AnswersOfAStaticColormapAreKept) {
   EXPECT_NE(XNextRequest(dpy), before_forgotten);
 }
 
+// Black and white are the server's values, known without a request in any spelling
+// of their case; another name is still the server's to say.
+TEST_F(Colours, BlackAndWhiteParsedWithoutAskingAsTheServerSaysThem) {
+  for (const char *name : {"black", "Black", "WHITE", "white"}) {
+    SCOPED_TRACE(name);
+    XColor by_server{}, parsed{};
+    ASSERT_TRUE(XParseColor(dpy, cmap, name, &by_server));
+    const unsigned long before = XNextRequest(dpy);
+    ASSERT_EQ(parse_color(dpy, cmap, name, &parsed), 1);
+    EXPECT_EQ(XNextRequest(dpy), before);
+    EXPECT_EQ(channels(parsed), channels(by_server));
+    EXPECT_EQ(parsed.flags, by_server.flags);
+  }
+  XColor by_server{}, parsed{};
+  ASSERT_TRUE(XParseColor(dpy, cmap, "dark slate grey", &by_server));
+  ASSERT_EQ(parse_color(dpy, cmap, "dark slate grey", &parsed), 1);
+  EXPECT_EQ(channels(parsed), channels(by_server));
+}
+
 // A colormap of writable cells is asked every time: a cell stored anew shows its new
 // colour.
 TEST_F(Colours8, AWritableColormapIsAskedEveryTime) {

@@ -221,7 +221,9 @@ TEST_F(PrfTest, Classifier) {
   } cases[] = {{"SCREEN", 44}, {"NOM", 28},  {"NAME", 28},    {"name", 55},    {"GPARAM", 34}, {"PARAM", 34},
                {"{x", 36},     {"}", 35},    {"CLIST", 68},   {"SPIN", 1},     {"TEXT", 50},   {"TIMEOUT", 49},
                {"MARK", 49},   {"", 55},     {"TIMEOUTS", 55}, {"ALFA", 3},  {"BACKG", 63},  {"POINT", 38},
-               {"PROPERTY", 41}, {"ZONE", 62}, {"ZONES", 55},  {"NOMS", 55}};
+               {"PROPERTY", 41}, {"ZONE", 62}, {"ZONES", 55},  {"NOMS", 55}, {"HORIZONTAL", 18},
+               {"MAINSCREEN", 67}, {"MAINSCREENS", 55}, {"ON", 33}, {"O", 55}, {"OFF", 32}, {"DOT2", 11},
+               {"DOT3", 55}, {"INT4", 2}, {"SEPARATOR", 45}, {"SPEC_OBJ", 48}, {"spin", 55}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.word);
     EXPECT_EQ(mygetlex(c.word), c.tok);
