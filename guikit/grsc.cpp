@@ -65,7 +65,7 @@ static_assert(sizeof tdtok / sizeof tdtok[0] == 67);
 static htab *hctok = nullptr;
 
 // The keywords in a small table of their own, built with the hash: a word's length,
-// first and last bytes choose a bucket of one or two keywords, compared before the
+// first and last bytes choose a bucket of at most three keywords, compared before the
 // hash is asked. A word of a resource file is classified this way some fifteen
 // thousand times at each start.
 namespace {
