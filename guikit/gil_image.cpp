@@ -97,7 +97,7 @@ int gil_alloc_pixels(gui_object *obj, gil_data *data) {
         continue;
       }
       XColor x{};
-      if (!XParseColor(dpy, cmap, name, &x)) XParseColor(dpy, cmap, "White", &x);
+      if (!parse_color(dpy, cmap, name, &x)) parse_color(dpy, cmap, "White", &x);
       c.red = x.red;
       c.green = x.green;
       c.blue = x.blue;

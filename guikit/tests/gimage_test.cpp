@@ -464,16 +464,18 @@ TEST_F(ImageTest, IconMaskMakesItsPixelTransparent) {
 // A picture taller than a band of rows is written and sent band by band: every pixel
 // of 301 x 190 (rows of 1204 bytes, so bands of 108 rows, and a width that is no
 // multiple of four) lands in place, with transparent pixels of the slot or of a
-// colour, in the last band too.
+// colour, in the last band too; a colour named, or a name X cannot parse (white).
 TEST_F(ImageTest, LargePictureArrivesWholeBandByBand) {
   constexpr int W = 301, H = 190;
-  constexpr uint32_t rgb[] = {0xff0000, 0x00ff00, 0x0000ff};
   struct Case {
     const char *third;
     bool slot_pixels;
+    uint32_t third_rgb;  // a name X cannot parse is white
   };
   gui_object *big = window("bands", GUI_LABEL, W, H);
-  for (const Case &c : {Case{"#0000ff", false}, Case{"#0000ff", true}, Case{"none", false}}) {
+  for (const Case &c : {Case{"#0000ff", false, 0x0000ff}, Case{"#0000ff", true, 0x0000ff}, Case{"none", false, 0},
+                        Case{"navy", false, 0x000080}, Case{"no such colour", false, 0xffffff}}) {
+    const uint32_t rgb[] = {0xff0000, 0x00ff00, c.third_rgb};
     SCOPED_TRACE(std::string(c.third) + (c.slot_pixels ? " with slot pixels" : ""));
     gil_data data{};
     data.width = W;
