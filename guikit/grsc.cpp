@@ -61,13 +61,14 @@ static nlstok tdtok[] = {
 static_assert(sizeof tdtok / sizeof tdtok[0] == 67);
 }  // namespace rsc
 
-// The keyword hash: 93 chains, built at the first look-up and kept.
+// The keyword hash: 93 chains, built at the first look-up and kept. The look-up answers
+// its building's failures (55 without memory, 0 for a keyword it refuses); the words
+// themselves are found through the index below, which holds the same tokens.
 static htab *hctok = nullptr;
 
 // The keywords in a small table of their own, built with the hash: a word's length,
-// first and last bytes choose a bucket of at most three keywords, compared before the
-// hash is asked. A word of a resource file is classified this way some fifteen
-// thousand times at each start.
+// first and last bytes choose a bucket of at most three keywords to compare. A word of
+// a resource file is classified this way some fifteen thousand times at each start.
 namespace {
 class KeywordIndex {
  public:
