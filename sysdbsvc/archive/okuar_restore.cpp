@@ -62,9 +62,14 @@ static const char *prop(plist *list, const char *name) {
   return v ? *v : nullptr;
 }
 
+// The value read as strtol reads it; the writer's plain digits are read here at once.
 static long num_prop(plist *list, const char *name) {
   const char *v = prop(list, name);
-  return v ? std::strtol(v, nullptr, 10) : 0;
+  if (!v) return 0;
+  long n = 0;
+  int i = 0;
+  for (; i < 18 && v[i] >= '0' && v[i] <= '9'; ++i) n = n * 10 + (v[i] - '0');
+  return i > 0 && v[i] == '\0' ? n : std::strtol(v, nullptr, 10);
 }
 
 static okuar_restore *make_reader(FILE *in, pacx *acx) {
@@ -330,17 +335,20 @@ static bool at_head(const okuar_restore *r) {
   return r->parse_state == 2 || (r->parse_state == 3 && r->body_state == 2);
 }
 
+// The current byte is a token's first: the sums as they stood before it are noted,
+// since a record head may begin here.
+static void note_token_start(okuar_restore *r) {
+  const unsigned b = static_cast<unsigned char>(r->cur) % 255;
+  r->tok_sum1 = (r->sum1 + 255 - b) % 255;
+  r->tok_sum2 = (r->sum2 % 255 + 255 - r->sum1 % 255) % 255;
+}
+
 // Adds the current byte to the token under way; at its NUL, *done is set and the
 // token ended. False for a token longer than the buffers.
 static bool take_token_byte(okuar_restore *r, token_buffers &t, bool *done) {
   char *buf = t.in_value ? t.value : t.name;
   *done = false;
-  if (t.pos == 0) {
-    // The sums as they stood before this byte: a record head may begin here.
-    const unsigned b = static_cast<unsigned char>(r->cur) % 255;
-    r->tok_sum1 = (r->sum1 + 255 - b) % 255;
-    r->tok_sum2 = (r->sum2 % 255 + 255 - r->sum1 % 255) % 255;
-  }
+  if (t.pos == 0) note_token_start(r);
   if (r->cur != 0) {
     if (t.pos >= OKUAR_TOKEN_MAX) {
       OKU_LOG(10, OKUAR_MODULE, 300, "A name or value of the stream is longer than %d bytes", OKUAR_TOKEN_MAX);
@@ -356,15 +364,9 @@ static bool take_token_byte(okuar_restore *r, token_buffers &t, bool *done) {
   return true;
 }
 
-bool _okuar_read_cosmetic(okuar_restore *r) {
-  if (!at_pairs(r)) {
-    OKUAR_BAD_END(310);
-    r->cut = 1;
-    return false;
-  }
-  bool done = false;
-  if (!take_token_byte(r, tokens, &done)) return false;
-  if (!done) return true;
+// A name or value has just been completed in the token buffers: a record head's
+// "b_00" begins a record, a value is set in its list, a name waits for its value.
+static bool token_complete(okuar_restore *r) {
   if (!tokens.in_value && std::strcmp(tokens.name, OKUAR_MAGIC) == 0) {
     if (r->parse_state == 1) {
       // A record begins: its entry's sums start with it, the checksum record's own
@@ -399,6 +401,17 @@ bool _okuar_read_cosmetic(okuar_restore *r) {
   }
   tokens.in_value = !tokens.in_value;
   return true;
+}
+
+bool _okuar_read_cosmetic(okuar_restore *r) {
+  if (!at_pairs(r)) {
+    OKUAR_BAD_END(310);
+    r->cut = 1;
+    return false;
+  }
+  bool done = false;
+  if (!take_token_byte(r, tokens, &done)) return false;
+  return !done || token_complete(r);
 }
 
 static bool head_complete(okuar_restore *r);
@@ -838,6 +851,29 @@ static bool token_run(okuar_restore *r) {
   return true;
 }
 
+// Reads a whole name or value that is held in one run with its NUL, as the byte loop
+// would: its first byte notes the sums where the token began, the rest and the NUL
+// are taken at once, and the token is judged. A token that the held run or the
+// record's body cuts, or one longer than the buffers, goes through the byte loop.
+// *ok: the judgement's answer.
+static bool whole_token_run(okuar_restore *r, bool *ok) {
+  if (tokens.pos != 0 || !at_pairs(r)) return false;
+  long n = held_run(r);
+  if (n > OKUAR_TOKEN_MAX + 1) n = OKUAR_TOKEN_MAX + 1;
+  const unsigned char *p = r->block ? r->block + r->block_pos : nullptr;
+  const void *nul = p && n > 0 ? std::memchr(p, 0, static_cast<std::size_t>(n)) : nullptr;
+  if (!nul) return false;
+  const long len = static_cast<const unsigned char *>(nul) - p;
+  take_run(r, 1);
+  note_token_start(r);
+  if (len > 0) take_run(r, len);
+  char *buf = tokens.in_value ? tokens.value : tokens.name;
+  std::memcpy(buf, p, static_cast<std::size_t>(len));
+  buf[len] = '\0';
+  *ok = token_complete(r);
+  return true;
+}
+
 // Reads a whole record head that is held in one run and well formed; anything else
 // goes through the byte loop, which tells what is wrong with it.
 static bool head_run(okuar_restore *r) {
@@ -929,6 +965,11 @@ bool okuar_restore_files(okuar_restore *r, const char *root) {
       if (r->src_state == 5) break;
       continue;
     }
+    bool ok;
+    if (whole_token_run(r, &ok)) {
+      if (!ok && r->cut) break;
+      continue;
+    }
     if (token_run(r)) continue;
     if (head_run(r)) {
       if (r->cut) break;
@@ -936,7 +977,6 @@ bool okuar_restore_files(okuar_restore *r, const char *root) {
     }
     (void)_okuar_getc(r);
     if (r->src_state == 5) break;
-    bool ok;
     switch (r->parse_state) {
       case 0:
         if (!(ok = start_cosmetic(r))) break;
