@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -62,14 +63,15 @@ static const char *prop(plist *list, const char *name) {
   return v ? *v : nullptr;
 }
 
-// The value read as strtol reads it; the writer's plain digits are read here at once.
+// The value read as strtol reads it. The writer's plain numbers are read whole by
+// from_chars, which answers the same for them; anything else goes to strtol.
 static long num_prop(plist *list, const char *name) {
   const char *v = prop(list, name);
   if (!v) return 0;
+  const char *end = v + std::strlen(v);
   long n = 0;
-  int i = 0;
-  for (; i < 18 && v[i] >= '0' && v[i] <= '9'; ++i) n = n * 10 + (v[i] - '0');
-  return i > 0 && v[i] == '\0' ? n : std::strtol(v, nullptr, 10);
+  const auto [stop, ec] = std::from_chars(v, end, n);
+  return ec == std::errc() && stop == end ? n : std::strtol(v, nullptr, 10);
 }
 
 static okuar_restore *make_reader(FILE *in, pacx *acx) {
