@@ -62,19 +62,19 @@ inline bool port_free(int port) {
   return ok;
 }
 
-// A port where nothing listens and nothing can start listening while it is held: a
-// socket bound to it (without SO_REUSEADDR) that never listens, so connections to it
-// are refused. A free port that is merely looked up may be taken by another test's
-// daemon before the test connects to it.
-class DeadPort {
+// A port above the daemon's listening range, bound by a socket of the object's
+// that never listens, for the life of the object.
+class BoundPort {
  public:
-  DeadPort() {
+  explicit BoundPort(bool reuse) {
     for (int i = 0; i < 50 && port_ == 0; ++i) {
       int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      int one = 1;
       sockaddr_in a{};
       a.sin_family = AF_INET;
       socklen_t len = sizeof a;
-      if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+      if (fd >= 0 && (!reuse || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) == 0) &&
+          bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
           getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0 && ntohs(a.sin_port) > 32000) {
         fd_ = fd;
         port_ = ntohs(a.sin_port);
@@ -83,16 +83,35 @@ class DeadPort {
       }
     }
   }
-  ~DeadPort() {
+  ~BoundPort() {
     if (fd_ >= 0) close(fd_);
   }
-  DeadPort(const DeadPort &) = delete;
-  DeadPort &operator=(const DeadPort &) = delete;
+  BoundPort(const BoundPort &) = delete;
+  BoundPort &operator=(const BoundPort &) = delete;
   int port() const { return port_; }
 
  private:
   int fd_ = -1;
   int port_ = 0;
+};
+
+// A port where nothing listens and nothing can start listening while it is held:
+// bound without SO_REUSEADDR, so connections to it are refused. A free port that is
+// merely looked up may be taken by another test's daemon before the test connects
+// to it.
+class DeadPort : public BoundPort {
+ public:
+  DeadPort() : BoundPort(false) {}
+};
+
+// A port kept for a daemon the test starts: bound with SO_REUSEADDR, so the daemon
+// (which binds with SO_REUSEADDR too) can still take it, but the system hands it to
+// no other test that asks for a free port meanwhile. A port merely looked up and
+// let go can be given to two tests at once, whose clients then all reach one of
+// their daemons.
+class PortHold : public BoundPort {
+ public:
+  PortHold() : BoundPort(true) {}
 };
 
 // A port the system gives as free, above the daemon's listening range.
@@ -394,11 +413,11 @@ inline pid_t new_daemon(testsupport::ProductTree &tree, pid_t old) {
 class Daemon : public ::testing::Test {
  protected:
   testsupport::ProductTree tree;
-  int port = 0;
+  PortHold port_hold;
+  int port = port_hold.port();
   pid_t pid = -1;
 
   void SetUp() override {
-    port = free_port();
     ASSERT_GT(port, 0);
     // Services started as "nobody" must reach their programs and the test files.
     chmod(tree.root().c_str(), 0755);

@@ -166,11 +166,12 @@ std::string entry(const std::vector<std::pair<std::string, std::string>> &props)
 class HostPair : public ::testing::Test {
  protected:
   Host srv, cli;
+  daemontest::PortHold srv_hold, cli_hold;
   void SetUp() override {
-    srv.port = daemontest::free_port();
-    do cli.port = daemontest::free_port();
-    while (cli.port == srv.port);
+    srv.port = srv_hold.port();
+    cli.port = cli_hold.port();
     ASSERT_GT(srv.port, 0);
+    ASSERT_GT(cli.port, 0);
     srv.lay_out("srvhost", "127.0.0.2", 0, "");
     cli.lay_out("clihost", "127.0.0.3", srv.port, "");
     static char *no_env[] = {nullptr};

@@ -83,7 +83,8 @@ class AdminWindows : public configtest::Screens {
   void start_client_host() {
     standintest::AsRoot root;
     client_ = std::make_unique<testsupport::ProductTree>();
-    client_port_ = daemontest::free_port();
+    if (!client_hold_) client_hold_ = std::make_unique<daemontest::PortHold>();
+    client_port_ = client_hold_->port();
     client_->write("etc/okumend.cfg", "PORT_NUMBER \"" + std::to_string(client_port_) +
                                           "\"\nNLP_NODAEMON \"1\"\nDONT_USE_PS \"1\"\nADMINSERVER \"127.0.0.2\"\n"
                                           "OKUMENDLOGLEVEL \"20\"\n");
@@ -195,6 +196,7 @@ class AdminWindows : public configtest::Screens {
   }
 
   std::unique_ptr<testsupport::ProductTree> client_;
+  std::unique_ptr<daemontest::PortHold> client_hold_;
   int client_port_ = 0;
   pid_t client_pid_ = -1;
 };
