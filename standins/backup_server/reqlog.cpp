@@ -1,6 +1,10 @@
 // Canonical one-line forms of sessions, requests and their values.
 #include "standins/backup_server/reqlog.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -145,9 +149,17 @@ std::string request_line(const char *service, const char *name, int version, int
   return out;
 }
 
-void append_request_log(const std::string &line) {
-  if (FILE *f = std::fopen(state_path("requests.log").c_str(), "a")) {
-    std::fprintf(f, "%s\n", line.c_str());
-    std::fclose(f);
+void append_request_log(const std::string &lines) {
+  // One write: a reader of the log (a test waiting for a request's line) never sees
+  // a request without the relays it made.
+  const std::string text = lines + '\n';
+  const int fd = open(state_path("requests.log").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
   }
+  close(fd);
 }

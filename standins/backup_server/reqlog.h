@@ -18,6 +18,7 @@ std::string session_line(const char *service, const char *login, bool with_passw
 std::string request_line(const char *service, const char *name, int version, int argc, void **values,
                          const int *types, int status, const std::string &refusal = "");
 
-// Appends the line and a newline to the log file of the state directory; the caller
-// holds the state lock.
-void append_request_log(const std::string &line);
+// Appends the lines (a request's line and those of the relays it made) and a
+// newline to the log file of the state directory, in one write; the caller holds
+// the state lock.
+void append_request_log(const std::string &lines);

@@ -152,8 +152,9 @@ int serve_row(pacx *acx, int argc, void **values, int *types, int, const char *n
     } else {
       reply = final_reply(served_service, STATUS_BAD_REQUEST, std::string(name) + ": bad request, " + refusal);
     }
-    append_request_log(request_line(served_service, name, version, argc, values, types, reply.status(), refusal));
-    for (const std::string &line : take_relay_lines()) append_request_log(line);
+    std::string entry = request_line(served_service, name, version, argc, values, types, reply.status(), refusal);
+    for (const std::string &line : take_relay_lines()) entry += '\n' + line;
+    append_request_log(entry);
   }
   if (sw.count("HOLD")) {
     const long ms = std::atol(sw["HOLD"]["MS"].c_str());
