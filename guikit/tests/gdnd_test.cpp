@@ -15,6 +15,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "testsupport/product_tree.h"
@@ -149,6 +151,19 @@ class DragAndDrop : public ::testing::Test {
     XFree(data);
     return out;
   }
+  // The property once it is the one expected, or as it is after five seconds. A peer
+  // that answers the test has flushed its requests, but the server may still serve
+  // this connection first: a reader's deletion and the content it writes back are
+  // two requests, and the test can fall between them.
+  std::pair<std::string, std::string> property_becomes(Window w, const std::pair<std::string, std::string> &expected) {
+    auto seen = property_of(w);
+    for (int i = 0; i < 250 && seen != expected; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      seen = property_of(w);
+    }
+    return seen;
+  }
+  static std::pair<std::string, std::string> content(const std::string &text) { return {"OKUMEN_DND_TYPE", text}; }
   static std::string letters(size_t n) {
     std::string text(n, 'a');
     for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>('a' + i % 26);
@@ -164,10 +179,10 @@ class DragAndDrop : public ::testing::Test {
 TEST_F(DragAndDrop, TheContentPublishedByOneIsReadByTheOtherAndThePublisherIsTold) {
   point_into(*a);
   EXPECT_EQ(a->ask("publish host 1 obj", "published="), "published=-1");
-  EXPECT_EQ(property_of(a->window), std::make_pair(std::string("OKUMEN_DND_TYPE"), std::string("host 1 obj\0", 11)));
+  EXPECT_EQ(property_becomes(a->window, content(std::string("host 1 obj\0", 11))), content(std::string("host 1 obj\0", 11)));
   // B reads with the pointer over A's shell.
   EXPECT_EQ(b->ask("read", "read="), "read=-1 len=10 text=host 1 obj");
-  EXPECT_EQ(property_of(a->window), std::make_pair(std::string("OKUMEN_DND_TYPE"), std::string("host 1 obj\0", 11)));
+  EXPECT_EQ(property_becomes(a->window, content(std::string("host 1 obj\0", 11))), content(std::string("host 1 obj\0", 11)));
   EXPECT_EQ(a->wait_for("notify"), "notify");
 }
 
@@ -179,7 +194,7 @@ TEST_F(DragAndDrop, NothingIsFoundOverTheOwnWindowsNorOverTheRoot) {
   EXPECT_EQ(b->ask("read", "read="), "read=0 len=0 text=");
   xtest::move_to(input, 420, 400);
   EXPECT_EQ(b->ask("read", "read="), "read=0 len=0 text=");
-  EXPECT_EQ(property_of(b->window).second, std::string("mine\0", 5));
+  EXPECT_EQ(property_becomes(b->window, content(std::string("mine\0", 5))), content(std::string("mine\0", 5)));
 }
 
 TEST_F(DragAndDrop, AContentBeyondTwentyThousandBytesArrivesCutAndThePublisherIsNotTold) {
@@ -188,7 +203,8 @@ TEST_F(DragAndDrop, AContentBeyondTwentyThousandBytesArrivesCutAndThePublisherIs
   EXPECT_EQ(b->ask("read", "read="), "read=-1 len=20000 text=" + letters(64));
   // X deletes a property on read only when nothing of it remains: the text written
   // back replaces it, cut too, and no deletion reaches A.
-  EXPECT_EQ(property_of(a->window).second, letters(20000) + std::string(1, '\0'));
+  const auto cut = content(letters(20000) + std::string(1, '\0'));
+  EXPECT_EQ(property_becomes(a->window, cut), cut);
   a->forget();
   EXPECT_EQ(a->ask("ping", "pong"), "pong");
   for (const std::string &l : a->seen()) EXPECT_NE(l, "notify");
@@ -203,6 +219,7 @@ TEST_F(DragAndDrop, APropertyOfAnotherTypeGivesNoContentAndIsLeftAsItWas) {
                   reinterpret_cast<const unsigned char *>(foreign), sizeof foreign - 1);
   XSync(input, False);
   EXPECT_EQ(b->ask("read", "read="), "read=0 len=0 text=");
-  EXPECT_EQ(property_of(a->window), std::make_pair(std::string("STRING"), std::string("foreign")));
+  const std::pair<std::string, std::string> foreign_left{"STRING", "foreign"};
+  EXPECT_EQ(property_becomes(a->window, foreign_left), foreign_left);
 }
 }  // namespace
