@@ -126,6 +126,7 @@ bool okuar_find_place(okuar_restore *r, const char *locat, int mkmode, okuar_pla
   }
   okuar_release_dir(r, &r->dirfd);
   r->dirfd = at;
+  r->dir_fit = 0;
   replace_text(&r->dirkey, key);
   place->dirfd = at;
   return true;
@@ -147,6 +148,7 @@ void okuar_release_dir(okuar_restore *r, int *slot) {
 
 void okuar_forget_places(okuar_restore *r) {
   okuar_release_dir(r, &r->dirfd);
+  r->dir_fit = 0;
   if (r->basefd >= 0) close(r->basefd);
   r->basefd = -1;
   if (r->dirkey) xmfree(r->dirkey);

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -81,7 +82,11 @@ static okuar_restore *make_reader(FILE *in, pacx *acx) {
   r->in = in;
   r->acx = in ? nullptr : acx;
   r->block_last = -1;
-  r->basefd = r->dirfd = r->outdirfd = r->outfd = -1;
+  r->basefd = r->dirfd = r->outdirfd = r->outfd = r->out_mode = -1;
+  r->euid = geteuid();
+  r->egid = getegid();
+  r->cmask = umask(0);
+  umask(r->cmask);
   return r;
 }
 
@@ -114,7 +119,7 @@ static void drop_block(okuar_restore *r) {
 static void close_output(okuar_restore *r, bool remove = false) {
   if (r->out) std::fclose(r->out);
   r->out = nullptr;
-  r->outfd = -1;
+  r->outfd = r->out_mode = -1;
   if (remove && r->outdirfd >= 0 && r->outname) (void)unlinkat(r->outdirfd, r->outname, 0);
   okuar_release_dir(r, &r->outdirfd);
   if (r->outname) xmfree(r->outname);
@@ -483,12 +488,13 @@ static bool entry_accepted(okuar_restore *r, const char *locat) {
 // regular file is ever opened: a FIFO, device or socket at the entry's path is left
 // alone (a FIFO would hold the restore for ever). -1 otherwise, *not_regular set
 // when something else is there.
-static int open_regular_output(int dirfd, const char *name, bool *not_regular) {
+static int open_regular_output(int dirfd, const char *name, int mode, bool *not_regular, bool *made = nullptr) {
   // Most entries are new: a file made here is this reader's own, regular and empty,
   // with nothing to check or cut. (Cutting an empty file on ext4 would also make its
   // close write the data out at once.)
   *not_regular = false;
-  int fd = openat(dirfd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int fd = openat(dirfd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (made) *made = fd >= 0;
   if (fd >= 0 || errno != EEXIST) return fd;
   struct stat st;
   *not_regular = fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode);
@@ -527,6 +533,31 @@ static FILE *output_stream(int fd) {
                      cookie_io_functions_t{nullptr, stream_write, nullptr, stream_close});
 }
 
+// Whether the entry's owner and group (a missing one counts as 0) are the process's.
+static bool owner_is_ours(okuar_restore *r) {
+  return num_prop(r->entry, "n_uid") == static_cast<long>(r->euid) &&
+         num_prop(r->entry, "n_gid") == static_cast<long>(r->egid);
+}
+
+// Whether a file made in the directory gets the process's group whatever the
+// directory's set-group-id bit or the mount's rules, and the mode asked less the
+// creation mask (no default ACL).
+static bool dir_fits(int dirfd, unsigned egid) {
+  struct stat st;
+  if (fstat(dirfd, &st) != 0 || st.st_gid != egid) return false;
+  return fgetxattr(dirfd, "system.posix_acl_default", nullptr, 0) < 0 && (errno == ENODATA || errno == ENOTSUP);
+}
+
+// The mode a new file of the entry is made with at once, or -1: made private (0600).
+// At once only when the file comes out with the owner and group it ends with, and
+// without set-id bits: the mode it is made with is then never wider than its own.
+static int open_mode(okuar_restore *r, int dirfd) {
+  const int perm = static_cast<int>(num_prop(r->entry, "n_mode") & 07777);
+  if ((perm & 07000) != 0 || (!r->quick && !owner_is_ours(r))) return -1;
+  if (r->dir_fit == 0) r->dir_fit = dir_fits(dirfd, r->egid) ? 1 : 2;
+  return r->dir_fit == 1 ? perm : -1;
+}
+
 bool _okuar_open_output_file(okuar_restore *r) {
   if (r->refused) return false;
   // Asked again at every data record of the file. Its names were there when its output
@@ -553,16 +584,19 @@ bool _okuar_open_output_file(okuar_restore *r) {
     refuse_entry(r);
     return false;
   }
-  // Private until the finish gives the entry its own mode.
-  bool not_regular = false;
-  int fd = open_regular_output(place.dirfd, place.name.c_str(), &not_regular);
+  const int mode_now = open_mode(r, place.dirfd);
+  bool not_regular = false, made = false;
+  int fd = open_regular_output(place.dirfd, place.name.c_str(), mode_now >= 0 ? mode_now : 0600, &not_regular, &made);
   if (not_regular) {
     OKU_LOG(10, OKUAR_MODULE, 425, "'%s' is not a regular file: the entry is refused", place.path.c_str());
     refuse_entry(r);
     return false;
   }
   if (fd >= 0 && !(r->out = output_stream(fd))) close(fd);
-  if (r->out) r->outfd = fd;
+  if (r->out) {
+    r->outfd = fd;
+    r->out_mode = made && mode_now >= 0 ? (mode_now & ~static_cast<int>(r->cmask)) : -1;
+  }
   if (r->out && (r->outbuf || (r->outbuf = static_cast<char *>(oku_malloc(OKUAR_OUTBUF_SIZE)))))
     std::setvbuf(r->out, r->outbuf, _IOFBF, OKUAR_OUTBUF_SIZE);
   if (!r->out) {
@@ -633,9 +667,12 @@ static bool finish_entry(okuar_restore *r) {
     bool ok = std::fflush(r->out) == 0;
     if (!ok) OKU_LOG(10, OKUAR_MODULE, 480, "Unable to put a character in file");
     set_times(r, -1, nullptr, fd, nullptr);
-    set_owner(r, fd, nullptr);
+    // A file made with the entry's owner and mode (see open_mode) is left as it is,
+    // unless the entry's pairs changed them since.
+    const bool owned = r->out_mode >= 0 && (r->quick || owner_is_ours(r));
+    if (!owned) set_owner(r, fd, nullptr);
     // After the owner: a change of owner clears the set-id bits.
-    (void)fchmod(fd, static_cast<mode_t>(perm));
+    if (!owned || perm != r->out_mode) (void)fchmod(fd, static_cast<mode_t>(perm));
     ok = std::fclose(r->out) == 0 && ok;
     r->out = nullptr;
     close_output(r);
@@ -1126,7 +1163,7 @@ static bool extract_to_disk(okuar_restore *r, okuar_entry *e, okuar_extract_fn c
         return false;
       }
       bool not_regular = false;
-      int fd = open_regular_output(place.dirfd, place.name.c_str(), &not_regular);
+      int fd = open_regular_output(place.dirfd, place.name.c_str(), 0600, &not_regular);
       if (not_regular) OKU_LOG(10, OKUAR_MODULE, 715, "'%s' is not a regular file: the entry is refused", path.c_str());
       bool ok = fd >= 0;
       for (long off = 0; ok && off < e->length;) {

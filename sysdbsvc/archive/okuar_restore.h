@@ -88,6 +88,14 @@ struct okuar_restore {
   int outdirfd;       // directory of the output file (shared with dirfd), -1 none
   char *outname;      // its name there
   okuar_later_modes *later;  // directories made open to their owner for their children
+  // A new output file is made with its entry's mode at once when it comes out with the
+  // entry's owner and group and no default ACL of its directory applies (nobody can open
+  // it while it is written who cannot at the end); otherwise it is made private and
+  // given its owner and mode at the finish.
+  int out_mode;       // the output file's mode as made that way, -1 made private
+  int dir_fit;        // the cached directory for that: 0 not looked at, 1 fit, 2 not
+  unsigned euid, egid;  // the process's, which new files get
+  unsigned cmask;     // its file mode creation mask
 };
 
 // A file source is read in blocks of OKUAR_READ_BLOCK bytes with fread: a caller that

@@ -4,16 +4,19 @@
 #include "sysdbsvc/archive/okuar_restore.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "acx/argvec.h"
@@ -380,6 +383,135 @@ TEST_F(Reader, AModeThatStopsBeingRegularBetweenDataRecordsIsStillSeen) {
   (void)restore_bytes(e + raw_entry(file_entry("/after", "after").props, {"after"}), p("root").c_str());
   EXPECT_NE(log().find("Data in the not regular file '" + p("root") + "//f'"), string::npos) << log();
   EXPECT_EQ(slurp(p("root/after")), "after");
+}
+
+// Restores the stream from a pipe, pausing after the first `pause_at` bytes until
+// the file `path` exists, and calls `during` then.
+static bool restore_with_pause(const string &bytes, const string &root, std::size_t pause_at, const string &path,
+                               int quick, const std::function<void()> &during) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  FILE *in = fdopen(fds[0], "rb");
+  std::setvbuf(in, nullptr, _IONBF, 0);
+  okuar_restore *r = new_okuar_restore(in, nullptr);
+  okuar_restore_set_quick(r, quick);
+  bool ok = false;
+  std::thread reader([&] { ok = okuar_restore_files(r, root.c_str()); });
+  const auto put = [&](std::size_t from, std::size_t to) {
+    for (std::size_t at = from; at < to;) {
+      // A reader that stopped early reads no more: give up rather than wait.
+      pollfd pf{fds[1], POLLOUT, 0};
+      if (poll(&pf, 1, 10000) != 1) break;
+      const ssize_t n = write(fds[1], bytes.data() + at, to - at);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+  };
+  put(0, pause_at);
+  struct stat st;
+  for (int i = 0; i < 500 && lstat(path.c_str(), &st) != 0; ++i) usleep(10000);
+  during();
+  put(pause_at, bytes.size());
+  close(fds[1]);
+  reader.join();
+  delete_okuar_restore(r);
+  std::fclose(in);
+  return ok;
+}
+
+// A default ACL of the directory giving new files at most rw------- whatever the
+// mode asked: false where the file system has no ACLs.
+static bool set_private_default_acl(const string &dir) {
+  const auto entry = [](uint16_t tag, uint16_t perm) {
+    string e(8, '\xff');
+    e[0] = static_cast<char>(tag), e[1] = 0, e[2] = static_cast<char>(perm), e[3] = 0;
+    return e;
+  };
+  const string acl = string("\x02\0\0\0", 4) + entry(0x01, 6) + entry(0x04, 0) + entry(0x20, 0);
+  return setxattr(dir.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) == 0;
+}
+
+TEST_F(Reader, AFileBeingWrittenIsOpenToNobodyWhoCannotOpenItAtTheEnd) {
+  if (geteuid() != 0 || getegid() != 0) GTEST_SKIP() << "owners can only be given by the super-user; run as root";
+  enum Dir { plain, setgid_other_group, private_default_acl };
+  struct Want {
+    unsigned mode, uid, gid;
+  };
+  const struct {
+    const char *what;
+    const char *uid, *gid;
+    unsigned mode;
+    mode_t mask;
+    Dir dir;
+    int quick;
+    Want during, end;
+  } cases[] = {
+      {"ours, made with its mode", "0", "0", 0644, 022, plain, 0, {0644, 0, 0}, {0644, 0, 0}},
+      {"ours, the mask takes bits the finish gives back", "0", "0", 0644, 077, plain, 0, {0600, 0, 0}, {0644, 0, 0}},
+      {"another owner", "1234", "5678", 0644, 022, plain, 0, {0600, 0, 0}, {0644, 1234, 5678}},
+      {"another group only", "0", "5678", 0640, 022, plain, 0, {0600, 0, 0}, {0640, 0, 5678}},
+      {"set-user-id", "0", "0", 04755, 022, plain, 0, {0600, 0, 0}, {04755, 0, 0}},
+      {"a set-group-id directory of another group", "0", "0", 0640, 022, setgid_other_group, 0, {0600, 0, 4321},
+       {0640, 0, 0}},
+      {"a default ACL", "0", "0", 0644, 022, private_default_acl, 0, {0600, 0, 0}, {0644, 0, 0}},
+      {"quick: the owner stays ours", "1234", "5678", 0640, 022, plain, 1, {0640, 0, 0}, {0640, 0, 0}},
+  };
+  const string data = pattern(300000);
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const string root = p("root" + std::to_string(n++));
+    ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((root + "/d").c_str(), 0755), 0);
+    if (c.dir == setgid_other_group) {
+      ASSERT_EQ(chown((root + "/d").c_str(), 0, 4321), 0);
+      ASSERT_EQ(chmod((root + "/d").c_str(), 02755), 0);
+    }
+    if (c.dir == private_default_acl && !set_private_default_acl(root + "/d")) {
+      std::printf("  (no ACLs on this file system: case \"%s\" not run)\n", c.what);
+      continue;
+    }
+    auto props = file_entry("/d/f", data, static_cast<int>(c.mode)).props;
+    props.emplace_back("n_uid", c.uid);
+    props.emplace_back("n_gid", c.gid);
+    const string bytes = stream_of({{props, data}});
+    const string path = root + "/d/f";
+    const mode_t saved = umask(c.mask);
+    struct stat st {};
+    const bool ok = restore_with_pause(bytes, root, 150000, path, c.quick, [&] { ASSERT_EQ(lstat(path.c_str(), &st), 0); });
+    umask(saved);
+    ASSERT_TRUE(ok) << log();
+    EXPECT_EQ(st.st_mode & 07777, c.during.mode);
+    EXPECT_EQ(st.st_uid, c.during.uid);
+    EXPECT_EQ(st.st_gid, c.during.gid);
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.end.mode);
+    EXPECT_EQ(st.st_uid, c.end.uid);
+    EXPECT_EQ(st.st_gid, c.end.gid);
+    EXPECT_EQ(slurp(path), data);
+  }
+}
+
+TEST_F(Reader, AnOwnerOrModeChangedAfterTheDataIsStillGiven) {
+  if (geteuid() != 0 || getegid() != 0) GTEST_SKIP() << "owners can only be given by the super-user; run as root";
+  // Made with the first pairs (ours, 0644); the pairs after the data change them.
+  auto props = file_entry("/f", "data").props;
+  props.emplace_back("n_uid", "0");
+  props.emplace_back("n_gid", "0");
+  string e = record_of(pairs_of(props)) + record_of(record_of("data")) +
+             record_of(pairs_of({{"n_uid", "1234"}, {"n_mode", std::to_string(S_IFREG | 0600)}}));
+  e += record_of(pairs_of({{"n_cksum", fletcher_text(e)}}));
+  string g = record_of(pairs_of(file_entry("/g", "data").props)) + record_of(record_of("data")) +
+             record_of(pairs_of({{"n_mode", std::to_string(S_IFREG | 0640)}}));
+  g += record_of(pairs_of({{"n_cksum", fletcher_text(g)}}));
+  ASSERT_TRUE(restore_bytes(e + g, p("root").c_str())) << log();
+  struct stat st;
+  ASSERT_EQ(stat(p("root/f").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(st.st_uid, 1234u);
+  ASSERT_EQ(stat(p("root/g").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_uid, 0u);
 }
 
 TEST_F(Reader, HandWrittenEntriesAreWhatTheWriterMakes) {
