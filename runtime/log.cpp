@@ -432,12 +432,7 @@ static int with_log(std::string &text, bool dated) {
     int fd = open_current_log(log_racine);
     if (fd < 0) return -1;
     if (dated) stamp_date(text);
-    for (size_t at = 0; at < text.size();) {
-      ssize_t n = write(fd, text.data() + at, text.size() - at);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      at += static_cast<size_t>(n);
-    }
+    (void)write_whole(fd, text.data(), text.size());
     close(fd);
     return 0;
   }

@@ -514,6 +514,17 @@ char *myuname() {
   return name;
 }
 
+bool write_whole(int fd, const void *data, std::size_t n) {
+  const char *p = static_cast<const char *>(data);
+  for (std::size_t done = 0; done < n;) {
+    const ssize_t w = write(fd, p + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    done += static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
 // ---- Users and groups ----
 
 int nametouid(const char *name, uid_t *uid) {

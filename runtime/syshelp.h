@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdio>
 
 // ---- Commands and signals ----
@@ -94,6 +95,9 @@ char *oku_dirname(char *path);
 // A new temporary file name "<dir>/N<pid:5><counter:3>" in a static buffer; the
 // directory is TMPDIR (unless unset or "(null)"), else "/tmp"; the counter grows.
 char *myuname();
+// Writes all n bytes to the descriptor, again after an interruption; false when a
+// write fails or writes nothing (a reader that went away included).
+bool write_whole(int fd, const void *data, std::size_t n);
 
 // ---- Users and groups ----
 

@@ -56,18 +56,6 @@ std::vector<std::string> clone_arguments(int argc, char **argv) {
   return args;
 }
 
-// Writes all of the bytes; false on any failure (a reader that died included).
-static bool write_all(int fd, const std::string &bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 int clone(gui_object *, const char *, int, char **) {
   OKU_LOG_FUNCTION();
   OKU_LOG(40, LOG_MODULE, 1, "Entering");
@@ -107,7 +95,7 @@ int clone(gui_object *, const char *, int, char **) {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, &previous);
-    if (!write_all(1, handover)) OKU_LOG(20, LOG_MODULE, 4, "The session hand-over to the clone is lost");
+    if (!write_whole(1, handover.data(), handover.size())) OKU_LOG(20, LOG_MODULE, 4, "The session hand-over to the clone is lost");
     sigaction(SIGPIPE, &previous, nullptr);
   } else {
     OKU_LOG(10, LOG_MODULE, 5, "Bad end: %s", "fork failed");

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 
 #include "acx/session.h"
 #include "runtime/plist.h"
+#include "runtime/syshelp.h"
 #include "runtime/xmldoc.h"
 #include "standins/backup_server/statedir.h"
 
@@ -155,11 +155,6 @@ void append_request_log(const std::string &lines) {
   const std::string text = lines + '\n';
   const int fd = open(state_path("requests.log").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return;
-  for (size_t done = 0; done < text.size();) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
+  (void)write_whole(fd, text.data(), text.size());
   close(fd);
 }

@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +30,7 @@
 
 #include "runtime/prefs.h"
 #include "runtime/progenv.h"
+#include "runtime/syshelp.h"
 
 namespace {
 
@@ -290,11 +290,7 @@ struct FileOut {
   Props scratch;
   std::string decoded;
   void spill() {
-    for (std::size_t done = 0; ok && done < text.size();) {
-      const ssize_t n = write(fd, text.data() + done, text.size() - done);
-      if (n > 0) done += static_cast<std::size_t>(n);
-      else if (n == 0 || errno != EINTR) ok = false;
-    }
+    ok = ok && write_whole(fd, text.data(), text.size());
     text.clear();
   }
   // A text of the properties, written escaped (a text of the file once more in the
