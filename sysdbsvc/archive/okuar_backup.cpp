@@ -2,6 +2,7 @@
 #include "sysdbsvc/archive/okuar_backup.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,8 +30,10 @@
     OKU_LOG(10, OKUAR_MODULE, msgnum, "Bad end"); \
   } while (0)
 
-// Bytes of file data read at once; the records stay of OKUAR_DATA_BLOCK bytes.
-static constexpr int FILE_READ_BLOCK = 16 * OKUAR_DATA_BLOCK;
+// A full data record: its outer and inner heads and a block of file bytes.
+static constexpr int DATA_RECORD = 2 * OKUAR_HEAD_LEN + OKUAR_DATA_BLOCK;
+// The data records the buffer holds one after another.
+static constexpr int DATA_RECORDS = OKUAR_BUFSIZE / DATA_RECORD;
 // Bytes of records the connection holds before it writes them.
 static constexpr int GATHER_BYTES = 65536;
 
@@ -87,18 +90,21 @@ void okuar_backup_stop(okuar_backup *w) {
   if (w) w->stop = 1;
 }
 
+// Sends n bytes of the buffer from p as one binary value.
+static bool send_bytes(okuar_backup *w, unsigned char *p, std::size_t n) {
+  void *values[1] = {p};
+  int types[1] = {-static_cast<int>(n)};
+  return acx_snd(w->acx, 1, values, types, 0, 1) == -1;
+}
+
 bool _okuar_backup_flush_buffer(okuar_backup *w) {
   std::size_t n = static_cast<std::size_t>(w->pos - w->buffer);
   if (n == 0) return true;
   okuar_chksum_update(w->buffer, n);
   if (w->out) (void)std::fwrite(w->buffer, 1, n, w->out);
-  if (w->acx) {
-    void *values[1] = {w->buffer};
-    int types[1] = {-static_cast<int>(n)};
-    if (acx_snd(w->acx, 1, values, types, 0, 1) != -1) {
-      OKUAR_BAD_END(10);
-      return false;
-    }
+  if (w->acx && !send_bytes(w, w->buffer, n)) {
+    OKUAR_BAD_END(10);
+    return false;
   }
   w->pos = w->buffer;
   return true;
@@ -244,18 +250,51 @@ static bool begin_entry(okuar_backup *w, okuar_backup_fn begin, const char *pare
   return true;
 }
 
-// The file's bytes as data records; false on a read error, which would otherwise
-// archive a truncated file as a good one.
+// Emits the data records laid out one after another from the buffer's start, their
+// file bytes in place: `records` records, full blocks but the last, which holds `last`
+// bytes. Each is what _okuar_backup_push_bin makes of its block and goes out as that
+// call's flush sends it: its heads written, the checksum updated with it, sent on its
+// own. The output file, which would get the same bytes record after record, gets them
+// in one write. A failed send fails as the flush fails: the records before it have gone
+// out, the output file has it too, and it stays in the buffer.
+static bool emit_data_records(okuar_backup *w, int records, int last) {
+  unsigned char *at = w->buffer;
+  for (int i = 0; i < records; ++i) {
+    const int n = i + 1 < records ? OKUAR_DATA_BLOCK : last;
+    okuar_put_head(reinterpret_cast<char *>(at), n + OKUAR_HEAD_LEN);
+    okuar_put_head(reinterpret_cast<char *>(at) + OKUAR_HEAD_LEN, n);
+    const auto size = static_cast<std::size_t>(n + 2 * OKUAR_HEAD_LEN);
+    okuar_chksum_update(at, size);
+    if (w->acx && !send_bytes(w, at, size)) {
+      if (w->out) (void)std::fwrite(w->buffer, 1, static_cast<std::size_t>(at + size - w->buffer), w->out);
+      std::memmove(w->buffer, at, size);
+      w->pos = w->buffer + size;
+      OKUAR_BAD_END(10);
+      return false;
+    }
+    at += size;
+  }
+  if (w->out) (void)std::fwrite(w->buffer, 1, static_cast<std::size_t>(at - w->buffer), w->out);
+  w->pos = w->buffer;
+  return true;
+}
+
+// The file's bytes as data records of OKUAR_DATA_BLOCK bytes, read straight into
+// their places in the buffer, as many records at a time as it holds; false on a read
+// error, which would otherwise archive a truncated file as a good one.
 static bool push_file_data(okuar_backup *w, const std::string &path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     OKU_LOG(10, OKUAR_MODULE, 40, "Unable to open file '%s'", path.c_str());
     return false;
   }
-  static char block[FILE_READ_BLOCK];  // one writer emits at a time
-  bool ok = true;
-  for (;;) {
-    ssize_t n = read(fd, block, sizeof block);
+  // The property record went out whole: the buffer is empty.
+  bool ok = _okuar_backup_flush_buffer(w);
+  iovec blocks[DATA_RECORDS];
+  for (int i = 0; i < DATA_RECORDS; ++i)
+    blocks[i] = {w->buffer + i * DATA_RECORD + 2 * OKUAR_HEAD_LEN, static_cast<std::size_t>(OKUAR_DATA_BLOCK)};
+  while (ok) {
+    ssize_t n = readv(fd, blocks, DATA_RECORDS);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       OKU_LOG(10, OKUAR_MODULE, 50, "Unable to read file '%s'", path.c_str());
@@ -263,12 +302,10 @@ static bool push_file_data(okuar_backup *w, const std::string &path) {
       break;
     }
     if (n == 0) break;
-    for (ssize_t off = 0; ok && off < n; off += OKUAR_DATA_BLOCK) {
-      ssize_t k = n - off < OKUAR_DATA_BLOCK ? n - off : OKUAR_DATA_BLOCK;
-      ok = _okuar_backup_push_bin(w, block + off, static_cast<int>(k));
-    }
+    const auto records = static_cast<int>((n + OKUAR_DATA_BLOCK - 1) / OKUAR_DATA_BLOCK);
+    ok = emit_data_records(w, records, static_cast<int>(n) - (records - 1) * OKUAR_DATA_BLOCK);
     // A regular file reads short only at its end: no second read to learn it.
-    if (!ok || n < static_cast<ssize_t>(sizeof block)) break;
+    if (n < static_cast<ssize_t>(DATA_RECORDS) * OKUAR_DATA_BLOCK) break;
   }
   close(fd);
   return ok;

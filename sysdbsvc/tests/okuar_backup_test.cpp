@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,29 @@ using namespace okuartest;
 using std::string;
 
 class Writer : public Scratch {};
+
+// The next n vectors the peer of a writer's session receives, joined: each one binary
+// value holding one record, its last flag clear.
+string vectors_received(acxtest::SessionPair &pair, size_t n) {
+  string joined;
+  for (size_t i = 0; i < n; ++i) {
+    int argc = 0, last = -1;
+    void **values = nullptr;
+    int *types = nullptr;
+    EXPECT_EQ(acx_rcv(pair.b, &argc, &values, &types, &last, 1), -1) << "vector " << i;
+    if (argc != 1 || !types || types[0] >= 0) {
+      ADD_FAILURE() << "vector " << i << " is no single binary value";
+      dts_free(argc, values, types, -1);
+      break;
+    }
+    EXPECT_EQ(last, 0);
+    const string v(static_cast<char *>(values[0]), static_cast<size_t>(-types[0]));
+    EXPECT_EQ(records(v).size(), 1u) << "vector " << i;
+    joined += v;
+    dts_free(argc, values, types, -1);
+  }
+  return joined;
+}
 
 TEST_F(Writer, PropertyRecordHeadOfA26ByteBody) {
   MemArchive m;
@@ -143,6 +168,96 @@ TEST_F(Writer, FileOf10000BytesGivesRecordsOf4096And4096And1808) {
   EXPECT_EQ(joined, data);
   // The checksum covers everything of the entry before the checksum record.
   EXPECT_EQ(recs[4].value("n_cksum"), fletcher_text(bytes.substr(0, bytes.size() - (16 + 8 + recs[4].value("n_cksum").size() + 1))));
+}
+
+// The data of a large file in records of 4096 bytes, the rest in the last one, also
+// where the file ends on a whole number of blocks or past what the writer reads at
+// once; over a session each record is a vector of its own, the same bytes.
+TEST_F(Writer, ALargeFileGivesFullRecordsWithItsRestLast) {
+  constexpr size_t B = OKUAR_DATA_BLOCK;
+  const size_t sizes[] = {15 * B, 15 * B + 1, 16 * B, 33 * B + 123};
+  for (size_t size : sizes) {
+    SCOPED_TRACE(size);
+    const string data = pattern(size, static_cast<unsigned>(size));
+    put_file(p("f"), data);
+    archive_of(p("f"));  // the first reading moves the access time
+    const string bytes = archive_of(p("f"));
+    auto recs = records(bytes);
+    const size_t blocks = (size + B - 1) / B;
+    ASSERT_EQ(recs.size(), blocks + 2);
+    string joined;
+    for (size_t i = 1; i <= blocks; ++i) {
+      ASSERT_TRUE(recs[i].data);
+      EXPECT_EQ(recs[i].bytes.size(), i < blocks ? B : size - (blocks - 1) * B) << "record " << i;
+      joined += recs[i].bytes;
+    }
+    EXPECT_EQ(joined, data);
+    const string cksum = recs.back().value("n_cksum");
+    EXPECT_EQ(cksum, fletcher_text(bytes.substr(0, bytes.size() - (16 + 8 + cksum.size() + 1))));
+
+    acxtest::SessionPair pair;
+    okuar_backup *w = new_okuar_backup(nullptr, pair.a);
+    struct stat st;
+    ASSERT_EQ(lstat(p("f").c_str(), &st), 0);
+    ASSERT_TRUE(okuar_backup_file(w, dir.c_str(), "f", &st));
+    delete_okuar_backup(w);
+    EXPECT_EQ(vectors_received(pair, recs.size()), bytes);
+  }
+}
+
+// A send that fails among a file's records: the file fails, and the output file
+// holds what flushing the records one by one gives it (every record up to the one
+// whose send failed, and that one again when the writer goes, as it stays in the
+// buffer). The peer has gone and the connection writes what it holds every 10,000
+// bytes, so that the failure comes in the middle of what the writer reads at once.
+TEST_F(Writer, ASendFailingAmongAFilesRecordsLeavesWhatRecordByRecordFlushesLeave) {
+  const string data = pattern(40 * OKUAR_DATA_BLOCK + 7);
+  put_file(p("f"), data);
+  archive_of(p("f"));
+  struct stat st;
+  ASSERT_EQ(lstat(p("f").c_str(), &st), 0);
+  auto dead_writer = [](acxtest::SessionPair &pair, FILE *out) {
+    close(pair.b->pconn->sockfd);
+    pair.b->pconn->sockfd = -1;
+    pair.a->pconn->flags |= PCONN_DELAYED;
+    pair.a->pconn->wcapacity = 10000;
+    return new_okuar_backup(out, pair.a);
+  };
+  MemArchive ours;
+  {
+    acxtest::SessionPair pair;
+    okuar_backup *w = dead_writer(pair, ours.f);
+    EXPECT_FALSE(okuar_backup_file(w, dir.c_str(), "f", &st));
+    delete_okuar_backup(w);
+  }
+  const string got = ours.bytes();
+  auto recs = records(got);
+  ASSERT_GE(recs.size(), 3u);
+  const size_t props = 16 + std::stoul(got.substr(11, 5));
+  ASSERT_FALSE(recs[0].data);
+
+  // The same property record, then the file's blocks pushed one by one.
+  MemArchive ref;
+  {
+    acxtest::SessionPair pair;
+    okuar_backup *w = dead_writer(pair, ref.f);
+    okuar_chksum_reset();
+    std::memcpy(w->pos, got.data(), props);
+    w->pos += props;
+    ASSERT_TRUE(_okuar_backup_flush_buffer(w));
+    bool pushed = true;
+    for (size_t at = 0; pushed && at < data.size(); at += OKUAR_DATA_BLOCK)
+      pushed = _okuar_backup_push_bin(w, data.data() + at, static_cast<int>(std::min<size_t>(OKUAR_DATA_BLOCK, data.size() - at)));
+    EXPECT_FALSE(pushed);
+    delete_okuar_backup(w);
+  }
+  const string want = ref.bytes();
+  EXPECT_EQ(got, want);
+  // Neither the whole file nor its checksum went out, and the failure was not in the
+  // first read's first or last record.
+  const size_t sent = records(want).size() - 2;
+  EXPECT_GT(sent, 1u);
+  EXPECT_LT(sent, 14u);
 }
 
 TEST_F(Writer, SizeIsTheLow32BitsAsASignedNumber) {
@@ -368,22 +483,7 @@ TEST_F(Writer, OverASessionEachRecordIsOneVectorWithTheLastFlagClear) {
   ASSERT_EQ(lstat(p("t").c_str(), &st), 0);
   ASSERT_TRUE(okuar_backup_dir(w, dir.c_str(), "t", &st));
   delete_okuar_backup(w);
-  auto recs = records(file_form);
-  string joined;
-  for (size_t i = 0; i < recs.size(); ++i) {
-    int argc = 0, last = -1;
-    void **values = nullptr;
-    int *types = nullptr;
-    ASSERT_EQ(acx_rcv(pair.b, &argc, &values, &types, &last, 1), -1);
-    ASSERT_EQ(argc, 1);
-    ASSERT_LT(types[0], 0);
-    EXPECT_EQ(last, 0);
-    string v(static_cast<char *>(values[0]), static_cast<size_t>(-types[0]));
-    EXPECT_EQ(records(v).size(), 1u) << "vector " << i;
-    joined += v;
-    dts_free(argc, values, types, -1);
-  }
-  EXPECT_EQ(joined, file_form);
+  EXPECT_EQ(vectors_received(pair, records(file_form).size()), file_form);
 }
 
 // Everything sent to the socket so far, read without waiting.
