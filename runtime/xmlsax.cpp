@@ -28,6 +28,15 @@ class Token {
     if (n_ + 1 >= cap_ && !grow()) return;
     p_[n_++] = static_cast<char>(c);
   }
+  // Adds n bytes; as many as fit when memory runs out.
+  void append(const char *s, size_t n) {
+    while (n_ + n >= cap_ && grow()) {
+    }
+    if (n_ + n >= cap_) n = cap_ > n_ ? cap_ - n_ - 1 : 0;
+    if (n == 0) return;
+    std::memcpy(p_ + n_, s, n);
+    n_ += n;
+  }
   void clear() { n_ = 0; }
   bool empty() const { return n_ == 0; }
   size_t size() const { return n_; }
@@ -53,12 +62,31 @@ class Token {
   size_t cap_ = 0;
 };
 
+// Bytes of a value looked at one by one before the C library's search takes over.
+constexpr int kShortValue = 16;
+
+// The sources below also take a run of bytes up to a quote at once (an attribute's
+// value): each byte before it goes into the token (none when it is null), the quote
+// is taken and returned, or -1 when the source ends first.
+
 // A NUL-terminated text: the NUL is the end and the cursor stays on it.
 struct MemSource {
   const unsigned char *p;
   int get() {
     if (!*p) return -1;
     return *p++;
+  }
+  int take_until(int quote, Token *t) {
+    const char *from = reinterpret_cast<const char *>(p);
+    // Most values are short: their first bytes are looked at here, a long one's rest by
+    // the C library.
+    const char *s = from;
+    for (int k = 0; k < kShortValue && *s && *s != quote; ++k) ++s;
+    const char *q = *s == quote ? s : *s ? std::strchr(s, quote) : nullptr;
+    const char *to = q ? q : s + std::strlen(s);
+    if (t) t->append(from, static_cast<size_t>(to - from));
+    p = reinterpret_cast<const unsigned char *>(q ? q + 1 : to);
+    return q ? quote : -1;
   }
 };
 
@@ -71,6 +99,35 @@ struct StreamSource {
     int c = getc_unlocked(f);
     if (c == EOF) ended = true;
     return c;
+  }
+  int take_until(int quote, Token *t) {
+#ifdef __GLIBC__
+    // What the stream holds read is searched in place; the next byte read refills it.
+    while (!ended) {
+      const char *from = f->_IO_read_ptr, *end = f->_IO_read_end;
+      if (from && end && from < end) {
+        const char *q = from;
+        const char *const first = end - from > kShortValue ? from + kShortValue : end;
+        while (q < first && *q != quote) ++q;
+        if (q == first)
+          q = q < end ? static_cast<const char *>(std::memchr(q, quote, static_cast<size_t>(end - q))) : nullptr;
+        const char *to = q ? q : end;
+        if (t) t->append(from, static_cast<size_t>(to - from));
+        f->_IO_read_ptr = const_cast<char *>(q ? q + 1 : end);
+        if (q) return quote;
+      }
+      const int c = get();
+      if (c == quote || c < 0) return c;
+      if (t) t->push(c);
+    }
+    return -1;
+#else
+    for (;;) {
+      const int c = get();
+      if (c == quote || c < 0) return c;
+      if (t) t->push(c);
+    }
+#endif
   }
 };
 
@@ -224,12 +281,7 @@ int Parse<Source>::open_tag(int c) {
         if (c != '\'' && c != '"') return fail_tag();
         const int quote = c;
         body_.clear();
-        for (;;) {
-          c = src_.get();
-          if (c < 0) return fail_tag();
-          if (c == quote) break;
-          if (keep) body_.push(c);
-        }
+        if (src_.take_until(quote, keep ? &body_ : nullptr) < 0) return fail_tag();
         if (keep && !aname_.empty()) {
           char *n = aname_.pool_copy();
           char *v = body_.pool_copy();

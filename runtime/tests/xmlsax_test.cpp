@@ -343,6 +343,56 @@ TEST(XmlSax, SourcesFileStreamMemory) {
   EXPECT_EQ(okuml_new_sax(tree.path("absent.xml").c_str(), nullptr, "<a/>"), nullptr);
 }
 
+// A stream's attribute values are taken from what the stream holds read, whatever its
+// buffer: values that run over several fillings of it, a quote at its end, the other
+// quote inside, empty and long values, a value with a newline, a value the file's end
+// cuts. Every buffer size gives the events and lines of the same text in memory.
+TEST(XmlSax, StreamValuesAcrossTheStreamsBuffer) {
+  const std::string doc = "<r a='x\"y' b=\"p'q\" c='' d='" + std::string(300, 'v') +
+                          "'>\n<s e='1\n2' f=\"'\"/><t g='&amp;'></t></r><u h='cut";
+  const Outcome want = parse_memory(doc);
+  ASSERT_EQ(want.status, 2);
+  ASSERT_EQ(want.events.size(), 6u);
+  EXPECT_EQ(want.events[0], "open r a=x\"y b=p'q c= d=" + std::string(300, 'v'));
+  EXPECT_EQ(want.events[1], "open s e=1\n2 f='");
+  for (size_t size : {size_t{0}, size_t{1}, size_t{3}, size_t{7}, size_t{64}, size_t{4096}}) {
+    SCOPED_TRACE(size);
+    FILE *f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    std::vector<char> buffer(size ? size : 1);
+    if (size)
+      std::setvbuf(f, buffer.data(), _IOFBF, size);
+    else
+      std::setvbuf(f, nullptr, _IONBF, 0);
+    std::fwrite(doc.data(), 1, doc.size(), f);
+    okuml_sax *sax = okuml_new_sax(nullptr, f, nullptr);
+    ASSERT_NE(sax, nullptr);
+    Recorder rec;
+    rec.install(sax);
+    EXPECT_EQ(okuml_sax_parse(sax), want.status);
+    EXPECT_EQ(rec.events, want.events);
+    EXPECT_EQ(sax->line, want.line);
+    okuml_delete_sax(sax);
+    std::fclose(f);
+  }
+  // A memory text that ends inside a value leaves the cursor on its end: a second
+  // parse finds nothing more.
+  okuml_sax *cut = okuml_new_sax(nullptr, nullptr, "<a k='v");
+  Recorder none;
+  none.install(cut);
+  EXPECT_EQ(okuml_sax_parse(cut), 2);
+  EXPECT_EQ(okuml_sax_parse(cut), 2);  // the status stays as it was set
+  EXPECT_TRUE(none.events.empty());
+  okuml_delete_sax(cut);
+  // Without a tag handler the values are passed over, the rest still read.
+  okuml_sax *sax = okuml_new_sax(nullptr, nullptr, "<a k='<b>'/>x<c/>");
+  Recorder rec;
+  okuml_sax_set_inside_text_hdlr(sax, Recorder::text, &rec);
+  EXPECT_EQ(okuml_sax_parse(sax), 0);
+  EXPECT_EQ(rec.events, (Events{"text x"}));
+  okuml_delete_sax(sax);
+}
+
 TEST(XmlSax, MemoryCursorContinuesAfterAStop) {
   // A stray ">" ends the parse; the next parse of the same text starts after it.
   const char *doc = "<a/>>\n<b/>";
