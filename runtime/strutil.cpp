@@ -3,6 +3,9 @@
 
 #include <pwd.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <array>
 #include <climits>
@@ -113,10 +116,38 @@ static std::size_t encoded_size(std::string_view s) {
 }
 
 char *xmlentity_encode_to(char *out, std::string_view s) {
-  for (const char c : s) {
-    const unsigned char e = entity_of[static_cast<unsigned char>(c)];
+  const char *p = s.data(), *const end = p + s.size();
+#ifdef __SSE2__
+  // Sixteen bytes at a time while that many remain: a piece without any character
+  // that has an entity is copied whole, else up to that character. The room of
+  // XMLENTITY_MOST bytes per byte holds the 16 bytes stored.
+  const __m128i quot = _mm_set1_epi8('"'), amp = _mm_set1_epi8('&'), apos = _mm_set1_epi8('\''),
+                lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quot), _mm_cmpeq_epi8(v, amp)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, apos),
+                                                  _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt))));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), v);
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask == 0) {
+      out += 16;
+      p += 16;
+      continue;
+    }
+    const int k = __builtin_ctz(static_cast<unsigned>(mask));
+    out += k;
+    p += k;
+    const std::string_view name = entities[entity_of[static_cast<unsigned char>(*p)] - 1].name;
+    std::memcpy(out, name.data(), name.size());
+    out += name.size();
+    ++p;
+  }
+#endif
+  for (; p < end; ++p) {
+    const unsigned char e = entity_of[static_cast<unsigned char>(*p)];
     if (!e) {
-      *out++ = c;
+      *out++ = *p;
       continue;
     }
     const std::string_view name = entities[e - 1].name;

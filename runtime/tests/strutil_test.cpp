@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/memory.h"
 
@@ -109,6 +111,40 @@ TEST(XmlEntity, EncodesFiveCharactersAndDecodesOneLevel) {
   EXPECT_EQ(text, "xa&lt;b&gt;&amp;c");
   xmlentity_decode_into(text, "&amp;lt;&&gt;");
   EXPECT_EQ(text, "xa&lt;b&gt;&amp;c&lt;&>");
+}
+
+// Long texts are encoded sixteen bytes at a time: the characters with an entity at
+// every place of such a piece, next to each other, first and last, and bytes above
+// 127; the output written into a block of exactly its encoded size.
+TEST(XmlEntity, LongTextsEncodeAsByteByByte) {
+  auto by_byte = [](const std::string &in) {
+    std::string out;
+    for (char c : in) {
+      switch (c) {
+        case '"': out += "&quot;"; break;
+        case '&': out += "&amp;"; break;
+        case '\'': out += "&apos;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
+      }
+    }
+    return out;
+  };
+  std::vector<std::string> texts = {std::string(16, 'a'), std::string(47, 'b'), "\"&'<>\"&'<>\"&'<>\"&'<>x",
+                                    std::string(40, '\xe9') + "<" + std::string(20, '\x80')};
+  for (size_t at = 0; at < 40; ++at) {
+    std::string t(40, 'x');
+    t[at] = "\"&'<>"[at % 5];
+    texts.push_back(t);
+  }
+  for (const std::string &t : texts) {
+    SCOPED_TRACE(t);
+    const std::string want = by_byte(t);
+    std::unique_ptr<char[]> out(new char[want.size()]);
+    const char *end = xmlentity_encode_to(out.get(), t);
+    EXPECT_EQ(std::string(out.get(), static_cast<size_t>(end - out.get())), want);
+  }
 }
 
 TEST(PtrVector, EmptyVectorOperations) {
