@@ -145,13 +145,18 @@ bool _okuar_backup_push_props(okuar_backup *w, const char **names, const char **
   return !record || close_record();
 }
 
+// Writes the outer and inner heads of a data record of n file bytes at `at`.
+static void put_data_heads(unsigned char *at, int n) {
+  okuar_put_head(reinterpret_cast<char *>(at), n + OKUAR_HEAD_LEN);
+  okuar_put_head(reinterpret_cast<char *>(at) + OKUAR_HEAD_LEN, n);
+}
+
 bool _okuar_backup_push_bin(okuar_backup *w, const char *data, int length) {
   while (length > 0) {
     if (w->end - w->pos <= 2 * OKUAR_HEAD_LEN && !_okuar_backup_flush_buffer(w)) return false;
     int n = static_cast<int>(w->end - w->pos) - 2 * OKUAR_HEAD_LEN;
     if (n > length) n = length;
-    okuar_put_head(reinterpret_cast<char *>(w->pos), n + OKUAR_HEAD_LEN);
-    okuar_put_head(reinterpret_cast<char *>(w->pos) + OKUAR_HEAD_LEN, n);
+    put_data_heads(w->pos, n);
     w->pos += 2 * OKUAR_HEAD_LEN;
     std::memcpy(w->pos, data, static_cast<std::size_t>(n));
     w->pos += n;
@@ -261,8 +266,7 @@ static bool emit_data_records(okuar_backup *w, int records, int last) {
   unsigned char *at = w->buffer;
   for (int i = 0; i < records; ++i) {
     const int n = i + 1 < records ? OKUAR_DATA_BLOCK : last;
-    okuar_put_head(reinterpret_cast<char *>(at), n + OKUAR_HEAD_LEN);
-    okuar_put_head(reinterpret_cast<char *>(at) + OKUAR_HEAD_LEN, n);
+    put_data_heads(at, n);
     const auto size = static_cast<std::size_t>(n + 2 * OKUAR_HEAD_LEN);
     okuar_chksum_update(at, size);
     if (w->acx && !send_bytes(w, at, size)) {
