@@ -65,6 +65,16 @@ class Token {
 // Bytes of a value looked at one by one before the C library's search takes over.
 constexpr int kShortValue = 16;
 
+// The first quote in [from, end), or null: its first bytes looked at one by one, the
+// rest by the C library.
+const char *find_quote(const char *from, const char *end, int quote) {
+  const char *const first = end - from > kShortValue ? from + kShortValue : end;
+  for (const char *q = from; q < first; ++q)
+    if (*q == quote) return q;
+  return first < end ? static_cast<const char *>(std::memchr(first, quote, static_cast<size_t>(end - first)))
+                     : nullptr;
+}
+
 // The sources below also take a run of bytes up to a quote at once (an attribute's
 // value): each byte before it goes into the token (none when it is null), the quote
 // is taken and returned, or -1 when the source ends first.
@@ -106,11 +116,7 @@ struct StreamSource {
     while (!ended) {
       const char *from = f->_IO_read_ptr, *end = f->_IO_read_end;
       if (from && end && from < end) {
-        const char *q = from;
-        const char *const first = end - from > kShortValue ? from + kShortValue : end;
-        while (q < first && *q != quote) ++q;
-        if (q == first)
-          q = q < end ? static_cast<const char *>(std::memchr(q, quote, static_cast<size_t>(end - q))) : nullptr;
+        const char *q = find_quote(from, end, quote);
         const char *to = q ? q : end;
         if (t) t->append(from, static_cast<size_t>(to - from));
         f->_IO_read_ptr = const_cast<char *>(q ? q + 1 : end);
