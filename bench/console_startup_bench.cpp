@@ -28,8 +28,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -155,9 +157,26 @@ int main() {
   benchsupport::must(dpy != nullptr, "the connection to Xvfb");
   Watcher watch(dpy);
   const std::vector<std::string> console_args = {XOKUMEN_BIN, "-clone", "-noinitsheet"};
+  // CONSOLE_BENCH_WRAP puts a command (words split at blanks) in front of the console's
+  // first start, and that start is then the only one: scripts/startup_order runs it so
+  // under callgrind.
+  std::vector<std::string> first_args = console_args;
+  const char *wrap = std::getenv("CONSOLE_BENCH_WRAP");
+  if (wrap) {
+    std::vector<std::string> words;
+    std::istringstream in(wrap);
+    for (std::string w; in >> w;) words.push_back(w);
+    first_args.insert(first_args.begin(), words.begin(), words.end());
+  }
   // The console's first window, once before the rounds: its size for the plain clients.
   XWindowAttributes first_window{};
-  time_to_window(watch, console_args, handover, "Okumen", dpy, &first_window);
+  time_to_window(watch, first_args, handover, "Okumen", dpy, &first_window);
+  if (wrap) {
+    XCloseDisplay(dpy);
+    kill(daemon, SIGTERM);
+    waitpid(daemon, nullptr, 0);
+    return 0;
+  }
   const std::string width = std::to_string(first_window.width), height = std::to_string(first_window.height);
   const std::vector<std::string> plain_args = {PLAIN_XCLIENT_BIN, width, height, "Plain client",
                                                "Backup servers (Return: log in)", "Okumen console"};
