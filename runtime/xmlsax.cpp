@@ -13,7 +13,7 @@
 
 namespace {
 
-inline bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+constexpr bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // A growable token. When memory runs out the token simply stops growing: the
 // text comes out shorter and nothing is reported.
@@ -77,7 +77,9 @@ const char *find_quote(const char *from, const char *end, int quote) {
 
 // The sources below also take a run of bytes up to a quote at once (an attribute's
 // value): each byte before it goes into the token (none when it is null), the quote
-// is taken and returned, or -1 when the source ends first.
+// is taken and returned, or -1 when the source ends first. take_while takes the bytes
+// keep holds for (a name) into the token the same way and returns the first other
+// byte, taken, or -1 at the end.
 
 // A NUL-terminated text: the NUL is the end and the cursor stays on it.
 struct MemSource {
@@ -97,6 +99,13 @@ struct MemSource {
     if (t) t->append(from, static_cast<size_t>(to - from));
     p = reinterpret_cast<const unsigned char *>(q ? q + 1 : to);
     return q ? quote : -1;
+  }
+  template <class Keep>
+  int take_while(Keep keep, Token *t) {
+    const unsigned char *from = p;
+    while (*p && keep(*p)) ++p;
+    t->append(reinterpret_cast<const char *>(from), static_cast<size_t>(p - from));
+    return *p ? *p++ : -1;
   }
 };
 
@@ -135,9 +144,41 @@ struct StreamSource {
     }
 #endif
   }
+  template <class Keep>
+  int take_while(Keep keep, Token *t) {
+#ifdef __GLIBC__
+    while (!ended) {
+      const char *from = f->_IO_read_ptr, *end = f->_IO_read_end;
+      if (from && end && from < end) {
+        const char *q = from;
+        while (q < end && keep(static_cast<unsigned char>(*q))) ++q;
+        t->append(from, static_cast<size_t>(q - from));
+        f->_IO_read_ptr = const_cast<char *>(q < end ? q + 1 : end);
+        if (q < end) return static_cast<unsigned char>(*q);
+      }
+      const int c = get();
+      if (c < 0 || !keep(c)) return c;
+      t->push(c);
+    }
+    return -1;
+#else
+    for (;;) {
+      const int c = get();
+      if (c < 0 || !keep(c)) return c;
+      t->push(c);
+    }
+#endif
+  }
 };
 
 constexpr int kSyntax = 2;
+
+// A byte of an element's or attribute's name in an opening tag, and of a closing
+// tag's name.
+constexpr bool in_open_name(int c) {
+  return !is_blank(c) && c != '<' && c != '>' && c != '/' && c != '=';
+}
+constexpr bool in_close_name(int c) { return !is_blank(c) && c != '<' && c != '>'; }
 
 template <class Source>
 class Parse {
@@ -257,7 +298,7 @@ int Parse<Source>::open_tag(int c) {
   name_.clear();
   aname_.clear();
   const bool keep = sax_->open_tag != nullptr;
-  for (;; c = src_.get()) {
+  for (;;) {
     switch (c) {
       case '\n':
         ++sax_->line;
@@ -304,12 +345,17 @@ int Parse<Source>::open_tag(int c) {
         break;
       }
       default:
-        if (state == kInName)
-          name_.push(c);
-        else if (state == kInAttrName)
-          aname_.push(c);
+        // A name is taken as a run, and the byte after it is looked at next. Outside
+        // a name (right after a value) a byte is dropped.
+        if (state != kAfterValue) {
+          Token &t = state == kInName ? name_ : aname_;
+          t.push(c);
+          c = src_.take_while(in_open_name, &t);
+          continue;
+        }
         break;
     }
+    c = src_.get();
   }
 }
 
@@ -321,9 +367,9 @@ int Parse<Source>::close_tag() {
     c = src_.get();
     if (c == '\n') ++sax_->line;
   } while (is_blank(c));
-  while (c >= 0 && c != '>' && c != '<' && !is_blank(c)) {
+  if (c >= 0 && in_close_name(c)) {
     name_.push(c);
-    c = src_.get();
+    c = src_.take_while(in_close_name, &name_);
   }
   while (is_blank(c)) {
     if (c == '\n') ++sax_->line;

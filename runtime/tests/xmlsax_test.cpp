@@ -343,18 +343,9 @@ TEST(XmlSax, SourcesFileStreamMemory) {
   EXPECT_EQ(okuml_new_sax(tree.path("absent.xml").c_str(), nullptr, "<a/>"), nullptr);
 }
 
-// A stream's attribute values are taken from what the stream holds read, whatever its
-// buffer: values that run over several fillings of it, a quote at its end, the other
-// quote inside, empty and long values, a value with a newline, a value the file's end
-// cuts. Every buffer size gives the events and lines of the same text in memory.
-TEST(XmlSax, StreamValuesAcrossTheStreamsBuffer) {
-  const std::string doc = "<r a='x\"y' b=\"p'q\" c='' d='" + std::string(300, 'v') +
-                          "'>\n<s e='1\n2' f=\"'\"/><t g='&amp;'></t></r><u h='cut";
-  const Outcome want = parse_memory(doc);
-  ASSERT_EQ(want.status, 2);
-  ASSERT_EQ(want.events.size(), 6u);
-  EXPECT_EQ(want.events[0], "open r a=x\"y b=p'q c= d=" + std::string(300, 'v'));
-  EXPECT_EQ(want.events[1], "open s e=1\n2 f='");
+// The text read from a stream whatever its buffer (none, 1, 3, 7, 64 and 4096
+// bytes) gives the status, events and lines of the same text in memory.
+void expect_streams_parse_as(const std::string &doc, const Outcome &want) {
   for (size_t size : {size_t{0}, size_t{1}, size_t{3}, size_t{7}, size_t{64}, size_t{4096}}) {
     SCOPED_TRACE(size);
     FILE *f = std::tmpfile();
@@ -375,6 +366,21 @@ TEST(XmlSax, StreamValuesAcrossTheStreamsBuffer) {
     okuml_delete_sax(sax);
     std::fclose(f);
   }
+}
+
+// A stream's attribute values are taken from what the stream holds read, whatever its
+// buffer: values that run over several fillings of it, a quote at its end, the other
+// quote inside, empty and long values, a value with a newline, a value the file's end
+// cuts. Every buffer size gives the events and lines of the same text in memory.
+TEST(XmlSax, StreamValuesAcrossTheStreamsBuffer) {
+  const std::string doc = "<r a='x\"y' b=\"p'q\" c='' d='" + std::string(300, 'v') +
+                          "'>\n<s e='1\n2' f=\"'\"/><t g='&amp;'></t></r><u h='cut";
+  const Outcome want = parse_memory(doc);
+  ASSERT_EQ(want.status, 2);
+  ASSERT_EQ(want.events.size(), 6u);
+  EXPECT_EQ(want.events[0], "open r a=x\"y b=p'q c= d=" + std::string(300, 'v'));
+  EXPECT_EQ(want.events[1], "open s e=1\n2 f='");
+  expect_streams_parse_as(doc, want);
   // A memory text that ends inside a value leaves the cursor on its end: a second
   // parse finds nothing more.
   okuml_sax *cut = okuml_new_sax(nullptr, nullptr, "<a k='v");
@@ -391,6 +397,33 @@ TEST(XmlSax, StreamValuesAcrossTheStreamsBuffer) {
   EXPECT_EQ(okuml_sax_parse(sax), 0);
   EXPECT_EQ(rec.events, (Events{"text x"}));
   okuml_delete_sax(sax);
+}
+
+TEST(XmlSax, StreamNamesAcrossTheStreamsBuffer) {
+  // Element, attribute and closing names longer than the stream's buffer, names
+  // ended by each byte that ends one, a byte after a value that no blank parts from
+  // a next name (dropped), and a name cut by the end.
+  const std::string element(150, 'e'), attribute(90, 'n');
+  const std::string doc = "<" + element + " " + attribute + "='1'\tb\n=\"2\" c='3'y/>\n<ns:a-b.c_d\r>" +
+                          "<z /><q></" + element + " ></q\n></ns:a-b.c_d>" + "<y" + element;
+  const Outcome want = parse_memory(doc);
+  ASSERT_EQ(want.status, 2);
+  ASSERT_EQ(want.events.size(), 9u);
+  EXPECT_EQ(want.events[0], "open " + element + " " + attribute + "=1 b=2 c=3");
+  EXPECT_EQ(want.events[1], "close " + element);
+  EXPECT_EQ(want.events[2], "open ns:a-b.c_d");
+  EXPECT_EQ(want.events[6], "close " + element);
+  expect_streams_parse_as(doc, want);
+  // A memory text that ends inside a name leaves the cursor on its end.
+  for (const char *cut : {"<abc", "<a bcd", "<a></abc"}) {
+    SCOPED_TRACE(cut);
+    okuml_sax *sax = okuml_new_sax(nullptr, nullptr, cut);
+    Recorder rec;
+    rec.install(sax);
+    EXPECT_EQ(okuml_sax_parse(sax), 2);
+    EXPECT_EQ(*sax->mem, '\0');
+    okuml_delete_sax(sax);
+  }
 }
 
 TEST(XmlSax, MemoryCursorContinuesAfterAStop) {
