@@ -13,7 +13,8 @@
 // opens two screens before its server window). A second row of the plain client has
 // its window show the pointer the console puts on its shells (the X cursor font's left
 // arrow): the X library then loads its cursor library and the system's cursor theme,
-// as it does for the console's first font cursor.
+// as it does for the console's first font cursor. CONSOLE_BENCH_WRAP runs the
+// console's first start alone under a command (scripts/startup_order: callgrind).
 // The test support (Google Test) comes before Xlib, whose None macro it would meet.
 #include "bench/standin_server.h"
 #include "testsupport/x_server.h"
