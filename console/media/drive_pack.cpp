@@ -50,6 +50,7 @@ media_request kinds[KINDS] = {
 
 plist *pcurrentinfo = nullptr;
 std::string dk_name;  // kept whole, as every remembered name
+std::string listing_id;  // DKID of the pack the pending DK_LIST_ONE reads
 bool in_creation = false;
 
 constexpr const char *DRIVES = "drvpkmain_sel2_lst";
@@ -218,9 +219,17 @@ int send_on(int kind, tsa *req) {
   return -1;
 }
 
-int list_one() {
+// Asks for the selected pack, unless it is being read already. A listing still running
+// for another pack, or read before a modification (`again`), is superseded: its answer
+// is no longer shown.
+int list_one(bool again = false) {
   const char *id = elem_text(sellist_getcurelem("drvpkmain_sel1"), "DKID");
-  if (!id || kinds[LIST_ONE].req.pending) return 0;
+  if (!id) return 0;
+  if (kinds[LIST_ONE].req.pending) {
+    if (!again && listing_id == id) return 0;
+    media_supersede(kinds[LIST_ONE]);
+  }
+  listing_id = id;
   tsa *req = media_new_request(PACK_WIN, CODE, kinds[LIST_ONE], 1);
   if (req && !media_arg_text(req, 0, id)) {
     media_discard(req);
@@ -435,7 +444,7 @@ void answer(media_request &kind, tsa *ans, media_answer what, void *) {
       drop_current();
       upost_msg(GM_GET_MASTER, PACK_WIN.window, "buffer_drive", 0, 0);
     } else if (&kind == &kinds[MODIFY]) {
-      list_one();
+      list_one(true);
     } else if (plist *pack = media_take_list(ans, 2)) {
       drvpk_show(pack);
     }

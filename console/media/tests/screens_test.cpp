@@ -165,6 +165,23 @@ TEST_F(MediaScreens, PackWithoutNbDrivesThenAChangedPriorityIsSavedFirst) {
   EXPECT_NE(log.find("PRIORITY=\"3\"", modify), std::string::npos) << log;
 }
 
+// A pack chosen while the one chosen before is still being read is the one shown: the
+// earlier answer, coming first, does not take the form.
+TEST_F(MediaScreens, PackChosenWhileAnotherIsReadIsTheOneShown) {
+  faults({pair("FAULT", "HOLD") + pair("NAME", "DK_LIST_ONE") + pair("MS", "1000")});
+  start();
+  open("drvpkmain_win");
+  ASSERT_TRUE(run_until([&] { return element("drvpkmain_sel1_lst", "pk2") && list_numelems("drvpkmain_sel2_lst") == 2; }))
+      << requests();
+  sellist_update("drvpkmain_sel1", element("drvpkmain_sel1_lst", "pk1"));
+  ASSERT_TRUE(run_until([&] { return logged("DK_LIST_ONE v2 T:\"1\""); })) << requests();
+  // The server holds pk1's answer: the second choice is taken while it is awaited.
+  sellist_update("drvpkmain_sel1", element("drvpkmain_sel1_lst", "pk2"));
+  ASSERT_TRUE(requested({"DK_LIST_ONE v2 T:\"1\"", "DK_LIST_ONE v2 T:\"2\""})) << requests();
+  ASSERT_TRUE(run_until([&] { return zone("drvpkmain_name") == "pk2"; })) << requests();
+  EXPECT_EQ(zone("drvpkmain_nbdrives"), "1");
+}
+
 TEST_F(MediaScreens, WithoutModifyRightOneDriveAtATimeAndNothingChanges) {
   start("oper", "");
   open("drvpkmain_win");
