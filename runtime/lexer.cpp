@@ -2,6 +2,10 @@
 // property-list files, and the language's time and number keywords.
 #include "runtime/lexer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -274,6 +278,45 @@ static int nls_quoted(Source &src, int q, Token &t) {
   }
 }
 
+// A word's and a quoted text's runs in the token read below, looked at sixteen bytes
+// at a time where the processor allows (one compare gives the mask of the bytes that
+// end the run), the rest one by one; the blank runs between tokens, mostly a byte or
+// two, are taken byte by byte. Each answers the first byte in [p, e) ending the run, or e.
+#if defined(__SSE2__)
+template <class Ends>
+static const unsigned char *run_end16(const unsigned char *&p, const unsigned char *e, Ends ends) {
+  for (; e - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(ends(v)))) return p + __builtin_ctz(mask);
+  }
+  return nullptr;
+}
+#endif
+
+// A word: up to the first blank (the zero byte included).
+static const unsigned char *word_end(const unsigned char *p, const unsigned char *e) {
+#if defined(__SSE2__)
+  if (const unsigned char *end = run_end16(p, e, [](__m128i v) { return _mm_cmplt_epi8(v, _mm_set1_epi8(33)); }))
+    return end;
+#endif
+  while (p < e && !nls_blank(*p)) ++p;
+  return p;
+}
+
+// A quoted text's plain bytes: up to the quote q, a backslash or the zero byte.
+static const unsigned char *quoted_run_end(const unsigned char *p, const unsigned char *e, int q) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8(static_cast<char>(q));
+  if (const unsigned char *end = run_end16(p, e, [quote](__m128i v) {
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                            _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+      }))
+    return end;
+#endif
+  while (p < e && nls_quote_plain(*p, q)) ++p;
+  return p;
+}
+
 // The common token read where the stream's buffer holds all of it: its leading
 // blanks and skipped comment lines, a word, a number, a brace or a quoted text without
 // escapes, the blanks after it and the character that ends them. Nothing is taken
@@ -315,7 +358,7 @@ static int nlsgetmot_in_buffer(FILE *fp) {
   switch (nls_token_of(c)) {
     case NlsToken::quoted:
       from = p;
-      while (p < e && nls_quote_plain(*p, c)) ++p;
+      p = quoted_run_end(p, e, c);
       if (p >= e || *p != c) return -1;
       to = p++;
       code = 2;
@@ -333,7 +376,7 @@ static int nlsgetmot_in_buffer(FILE *fp) {
       return -1;
     case NlsToken::word:
     default:
-      while (p < e && !nls_blank(*p)) ++p;
+      p = word_end(p, e);
       to = p;
       break;
   }
