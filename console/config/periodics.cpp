@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "acx/session.h"
 #include "console/config/periodic_rules.h"
@@ -116,10 +118,26 @@ int per_take_answer(const char *window, tsa *answer, per_done_fn done) {
   return media_take_answer(per_screen(window), CODE_BAD_COUNT, answer, per_requests, PER_KINDS, on_answer, &ctx);
 }
 
+// A modification made while another runs waits for that one's end: each request may
+// go on a connection of its own, and the server must take them in the order they were
+// made (the later one holds the earlier one's changes and more).
+namespace {
+struct waiting_modify {
+  std::string window;
+  plist *record = nullptr;  // a copy, owned
+};
+waiting_modify next_modify;
+}  // namespace
+
 int per_request_freed(const char *window, tsa *record, int &kind) {
   media_request *which = nullptr;
   const int r = media_request_freed(per_screen(window), record, per_requests, PER_KINDS, &which);
   kind = which ? static_cast<int>(which - per_requests) : -1;
+  if (kind == PER_K_MODIFY && next_modify.record && !modify_ptsa.req.pending) {
+    plist *waiting = std::exchange(next_modify.record, nullptr);
+    send_record(next_modify.window.c_str(), PER_K_MODIFY, waiting);
+    freelist(waiting);
+  }
   return r;
 }
 
@@ -163,9 +181,18 @@ int percreate() {
 
 int per_modify(const char *window, plist *record) {
   if (!record) return 0;
-  // A newer change replaces a running one, which is still followed to its end.
-  media_supersede(modify_ptsa);
-  if (!send_record(window, PER_K_MODIFY, record)) return 0;
+  if (modify_ptsa.req.pending) {
+    // Sent when the running one ends; a newer change replaces one still waiting.
+    plist *copy = newlist();
+    if (!copy || !copy_list(record, copy)) {
+      freelist(copy);
+      return 0;
+    }
+    freelist(next_modify.record);
+    next_modify = {window, copy};
+  } else if (!send_record(window, PER_K_MODIFY, record)) {
+    return 0;
+  }
   cur_per_changed = true;
   return -1;
 }
