@@ -88,9 +88,12 @@ TEST_F(IdlePeers, FiveHundredSilentConnectionsHoldNoOtherClient) {
   // A descriptor of the call just served may still have been open when the count was
   // taken: the same few of slack as below.
   ASSERT_TRUE(wait_until([&] { return open_fds() + 4 >= fds_before + kIdle; }, 60)) << open_fds();
+  // Calls for 20 seconds, at most 200 of them: each call's freed memory stays in the
+  // sanitizer's quarantine, so the daemon's size after the calls follows their number,
+  // which a faster machine would raise.
   const auto end = steady::now() + std::chrono::seconds(20);
   int calls = 0;
-  while (steady::now() < end) {
+  while (steady::now() < end && calls < 200) {
     EXPECT_LT(serve_others(), kBound / 10.0) << "call " << calls;
     ++calls;
   }
