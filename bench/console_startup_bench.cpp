@@ -172,10 +172,13 @@ int main() {
   // The console's first window, once before the rounds: its size for the plain clients.
   XWindowAttributes first_window{};
   time_to_window(watch, first_args, handover, "Okumen", dpy, &first_window);
-  if (wrap) {
+  const auto stop = [&] {
     XCloseDisplay(dpy);
     kill(daemon, SIGTERM);
     waitpid(daemon, nullptr, 0);
+  };
+  if (wrap) {
+    stop();
     return 0;
   }
   const std::string width = std::to_string(first_window.width), height = std::to_string(first_window.height);
@@ -202,9 +205,7 @@ int main() {
 #endif
           demo_s.push_back(time_to_window(watch, {GUIDEMO_BIN, "-noinitsheet"}, "", "Toolkit demo"));
         });
-  XCloseDisplay(dpy);
-  kill(daemon, SIGTERM);
-  waitpid(daemon, nullptr, 0);
+  stop();
 
   using benchsupport::median;
   const double console = median(console_s), demo = median(demo_s), first = median(first_s), plain = median(plain_s);

@@ -50,7 +50,6 @@ media_request kinds[KINDS] = {
 
 plist *pcurrentinfo = nullptr;
 std::string dk_name;  // kept whole, as every remembered name
-std::string listing_id;  // DKID of the pack the pending DK_LIST_ONE reads
 bool in_creation = false;
 
 constexpr const char *DRIVES = "drvpkmain_sel2_lst";
@@ -225,11 +224,11 @@ int send_on(int kind, tsa *req) {
 int list_one(bool again = false) {
   const char *id = elem_text(sellist_getcurelem("drvpkmain_sel1"), "DKID");
   if (!id) return 0;
-  if (kinds[LIST_ONE].req.pending) {
-    if (!again && listing_id == id) return 0;
+  if (const tsa *running = kinds[LIST_ONE].req.pending) {
+    const auto *asked = static_cast<const char *>(media_answer_arg(running, 0, DTS_ASCIIZ));
+    if (!again && asked && std::strcmp(asked, id) == 0) return 0;
     media_supersede(kinds[LIST_ONE]);
   }
-  listing_id = id;
   tsa *req = media_new_request(PACK_WIN, CODE, kinds[LIST_ONE], 1);
   if (req && !media_arg_text(req, 0, id)) {
     media_discard(req);
