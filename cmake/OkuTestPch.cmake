@@ -3,7 +3,10 @@
 # compile time (each test program is a single source that includes them again).
 # A target whose compile options differ from the tests' (the heap test built without
 # the sanitizers, the fuzz targets) compiles as before: a header precompiled with
-# other options would not be taken.
+# other options would not be taken. The sanitizer build only: an optimised build
+# checks the warnings each source gives as the main job compiles it, and with the
+# header precompiled GCC 12 inlined a string concatenation of a test otherwise and
+# warned of bounds it does not pass.
 
 # Every target defined in dir and below it.
 function(oku_targets_below dir out)
