@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -305,35 +306,40 @@ inline Reply call_as_nobody(const char *service, const char *trans, std::vector<
 }
 
 // A raw TCP connection to the daemon port of 127.0.0.1 (from an ordinary port).
-// With `reserved`, from a reserved source port (512-1023; the super-user only).
+// With `reserved`, from a reserved source port (512-1023; the super-user only): the
+// first one that both binds and connects. A port whose last connection to the same
+// daemon port is still in TIME_WAIT binds (SO_REUSEADDR) but may not connect
+// (EADDRNOTAVAIL); so may one another test holds: the next port is tried.
 inline int raw_connect(int port, bool reserved = false) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (reserved) {
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in own{};
-    own.sin_family = AF_INET;
-    bool bound = false;
-    for (int p = 1023; p >= 512 && !bound; --p) {
-      own.sin_port = htons(static_cast<uint16_t>(p));
-      bound = bind(fd, reinterpret_cast<sockaddr *>(&own), sizeof own) == 0;
-    }
-    if (!bound) {
-      close(fd);
-      return -1;
-    }
-  }
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-    close(fd);
-    return -1;
+  for (int own_port = reserved ? 1023 : 0; own_port >= (reserved ? 512 : 0); --own_port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    if (reserved) {
+      int one = 1;
+      setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+      sockaddr_in own{};
+      own.sin_family = AF_INET;
+      own.sin_port = htons(static_cast<uint16_t>(own_port));
+      if (bind(fd, reinterpret_cast<sockaddr *>(&own), sizeof own) != 0) {
+        close(fd);
+        continue;
+      }
+    }
+    if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+      const int err = errno;
+      close(fd);
+      if (reserved && (err == EADDRNOTAVAIL || err == EADDRINUSE)) continue;
+      return -1;
+    }
+    timeval tv{20, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    return fd;
   }
-  timeval tv{20, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  return fd;
+  return -1;
 }
 
 // A socket of this process listening on a free port of 127.0.0.1, its port through

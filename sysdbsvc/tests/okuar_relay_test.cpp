@@ -45,11 +45,15 @@ bool read_tree(pacx *acx, const std::string &root, std::string *why) {
 
 class OkuarRelay : public Scratch {
  protected:
-  void tree_arrives(std::uint64_t seed, int writer, bool fixed) {
+  // A tree through a relay that cuts connections as the seed draws; returns the resets
+  // it made. A fixed seed must make resets, one of them inside a payload. Each run of a
+  // case has its own tree and restore directory (`run`).
+  int tree_arrives(std::uint64_t seed, int writer, bool fixed, int run = 0) {
     std::printf("relay seed: %llu (OKU_RELAY_SEED=%llu reruns it)\n", static_cast<unsigned long long>(seed),
                 static_cast<unsigned long long>(seed));
-    make_sample_tree(p("src"), 400000);
-    const std::string src = p("src"), root = p("restored");
+    const std::string tag = std::to_string(run);
+    make_sample_tree(p("src" + tag), 400000);
+    const std::string src = p("src" + tag), root = p("restored" + tag);
     nlptest::Scenario sc;
     sc.run = [&](pconn *c, int side) {
       Outcome o;
@@ -70,21 +74,28 @@ class OkuarRelay : public Scratch {
     EXPECT_TRUE(r.side[kSideA].ok) << "A: " << r.side[kSideA].why << "\n" << r.logs;
     EXPECT_TRUE(r.side[kSideB].ok) << "B: " << r.side[kSideB].why << "\n" << r.logs;
     EXPECT_EQ(tree_of(root + src), tree_of(src));
-    ASSERT_TRUE(r.relay_ok);
-    EXPECT_GT(r.relay.resets[0] + r.relay.resets[1] + r.relay.resets[2], 0) << "the seed made no reset: pick another";
+    EXPECT_TRUE(r.relay_ok);
+    EXPECT_TRUE(r.all_reaped);
+    const int resets = r.relay.resets[0] + r.relay.resets[1] + r.relay.resets[2];
     if (fixed) {
+      EXPECT_GT(resets, 0) << "the seed made no reset: pick another";
       EXPECT_GT(r.relay.resets[2], 0) << "no cut inside a payload: pick another seed";
     }
-    EXPECT_TRUE(r.all_reaped);
+    return resets;
   }
 };
 
 // Seeds kept because they once exposed a fault stay here as fixed cases.
 TEST_F(OkuarRelay, OpeningSideWritesSeed5) { tree_arrives(nlptest::seed_from_env(5), kSideA, true); }
 TEST_F(OkuarRelay, AcceptingSideWritesSeed6) { tree_arrives(nlptest::seed_from_env(6), kSideB, true); }
+// A fresh seed can draw no reset over the whole transfer (about 3% a packet): the
+// following seeds are run then, five runs at most, and one of them must cut.
 TEST_F(OkuarRelay, FreshSeed) {
-  const auto seed = nlptest::seed_from_env(static_cast<std::uint64_t>(std::time(nullptr)) ^ static_cast<std::uint64_t>(getpid()));
-  tree_arrives(seed, static_cast<int>(seed & 1), false);
+  auto seed = nlptest::seed_from_env(static_cast<std::uint64_t>(std::time(nullptr)) ^ static_cast<std::uint64_t>(getpid()));
+  int resets = 0;
+  for (int run = 0; run < 5 && resets == 0 && !HasFailure(); ++run, ++seed)
+    resets = tree_arrives(seed, static_cast<int>(seed & 1), false, run);
+  EXPECT_GT(resets, 0) << "five seeds in a row made no reset";
 }
 
 }  // namespace
