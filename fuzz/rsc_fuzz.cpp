@@ -3,7 +3,8 @@
 // Reads the input as a resource file with the toolkit's preference keywords
 // registered, from a fresh object table each time, twice: the same input must
 // give the same result and the same objects (points, buttons, menus with their
-// items and lists, zones and labels) and the same pending special objects, leave the
+// items and lists, zones, labels and screens with their children) and the same
+// pending special objects, leave the
 // lexer's state as it was, and declare only names that fit in a word. INCLUDE
 // finds nothing: the path searched is empty.
 #include <sys/stat.h>
@@ -24,6 +25,7 @@
 #include "guikit/glist.h"
 #include "guikit/gmenu.h"
 #include "guikit/gprf.h"
+#include "guikit/gscreen.h"
 #include "guikit/grsc.h"
 #include "guikit/gzone.h"
 #include "guikit/rsc_specobj.h"
@@ -69,9 +71,11 @@ std::string read_once(const char *path, int patch) {
   check(nlscarlu == 'x' && nlsgetmotbackquote == 0, "lexer state left changed");
   check(std::strcmp(rsc_filename, "??") == 0, "file name left set");
   std::string summary = std::to_string(r);
+  size_t objects = 0;
+  for (gui_object *o = object_stack; o; o = o->next) ++objects;
   for (gui_object *o = object_stack; o; o = o->next) {
     check(o->type == GUI_DOT || o->type == GUI_BUTTON || o->type == GUI_MENU_PANE || o->type == GUI_ITEM ||
-              o->type == GUI_LIST || o->type == GUI_ZONE || o->type == GUI_LABEL,
+              o->type == GUI_LIST || o->type == GUI_ZONE || o->type == GUI_LABEL || o->type == GUI_SCREEN,
           "an object of a kind no block declares");
     check(std::strlen(o->name) < NLSMOTLU_SIZE, "a name longer than a word");
     summary += ' ' + std::string(o->name) + ':' + std::to_string(o->family);
@@ -116,6 +120,17 @@ std::string read_once(const char *path, int patch) {
       for (int i = 1; i <= it->param_count; ++i) check(it->params[i] != nullptr, "a parameter word missing");
       summary += ",i" + std::to_string(it->flags) + ',' + std::to_string(it->attribute) + ',' +
                  (it->label ? it->label : "-") + ',' + std::to_string(it->param_count);
+      continue;
+    }
+    if (gui_screen *sc = as_screen(o)) {
+      // Its children are objects of the table, each once.
+      size_t n = 0;
+      for (gui_object *c = sc->first_child; c; c = c->next_sibling) {
+        check(++n <= objects, "a screen's children in a loop");
+        check(c->type != GUI_SCREEN, "a screen as a screen's child");
+        summary += (n == 1 ? ",s" : "/") + std::string(c->name);
+      }
+      summary += ',' + std::to_string(sc->attribute) + ',' + (sc->main_zone ? sc->main_zone->name : "-");
       continue;
     }
     if (o->type == GUI_LIST) {

@@ -483,6 +483,7 @@ void rsc_reset_for_tests() {
     }
     else if (o->type == GUI_ZONE) free_zone_parts(o);
     else if (o->type == GUI_LABEL) free_label_parts(o);
+    else if (o->type == GUI_SCREEN) free_screen_parts(o);
   reset_object_tables();
   reset_attr_tables();
   set_prefix(nullptr);

@@ -166,11 +166,21 @@ static gui_image *named_image(const char *file) {
   return image;
 }
 
+// Frees a record of named_image and clears its pointer.
+static void drop_named_image(gui_image *&image) {
+  if (!image) return;
+  std::free(image->file);
+  std::free(image);
+  image = nullptr;
+}
+
 // BACKG: the centre, then the corners and edges in the order of the nine-part
 // composition (top-left, top-right, bottom-right, bottom-left, top, right, bottom,
-// left); the centre is also the ninth part.
+// left); the centre is also the ninth part. A second BACKG replaces the first.
 static int read_backg(ScreenBlock &b) {
   gui_screen *s = b.screen();
+  drop_named_image(s->back_image);
+  for (gui_image *&part : s->nine_part) drop_named_image(part);
   for (int i = 0; i < 9; ++i) {
     if (!next_word(b.fp)) return 0;
     if (i == 0) {
@@ -377,4 +387,26 @@ int read_screen(FILE *fp) {
   if (read_block(b)) return -1;
   OKU_LOG(10, MODULE, 0, "Bad end: Error during read of a screen. name: %s.\n", b.obj ? b.obj->name : "??");
   return 0;
+}
+
+void free_screen_parts(gui_object *screen) {
+  gui_screen *s = as_screen(screen);
+  if (!s) return;
+  for (screen_item *it = s->items, *next; it; it = next) {
+    next = it->next;
+    std::free(it->text);
+    std::free(it);
+  }
+  s->items = nullptr;
+  if (s->title) {
+    std::free(s->title->text);
+    std::free(s->title);
+    s->title = nullptr;
+  }
+  for (char **text : {&s->colour, &s->icon_name, &s->path_icon, &s->info, &s->first_open_menu, &s->local_menu_list}) {
+    std::free(*text);
+    *text = nullptr;
+  }
+  drop_named_image(s->back_image);
+  for (gui_image *&part : s->nine_part) drop_named_image(part);
 }

@@ -36,6 +36,13 @@ std::vector<std::string> reports() {
 
 gui_screen *screen(const char *name) { return as_screen(name_to_object(name, 0)); }
 
+// The files BACKG named: the centre's, then the nine parts' ("-" for none).
+std::vector<std::string> background_files(const gui_screen *s) {
+  std::vector<std::string> files{s->back_image ? s->back_image->file : "-"};
+  for (const gui_image *p : s->nine_part) files.push_back(p ? p->file : "-");
+  return files;
+}
+
 std::vector<std::string> item_texts(const gui_screen *s) {
   std::vector<std::string> out;
   for (const screen_item *it = s->items; it; it = it->next)
@@ -160,12 +167,12 @@ TEST_F(ScreenBlockTest, Declaring) {
        }},
       {"background", "SCREEN { NAME s11 BACKG c tl tr br bl t r b l }\n",
        [](gui_screen *s) {
-         ASSERT_NE(s->back_image, nullptr);
-         EXPECT_STREQ(s->back_image->file, "c");
-         std::vector<std::string> parts;
-         for (gui_image *p : s->nine_part) parts.push_back(p ? p->file : "-");
-         EXPECT_EQ(parts, (std::vector<std::string>{"tl", "tr", "br", "bl", "t", "r", "b", "l", "c"}));
+         EXPECT_EQ(background_files(s), (std::vector<std::string>{"c", "tl", "tr", "br", "bl", "t", "r", "b", "l", "c"}));
          EXPECT_NE(s->nine_part[8], s->back_image) << "a second record of the centre";
+       }},
+      {"two backgrounds: the second kept", "SCREEN { NAME s13 BACKG c tl tr br bl t r b l BACKG C TL TR BR BL T R B L }\n",
+       [](gui_screen *s) {
+         EXPECT_EQ(background_files(s), (std::vector<std::string>{"C", "TL", "TR", "BR", "BL", "T", "R", "B", "L", "C"}));
        }},
       {"family", "SCREEN { NAME s12 FAMILY fam }\n",
        [](gui_screen *s) {
