@@ -22,6 +22,7 @@
 #include "runtime/errobj.h"
 #include "runtime/progenv.h"
 #include "runtime/strutil.h"
+#include "testsupport/daemon_fixture.h"
 #include "testsupport/product_tree.h"
 #include "testsupport/run_program.h"
 
@@ -121,8 +122,13 @@ TEST_F(Restart, TheAnswerTable) {
 }
 
 TEST_F(Restart, NoDaemonListening) {
-  close(listener.fd);
-  listener.fd = -1;
+  // A port held by a socket that never listens: the connection is refused, and no
+  // other test's daemon can be given the port meanwhile (a closed listener's port
+  // could be, and the restart would then reach that daemon).
+  daemontest::DeadPort dead;
+  ASSERT_GT(dead.port(), 0);
+  nlpportnum = dead.port();
+  tree.write("etc/okumend.cfg", "PORT_NUMBER \"" + std::to_string(dead.port()) + "\"\nNLP_CONNECT_TIMEOUT \"2\"\n");
   err_obj err;
   err_zero(&err);
   ASSERT_EQ(err_init(&err), -1);

@@ -27,6 +27,7 @@ using nlptest::local_port;
 using nlptest::logged_by;
 using nlptest::LoggedEnv;
 using nlptest::loopback;
+using nlptest::refusing_socket;
 using nlptest::SilentPort;
 using Bytes = std::vector<unsigned char>;
 
@@ -628,8 +629,8 @@ TEST(Connect, RefusedConnectionIsRetriedUntilTheDeadline) {
   ASSERT_TRUE(env.started());
   init_rangeport();
   int port = 0;
-  int lfd = listener(1, &port);
-  close(lfd);  // nobody listens there now
+  int lfd = refusing_socket(&port);  // nobody listens there
+  ASSERT_GE(lfd, 0);
   armed.clear();
   pfn_alarm = recording_alarm;
   std::string log = logged_by([&] { EXPECT_EQ(tcp_open("127.0.0.1", nullptr, port), -1); });
@@ -637,9 +638,12 @@ TEST(Connect, RefusedConnectionIsRetriedUntilTheDeadline) {
   EXPECT_TRUE(has(log, "[L421]")) << log;
   // Each try arms its own alarm: the first NLP_FIRST_CONNECT_TIMEOUT's 10 seconds,
   // the next ones what is left of the second allowed.
-  ASSERT_GE(armed.size(), 2u);
-  EXPECT_EQ(armed[0], 10u);
-  EXPECT_EQ(armed[1], 1u);
+  EXPECT_GE(armed.size(), 2u);
+  if (armed.size() >= 2) {
+    EXPECT_EQ(armed[0], 10u);
+    EXPECT_EQ(armed[1], 1u);
+  }
+  close(lfd);
 }
 
 TEST(Connect, FirstTryHasItsOwnTimeOut) {
