@@ -454,16 +454,18 @@ TEST_F(TwoProcesses, PasswordNeverLogged) {
 }
 
 TEST_F(TwoProcesses, NothingListening) {
-  Listener l;
-  int port = l.port;
-  close(l.fd);
-  l.fd = socket(AF_INET, SOCK_STREAM, 0);
+  // The port is held by a socket that never listens, so that no other test's
+  // listener can be given it meanwhile.
+  int port = 0;
+  const int held = nlptest::refusing_socket(&port);
+  ASSERT_GE(held, 0);
   // One short try instead of the default three under their alarms.
   setenv("NLP_REOPEN_NBTRY", "1", 1);
   setenv("NLP_CONNECT_TIMEOUT", "1", 1);
   EXPECT_EQ(acx_connect_port("bob", "h", 3, "127.0.0.1", port, "EN"), nullptr);
   EXPECT_EQ(acx_errno, ACX_CONNECT);
   EXPECT_NE(nlp_errno, 0);
+  close(held);
 }
 
 // ---- Launch through a scripted daemon ----

@@ -747,8 +747,8 @@ TEST(Reachability, OthersAskTheLocalDaemon) {
   // An unreachable host ends a connect after its first refused try.
   pid_t daemon = fake_daemon(lfd, kPingRequest, {0x00, 0x42, 0, 0, 0, 0, 0, 0});
   int closed = 0;
-  int gone = listener(1, &closed);
-  close(gone);
+  const int gone = refusing_socket(&closed);
+  ASSERT_GE(gone, 0);
   if (root) {
     ASSERT_EQ(seteuid(65534), 0);
   }
@@ -760,7 +760,13 @@ TEST(Reachability, OthersAskTheLocalDaemon) {
   EXPECT_TRUE(has(log, "[L452]")) << log;
   EXPECT_NE(nlp_hostunreachable, 0);
   EXPECT_EQ(exit_status(daemon), 0);
+  close(gone);
   close(lfd);
+  // From here no daemon listens: its port moves to one held by a socket that never
+  // listens (the closed listener's port could be given to another test's daemon).
+  const int no_daemon = refusing_socket(&port);
+  ASSERT_GE(no_daemon, 0);
+  nlpportnum = port;
   // The next attempt starts with the mark cleared.
   EXPECT_EQ(tcp_newopen("127.0.0.1", nullptr, 0, 1), -1);
   EXPECT_EQ(nlp_hostunreachable, 0);
@@ -775,6 +781,7 @@ TEST(Reachability, OthersAskTheLocalDaemon) {
   }
   EXPECT_TRUE(has(log, "Can't open connection to host 127.0.0.1")) << log;
   EXPECT_TRUE(has(log, "Can't know if we can reach host 127.0.0.1")) << log;
+  close(no_daemon);
 }
 
 TEST(Reachability, SuperUserPings) {
