@@ -31,6 +31,7 @@
 #include "runtime/memory.h"
 #include "runtime/plist.h"
 #include "runtime/strutil.h"
+#include "testsupport/held_ports.h"
 #include "testsupport/product_tree.h"
 
 using nlptest::B;
@@ -456,16 +457,15 @@ TEST_F(TwoProcesses, PasswordNeverLogged) {
 TEST_F(TwoProcesses, NothingListening) {
   // The port is held by a socket that never listens, so that no other test's
   // listener can be given it meanwhile.
-  int port = 0;
-  const int held = nlptest::refusing_socket(&port);
-  ASSERT_GE(held, 0);
+  daemontest::DeadPort held;
+  ASSERT_GT(held.port(), 0);
+  const int port = held.port();
   // One short try instead of the default three under their alarms.
   setenv("NLP_REOPEN_NBTRY", "1", 1);
   setenv("NLP_CONNECT_TIMEOUT", "1", 1);
   EXPECT_EQ(acx_connect_port("bob", "h", 3, "127.0.0.1", port, "EN"), nullptr);
   EXPECT_EQ(acx_errno, ACX_CONNECT);
   EXPECT_NE(nlp_errno, 0);
-  close(held);
 }
 
 // ---- Launch through a scripted daemon ----

@@ -22,7 +22,7 @@
 #include "runtime/errobj.h"
 #include "runtime/progenv.h"
 #include "runtime/strutil.h"
-#include "testsupport/daemon_fixture.h"
+#include "testsupport/held_ports.h"
 #include "testsupport/product_tree.h"
 #include "testsupport/run_program.h"
 
@@ -69,8 +69,13 @@ class Restart : public ::testing::Test {
  protected:
   testsupport::ProductTree tree;
   acxtest::Listener listener;
+  // The daemon's port for the settings file and for the layer already set up.
+  void use_port(int port) {
+    tree.write("etc/okumend.cfg", "PORT_NUMBER \"" + std::to_string(port) + "\"\nNLP_CONNECT_TIMEOUT \"2\"\n");
+    nlpportnum = port;
+  }
   void SetUp() override {
-    tree.write("etc/okumend.cfg", "PORT_NUMBER \"" + std::to_string(listener.port) + "\"\nNLP_CONNECT_TIMEOUT \"2\"\n");
+    use_port(listener.port);
     static char *none[] = {nullptr};
     myenviron = none;
     // The set-up is once per process; a later case only moves the port.
@@ -127,8 +132,7 @@ TEST_F(Restart, NoDaemonListening) {
   // could be, and the restart would then reach that daemon).
   daemontest::DeadPort dead;
   ASSERT_GT(dead.port(), 0);
-  nlpportnum = dead.port();
-  tree.write("etc/okumend.cfg", "PORT_NUMBER \"" + std::to_string(dead.port()) + "\"\nNLP_CONNECT_TIMEOUT \"2\"\n");
+  use_port(dead.port());
   err_obj err;
   err_zero(&err);
   ASSERT_EQ(err_init(&err), -1);

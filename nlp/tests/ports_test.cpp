@@ -18,6 +18,7 @@
 #include "nlp/nlpsettings.h"
 #include "nlp/tests/sockets_testutil.h"
 #include "runtime/platform.h"
+#include "testsupport/held_ports.h"
 
 namespace {
 using nlptest::connect_to;
@@ -27,7 +28,6 @@ using nlptest::local_port;
 using nlptest::logged_by;
 using nlptest::LoggedEnv;
 using nlptest::loopback;
-using nlptest::refusing_socket;
 using nlptest::SilentPort;
 using Bytes = std::vector<unsigned char>;
 
@@ -628,9 +628,9 @@ TEST(Connect, RefusedConnectionIsRetriedUntilTheDeadline) {
   LoggedEnv env({"OKUTLOGLEVEL=30", "NLP_CONNECT_TIMEOUT=1"});
   ASSERT_TRUE(env.started());
   init_rangeport();
-  int port = 0;
-  int lfd = refusing_socket(&port);  // nobody listens there
-  ASSERT_GE(lfd, 0);
+  daemontest::DeadPort dead;  // nobody listens there, and no other test can
+  ASSERT_GT(dead.port(), 0);
+  const int port = dead.port();
   armed.clear();
   pfn_alarm = recording_alarm;
   std::string log = logged_by([&] { EXPECT_EQ(tcp_open("127.0.0.1", nullptr, port), -1); });
@@ -638,12 +638,9 @@ TEST(Connect, RefusedConnectionIsRetriedUntilTheDeadline) {
   EXPECT_TRUE(has(log, "[L421]")) << log;
   // Each try arms its own alarm: the first NLP_FIRST_CONNECT_TIMEOUT's 10 seconds,
   // the next ones what is left of the second allowed.
-  EXPECT_GE(armed.size(), 2u);
-  if (armed.size() >= 2) {
-    EXPECT_EQ(armed[0], 10u);
-    EXPECT_EQ(armed[1], 1u);
-  }
-  close(lfd);
+  ASSERT_GE(armed.size(), 2u);
+  EXPECT_EQ(armed[0], 10u);
+  EXPECT_EQ(armed[1], 1u);
 }
 
 TEST(Connect, FirstTryHasItsOwnTimeOut) {
@@ -746,9 +743,9 @@ TEST(Reachability, OthersAskTheLocalDaemon) {
 
   // An unreachable host ends a connect after its first refused try.
   pid_t daemon = fake_daemon(lfd, kPingRequest, {0x00, 0x42, 0, 0, 0, 0, 0, 0});
-  int closed = 0;
-  const int gone = refusing_socket(&closed);
-  ASSERT_GE(gone, 0);
+  daemontest::DeadPort gone;
+  ASSERT_GT(gone.port(), 0);
+  const int closed = gone.port();
   if (root) {
     ASSERT_EQ(seteuid(65534), 0);
   }
@@ -760,13 +757,12 @@ TEST(Reachability, OthersAskTheLocalDaemon) {
   EXPECT_TRUE(has(log, "[L452]")) << log;
   EXPECT_NE(nlp_hostunreachable, 0);
   EXPECT_EQ(exit_status(daemon), 0);
-  close(gone);
   close(lfd);
   // From here no daemon listens: its port moves to one held by a socket that never
   // listens (the closed listener's port could be given to another test's daemon).
-  const int no_daemon = refusing_socket(&port);
-  ASSERT_GE(no_daemon, 0);
-  nlpportnum = port;
+  daemontest::DeadPort no_daemon;
+  ASSERT_GT(no_daemon.port(), 0);
+  nlpportnum = no_daemon.port();
   // The next attempt starts with the mark cleared.
   EXPECT_EQ(tcp_newopen("127.0.0.1", nullptr, 0, 1), -1);
   EXPECT_EQ(nlp_hostunreachable, 0);
@@ -781,7 +777,6 @@ TEST(Reachability, OthersAskTheLocalDaemon) {
   }
   EXPECT_TRUE(has(log, "Can't open connection to host 127.0.0.1")) << log;
   EXPECT_TRUE(has(log, "Can't know if we can reach host 127.0.0.1")) << log;
-  close(no_daemon);
 }
 
 TEST(Reachability, SuperUserPings) {

@@ -77,13 +77,12 @@ inline int local_port(int fd) {
 }
 
 // A socket of the type bound to 127.0.0.1 and a free port (in *port when given),
-// listening with the back-log when it is a stream socket and the back-log is not
-// negative; -1 on failure.
+// listening with the back-log when it is a stream socket; -1 on failure.
 inline int loopback_socket(int type, int backlog, int *port) {
   int fd = socket(AF_INET, type, 0);
   struct sockaddr_in a = loopback(0);
   if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
-      (type == SOCK_STREAM && backlog >= 0 && listen(fd, backlog) != 0)) {
+      (type == SOCK_STREAM && listen(fd, backlog) != 0)) {
     if (fd >= 0) close(fd);
     return -1;
   }
@@ -91,10 +90,6 @@ inline int loopback_socket(int type, int backlog, int *port) {
   return fd;
 }
 inline int listener(int backlog, int *port) { return loopback_socket(SOCK_STREAM, backlog, port); }
-// A stream socket bound to 127.0.0.1 and a free port that never listens: connections
-// to the port are refused, and while it is open the system gives the port to no other
-// socket (a closed listener's port may go to another test's listener at once).
-inline int refusing_socket(int *port) { return loopback_socket(SOCK_STREAM, -1, port); }
 
 // A client connected to 127.0.0.1 at the port, -1 when refused.
 inline int connect_to(int port) {
