@@ -85,6 +85,13 @@ static screen_item *new_item(int16_t kind, int attribute, int shadow) {
   return item;
 }
 
+// Frees an item of new_item and its text.
+static void drop_item(screen_item *item) {
+  if (!item) return;
+  std::free(item->text);
+  std::free(item);
+}
+
 static void append_item(gui_screen *s, screen_item *item) {
   screen_item **link = &s->items;
   while (*link) link = &(*link)->next;
@@ -105,10 +112,7 @@ static int read_title(ScreenBlock &b) {
   item->text = strdup(nlsmotlu);
   item->left = item->top = item->right = item->bottom = -1;
   gui_screen *s = b.screen();
-  if (screen_item *old = s->title) {
-    std::free(old->text);
-    std::free(old);
-  }
+  drop_item(s->title);
   s->title = item;
   return -1;
 }
@@ -394,15 +398,11 @@ void free_screen_parts(gui_object *screen) {
   if (!s) return;
   for (screen_item *it = s->items, *next; it; it = next) {
     next = it->next;
-    std::free(it->text);
-    std::free(it);
+    drop_item(it);
   }
   s->items = nullptr;
-  if (s->title) {
-    std::free(s->title->text);
-    std::free(s->title);
-    s->title = nullptr;
-  }
+  drop_item(s->title);
+  s->title = nullptr;
   for (char **text : {&s->colour, &s->icon_name, &s->path_icon, &s->info, &s->first_open_menu, &s->local_menu_list}) {
     std::free(*text);
     *text = nullptr;
