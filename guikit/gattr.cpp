@@ -617,18 +617,15 @@ int save_new_screen_back(FILE *fp) {
   return -1;
 }
 
-void reset_attr_tables() {
+// Empties the four tables, their names freed; contexts and patterns made are
+// forgotten, not freed.
+static void clear_tables() {
   for (int i = 0; i < section_index; ++i) replace(attr_section[i].name, nullptr);
   for (attr_entry_rec &a : attr_entry) replace(a.name, nullptr);
   for (i_attr_rec &e : i_attr_entry) {
     replace(e.fg_name, nullptr);
     replace(e.bg_name, nullptr);
     replace(e.font_name, nullptr);
-  }
-  while (font_def *f = attr_font_stack) {
-    attr_font_stack = f->next;
-    std::free(f->name);
-    std::free(f);
   }
   std::memset(attr_section, 0, sizeof attr_section);
   std::memset(attr_entry, 0, sizeof attr_entry);
@@ -639,13 +636,17 @@ void reset_attr_tables() {
   replace(new_screen_back, nullptr);
 }
 
+void reset_attr_tables() {
+  clear_tables();
+  while (font_def *f = attr_font_stack) {
+    attr_font_stack = f->next;
+    std::free(f->name);
+    std::free(f);
+  }
+}
+
 int init_attr() {
-  section_index = 0;
-  cur_section = -1;
-  attr_index = 0;
-  i_attr_index = 0;
-  std::memset(shadow_entry, 0, sizeof shadow_entry);
-  replace(new_screen_back, nullptr);
+  clear_tables();
   if (!xaddmc("ATTR_ENTRY", "NMMMNNN", prf_attr_entry)) return 0;
   if (!xaddmc("ATTR_SECTION", "M", prf_attr_section)) return 0;
   if (!xaddmc("SHADOW_ENTRY", "NMN", prf_shadow_entry)) return 0;

@@ -129,6 +129,28 @@ TEST_F(AttrTest, ReopenedSectionStaysInItsNumbers) {
   EXPECT_EQ(testhooks::texts(), (std::vector<std::string>{"No more attr for '2' 'ACTIVE' 'blue' 'grey' ''"}));
 }
 
+// Starting the module again empties its four tables and gives back their names (the
+// sanitizer's leak check sees any name dropped); the font definitions stay.
+TEST_F(AttrTest, InitEmptiesTheTables) {
+  ASSERT_EQ(read_text("FONT_DEF 1 \"f1\"\nATTR_SECTION BUTTON\nATTR_ENTRY 0 MAIN \"black\" \"grey\" 1 3 4\n"
+                      "ATTR_ENTRY 1 OTHER \"red\" \"grey\" 0 0 0\nSHADOW_ENTRY 3 ETCHED_IN 2\n"),
+            -1);
+  ASSERT_EQ(init_attr(), -1);
+  EXPECT_EQ(get_object_index("BUTTON"), -1);
+  EXPECT_EQ(attr_entry[0].name, nullptr);
+  EXPECT_EQ(i_attr_entry[0].fg_name, nullptr);
+  EXPECT_EQ(shadow_entry[3].flags, 0);
+  EXPECT_EQ(i_attr_index, 0);
+  EXPECT_STREQ(get_font(1), "f1");
+  char buf[ATTR_STR_SIZE];
+  get_attr_str(0, buf);
+  EXPECT_STREQ(buf, "sec=?? typ=?? [0]");
+  // Declared again, the tables fill from their start.
+  ASSERT_EQ(read_text("ATTR_SECTION ZONE\nATTR_ENTRY 0 MAIN \"blue\" \"grey\" 1 0 0\n"), -1);
+  EXPECT_EQ(get_attr_num("ZONE", "MAIN"), 0);
+  EXPECT_EQ(i_attr_index, 1);
+}
+
 TEST_F(AttrTest, ShadowsAndWriters) {
   ASSERT_EQ(init_geom(), -1);
   ASSERT_EQ(init_prf(), -1);
