@@ -125,6 +125,14 @@ struct metrix_tick {
   int label;
 };
 std::vector<metrix_tick> metrix_ticks(const gui_metrix *m);
+// A major tick's label as drawn: its text, left end, baseline and width in pixels.
+struct metrix_label {
+  std::string text;
+  int x, baseline, width;
+};
+// The labels of the present geometry and range, in the order of their ticks (none
+// without a label font).
+std::vector<metrix_label> metrix_labels(gui_metrix *m);
 // The table of needle positions (and the save-under size) for the present geometry.
 void precalculate_locations(gui_metrix *m);
 // The needle position's index for the shown value (0 to 199).

@@ -118,36 +118,58 @@ static GC gc_of(gui_metrix *m, int attr, int kind, int line) {
   return gc;
 }
 
+// Where a tick of that length ends.
+static void tick_end(const gui_metrix *m, double theta, int length, int *x, int *y) {
+  const double rad = theta / DEG, reach = m->radius + length;
+  *x = trunc_int(trunc_int(std::cos(rad) * reach) + centre_x(m));
+  *y = trunc_int(m->y1 + m->radius - trunc_int(std::sin(rad) * reach));
+}
+
+std::vector<metrix_label> metrix_labels(gui_metrix *m) {
+  std::vector<metrix_label> labels;
+  if (!m->label_font) return labels;
+  const double cy = m->y1 + m->radius, cx = centre_x(m);
+  const int L = m->grad_length, descent = m->label_font->font->descent;
+  const int thick = m->main_attr >= 0 ? get_shad_attr(&m->header, m->shadow, 1) : 0;
+  for (const metrix_tick &t : metrix_ticks(m)) {
+    if (!t.major) continue;
+    int ex, ey;
+    tick_end(m, t.theta, L, &ex, &ey);
+    metrix_label l;
+    l.text = std::to_string(t.label);
+    l.width = text_width(m->label_font, l.text.data(), static_cast<int>(l.text.size()));
+    l.x = ex;
+    l.baseline = ey - descent;
+    if (t.theta > 80 && t.theta < 100) {
+      l.x = ex - l.width / 2;
+    } else if (t.theta >= 90) {
+      l.x = ex - l.width;
+    } else if (l.x + l.width > m->header.width - thick) {
+      l.x = m->header.width - thick - l.width;
+      const double reach = m->radius + L, dx = l.x - cx, under = reach * reach - dx * dx;
+      l.baseline = trunc_int(cy - std::sqrt(std::max(under, 0.0))) - descent;
+    }
+    labels.push_back(std::move(l));
+  }
+  return labels;
+}
+
 static void draw_graduations(gui_metrix *m) {
   GC gc = gc_of(m, m->main_attr, 1, __LINE__);
   if (!gc) return;
   Display *dpy = m->header.display;
-  const int a1 = metrix_a1(m), a0 = metrix_a0(m), span = a0 - a1;
-  const double cy = m->y1 + m->radius, cx = centre_x(m);
   const int L = m->grad_length, minor = myrint(2.0 * L / 3);
-  const int thick = m->main_attr >= 0 ? get_shad_attr(&m->header, m->shadow, 1) : 0;
-  (void)span;
+  const int cy = trunc_int(m->y1 + m->radius);
+  // Each label right after its tick, as a later tick may cross an earlier label.
+  const std::vector<metrix_label> labels = metrix_labels(m);
+  size_t next = 0;
   for (const metrix_tick &t : metrix_ticks(m)) {
-    const int length = t.major ? L : minor;
-    const double rad = t.theta / DEG, reach = m->radius + length;
-    const int ex = trunc_int(trunc_int(std::cos(rad) * reach) + cx);
-    const int ey = trunc_int(cy - trunc_int(std::sin(rad) * reach));
-    XDrawLine(dpy, m->back, gc, m->header.width / 2, trunc_int(cy), ex, ey);
-    if (!t.major || !m->label_font) continue;
-    char text[16];
-    const int n = snprintf(text, sizeof text, "%d", t.label);
-    const int tw = text_width(m->label_font, text, n);
-    int lx = ex, ly = ey - m->label_font->font->descent;
-    if (t.theta > 80 && t.theta < 100) {
-      lx = ex - tw / 2;
-    } else if (t.theta >= 90) {
-      lx = ex - tw;
-    } else if (lx + tw > m->header.width - thick) {
-      lx = m->header.width - thick - tw;
-      const double dx = lx - cx, under = reach * reach - dx * dx;
-      ly = trunc_int(cy - std::sqrt(std::max(under, 0.0))) - m->label_font->font->descent;
-    }
-    draw_string(dpy, m->back, m->label_font, gc, lx, ly, text, n);
+    int ex, ey;
+    tick_end(m, t.theta, t.major ? L : minor, &ex, &ey);
+    XDrawLine(dpy, m->back, gc, m->header.width / 2, cy, ex, ey);
+    if (!t.major || next >= labels.size()) continue;
+    const metrix_label &l = labels[next++];
+    draw_string(dpy, m->back, m->label_font, gc, l.x, l.baseline, l.text.data(), static_cast<int>(l.text.size()));
   }
 }
 

@@ -515,8 +515,17 @@ SCREEN {
 LIST { NAME bkp_drv_lst }
 LIST { NAME bkp_sel1_lst }
 LIST { NAME bkphst_histolst }
+# The monitor's gauge is taller than wide: with the gauge's default scale the labels
+# of both ends would lie outside it (the lowest left of its border, the highest
+# pushed onto the one before); a narrower, flatter scale with shorter ticks keeps
+# them inside.
 LIST {
   NAME bkp_mx_lst
+  PROPERTY CURVE_PERCENT_X1 ALFA "18"
+  PROPERTY CURVE_PERCENT_X2 ALFA "82"
+  PROPERTY CURVE_PERCENT_Y1 ALFA "26"
+  PROPERTY CURVE_PERCENT_Y2 ALFA "38"
+  PROPERTY GRAD_PER_THICK ALFA "4"
   PROPERTY END_METRIX ALFA "15"
   PROPERTY METRIX_INC ALFA "3"
   PROPERTY METRIX_INTERVAL ALFA "3"
@@ -3391,8 +3400,14 @@ SCREEN {
 LIST { NAME rst_drv_lst }
 LIST { NAME rst_sel1_lst }
 LIST { NAME rsthst_histolst }
+# The same scale as the backup monitor's gauge, of the same size.
 LIST {
   NAME rst_mx_lst
+  PROPERTY CURVE_PERCENT_X1 ALFA "18"
+  PROPERTY CURVE_PERCENT_X2 ALFA "82"
+  PROPERTY CURVE_PERCENT_Y1 ALFA "26"
+  PROPERTY CURVE_PERCENT_Y2 ALFA "38"
+  PROPERTY GRAD_PER_THICK ALFA "4"
   PROPERTY END_METRIX ALFA "150"
   PROPERTY METRIX_INC ALFA "30"
   PROPERTY METRIX_INTERVAL ALFA "3"
