@@ -226,6 +226,8 @@ int admin_client_config_win_proc(gui_object *obj, int msg, gui_object *src, gui_
   switch (msg) {
     case GM_INIT: {
       if (!media_is_self(s, dest)) break;
+      // The five editors stand at one place: none shows until a value is chosen.
+      hide_value_editors(client_values);
       media_right("ADMIN_SET_CLIENT_CONFIG", {"admin_client_config_apply", "admin_client_config_reset"});
       sellist_update(CLIENT_HOSTS, sellist_getcurelem(ADMIN_HOSTS_SEL));
       // The no-backup navigator starts in the host's file tree.

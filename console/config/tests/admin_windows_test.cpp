@@ -449,6 +449,23 @@ TEST_F(AdminWindows, ValuesAppliedResetAndEachWindowItsOwnEditor) {
   EXPECT_NE(last_line("OKUTRANS ADMIN_SET_CLIENT_CONFIG").find("PROPVAL=\"0\""), std::string::npos) << requests();
 }
 
+// The client window's five editors stand at one place: while no value has been
+// chosen (here the host's answer brings none), none of them shows.
+TEST_F(AdminWindows, NoEditorBeforeAValue) {
+  open_hosts();
+  select_host("host1");
+  script("ADMIN_GET_CLIENT_CONFIG", "last\nint 0\nmsg read\n");
+  ASSERT_EQ(admin_client_config(), -1);
+  ASSERT_TRUE(wait_lines("OKUTRANS ADMIN_GET_CLIENT_CONFIG v1 T:\"host1\" -> 0", 1)) << requests();
+  settle(200);
+  ASSERT_TRUE(shown("admin_client_config_win"));
+  EXPECT_EQ(list_numelems("admin_client_config_conf_lst"), 0);
+  for (const char *editor : {"admin_client_config_value", "admin_client_config_value_spin",
+                             "admin_client_config_bool_true", "admin_client_config_bool_false",
+                             "admin_client_config_string"})
+    EXPECT_FALSE(shown(editor)) << editor;
+}
+
 TEST_F(AdminWindows, PluginsAndAPasswordKeptOutOfTheLogs) {
   auto trace = std::make_unique<TraceFile>(tree.path("tmp/trace.out"));
   login({{"OKUX_TSA_DEBUG", "1"}});
