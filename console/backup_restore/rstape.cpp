@@ -90,7 +90,8 @@ int rstape_deselectall(gui_object *, const char *, int, char **) { return desele
 
 int rstape_refresh(gui_object *, const char *, int, char **) {
   gui_razlist("rstapehst_histolst");
-  sellist_update("rstapehst_histo", nullptr);
+  // The history window's list is redrawn when that window is open.
+  if (name_to_object("rstapehst_histo", 0)) sellist_update("rstapehst_histo", nullptr);
   return rstape_analyze(false);
 }
 

@@ -212,6 +212,8 @@ TEST_F(RestoreMonitor, ADriveQuestionIsAnsweredWithTheChosenDriveLast) {
   };
   press("rst_drvbt");
   EXPECT_FALSE(is_shown("rstdrv_win"));
+  // Its opening emptied the history, whose window was closed: no error in the log.
+  EXPECT_EQ(logged().find("Not a selection list"), std::string::npos) << logged();
   tsa *reply = next("OKUBKP_ANSWER");
   ASSERT_NE(reply, nullptr);
   ASSERT_EQ(reply->argc, 4);

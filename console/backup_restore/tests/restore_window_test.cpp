@@ -218,6 +218,8 @@ TEST_F(RestoreRoad, TapesAskedDeselectedKeptAndSentInFrontAtTheLaunch) {
   // A second refresh while one runs sends nothing.
   send_msg(GM_REFRESH, nullptr, name_to_object("rstape_win", 0), 0, 0);
   EXPECT_TRUE(requests().empty());
+  // The refreshes empty the history, whose window is closed: no error in the log.
+  EXPECT_EQ(logged().find("Not a selection list"), std::string::npos) << logged();
   answer(t, "rstape_win", 0, {{DTS_LIST, list_of({{{"TPID", "2"}, {"LABEL", "T2"}}, {{"TPID", "3"}, {"LABEL", "T3"}}})}});
   EXPECT_EQ(column(shown_tapes(), "TPID"), "1,2,3");
   EXPECT_EQ(column(shown_tapes(), "SELECT"), "-,1,1");
