@@ -350,7 +350,7 @@ int run_call(okuc_handle *h, std::vector<std::string> words) {
   }
   for (plist *l : c.lists) freelist(l);
   for (plist *l : c.out) freelist(l);
-  xmfree(c.text);
+  if (c.text) xmfree(c.text);
   std::fflush(stdout);
   return ok ? 0 : 1;
 }

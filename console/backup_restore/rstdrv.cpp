@@ -9,6 +9,7 @@
 #include "console/backup_restore/rstwin.h"
 #include "console/framework/console_msgs.h"
 #include "console/framework/o3ui_screen.h"
+#include "console/framework/session_state.h"
 #include "console/framework/tsa.h"
 #include "guikit/gfunc.h"
 #include "guikit/glib.h"
@@ -75,8 +76,7 @@ static void answered(tsa *answer) {
 static void choose(plist_elem *chosen) {
   if (!chosen) chosen = sellist_getcurelem(rstdrv_sel);
   if (const char *id = elem_prop(chosen, "DRVID")) {
-    xmfree(rst_drvid);
-    rst_drvid = merge_str(id, nullptr);
+    session_set_text(rst_drvid, id);
   }
 }
 

@@ -168,8 +168,7 @@ static void show_drive(plist *stats) {
     set_zonecont("rst_zl7", text);
     drive.question = std::atoi(ask);
     if (const char *param = elem_prop(d, "DRV_ASK_PARAM")) {
-      xmfree(DriveParam);
-      DriveParam = merge_str(param, nullptr);
+      session_set_text(DriveParam, param);
     }
     monitor_drive_button(RST, true);
   } else {
@@ -346,12 +345,10 @@ static int on_scroll(gui_object *src, unsigned short wparam, std::intptr_t lpara
 // sent, then freed whether or not it was sent.
 static int rst_answer_button() {
   if (okurst_answer_ptsa.pending) return 0;
-  xmfree(rst_drvid);
-  rst_drvid = nullptr;
+  session_set_text(rst_drvid, nullptr);
   rst_tpid = DriveParam ? merge_str(DriveParam, nullptr) : nullptr;
   const int opened_choice = open_screen("rstdrv_win", nullptr, 33);
-  xmfree(rst_tpid);
-  rst_tpid = nullptr;
+  session_set_text(rst_tpid, nullptr);
   if (!opened_choice) {
     OKU_LOG(10, LOG_MODULE, 60, "Bad end: %s", "rstdrv_win");
     return 0;
@@ -360,8 +357,7 @@ static int rst_answer_button() {
   const std::int32_t numbers[] = {rstid, rst_port, drive.question};
   const char *texts[] = {rst_drvid};
   const int sent = send_job_request(SCREEN, LOG_MODULE, okurst_answer_ptsa, "iiit", numbers, texts, true);
-  xmfree(rst_drvid);
-  rst_drvid = nullptr;
+  session_set_text(rst_drvid, nullptr);
   return sent;
 }
 

@@ -77,10 +77,7 @@ constexpr tp_stat_row stat_zonedef[] = {
 
 void remember(const char *name) { pl_name = std::string(name ? name : "").substr(0, NAME_MAX_LEN); }
 
-void free_text(char *&text) {
-  xmfree(text);
-  text = nullptr;
-}
+void free_text(char *&text) { session_set_text(text, nullptr); }
 
 // Posts a filled record from the window that takes its answers, the wait pointer
 // on another window (or none).
@@ -125,8 +122,8 @@ int pl_manage() {
   char *new_id = merge_str(id, nullptr);
   char *new_name = merge_str(name, nullptr);
   if (!new_id || !new_name) {
-    xmfree(new_id);
-    xmfree(new_name);
+    free_text(new_id);
+    free_text(new_name);
     return 0;
   }
   free_text(published_id);

@@ -214,6 +214,9 @@ TEST_F(RestoreMonitor, ADriveQuestionIsAnsweredWithTheChosenDriveLast) {
   EXPECT_FALSE(is_shown("rstdrv_win"));
   // Its opening emptied the history, whose window was closed: no error in the log.
   EXPECT_EQ(logged().find("Not a selection list"), std::string::npos) << logged();
+  // Nor was a text freed that was not there (the question's parameter and the chosen
+  // drive start without one).
+  for (const std::string &text : testhooks::texts()) EXPECT_EQ(text.find("nul pointer"), std::string::npos) << text;
   tsa *reply = next("OKUBKP_ANSWER");
   ASSERT_NE(reply, nullptr);
   ASSERT_EQ(reply->argc, 4);

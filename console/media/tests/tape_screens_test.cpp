@@ -74,6 +74,8 @@ TEST_F(TapeScreens, EveryPoolAndTapeWindowOpensWithItsObjects) {
   start();
   open_pool_tapes();
   EXPECT_TRUE(logged("OKUTRANS TP_LIST_BY_POOL v2 I:0 T:\"10\" -> 0")) << requests();
+  // The first pool chosen replaced no pool: nothing was freed that was not there.
+  for (const auto &[key, text] : reports()) EXPECT_EQ(text.find("nul pointer"), std::string::npos) << text;
   current_tape("tape8");
   struct {
     const char *action, *window;
