@@ -125,32 +125,40 @@ static void tick_end(const gui_metrix *m, double theta, int length, int *x, int 
   *y = trunc_int(m->y1 + m->radius - trunc_int(std::sin(rad) * reach));
 }
 
+// The right end a label may reach: the gauge's width less the main shadow's thickness.
+static int label_limit(gui_metrix *m) {
+  return m->header.width - (m->main_attr >= 0 ? get_shad_attr(&m->header, m->shadow, 1) : 0);
+}
+
+// The label of a major tick, placed (the label font is there).
+static metrix_label place_label(const gui_metrix *m, const metrix_tick &t, int limit) {
+  const double cy = m->y1 + m->radius;
+  const int L = m->grad_length, descent = m->label_font->font->descent;
+  int ex, ey;
+  tick_end(m, t.theta, L, &ex, &ey);
+  metrix_label l;
+  l.text = std::to_string(t.label);
+  l.width = text_width(m->label_font, l.text.data(), static_cast<int>(l.text.size()));
+  l.x = ex;
+  l.baseline = ey - descent;
+  if (t.theta > 80 && t.theta < 100) {
+    l.x = ex - l.width / 2;
+  } else if (t.theta >= 90) {
+    l.x = ex - l.width;
+  } else if (l.x + l.width > limit) {
+    l.x = limit - l.width;
+    const double reach = m->radius + L, dx = l.x - centre_x(m), under = reach * reach - dx * dx;
+    l.baseline = trunc_int(cy - std::sqrt(std::max(under, 0.0))) - descent;
+  }
+  return l;
+}
+
 std::vector<metrix_label> metrix_labels(gui_metrix *m) {
   std::vector<metrix_label> labels;
   if (!m->label_font) return labels;
-  const double cy = m->y1 + m->radius, cx = centre_x(m);
-  const int L = m->grad_length, descent = m->label_font->font->descent;
-  const int thick = m->main_attr >= 0 ? get_shad_attr(&m->header, m->shadow, 1) : 0;
-  for (const metrix_tick &t : metrix_ticks(m)) {
-    if (!t.major) continue;
-    int ex, ey;
-    tick_end(m, t.theta, L, &ex, &ey);
-    metrix_label l;
-    l.text = std::to_string(t.label);
-    l.width = text_width(m->label_font, l.text.data(), static_cast<int>(l.text.size()));
-    l.x = ex;
-    l.baseline = ey - descent;
-    if (t.theta > 80 && t.theta < 100) {
-      l.x = ex - l.width / 2;
-    } else if (t.theta >= 90) {
-      l.x = ex - l.width;
-    } else if (l.x + l.width > m->header.width - thick) {
-      l.x = m->header.width - thick - l.width;
-      const double reach = m->radius + L, dx = l.x - cx, under = reach * reach - dx * dx;
-      l.baseline = trunc_int(cy - std::sqrt(std::max(under, 0.0))) - descent;
-    }
-    labels.push_back(std::move(l));
-  }
+  const int limit = label_limit(m);
+  for (const metrix_tick &t : metrix_ticks(m))
+    if (t.major) labels.push_back(place_label(m, t, limit));
   return labels;
 }
 
@@ -160,15 +168,14 @@ static void draw_graduations(gui_metrix *m) {
   Display *dpy = m->header.display;
   const int L = m->grad_length, minor = myrint(2.0 * L / 3);
   const int cy = trunc_int(m->y1 + m->radius);
+  const int limit = label_limit(m);
   // Each label right after its tick, as a later tick may cross an earlier label.
-  const std::vector<metrix_label> labels = metrix_labels(m);
-  size_t next = 0;
   for (const metrix_tick &t : metrix_ticks(m)) {
     int ex, ey;
     tick_end(m, t.theta, t.major ? L : minor, &ex, &ey);
     XDrawLine(dpy, m->back, gc, m->header.width / 2, cy, ex, ey);
-    if (!t.major || next >= labels.size()) continue;
-    const metrix_label &l = labels[next++];
+    if (!t.major || !m->label_font) continue;
+    const metrix_label l = place_label(m, t, limit);
     draw_string(dpy, m->back, m->label_font, gc, l.x, l.baseline, l.text.data(), static_cast<int>(l.text.size()));
   }
 }
