@@ -178,13 +178,18 @@ static void drop_named_image(gui_image *&image) {
   image = nullptr;
 }
 
+// Frees the records of a screen's background images (the centre and the nine parts).
+static void drop_background(gui_screen *s) {
+  drop_named_image(s->back_image);
+  for (gui_image *&part : s->nine_part) drop_named_image(part);
+}
+
 // BACKG: the centre, then the corners and edges in the order of the nine-part
 // composition (top-left, top-right, bottom-right, bottom-left, top, right, bottom,
 // left); the centre is also the ninth part. A second BACKG replaces the first.
 static int read_backg(ScreenBlock &b) {
   gui_screen *s = b.screen();
-  drop_named_image(s->back_image);
-  for (gui_image *&part : s->nine_part) drop_named_image(part);
+  drop_background(s);
   for (int i = 0; i < 9; ++i) {
     if (!next_word(b.fp)) return 0;
     if (i == 0) {
@@ -407,6 +412,5 @@ void free_screen_parts(gui_object *screen) {
     std::free(*text);
     *text = nullptr;
   }
-  drop_named_image(s->back_image);
-  for (gui_image *&part : s->nine_part) drop_named_image(part);
+  drop_background(s);
 }

@@ -346,7 +346,7 @@ static int on_scroll(gui_object *src, unsigned short wparam, std::intptr_t lpara
 static int rst_answer_button() {
   if (okurst_answer_ptsa.pending) return 0;
   session_set_text(rst_drvid, nullptr);
-  rst_tpid = DriveParam ? merge_str(DriveParam, nullptr) : nullptr;
+  session_set_text(rst_tpid, DriveParam);
   const int opened_choice = open_screen("rstdrv_win", nullptr, 33);
   session_set_text(rst_tpid, nullptr);
   if (!opened_choice) {
