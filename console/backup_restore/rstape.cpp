@@ -90,8 +90,7 @@ int rstape_deselectall(gui_object *, const char *, int, char **) { return desele
 
 int rstape_refresh(gui_object *, const char *, int, char **) {
   gui_razlist("rstapehst_histolst");
-  // The history window's list is redrawn when that window is open.
-  if (name_to_object("rstapehst_histo", 0)) sellist_update("rstapehst_histo", nullptr);
+  redraw_sellist_if_open("rstapehst_histo", nullptr);
   return rstape_analyze(false);
 }
 

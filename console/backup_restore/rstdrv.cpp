@@ -89,8 +89,7 @@ int rstdrv_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest,
       if (!self) break;
       gui_razlist("rstdrvhst_histolst");
       gui_razlist(rstdrv_sel_lst);
-      // The history window's list is redrawn when that window is open.
-      if (name_to_object("rstdrvhst_histo", 0)) sellist_update("rstdrvhst_histo", nullptr);
+      redraw_sellist_if_open("rstdrvhst_histo", nullptr);
       sellist_update(rstdrv_sel, nullptr);
       break;
     case GM_AFTER_INIT:

@@ -127,7 +127,7 @@ void peradv_param_fill() {
     xmodprop(e, "PROPVAL", p->value);
     xmodprop(e, "NAME", line.c_str());
   }
-  if (name_to_object("peradv_param_sel1", 0)) sellist_update("peradv_param_sel1", nullptr);
+  redraw_sellist_if_open("peradv_param_sel1", nullptr);
 }
 
 // Step 3 of the configuration validation: the record's parameters become the list's.

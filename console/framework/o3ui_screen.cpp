@@ -181,7 +181,7 @@ static int record_message(const char *status_name, const char *sellist_name, con
       OKU_LOG(10, LOG_MODULE, 4, "Bad end");
       return 0;
     }
-    if (name_to_object(sellist_name, 0)) sellist_update(sellist_name, e);
+    redraw_sellist_if_open(sellist_name, e);
   }
   char kind;
   const char *msg_text;
@@ -205,6 +205,10 @@ static int record_message(const char *status_name, const char *sellist_name, con
       if (i.kind == kind) change_buttonimage(status_name, i.image);
   }
   return -1;
+}
+
+void redraw_sellist_if_open(const char *sellist_name, plist_elem *current) {
+  if (name_to_object(sellist_name, 0)) sellist_update(sellist_name, current);
 }
 
 int o3ui_addhist(const char *status_name, const char *sellist_name, const char *list_name, const char *text) {

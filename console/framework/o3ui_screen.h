@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct gui_object;
+struct plist_elem;
 struct tsa;
 
 // One kind of request of a screen: the transaction and its pending record (null
@@ -45,6 +46,9 @@ int o3ui_addhist(const char *status_name, const char *sellist_name, const char *
 // The same, the text written into the panel line of its kind (as add_infopanel_msg)
 // in place of the message area's scroll.
 int old_o3ui_addhist(const char *status_name, const char *sellist_name, const char *list_name, const char *text);
+// Redraws a selection list with that line current (null: none) when its window is
+// open; the list of a closed window does not exist and is left alone.
+void redraw_sellist_if_open(const char *sellist_name, plist_elem *current);
 // The owner of the first window's information panel and its clearing delay
 // (XOKUMEN_INFOPANEL_TIMEOUT seconds, 5 by default).
 void init_message_infopanel(gui_object *owner);

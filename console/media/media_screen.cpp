@@ -9,6 +9,7 @@
 #include "acx/session.h"
 #include "console/framework/console_msgs.h"
 #include "console/framework/o3ui_lists.h"
+#include "console/framework/o3ui_screen.h"
 #include "console/framework/post_dsp.h"
 #include "console/framework/rights.h"
 #include "console/framework/tsa.h"
@@ -266,7 +267,7 @@ plist_elem *media_show_list(const char *gui_list, const char *sellist, plist *sr
   plist_elem *current = nullptr;
   plist *shown = get_list_struct(gui_list, 0);
   if (shown && !remembered.empty()) current = xlefind(shown, remembered.c_str(), "NAME");
-  if (name_to_object(sellist, 0)) sellist_update(sellist, current);
+  redraw_sellist_if_open(sellist, current);
   return current;
 }
 

@@ -314,7 +314,7 @@ void tp_refresh_sel(plist *list) {
     gui_razlist("tpmain_sel1_lst");
   }
   plist_elem *current = tp_reselect(get_list_struct("tpmain_sel1_lst", 0));
-  if (name_to_object("tpmain_sel1", 0)) sellist_update("tpmain_sel1", current);
+  redraw_sellist_if_open("tpmain_sel1", current);
   unset_wait_pointer(MAIN_WIN.window);
   if (!list || !xefirstelm(list, "NAME")) {
     insensitive("tpmain_itemg4");

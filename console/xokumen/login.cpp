@@ -217,7 +217,7 @@ void login_seticon(const char *sellist) {
     const char *n = name_of(e);
     if (!current && n && global_curhost && !std::strcmp(n, global_curhost)) current = e;
   }
-  if (name_to_object(sellist, 0)) sellist_update(sellist, current);
+  redraw_sellist_if_open(sellist, current);
 }
 
 // ---- requests ----
@@ -507,7 +507,7 @@ static void take_roles(tsa *answer) {
     answer->types[2] = DTS_NOT_AN_ARG;
   }
   gui_validate_lists();
-  if (name_to_object("server_nav", 0)) sellist_update("server_nav", nullptr);
+  redraw_sellist_if_open("server_nav", nullptr);
 }
 
 static void take_answer(tsa *answer) {

@@ -225,7 +225,7 @@ static void user_examine(plist *list) {
     if (plist_elem *s = servers() && p->value ? xlefind(servers(), p->value, "NAME") : nullptr) xmodprop(s, "SELECT", "1");
   }
   setfocus(name_to_object("user_sel1_wnd", 0), 1);
-  if (name_to_object("user_sel2", 0)) sellist_update("user_sel2", nullptr);
+  redraw_sellist_if_open("user_sel2", nullptr);
 }
 
 static void user_refresh_sel1(plist *list) {
@@ -236,7 +236,7 @@ static void user_refresh_sel1(plist *list) {
   if (any) o3ui_copy_list(list, shown);
   for (const char *o : {"user_itp2", "user_delete", "user_itp3", "user_passwd"}) any ? sensitive(o) : insensitive(o);
   plist_elem *cur = name_to_select.empty() ? nullptr : xlefind(shown, name_to_select.c_str(), "NAME");
-  if (name_to_object("user_sel1", 0)) sellist_update("user_sel1", cur);
+  redraw_sellist_if_open("user_sel1", cur);
   free_current_user();
 }
 
@@ -249,7 +249,7 @@ static void enter_creation() {
   deselect_servers();
   if (plist_elem *s = servers() && global_curhost ? xlefind(servers(), global_curhost, "NAME") : nullptr)
     xmodprop(s, "SELECT", "1");
-  if (name_to_object("user_sel2", 0)) sellist_update("user_sel2", nullptr);
+  redraw_sellist_if_open("user_sel2", nullptr);
   setfocus(name_to_object("user_name", 0), 1);
 }
 
@@ -361,7 +361,7 @@ static void take(screen_request &kind, tsa *answer, void *) {
           set_listcont("user_sel2_lst", static_cast<plist *>(answer->argv[2]))) {
         answer->argv[2] = nullptr;
         answer->types[2] = DTS_NOT_AN_ARG;
-        if (name_to_object("user_sel2", 0)) sellist_update("user_sel2", nullptr);
+        redraw_sellist_if_open("user_sel2", nullptr);
       }
       break;
     case K_ONE:
@@ -418,7 +418,7 @@ int user_win_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, u
       if (dest != obj) break;
       for (const char *l : {"userhst_histolst", "user_sel1_lst", "user_sel2_lst"}) gui_razlist(l);
       for (const char *s : {"user_sel1", "user_sel2"})
-        if (name_to_object(s, 0)) sellist_update(s, nullptr);
+        redraw_sellist_if_open(s, nullptr);
       free_current_user();
       set_normal_state(true);
       creating = false;

@@ -72,7 +72,7 @@ static void refill(tsa *answer) {
     plist_elem *e = xaddelem(shown);
     if (!e || !xmodprop(e, "NOM", name) || !xmodprop(e, "NAME", line)) break;
   }
-  if (name_to_object("servadmin_sel1", 0)) sellist_update("servadmin_sel1", nullptr);
+  redraw_sellist_if_open("servadmin_sel1", nullptr);
 }
 
 static void take_answer(tsa *answer) {
