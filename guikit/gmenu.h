@@ -82,6 +82,7 @@ struct gui_menu_window {
   int32_t win_type;  // MENU_WIN_
   int32_t mode;
   gui_object *child;  // the open submenu window
+  int32_t raised_back;  // top box: -1 once its chain came back over what covered it
 };
 
 // The records of an object of their kind; null for another kind or null.

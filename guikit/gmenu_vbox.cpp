@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "guikit/garrow.h"
 #include "guikit/gattr.h"
@@ -33,6 +34,48 @@ Cell cell_of(gui_object *window, gui_item_node *n) {
   return {t, n->start - t - 2, window->width - 2 * t, n->end - n->start + 2 * t + 4};
 }
 
+// A box also hears when something covers it.
+constexpr long VBOX_EVENT_MASK = MENU_EVENT_MASK | VisibilityChangeMask;
+
+// A window manager raises a shell when it gets to the request, which can be after the
+// box that the same click opened over it: the shell then hides the box. A covered box
+// brings its chain back on top, the deepest box first and each parent box just under
+// its child, when a window that is not of the chain lies above it; once per opening of
+// the chain's top box, so that the open menus of two programs never take turns.
+bool is_shown_box(gui_object *o) {
+  return o && o->type == GUI_MENU_WINDOW && (o->flags & OBJ_SHOWN) && mw(o)->win_type == MENU_WIN_VBOX;
+}
+
+bool covered_by_another_window(Display *display, const std::vector<Window> &chain) {
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return false;
+  const auto in_chain = [&](Window w) { return std::find(chain.begin(), chain.end(), w) != chain.end(); };
+  // Bottom to top: every window above the chain's lowest one.
+  bool covered = false;
+  unsigned i = 0;
+  while (i < count && !in_chain(children[i])) ++i;
+  for (++i; i < count && !covered; ++i) {
+    XWindowAttributes a;
+    covered = !in_chain(children[i]) && XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable;
+  }
+  if (children) XFree(children);
+  return covered;
+}
+
+void bring_back_on_top(gui_object *window) {
+  gui_object *top = window;
+  while (is_shown_box(top->parent)) top = top->parent;
+  gui_menu_window *tw = mw(top);
+  if (tw->raised_back || !is_shown_box(top)) return;
+  std::vector<Window> chain;  // the deepest box first
+  for (gui_object *o = top; is_shown_box(o); o = mw(o)->child) chain.insert(chain.begin(), o->window);
+  if (!covered_by_another_window(window->display, chain)) return;
+  tw->raised_back = -1;
+  XRaiseWindow(window->display, chain.front());
+  if (chain.size() > 1) XRestackWindows(window->display, chain.data(), static_cast<int>(chain.size()));
+}
+
 void close_chain(gui_object *window) {
   report_menu_done(window);
   while (close_last_menu(window, 0)) {
@@ -49,7 +92,7 @@ gui_object *create_menu_vbox(gui_object *pane, gui_object *parent, gui_object *o
   gui_object *window = take_menu_id(owner, p->attribute, menu_vbox_proc);
   gui_menu_window *w = mw(window);
   if (!w) return nullptr;
-  XSelectInput(window->display, window->window, MENU_EVENT_MASK);
+  XSelectInput(window->display, window->window, VBOX_EVENT_MASK);
   w->pane = p;
   window->parent = parent;
   w->timer_node = nullptr;
@@ -316,6 +359,7 @@ gui_object *open_menu_vbox(gui_object *pane, gui_object *parent, gui_object *tar
   i_move_resize(window, x, y, bw, bh);
   if (!parent_has_top_manager(parent)) window->user_proc = menu_vbox_top_proc;
   w->target = target;
+  w->raised_back = 0;
   if (pw) pw->child = window;
   if (window->flags & OBJ_SHOWN) {
     XClearWindow(window->display, window->window);
@@ -401,6 +445,9 @@ int menu_vbox_proc(gui_object *obj, int msg, gui_object *, gui_object *, unsigne
           if (is_in_motion) return 0;
           if (gui_item_node *n = find_item_in_vbox(obj, xe->event.xbutton.x, xe->event.xbutton.y))
             activate_item_in_vbox(obj, n);
+          return -1;
+        case VisibilityNotify:
+          if (xe->event.xvisibility.state != VisibilityUnobscured) bring_back_on_top(obj);
           return -1;
         default:
           return 0;

@@ -235,6 +235,7 @@ static constexpr auto routers = [] {
   t[ButtonPress] = t[ButtonRelease] = route_button;
   t[MotionNotify] = route_motion;
   t[EnterNotify] = t[LeaveNotify] = t[FocusIn] = t[FocusOut] = t[ConfigureNotify] = route_to_window;
+  t[VisibilityNotify] = route_to_window;
   t[Expose] = route_expose;
   t[GraphicsExpose] = t[NoExpose] = route_no_expose;
   t[PropertyNotify] = route_property;

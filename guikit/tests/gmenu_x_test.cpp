@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,45 @@ TEST_F(MenuX, ASubmenuThatWouldLeaveTheOwnerOpensToTheLeft) {
   const Geometry bg = geometry(box), sg = geometry(sub);
   EXPECT_LT(sg.x, bg.x) << "to the left of its parent";
   EXPECT_EQ(as_menu_window(sub)->direction, MENU_DIR_LEFT);
+}
+
+// A window manager raises a shell when it gets to the request, which can be after the
+// box opened by the same click: the covered chain comes back on top, the submenu over
+// its parent, once per opening (a second covering stays).
+TEST_F(MenuX, AShellRaisedLateLeavesTheOpenMenusOnTop) {
+  read(MENUS);
+  gui_object *box = open_box_at("filemenu", 150, 100);
+  ASSERT_NE(box, nullptr);
+  gui_item_node *more = pane("filemenu")->first->next->next->next;
+  itemstate_in_vbox(box, more, ITEM_RAISED);
+  activate_item_in_vbox(box, more);
+  gui_object *sub = as_menu_window(box)->child;
+  ASSERT_NE(sub, nullptr);
+  // Stacking places among the root's children, bottom to top.
+  const auto place = [&](gui_object *o) {
+    Window root_w, parent, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(dpy, DefaultRootWindow(dpy), &root_w, &parent, &children, &n);
+    int at = -1;
+    for (unsigned i = 0; i < n; ++i)
+      if (children[i] == o->window) at = static_cast<int>(i);
+    if (children) XFree(children);
+    return at;
+  };
+  const auto on_top = [&] { return place(sub) > place(box) && place(box) > place(main_shell); };
+  ASSERT_TRUE(run_until(on_top)) << "the submenu over its parent, both over the shell";
+  run_until([] { return false; }, 1000, std::chrono::milliseconds(200));
+  ASSERT_TRUE(on_top()) << "a box under its own submenu leaves the chain as it is";
+
+  XRaiseWindow(input, main_shell->window);
+  XSync(input, False);
+  EXPECT_TRUE(run_until(on_top)) << "brought back over the shell";
+
+  XRaiseWindow(input, main_shell->window);
+  XSync(input, False);
+  run_until([] { return false; }, 1000, std::chrono::milliseconds(300));
+  EXPECT_GT(place(main_shell), place(sub)) << "once per opening";
+  EXPECT_TRUE(box->flags & OBJ_SHOWN);
 }
 
 TEST_F(MenuX, TheBarFollowsItsShell) {

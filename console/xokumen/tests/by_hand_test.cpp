@@ -11,6 +11,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string>
@@ -183,6 +184,44 @@ class ByHand : public consoletest::Console {
     return {b.x - s.x, b.y - s.y};
   }
 
+  // The client hosts' window, opened from the server window's Administration menu,
+  // and its host list.
+  void open_client_hosts(Window &hosts, Window &list) {
+    choose(server_, XK_a, XK_h);
+    hosts = wait_window("Client hosts");
+    ASSERT_NE(hosts, 0u) << requests();
+    settle();
+    list = largest_child(hosts);
+    ASSERT_NE(list, 0u);
+  }
+
+  // The middle (x in the bar) of each label the bar shows: runs of columns holding the
+  // labels' black ink, apart by more than letters are. A column whose ink reaches the
+  // top or bottom of the bar is an item's relief, not a label.
+  std::vector<int> bar_labels(Window bar) {
+    std::vector<int> out;
+    const Box b = box_of(bar);
+    XImage *img = XGetImage(dpy, DefaultRootWindow(dpy), b.x, b.y, static_cast<unsigned>(b.width),
+                            static_cast<unsigned>(b.height), AllPlanes, ZPixmap);
+    if (!img) return out;
+    const auto ink = [&](int x, int y) { return (XGetPixel(img, x, y) & 0xffffff) == 0; };
+    int start = -1, last = -1;
+    for (int x = 4; x < b.width - 4; ++x) {
+      bool text = false, relief = ink(x, 3) || ink(x, b.height - 4);
+      for (int y = 4; y < b.height - 4 && !relief; ++y) text = text || ink(x, y);
+      if (!text || relief) continue;
+      if (start >= 0 && x - last > 6) {
+        out.push_back((start + last) / 2);
+        start = -1;
+      }
+      if (start < 0) start = x;
+      last = x;
+    }
+    if (start >= 0) out.push_back((start + last) / 2);
+    XDestroyImage(img);
+    return out;
+  }
+
   // A point on the server window's screen that no object covers: its lower right
   // corner.
   void click_empty_part(Window shell) {
@@ -246,12 +285,8 @@ TEST_F(ByHand, TheServerWindowsBarLiesInItsShellAndFollowsAMove) {
   EXPECT_EQ(bar_offset(server_), offset);
   shot("by-hand-2-bar-after-move.ppm");
 
-  choose(server_, XK_a, XK_h);
-  const Window hosts = wait_window("Client hosts");
-  ASSERT_NE(hosts, 0u) << requests();
-  settle();
-  const Window list = largest_child(hosts);
-  ASSERT_NE(list, 0u);
+  Window hosts = 0, list = 0;
+  ASSERT_NO_FATAL_FAILURE(open_client_hosts(hosts, list));
   click_in_place(list, 20, 10);
   settle();
   shot("by-hand-2b-client-hosts.ppm");
@@ -277,6 +312,46 @@ TEST_F(ByHand, UnderAWindowManagerTheBarMovesWithItsShell) {
   expect_bar_inside(server_, "after twm moved the window");
   EXPECT_EQ(bar_offset(server_), offset);
   shot("by-hand-4-twm-bar-after-move.ppm");
+}
+
+// Under twm: a click on a menu title of the server window while the client hosts'
+// window has the keys brings the server window up with its menu over it. The window
+// manager raises a window when it gets to the console's request, which can be after
+// the menu opened; the menu comes back over the window.
+TEST_F(ByHand, UnderAWindowManagerAMenuOfAWindowBehindShowsOverIt) {
+  ASSERT_NO_FATAL_FAILURE(start_twm());
+  ASSERT_NO_FATAL_FAILURE(start());
+  Window hosts = 0, list = 0;
+  ASSERT_NO_FATAL_FAILURE(open_client_hosts(hosts, list));
+  const Window bar = bar_of(server_);
+  ASSERT_NE(bar, 0u);
+  const std::vector<int> labels = bar_labels(bar);
+  ASSERT_EQ(labels.size(), 4u) << "Session, Administration, Backup, Window";
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    click_in_place(list, 20, 10);
+    ASSERT_TRUE(wait_for([&] { return on_top(top_of(hosts)); })) << stacking();
+    settle();
+    const Box title = box_of(bar);
+    click_at(bar, labels[1], title.height / 2);
+    settle();
+    // The menu: the topmost window, drawn, untitled, opening under its title.
+    const std::vector<Window> tops = top_windows();
+    ASSERT_FALSE(tops.empty());
+    const Window menu = tops.back();
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(dpy, menu, &a));
+    EXPECT_TRUE(a.override_redirect) << "the menu is not on top: " << stacking();
+    const Box m = box_of(menu);
+    EXPECT_LE(std::abs(m.y - (title.y + title.height)), 4) << m.y << " " << title.y + title.height;
+    EXPECT_LE(m.x, title.x + labels[1]);
+    EXPECT_GT(m.x + m.width, title.x + labels[1]);
+    EXPECT_GT(colours_shown(menu), 2u) << "its items are drawn";
+    EXPECT_EQ(*(tops.end() - 2), top_of(server_)) << "the server window under its menu: " << stacking();
+    if (round == 0) shot("by-hand-4b-twm-menu-of-a-window-behind.ppm");
+    tap(XK_Escape);
+    ASSERT_TRUE(wait_for([&] { return top_windows().back() != menu; }));
+  }
 }
 
 // Escape after a click on the empty part of the server window: the window asks
