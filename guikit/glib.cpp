@@ -368,12 +368,44 @@ void io_object(gui_object *obj) {
 
 static unsigned xsize(int v) { return static_cast<unsigned>(v > 0 ? v : 1); }
 
+// Under a window manager a shell lies in the manager's frame, and the manager puts the
+// frame's corner where the shell asks to be: the shell itself then lands lower (and
+// further right) by the frame's title (and edge). The place a shell asks for is its own
+// less that offset, so that it lands where it is moved to.
+static void frame_offset(gui_object *shell, int *dx, int *dy) {
+  *dx = *dy = 0;
+  if (shell->type != GUI_SHELL) return;
+  Display *d = shell->display;
+  Window frame = shell->window;
+  for (;;) {
+    Window root, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, frame, &root, &parent, &children, &n)) return;
+    if (children) XFree(children);
+    if (!parent || parent == root) break;
+    frame = parent;
+  }
+  if (frame == shell->window) return;
+  Window root, child;
+  int fx, fy, cx, cy;
+  unsigned fw, fh, border, depth;
+  if (!XGetGeometry(d, frame, &root, &fx, &fy, &fw, &fh, &border, &depth) ||
+      !XTranslateCoordinates(d, shell->window, root, 0, 0, &cx, &cy, &child))
+    return;
+  *dx = cx - (fx + static_cast<int>(border));
+  *dy = cy - (fy + static_cast<int>(border));
+}
+
 void i_move(gui_object *obj, int x, int y) {
   GUI_ASSERT(obj && is_windowed(obj));
   if (obj->x == x && obj->y == y) return;
   obj->x = x;
   obj->y = y;
-  if (on_display(obj)) XMoveWindow(obj->display, obj->window, x, y);
+  if (on_display(obj)) {
+    int dx, dy;
+    frame_offset(obj, &dx, &dy);
+    XMoveWindow(obj->display, obj->window, x - dx, y - dy);
+  }
   post_msg(GM_GEOM, obj, obj, 0, 0);
 }
 
@@ -397,7 +429,11 @@ void i_move_resize(gui_object *obj, int x, int y, int width, int height) {
   obj->y = y;
   obj->width = width;
   obj->height = height;
-  if (on_display(obj)) XMoveResizeWindow(obj->display, obj->window, x, y, xsize(width), xsize(height));
+  if (on_display(obj)) {
+    int dx, dy;
+    frame_offset(obj, &dx, &dy);
+    XMoveResizeWindow(obj->display, obj->window, x - dx, y - dy, xsize(width), xsize(height));
+  }
   post_msg(GM_GEOM, obj, obj, 0, 0);
 }
 
@@ -481,28 +517,31 @@ void close_appl() {
   }
 }
 
+// The window the operator works in: the top shell of the focus object, else the
+// application's.
+static gui_object *operators_shell() { return find_top_shell(getfocus()); }
+
 void giconify() {
-  gui_object *shell = find_top_shell(nullptr);
+  gui_object *shell = operators_shell();
   if (!shell || !shell->display || gui_display_gone) return;
   XIconifyWindow(shell->display, shell->window, DefaultScreen(shell->display));
 }
 
 void gmaximize() {
-  // The geometry of the shell before it was maximised; none when width is -1.
-  static int saved_x, saved_y, saved_width = -1, saved_height;
-  gui_object *shell = find_top_shell(nullptr);
-  gui_object *screen = global_topscreen;  // the screen of the application's shell
-  if (!shell || !screen || !shell->display) return;
-  if (saved_width == -1) {
-    saved_x = shell->x;
-    saved_y = shell->y;
-    saved_width = shell->width;
-    saved_height = shell->height;
+  gui_object *shell = operators_shell();
+  gui_shell *sh = as_shell(shell);
+  gui_object *screen = sh && sh->screen ? sh->screen : global_topscreen;
+  if (!sh || !screen || !shell->display) return;
+  if (sh->saved_width == 0) {
+    sh->saved_x = shell->x;
+    sh->saved_y = shell->y;
+    sh->saved_width = shell->width;
+    sh->saved_height = shell->height;
     int scr = DefaultScreen(shell->display);
     screen_resize(screen, DisplayWidth(shell->display, scr), DisplayHeight(shell->display, scr), 1, 0, 0);
   } else {
-    screen_resize(screen, saved_width, saved_height, 1, saved_x, saved_y);
-    saved_width = -1;
+    screen_resize(screen, sh->saved_width, sh->saved_height, 1, sh->saved_x, sh->saved_y);
+    sh->saved_width = 0;
   }
   check_shell_scroll(shell);
 }

@@ -137,6 +137,8 @@ int is_sensitive(gui_object *obj);
 int is_visible(gui_object *obj);
 void bell(gui_object *obj);
 void close_appl();
+// The window the operator works in (the top shell of the focus, else the application's):
+// iconified; its screen switched between the whole display and its size before.
 void giconify();
 void gmaximize();
 // Copies the kind's GUI_ name into name (when given) and its size into size (when

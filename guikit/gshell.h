@@ -24,6 +24,7 @@ struct gui_shell {
   gui_object *last_focus;
   int32_t width, height;    // the size given at creation
   int32_t move_x, move_y;   // the creation position, then a drag's start and result
+  int32_t saved_x, saved_y, saved_width, saved_height;  // before gmaximize; width 0: none
 };
 
 struct gui_clip_wnd {

@@ -295,7 +295,7 @@ TEST_F(ByHand, TheServerWindowsBarLiesInItsShellAndFollowsAMove) {
 }
 
 // Under twm: the shells are framed, the bar with them; a move by the title bar
-// carries the bar.
+// carries the bar, and so does the console's own drag.
 TEST_F(ByHand, UnderAWindowManagerTheBarMovesWithItsShell) {
   ASSERT_NO_FATAL_FAILURE(start_twm());
   ASSERT_NO_FATAL_FAILURE(start());
@@ -312,6 +312,15 @@ TEST_F(ByHand, UnderAWindowManagerTheBarMovesWithItsShell) {
   expect_bar_inside(server_, "after twm moved the window");
   EXPECT_EQ(bar_offset(server_), offset);
   shot("by-hand-4-twm-bar-after-move.ppm");
+
+  // The console's own drag of the window's empty part moves it by the drag, twm's
+  // title bar over it as before.
+  drag(after.x + after.width - 12, after.y + after.height - 12, -150, 60);
+  settle();
+  const Box dragged = box_of(server_);
+  EXPECT_EQ(dragged.x - after.x, -150);
+  EXPECT_EQ(dragged.y - after.y, 60);
+  expect_bar_inside(server_, "after the console's drag");
 }
 
 // Under twm: a click on a menu title of the server window while the client hosts'
@@ -352,6 +361,49 @@ TEST_F(ByHand, UnderAWindowManagerAMenuOfAWindowBehindShowsOverIt) {
     tap(XK_Escape);
     ASSERT_TRUE(wait_for([&] { return top_windows().back() != menu; }));
   }
+}
+
+// Under twm: the server window's Window menu acts on the server window. Maximize makes
+// it fill the display and, chosen again, gives it back its place and size; Iconify
+// turns it into its icon. The first window stays as it was.
+TEST_F(ByHand, TheWindowMenuMaximizesAndIconifiesItsOwnWindow) {
+  ASSERT_NO_FATAL_FAILURE(start_twm());
+  ASSERT_NO_FATAL_FAILURE(start());
+  const Window first = wait_window("Okumen");
+  ASSERT_NE(first, 0u);
+  settle();
+  const Box first_before = box_of(first), before = box_of(server_);
+  const auto same = [](const Box &a, const Box &b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+  };
+  const int display_width = DisplayWidth(dpy, DefaultScreen(dpy));
+  const int display_height = DisplayHeight(dpy, DefaultScreen(dpy));
+
+  choose(server_, XK_w, XK_m);
+  EXPECT_TRUE(wait_for([&] {
+    const Box b = box_of(server_);
+    return b.width >= display_width - 20 && b.height >= display_height - 60;
+  })) << box_of(server_).width << "x" << box_of(server_).height;
+  settle();
+  shot("by-hand-4c-twm-server-window-maximized.ppm");
+  EXPECT_TRUE(same(box_of(first), first_before)) << "the first window kept its size";
+  expect_bar_inside(server_, "maximized");
+
+  choose(server_, XK_w, XK_m);
+  EXPECT_TRUE(wait_for([&] { return same(box_of(server_), before); }))
+      << box_of(server_).width << "x" << box_of(server_).height << "+" << box_of(server_).x << "+"
+      << box_of(server_).y << " before " << before.width << "x" << before.height << "+" << before.x << "+" << before.y;
+
+  choose(server_, XK_w, XK_i);
+  EXPECT_TRUE(wait_for([&] {
+    XWindowAttributes a;
+    return XGetWindowAttributes(dpy, server_, &a) && a.map_state == IsUnmapped;
+  })) << "the server window is not iconified";
+  XWindowAttributes f;
+  ASSERT_TRUE(XGetWindowAttributes(dpy, first, &f));
+  EXPECT_EQ(f.map_state, IsViewable) << "the first window stays";
+  settle();
+  shot("by-hand-4d-twm-server-window-iconified.ppm");
 }
 
 // Escape after a click on the empty part of the server window: the window asks
