@@ -385,15 +385,9 @@ static void frame_offset(gui_object *shell, int *dx, int *dy) {
     if (!parent || parent == root) break;
     frame = parent;
   }
-  if (frame == shell->window) return;
-  Window root, child;
-  int fx, fy, cx, cy;
-  unsigned fw, fh, border, depth;
-  if (!XGetGeometry(d, frame, &root, &fx, &fy, &fw, &fh, &border, &depth) ||
-      !XTranslateCoordinates(d, shell->window, root, 0, 0, &cx, &cy, &child))
-    return;
-  *dx = cx - (fx + static_cast<int>(border));
-  *dy = cy - (fy + static_cast<int>(border));
+  // One question to the server, so that a move of the frame meanwhile does not count.
+  Window child;
+  if (frame != shell->window) XTranslateCoordinates(d, shell->window, frame, 0, 0, dx, dy, &child);
 }
 
 void i_move(gui_object *obj, int x, int y) {
