@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -93,8 +92,6 @@ class ByHand : public consoletest::Console {
   void TearDown() override {
     if (dpy) XCloseDisplay(dpy);
     dpy = nullptr;
-    stop_console();
-    stop_twm();
     Console::TearDown();
   }
 
@@ -110,40 +107,6 @@ class ByHand : public consoletest::Console {
     server_ = wait_window("Backup server");
     ASSERT_NE(server_, 0u) << console_output();
     settle();
-  }
-
-  // twm on the test's X server, placing new windows where they ask to be and moving
-  // a window by a drag of its title.
-  void start_twm() {
-    const std::string rc = tree.path("tmp/twmrc");
-    std::ofstream(rc) << "UsePPosition \"on\"\nRandomPlacement\nNoGrabServer\nOpaqueMove\n"
-                         "Button1 = : title : f.move\n";
-    twm_ = fork();
-    if (twm_ == 0) {
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 1);
-      dup2(null, 2);
-      execlp("twm", "twm", "-display", xserver_.display_name().c_str(), "-f", rc.c_str(), static_cast<char *>(nullptr));
-      _exit(127);
-    }
-    ASSERT_GT(twm_, 0);
-    // twm runs once it has taken the root window's redirection.
-    Display *probe = xserver_.connect();
-    ASSERT_NE(probe, nullptr);
-    const bool up = wait_for([&] {
-      XWindowAttributes a;
-      XGetWindowAttributes(probe, DefaultRootWindow(probe), &a);
-      return (a.all_event_masks & SubstructureRedirectMask) != 0;
-    });
-    XCloseDisplay(probe);
-    ASSERT_TRUE(up) << "twm did not start";
-  }
-  void stop_twm() {
-    if (twm_ > 0) {
-      kill(twm_, SIGTERM);
-      waitpid(twm_, nullptr, 0);
-      twm_ = -1;
-    }
   }
 
   // The menu bar of a shell: its short viewable child at the top (the other is the
@@ -263,7 +226,6 @@ class ByHand : public consoletest::Console {
   }
 
   Window server_ = 0;
-  pid_t twm_ = -1;
 };
 
 // Without a window manager: the bar is a child of its shell, drawn from the start,

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -75,7 +76,44 @@ class Console : public standintest::Standin {
 
   void TearDown() override {
     stop_console();
+    stop_twm();
     Standin::TearDown();
+  }
+
+  // twm on the test's X server, placing new windows where they ask to be and moving
+  // a window by a drag of its title.
+  void start_twm() {
+    const std::string rc = tree.path("tmp/twmrc");
+    std::ofstream(rc) << "UsePPosition \"on\"\nRandomPlacement\nNoGrabServer\nOpaqueMove\n"
+                         "Button1 = : title : f.move\n";
+    twm_ = fork();
+    if (twm_ == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 1);
+      dup2(null, 2);
+      execlp("twm", "twm", "-display", xserver_.display_name().c_str(), "-f", rc.c_str(), static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(twm_, 0);
+    // twm runs once it has taken the root window's redirection.
+    Display *probe = xserver_.connect();
+    ASSERT_NE(probe, nullptr);
+    bool up = false;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         !up && std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+      XWindowAttributes a;
+      XGetWindowAttributes(probe, DefaultRootWindow(probe), &a);
+      up = (a.all_event_masks & SubstructureRedirectMask) != 0;
+    }
+    XCloseDisplay(probe);
+    ASSERT_TRUE(up) << "twm did not start";
+  }
+  void stop_twm() {
+    if (twm_ > 0) {
+      kill(twm_, SIGTERM);
+      waitpid(twm_, nullptr, 0);
+      twm_ = -1;
+    }
   }
 
   // Starts xokumen with the arguments; with a hand-over, its standard input is a
@@ -202,6 +240,7 @@ class Console : public standintest::Standin {
 
   xtest::XServer xserver_;
   pid_t console_ = -1;
+  pid_t twm_ = -1;
   std::string out_path_;
 };
 

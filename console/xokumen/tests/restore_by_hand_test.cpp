@@ -5,7 +5,8 @@
 // and confirmed in their window, then the tapes and the start by their buttons; the
 // restore monitor follows the job to its end, as the backup monitor follows a
 // backup started from its screen. The requests are checked in the stand-in's log,
-// the options and the monitors' last lines on the screen.
+// the options and the monitors' last lines on the screen. Every case runs without a
+// window manager and under twm.
 #include "console/xokumen/tests/driven_console.h"
 
 #include "console/backup_restore/tests/journal_seed.h"
@@ -24,11 +25,15 @@ using journaltest::item;
 
 const char *const PATH = "127.0.0.1:/data/a.txt";
 
-class RestoreByHand : public consoletest::DrivenConsole {
+// The parameter: under twm.
+class RestoreByHand : public consoletest::DrivenConsole, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     DrivenConsole::SetUp();
     if (HasFatalFailure()) return;
+    if (GetParam()) {
+      ASSERT_NO_FATAL_FAILURE(start_twm());
+    }
     {
       standintest::AsRoot root;
       seed("tapes", item({{"TPID", "1"}, {"NAME", "TAPE1"}}));
@@ -227,7 +232,7 @@ class RestoreByHand : public consoletest::DrivenConsole {
   Window main_ = 0;
 };
 
-TEST_F(RestoreByHand, ARedirectionTypedOnTheScreenAndConfirmedTravelsWithTheRestore) {
+TEST_P(RestoreByHand, ARedirectionTypedOnTheScreenAndConfirmedTravelsWithTheRestore) {
   const Window restore = open_start_restore();
   ASSERT_NE(restore, 0u);
   ASSERT_NO_FATAL_FAILURE(add_path(restore, PATH));
@@ -253,7 +258,7 @@ TEST_F(RestoreByHand, ARedirectionTypedOnTheScreenAndConfirmedTravelsWithTheRest
 // The options window: the owners and the job's type are choices of one, drawn as
 // radio buttons; OK stores the choice and the restore sends it, Escape discards
 // what was changed since.
-TEST_F(RestoreByHand, TheOptionsAreChosenAsRadioButtonsConfirmedByOkAndSent) {
+TEST_P(RestoreByHand, TheOptionsAreChosenAsRadioButtonsConfirmedByOkAndSent) {
   const Window restore = open_start_restore();
   ASSERT_NE(restore, 0u);
   ASSERT_NO_FATAL_FAILURE(add_path(restore, PATH));
@@ -294,7 +299,7 @@ TEST_F(RestoreByHand, TheOptionsAreChosenAsRadioButtonsConfirmedByOkAndSent) {
 
 // The restore monitor once the job has ended: the refused state request stops the
 // polling and the status line says why, over the last values.
-TEST_F(RestoreByHand, TheMonitorShowsTheEndOfTheJob) {
+TEST_P(RestoreByHand, TheMonitorShowsTheEndOfTheJob) {
   const Window restore = open_start_restore();
   ASSERT_NE(restore, 0u);
   ASSERT_NO_FATAL_FAILURE(add_path(restore, PATH));
@@ -323,7 +328,7 @@ class BackupByHand : public RestoreByHand {
   }
 };
 
-TEST_F(BackupByHand, TheMonitorShowsTheEndOfTheJob) {
+TEST_P(BackupByHand, TheMonitorShowsTheEndOfTheJob) {
   press_in_corner(server_, 1);
   tour::menu_item(XK_b, XK_s);
   const Window start = tour::wait_window("Start a backup");
@@ -369,5 +374,11 @@ TEST_F(BackupByHand, TheMonitorShowsTheEndOfTheJob) {
   ASSERT_NE(monitor, 0u) << console_output();
   expect_ended(monitor, "backup_monitor_ended_status.ppm");
 }
+
+std::string window_manager(const ::testing::TestParamInfo<bool> &info) {
+  return info.param ? "UnderTwm" : "WithoutWindowManager";
+}
+INSTANTIATE_TEST_SUITE_P(Console, RestoreByHand, ::testing::Values(false, true), window_manager);
+INSTANTIATE_TEST_SUITE_P(Console, BackupByHand, ::testing::Values(false, true), window_manager);
 
 }  // namespace
