@@ -218,9 +218,10 @@ class ByHand : public consoletest::Console {
   std::string stacking() {
     std::string out;
     for (Window w : top_windows()) {
-      char *name = nullptr;
-      out += (XFetchName(dpy, w, &name) && name) ? std::string(name) + " | " : std::string("- | ");
-      if (name) XFree(name);
+      const std::string title = title_of(w);
+      const Box b = box_of(w);
+      out += (title.empty() ? "-" : title) + " " + std::to_string(b.width) + "x" + std::to_string(b.height) + "+" +
+             std::to_string(b.x) + "+" + std::to_string(b.y) + " | ";
     }
     return out;
   }
@@ -300,7 +301,8 @@ TEST_F(ByHand, UnderAWindowManagerAMenuOfAWindowBehindShowsOverIt) {
   ASSERT_EQ(labels.size(), 4u) << "Session, Administration, Backup, Window";
   for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    click_in_place(list, 20, 10);
+    // The list's right end, where the server window does not cover it.
+    click_in_place(list, -30, 10);
     ASSERT_TRUE(wait_for([&] { return on_top(top_of(hosts)); })) << stacking();
     settle();
     const Box title = box_of(bar);

@@ -3,7 +3,7 @@
 // real daemon. The savepacks are reached from the server window's Backup menu; the
 // new-element window's OK sends the savepack with its new tree, the tree
 // navigator's Keep closes it; each checked in the stand-in's request log or on the
-// screen.
+// screen. Without a window manager and under twm.
 #include "console/xokumen/tests/driven_console.h"
 
 #include "console/backup_restore/tests/journal_seed.h"
@@ -16,12 +16,15 @@
 
 namespace {
 
-class OkButtons : public consoletest::DrivenConsole {
+// The parameter: under twm.
+class OkButtons : public consoletest::DrivenConsole, public ::testing::WithParamInterface<bool> {
  protected:
-
   void SetUp() override {
     DrivenConsole::SetUp();
     if (HasFatalFailure()) return;
+    if (GetParam()) {
+      ASSERT_NO_FATAL_FAILURE(start_twm());
+    }
     {
       using journaltest::item;
       standintest::AsRoot root;
@@ -64,7 +67,7 @@ class OkButtons : public consoletest::DrivenConsole {
 
 };
 
-TEST_F(OkButtons, CreateTreeOkAndNavigatorKeepWorkOnTopLevelWindows) {
+TEST_P(OkButtons, CreateTreeOkAndNavigatorKeepWorkOnTopLevelWindows) {
   // Backup > Savepacks; the savepack's first row chosen, then its Contents button.
   ASSERT_TRUE(tour::take_keys(server_));
   tour::menu_item(XK_b, XK_v);
@@ -102,5 +105,10 @@ TEST_F(OkButtons, CreateTreeOkAndNavigatorKeepWorkOnTopLevelWindows) {
                                                                                << console_log();
   EXPECT_EQ(wait_console(0), -1) << "the console ended\n" << console_output();
 }
+
+INSTANTIATE_TEST_SUITE_P(Console, OkButtons, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                           return std::string(info.param ? "UnderTwm" : "WithoutWindowManager");
+                         });
 
 }  // namespace

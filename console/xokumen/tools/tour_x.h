@@ -306,16 +306,40 @@ inline std::vector<Window> top_windows() {
   if (children) XFree(children);
   return out;
 }
-// True when no titled window lies over the shell (menus and bars have no title).
+// The title of a window, or of the window a window manager's frame holds; empty for
+// none (menus and bars have none).
+inline std::string title_of(Window w) {
+  const auto name_of = [](Window x) {
+    char *name = nullptr;
+    std::string out = XFetchName(dpy, x, &name) && name ? name : "";
+    if (name) XFree(name);
+    return out;
+  };
+  std::string title = name_of(w);
+  Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  if (!title.empty() || !XQueryTree(dpy, w, &root, &parent, &children, &n)) return title;
+  for (unsigned i = 0; i < n && title.empty(); ++i) title = name_of(children[i]);
+  if (children) XFree(children);
+  return title;
+}
+inline bool titled(Window w) { return !title_of(w).empty(); }
+// True when no titled window lies over the shell's top-level window (stacked above it
+// and overlapping it).
 inline bool on_top(Window shell) {
   const std::vector<Window> tops = top_windows();
-  auto at = std::find(tops.begin(), tops.end(), shell);
+  auto at = std::find(tops.begin(), tops.end(), top_of(shell));
   if (at == tops.end()) return false;
+  const auto box = [](Window w) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(dpy, w, &a);
+    return a;
+  };
+  const XWindowAttributes s = box(*at);
   for (++at; at != tops.end(); ++at) {
-    char *name = nullptr;
-    const bool titled = XFetchName(dpy, *at, &name) && name;
-    if (name) XFree(name);
-    if (titled) return false;
+    const XWindowAttributes o = box(*at);
+    const bool overlaps = o.x < s.x + s.width && s.x < o.x + o.width && o.y < s.y + s.height && s.y < o.y + o.height;
+    if (overlaps && titled(*at)) return false;
   }
   return true;
 }
