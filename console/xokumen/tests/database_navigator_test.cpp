@@ -19,11 +19,11 @@ using journaltest::item;
 
 using journaltest::stored;
 
-class BrowseTheBackups : public consoletest::DrivenConsole {
+class BrowseTheBackups : public consoletest::DrivenConsoleBothWays {
  protected:
 
   void SetUp() override {
-    DrivenConsole::SetUp();
+    DrivenConsoleBothWays::SetUp();
     if (HasFatalFailure()) return;
     {
       standintest::AsRoot root;
@@ -53,7 +53,7 @@ class BrowseTheBackups : public consoletest::DrivenConsole {
   }
 };
 
-TEST_F(BrowseTheBackups, OpenedFromTheRestoreMenuItBrowsesByClicksAndReturn) {
+TEST_P(BrowseTheBackups, OpenedFromTheRestoreMenuItBrowsesByClicksAndReturn) {
   // The screens open inside the main window, without titles of their own.
   const Window main_window = tour::wait_window("Okumen");
   ASSERT_NE(main_window, 0u) << console_output();
@@ -113,5 +113,7 @@ TEST_F(BrowseTheBackups, OpenedFromTheRestoreMenuItBrowsesByClicksAndReturn) {
   EXPECT_EQ(console_output().find("Error xmfree"), std::string::npos) << console_output();
   EXPECT_EQ(wait_console(0), -1) << "the console ended\n" << console_output();
 }
+
+INSTANTIATE_TEST_SUITE_P(Console, BrowseTheBackups, ::testing::Values(false, true), consoletest::window_manager);
 
 }  // namespace

@@ -131,4 +131,17 @@ class DrivenConsole : public Console {
   Window server_ = 0;
 };
 
+// A case run twice: without a window manager, and under twm (the parameter true).
+class DrivenConsoleBothWays : public DrivenConsole, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    DrivenConsole::SetUp();
+    if (!HasFatalFailure() && GetParam()) start_twm();
+  }
+};
+// The cases' names: ".../WithoutWindowManager" and ".../UnderTwm".
+inline std::string window_manager(const ::testing::TestParamInfo<bool> &info) {
+  return info.param ? "UnderTwm" : "WithoutWindowManager";
+}
+
 }  // namespace consoletest

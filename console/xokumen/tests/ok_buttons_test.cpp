@@ -16,15 +16,11 @@
 
 namespace {
 
-// The parameter: under twm.
-class OkButtons : public consoletest::DrivenConsole, public ::testing::WithParamInterface<bool> {
+class OkButtons : public consoletest::DrivenConsoleBothWays {
  protected:
   void SetUp() override {
-    DrivenConsole::SetUp();
+    DrivenConsoleBothWays::SetUp();
     if (HasFatalFailure()) return;
-    if (GetParam()) {
-      ASSERT_NO_FATAL_FAILURE(start_twm());
-    }
     {
       using journaltest::item;
       standintest::AsRoot root;
@@ -106,9 +102,6 @@ TEST_P(OkButtons, CreateTreeOkAndNavigatorKeepWorkOnTopLevelWindows) {
   EXPECT_EQ(wait_console(0), -1) << "the console ended\n" << console_output();
 }
 
-INSTANTIATE_TEST_SUITE_P(Console, OkButtons, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool> &info) {
-                           return std::string(info.param ? "UnderTwm" : "WithoutWindowManager");
-                         });
+INSTANTIATE_TEST_SUITE_P(Console, OkButtons, ::testing::Values(false, true), consoletest::window_manager);
 
 }  // namespace

@@ -25,15 +25,11 @@ using journaltest::item;
 
 const char *const PATH = "127.0.0.1:/data/a.txt";
 
-// The parameter: under twm.
-class RestoreByHand : public consoletest::DrivenConsole, public ::testing::WithParamInterface<bool> {
+class RestoreByHand : public consoletest::DrivenConsoleBothWays {
  protected:
   void SetUp() override {
-    DrivenConsole::SetUp();
+    DrivenConsoleBothWays::SetUp();
     if (HasFatalFailure()) return;
-    if (GetParam()) {
-      ASSERT_NO_FATAL_FAILURE(start_twm());
-    }
     {
       standintest::AsRoot root;
       seed("tapes", item({{"TPID", "1"}, {"NAME", "TAPE1"}}));
@@ -375,10 +371,7 @@ TEST_P(BackupByHand, TheMonitorShowsTheEndOfTheJob) {
   expect_ended(monitor, "backup_monitor_ended_status.ppm");
 }
 
-std::string window_manager(const ::testing::TestParamInfo<bool> &info) {
-  return info.param ? "UnderTwm" : "WithoutWindowManager";
-}
-INSTANTIATE_TEST_SUITE_P(Console, RestoreByHand, ::testing::Values(false, true), window_manager);
-INSTANTIATE_TEST_SUITE_P(Console, BackupByHand, ::testing::Values(false, true), window_manager);
+INSTANTIATE_TEST_SUITE_P(Console, RestoreByHand, ::testing::Values(false, true), consoletest::window_manager);
+INSTANTIATE_TEST_SUITE_P(Console, BackupByHand, ::testing::Values(false, true), consoletest::window_manager);
 
 }  // namespace
