@@ -25,6 +25,16 @@
 
 namespace consoletest {
 
+// The console's windows come and go while a test looks at them (a window manager's
+// frames too): a window gone between two questions of the test's connection answers
+// nothing, where Xlib's own handler would end the test process. Other errors go to
+// Xlib's handler.
+inline XErrorHandler xlib_error_handler = nullptr;
+inline int tolerate_gone_windows(Display *d, XErrorEvent *e) {
+  if (e->error_code == BadWindow || e->error_code == BadDrawable || e->error_code == BadMatch) return 0;
+  return xlib_error_handler ? xlib_error_handler(d, e) : 0;
+}
+
 // The processes whose parent is that one: their ids and command lines (arguments
 // separated by zero bytes).
 inline std::vector<std::pair<pid_t, std::string>> children_of(pid_t parent) {
@@ -72,6 +82,8 @@ class Console : public standintest::Standin {
     }
     setenv("DISPLAY", xserver_.display_name().c_str(), 1);
     setenv("DONT_TRAP_CORE", "1", 1);
+    XErrorHandler before = XSetErrorHandler(tolerate_gone_windows);
+    if (before != tolerate_gone_windows) xlib_error_handler = before;
   }
 
   void TearDown() override {
