@@ -459,8 +459,7 @@ TEST_F(ByHand, TheFirstWindowsMessagesStayInSight) {
       const Box b = box_of(seen);
       for (auto over = at + 1; over != tops.end(); ++over) {
         const Box o = box_of(*over);
-        const bool overlaps = o.x < b.x + b.width && b.x < o.x + o.width && o.y < b.y + b.height && b.y < o.y + o.height;
-        EXPECT_FALSE(overlaps) << (seen == panel ? "the message area" : "the line") << " " << b.width << "x" << b.height
+        EXPECT_FALSE(overlaps(o, b)) << (seen == panel ? "the message area" : "the line") << " " << b.width << "x" << b.height
                                << "+" << b.x << "+" << b.y << " lies under a window " << o.width << "x" << o.height << "+"
                                << o.x << "+" << o.y << ": " << stacking();
       }

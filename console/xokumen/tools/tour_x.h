@@ -324,6 +324,11 @@ inline std::string title_of(Window w) {
   return title;
 }
 inline bool titled(Window w) { return !title_of(w).empty(); }
+// True when two rectangles (anything with x, y, width and height) share a pixel.
+template <class Rect>
+bool overlaps(const Rect &a, const Rect &b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
 // True when no titled window lies over the shell's top-level window (stacked above it
 // and overlapping it).
 inline bool on_top(Window shell) {
@@ -336,11 +341,8 @@ inline bool on_top(Window shell) {
     return a;
   };
   const XWindowAttributes s = box(*at);
-  for (++at; at != tops.end(); ++at) {
-    const XWindowAttributes o = box(*at);
-    const bool overlaps = o.x < s.x + s.width && s.x < o.x + o.width && o.y < s.y + s.height && s.y < o.y + o.height;
-    if (overlaps && titled(*at)) return false;
-  }
+  for (++at; at != tops.end(); ++at)
+    if (overlaps(box(*at), s) && titled(*at)) return false;
   return true;
 }
 
