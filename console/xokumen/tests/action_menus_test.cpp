@@ -3,7 +3,8 @@
 // twice from the server window's Backup menu (Alt+B and the item's letter); at each
 // opening its local menu comes up by the right button and by F2 under the pointer on
 // the screen, an item is chosen by its letter, and the request on the wire or the
-// window it opens is checked. Screenshots of the menus go beside the other tests'.
+// window it opens is checked; without a window manager and under twm. Screenshots of
+// the menus go beside the other tests'.
 #include "console/xokumen/tests/driven_console.h"
 
 #include "console/backup_restore/tests/journal_seed.h"
@@ -38,11 +39,11 @@ const Row rows[] = {
     {"Start a restore", XK_t, XK_d, nullptr, "Redirection", "start-restore", true},
 };
 
-class ActionMenus : public consoletest::DrivenConsole {
+class ActionMenus : public consoletest::DrivenConsoleBothWays {
  protected:
 
   void SetUp() override {
-    DrivenConsole::SetUp();
+    DrivenConsoleBothWays::SetUp();
     if (HasFatalFailure()) return;
     {
       // What the start-backup screen asks for before it opens.
@@ -91,10 +92,7 @@ class ActionMenus : public consoletest::DrivenConsole {
     XTestFakeButtonEvent(tour::dpy, 1, False, CurrentTime);
     XSync(tour::dpy, False);
     tour::tap(XK_Escape);
-    EXPECT_TRUE(tour::wait_for([&] {
-      XWindowAttributes a;
-      return !XGetWindowAttributes(tour::dpy, w, &a) || a.map_state != IsViewable;
-    })) << title << " stays open";
+    EXPECT_TRUE(tour::wait_closed(w)) << title << " stays open";
   }
 
   // The viewable windows inside the console's first window, sorted.
@@ -124,7 +122,7 @@ class ActionMenus : public consoletest::DrivenConsole {
 
 };
 
-TEST_F(ActionMenus, EachScreensLocalMenuComesBackByRightButtonAndF2) {
+TEST_P(ActionMenus, EachScreensLocalMenuComesBackByRightButtonAndF2) {
   const std::string shots = tree.path("log");
   for (const Row &row : rows) {
     for (int opening = 1; opening <= 2; ++opening) {
@@ -175,5 +173,7 @@ TEST_F(ActionMenus, EachScreensLocalMenuComesBackByRightButtonAndF2) {
   }
   EXPECT_EQ(wait_console(0), -1) << "the console ended\n" << console_output();
 }
+
+INSTANTIATE_TEST_SUITE_P(Console, ActionMenus, ::testing::Values(false, true), consoletest::window_manager);
 
 }  // namespace

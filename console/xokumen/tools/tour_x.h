@@ -66,17 +66,6 @@ inline Window wait_window(const std::string &title) {
   return w;
 }
 
-inline void key(KeySym sym, bool press) {
-  XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, sym), press, CurrentTime);
-  XSync(dpy, False);
-}
-inline void tap(KeySym sym) {
-  key(sym, true);
-  key(sym, false);
-}
-inline void type(const std::string &text) {
-  for (char c : text) tap(static_cast<KeySym>(static_cast<unsigned char>(c)));
-}
 // The top-level window holding w (a child of the root).
 inline Window top_of(Window w) {
   Window top = w;
@@ -89,6 +78,38 @@ inline Window top_of(Window w) {
     top = parent;
   }
   return top;
+}
+// Whether keys typed now reach the top-level window under the pointer. A window
+// manager gives that window the focus when the pointer comes in, a moment after the
+// move; a key typed before would go to the window left. No window manager (the focus
+// follows the pointer), a menu (it never takes the focus) or the bare root ask for
+// no wait.
+inline bool keys_follow_pointer() {
+  Window root, under = 0;
+  int rx, ry, wx, wy;
+  unsigned mask;
+  if (!XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &under, &rx, &ry, &wx, &wy, &mask) || !under) return true;
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(dpy, under, &a) || a.override_redirect) return true;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(dpy, &focus, &revert);
+  if (focus == PointerRoot) return true;
+  return focus != None && top_of(focus) == under;
+}
+
+// A key pressed or released; a press once it reaches the window under the pointer.
+inline void key(KeySym sym, bool press) {
+  if (press) wait_for(keys_follow_pointer);
+  XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, sym), press, CurrentTime);
+  XSync(dpy, False);
+}
+inline void tap(KeySym sym) {
+  key(sym, true);
+  key(sym, false);
+}
+inline void type(const std::string &text) {
+  for (char c : text) tap(static_cast<KeySym>(static_cast<unsigned char>(c)));
 }
 inline void point_into(Window w, int dx = 5, int dy = 5) {
   // Windows overlap without a window manager: the target comes on top first.
@@ -344,6 +365,21 @@ inline bool on_top(Window shell) {
   for (++at; at != tops.end(); ++at)
     if (overlaps(box(*at), s) && titled(*at)) return false;
   return true;
+}
+
+// Waits until the window no longer shows. A titled window under a window manager
+// leaves its frame a moment longer: until that goes too, a click at the place reaches
+// the frame, not the window now seen there.
+inline bool wait_closed(Window w) {
+  const auto shown = [](Window x) {
+    XWindowAttributes a;
+    return XGetWindowAttributes(dpy, x, &a) && a.map_state == IsViewable;
+  };
+  char *name = nullptr;
+  const bool titled_itself = XFetchName(dpy, w, &name) && name;
+  if (name) XFree(name);
+  const Window frame = titled_itself ? top_of(w) : w;
+  return wait_for([&] { return !shown(w) && !shown(frame); });
 }
 
 // The screen's keys: a click beside its title until the window comes on top (the
