@@ -281,10 +281,21 @@ inline void click_in_place(Window w, int dx = 5, int dy = 5) {
 // objects): the screen takes the keys, its accelerators (Alt) among them, where a
 // list or zone with the focus would read the letters itself.
 inline void click_title(Window shell) {
+  // The screen is the shell's largest child: a window with a menu bar holds the
+  // bar's place first, and a click there would open the bar's last menu.
   Window root, parent, *children = nullptr;
   unsigned n = 0;
   if (!XQueryTree(dpy, shell, &root, &parent, &children, &n)) return;
-  const Window screen = n ? children[0] : shell;
+  Window screen = shell;
+  long area = 0;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable &&
+        static_cast<long>(a.width) * a.height > area) {
+      area = static_cast<long>(a.width) * a.height;
+      screen = children[i];
+    }
+  }
   if (children) XFree(children);
   click_in_place(screen, -30, 5);
 }
