@@ -262,6 +262,13 @@ static gui_object *screen_holding(gui_object *obj) {
   return nullptr;
 }
 
+// The help window, open already when a new request changes its text, comes back on
+// top: else the text would change behind the window the operator asked from.
+static int shown_on_top(gui_object *screen, bool was_open) {
+  if (gui_object *shell = was_open ? find_top_shell(screen) : nullptr; shell && shell != global_topshell) i_show(shell);
+  return -1;
+}
+
 int show_help(gui_object *obj, int attr, const char *token, int always) {
   plist *list = get_list_struct("help_lst", 0);
   if (!list) return 0;
@@ -272,6 +279,7 @@ int show_help(gui_object *obj, int attr, const char *token, int always) {
   if (current && current == screen) current = get_parent_screen(current);
   std::free(Gitem_tip_str);
   Gitem_tip_str = strdup("Help screen");
+  const bool was_open = screen && (screen->flags & OBJ_SHOWN);
   if (!screen || !i_open_screen(screen, global_rootid, 1)) return 0;
   keep_usable_in_modal_phase(screen);
   gui_object *editor = name_to_object("help_screen_edobj", 0);
@@ -305,7 +313,7 @@ int show_help(gui_object *obj, int attr, const char *token, int always) {
       // A help-debug request after it starts with an empty list too.
       xlmodprop(list, "NEED_RAZ", "1");
       sync_editor(editor);
-      return -1;
+      return shown_on_top(screen, was_open);
     }
   }
   if (!obj || !Ghelp_debug) {
@@ -317,7 +325,7 @@ int show_help(gui_object *obj, int attr, const char *token, int always) {
   }
   xlmodprop(list, "NEED_RAZ", "1");
   sync_editor(editor);
-  return -1;
+  return shown_on_top(screen, was_open);
 }
 
 int ghelp() {

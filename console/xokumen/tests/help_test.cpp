@@ -2,7 +2,8 @@
 // product tree, an entry for every screen the operator can open (each entry leads
 // to a paragraph that begins with its token); and F1 pressed as a person presses
 // it on a few screens of the real program, which shows that screen's paragraph in
-// a help window that holds its text and scroll bar whole.
+// a help window that holds its text and scroll bar whole; without a window manager
+// and under twm.
 #include "console/xokumen/tests/driven_console.h"
 
 // After gtest (in the fixture): the X headers define None.
@@ -99,10 +100,10 @@ const Row rows[] = {
     {"Duplicate a tape", XK_d, "dupstart_win", "duplication"},
 };
 
-class Help : public consoletest::DrivenConsole {
+class Help : public consoletest::DrivenConsoleBothWays {
  protected:
   void SetUp() override {
-    DrivenConsole::SetUp();
+    DrivenConsoleBothWays::SetUp();
     if (HasFatalFailure()) return;
     {
       standintest::AsRoot root;
@@ -127,7 +128,7 @@ class Help : public consoletest::DrivenConsole {
   }
 };
 
-TEST_F(Help, F1OnAScreenShowsItsParagraphInAWholeHelpWindow) {
+TEST_P(Help, F1OnAScreenShowsItsParagraphInAWholeHelpWindow) {
   const std::string shots = tree.path("log");
   for (const Row &row : rows) {
     SCOPED_TRACE(row.title);
@@ -138,13 +139,17 @@ TEST_F(Help, F1OnAScreenShowsItsParagraphInAWholeHelpWindow) {
       screen = tour::wait_window(row.title);
       ASSERT_NE(screen, 0u) << console_output();
     }
-    tour::wait_drawn(screen);
+    // The screen has taken its answers and placed its focus (which brings its window
+    // up) before F1.
+    tour::settle();
     const size_t before = shown(row.token);
     press_in_corner(screen, 1);
     tour::tap(XK_F1);
     const Window help = tour::wait_window("Help");
     ASSERT_NE(help, 0u) << console_output();
     EXPECT_TRUE(tour::wait_for([&] { return shown(row.token) > before; })) << console_log();
+    // Open already from the screen before, it comes over the screen asked from.
+    EXPECT_TRUE(tour::wait_for([&] { return tour::on_top(help); })) << "the help window lies under another";
     EXPECT_EQ(console_log().find("No help available"), std::string::npos);
     tour::wait_drawn(help);
     tour::screenshot(shots + "/help-" + row.shot + ".ppm");
@@ -166,5 +171,7 @@ TEST_F(Help, F1OnAScreenShowsItsParagraphInAWholeHelpWindow) {
   close_by_escape("Help");
   EXPECT_EQ(wait_console(0), -1) << "the console ended\n" << console_output();
 }
+
+INSTANTIATE_TEST_SUITE_P(Console, Help, ::testing::Values(false, true), consoletest::window_manager);
 
 }  // namespace
