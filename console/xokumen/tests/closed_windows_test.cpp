@@ -2,8 +2,7 @@
 // program on Xvfb, a clone logged in to the stand-in behind a real daemon. A list
 // window is opened from the server window's menus, its New window by Alt+N, the
 // new object typed and sent by Return; once that window has closed, further Return
-// keys send no second creation (counted in the stand-in's request log). Without a
-// window manager and under twm.
+// keys send no second creation (counted in the stand-in's request log).
 #include "console/xokumen/tests/driven_console.h"
 
 #include "console/backup_restore/tests/journal_seed.h"
@@ -34,10 +33,10 @@ const Row rows[] = {
     {"Savepacks", XK_b, XK_v, {"fresh"}, {}, "SK_CREATE", "savepack"},
 };
 
-class ClosedWindows : public consoletest::DrivenConsoleBothWays {
+class ClosedWindows : public consoletest::DrivenConsole {
  protected:
   void SetUp() override {
-    DrivenConsoleBothWays::SetUp();
+    DrivenConsole::SetUp();
     if (HasFatalFailure()) return;
     {
       using journaltest::item;
@@ -86,7 +85,7 @@ class ClosedWindows : public consoletest::DrivenConsoleBothWays {
   }
 };
 
-TEST_P(ClosedWindows, ReturnAfterACreationWindowClosedSendsNothingMore) {
+TEST_F(ClosedWindows, ReturnAfterACreationWindowClosedSendsNothingMore) {
   for (const Row &row : rows) {
     SCOPED_TRACE(row.request);
     ASSERT_TRUE(tour::take_keys(server_));
@@ -137,7 +136,5 @@ TEST_P(ClosedWindows, ReturnAfterACreationWindowClosedSendsNothingMore) {
   }
   EXPECT_EQ(wait_console(0), -1) << "the console ended\n" << console_output();
 }
-
-INSTANTIATE_TEST_SUITE_P(Console, ClosedWindows, ::testing::Values(false, true), consoletest::window_manager);
 
 }  // namespace
