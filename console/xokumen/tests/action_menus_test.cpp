@@ -79,22 +79,6 @@ class ActionMenus : public consoletest::DrivenConsoleBothWays {
     XSync(tour::dpy, False);
     tour::menu_item(XK_b, item);
   }
-  // A click into a window's empty corner (it takes the focus), then Escape; the
-  // window is gone afterwards.
-  void close_by_escape(const char *title) {
-    Window w = tour::find_window(DefaultRootWindow(tour::dpy), title);
-    ASSERT_NE(w, 0u) << title;
-    close_by_escape(w, title);
-  }
-  void close_by_escape(Window w, const char *title) {
-    point_at_corner(w);
-    XTestFakeButtonEvent(tour::dpy, 1, True, CurrentTime);
-    XTestFakeButtonEvent(tour::dpy, 1, False, CurrentTime);
-    XSync(tour::dpy, False);
-    tour::tap(XK_Escape);
-    EXPECT_TRUE(tour::wait_closed(w)) << title << " stays open";
-  }
-
   // The viewable windows inside the console's first window, sorted.
   static std::vector<Window> inside_first() {
     std::vector<Window> out;

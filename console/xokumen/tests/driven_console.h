@@ -93,6 +93,19 @@ class DrivenConsole : public Console {
     press_at(w, a.width - 10, a.height - 10, button);
   }
 
+  // A click into a window's empty corner (it takes the focus), then Escape; the window
+  // is gone afterwards.
+  static void close_by_escape(Window w, const std::string &title) {
+    press_in_corner(w, 1);
+    tour::tap(XK_Escape);
+    EXPECT_TRUE(tour::wait_closed(w)) << title << " stays open";
+  }
+  static void close_by_escape(const std::string &title) {
+    const Window w = tour::find_window(DefaultRootWindow(tour::dpy), title);
+    ASSERT_NE(w, 0u) << title;
+    close_by_escape(w, title);
+  }
+
   // The windows viewable on the display now.
   static std::vector<Window> viewable() {
     std::vector<Window> out;

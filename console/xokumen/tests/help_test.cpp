@@ -111,14 +111,6 @@ class Help : public consoletest::DrivenConsole {
     start_logged_in();
   }
 
-  void close_by_escape(const char *title) {
-    Window w = tour::find_window(DefaultRootWindow(tour::dpy), title);
-    ASSERT_NE(w, 0u) << title;
-    press_in_corner(w, 1);
-    tour::tap(XK_Escape);
-    EXPECT_TRUE(tour::wait_for([&] { return !tour::find_window(DefaultRootWindow(tour::dpy), title); }))
-        << title << " stays open";
-  }
   size_t shown(const std::string &token) {
     const std::string log = console_log(), line = "Help of '" + token + "' shown";
     size_t n = 0;

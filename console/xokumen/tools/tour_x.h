@@ -29,17 +29,21 @@ inline void pause_a_little() {
   nanosleep(&ts, nullptr);
 }
 
+// The window's own name (WM_NAME), empty for none.
+inline std::string name_of(Window w) {
+  char *name = nullptr;
+  std::string out = XFetchName(dpy, w, &name) && name ? name : "";
+  if (name) XFree(name);
+  return out;
+}
+inline bool viewable(Window w) {
+  XWindowAttributes a;
+  return XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable;
+}
+
 // The top-level window whose name is the title, or 0.
 inline Window find_window(Window w, const std::string &title) {
-  char *name = nullptr;
-  if (XFetchName(dpy, w, &name) && name) {
-    const bool same = title == name;
-    XFree(name);
-    if (same) {
-      XWindowAttributes a;
-      if (XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable) return w;
-    }
-  }
+  if (name_of(w) == title && viewable(w)) return w;
   Window root, parent, *children = nullptr;
   unsigned n = 0;
   if (!XQueryTree(dpy, w, &root, &parent, &children, &n)) return 0;
@@ -331,22 +335,14 @@ inline std::vector<Window> top_windows() {
   Window root, parent, *children = nullptr;
   unsigned n = 0;
   if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) return out;
-  for (unsigned i = 0; i < n; ++i) {
-    XWindowAttributes a;
-    if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable) out.push_back(children[i]);
-  }
+  for (unsigned i = 0; i < n; ++i)
+    if (viewable(children[i])) out.push_back(children[i]);
   if (children) XFree(children);
   return out;
 }
 // The title of a window, or of the window a window manager's frame holds; empty for
 // none (menus and bars have none).
 inline std::string title_of(Window w) {
-  const auto name_of = [](Window x) {
-    char *name = nullptr;
-    std::string out = XFetchName(dpy, x, &name) && name ? name : "";
-    if (name) XFree(name);
-    return out;
-  };
   std::string title = name_of(w);
   Window root, parent, *children = nullptr;
   unsigned n = 0;
@@ -382,15 +378,8 @@ inline bool on_top(Window shell) {
 // leaves its frame a moment longer: until that goes too, a click at the place reaches
 // the frame, not the window now seen there.
 inline bool wait_closed(Window w) {
-  const auto shown = [](Window x) {
-    XWindowAttributes a;
-    return XGetWindowAttributes(dpy, x, &a) && a.map_state == IsViewable;
-  };
-  char *name = nullptr;
-  const bool titled_itself = XFetchName(dpy, w, &name) && name;
-  if (name) XFree(name);
-  const Window frame = titled_itself ? top_of(w) : w;
-  return wait_for([&] { return !shown(w) && !shown(frame); });
+  const Window frame = name_of(w).empty() ? w : top_of(w);
+  return wait_for([&] { return !viewable(w) && !viewable(frame); });
 }
 
 // The screen's keys: a click beside its title until the window comes on top (the
