@@ -61,7 +61,9 @@ gui_object *setfocus(gui_object *obj, int how) {
     is_in_set_focus = 0;
     return last_focus;
   }
-  raise_focus_window(obj);
+  // The keys handed over by a window manager (how 2) leave the stacking to it: its
+  // focus follows the pointer across windows without bringing each one up.
+  if (how != 2) raise_focus_window(obj);
   if (!can_accept_focus(obj)) {
     if (nl_logon(40)) {
       std::string why = std::string("'") + obj->name + "' refuses the focus. visi=" +

@@ -640,6 +640,14 @@ static void configure(gui_shell *sh, XConfigureEvent c) {
   OKU_LOG(80, MODULE, 0, "Shell %s is now %d:%d  %dx%d\n", shell->name, c.x, c.y, c.width, c.height);
 }
 
+// A window manager that hands the keyboard to the window (focus follows the pointer,
+// or a click on its frame) sets the X focus on it. Without one the focus stays with
+// the pointer's window (detail NotifyPointer), and grabs move it only for a while:
+// the console's own focus stays where its clicks put it.
+static bool given_by_window_manager(const XFocusChangeEvent &f) {
+  return f.mode == NotifyNormal && f.detail != NotifyPointer && f.detail != NotifyInferior;
+}
+
 static int shell_event(gui_shell *sh, gui_xevent *ev) {
   if (!ev) return 0;
   const XEvent &e = ev->event;
@@ -663,7 +671,10 @@ static int shell_event(gui_shell *sh, gui_xevent *ev) {
     case FocusIn: {
       gui_object *last = sh->last_focus;
       if (last && can_accept_focus(last)) {
-        if (last == getfocus()) send_msg(GM_FOCUS_IN, nullptr, last, 2, 0);
+        if (last == getfocus())
+          send_msg(GM_FOCUS_IN, nullptr, last, 2, 0);
+        else if (given_by_window_manager(e.xfocus))
+          setfocus(last, 2);  // the keys typed in this window are its own; no raise
       } else if (sh->screen) {
         focus_in_screen(sh->screen);
       }

@@ -158,6 +158,25 @@ class ByHand : public consoletest::Console {
     ASSERT_NE(list, 0u);
   }
 
+  // Under twm: the client hosts' window open beside the server window (over a part of
+  // it), and the server window's bar with the middles of its four titles.
+  void hosts_beside_server_under_twm() {
+    ASSERT_NO_FATAL_FAILURE(start_twm());
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(open_client_hosts(hosts_, list_));
+    bar_ = bar_of(server_);
+    ASSERT_NE(bar_, 0u);
+    labels_ = bar_labels(bar_);
+    ASSERT_EQ(labels_.size(), 4u) << "Session, Administration, Backup, Window";
+  }
+  // A click into the hosts' list at its right end, where the server window does not
+  // cover it: the hosts' window takes the keys and comes on top.
+  void hosts_take_keys() {
+    click_in_place(list_, -30, 10);
+    ASSERT_TRUE(wait_for([&] { return on_top(top_of(hosts_)); })) << stacking();
+    settle();
+  }
+
   // The middle (x in the bar) of each label the bar shows: runs of columns holding the
   // labels' black ink, apart by more than letters are. A column whose ink reaches the
   // top or bottom of the bar is an item's relief, not a label.
@@ -227,6 +246,8 @@ class ByHand : public consoletest::Console {
   }
 
   Window server_ = 0;
+  Window hosts_ = 0, list_ = 0, bar_ = 0;
+  std::vector<int> labels_;
 };
 
 // Without a window manager: the bar is a child of its shell, drawn from the start,
@@ -291,22 +312,12 @@ TEST_F(ByHand, UnderAWindowManagerTheBarMovesWithItsShell) {
 // manager raises a window when it gets to the console's request, which can be after
 // the menu opened; the menu comes back over the window.
 TEST_F(ByHand, UnderAWindowManagerAMenuOfAWindowBehindShowsOverIt) {
-  ASSERT_NO_FATAL_FAILURE(start_twm());
-  ASSERT_NO_FATAL_FAILURE(start());
-  Window hosts = 0, list = 0;
-  ASSERT_NO_FATAL_FAILURE(open_client_hosts(hosts, list));
-  const Window bar = bar_of(server_);
-  ASSERT_NE(bar, 0u);
-  const std::vector<int> labels = bar_labels(bar);
-  ASSERT_EQ(labels.size(), 4u) << "Session, Administration, Backup, Window";
+  ASSERT_NO_FATAL_FAILURE(hosts_beside_server_under_twm());
   for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    // The list's right end, where the server window does not cover it.
-    click_in_place(list, -30, 10);
-    ASSERT_TRUE(wait_for([&] { return on_top(top_of(hosts)); })) << stacking();
-    settle();
-    const Box title = box_of(bar);
-    click_at(bar, labels[1], title.height / 2);
+    ASSERT_NO_FATAL_FAILURE(hosts_take_keys());
+    const Box title = box_of(bar_);
+    click_at(bar_, labels_[1], title.height / 2);
     settle();
     // The menu: the topmost window, drawn, untitled, opening under its title.
     const std::vector<Window> tops = top_windows();
@@ -317,13 +328,61 @@ TEST_F(ByHand, UnderAWindowManagerAMenuOfAWindowBehindShowsOverIt) {
     EXPECT_TRUE(a.override_redirect) << "the menu is not on top: " << stacking();
     const Box m = box_of(menu);
     EXPECT_LE(std::abs(m.y - (title.y + title.height)), 4) << m.y << " " << title.y + title.height;
-    EXPECT_LE(m.x, title.x + labels[1]);
-    EXPECT_GT(m.x + m.width, title.x + labels[1]);
+    EXPECT_LE(m.x, title.x + labels_[1]);
+    EXPECT_GT(m.x + m.width, title.x + labels_[1]);
     EXPECT_GT(colours_shown(menu), 2u) << "its items are drawn";
     EXPECT_EQ(*(tops.end() - 2), top_of(server_)) << "the server window under its menu: " << stacking();
     if (round == 0) shot("by-hand-4b-twm-menu-of-a-window-behind.ppm");
     tap(XK_Escape);
     ASSERT_TRUE(wait_for([&] { return top_windows().back() != menu; }));
+  }
+}
+
+// Under twm: the keys go to the window the pointer gave them. With the client hosts'
+// window holding the keys (a click into its list), the pointer moved onto the server
+// window without a click: twm gives that window the keyboard, and Alt+B typed there
+// opens the server window's Backup menu under its title, not a key of the hosts' list.
+TEST_F(ByHand, UnderAWindowManagerKeysGoToTheWindowThePointerIsIn) {
+  ASSERT_NO_FATAL_FAILURE(hosts_beside_server_under_twm());
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_NO_FATAL_FAILURE(hosts_take_keys());
+    // A corner of the server window that the hosts' window leaves in sight.
+    const Box s = box_of(server_), h = box_of(top_of(hosts_));
+    bool placed = false;
+    for (const auto &[dx, dy] : {std::pair{12, s.height - 12}, std::pair{s.width - 12, s.height - 12},
+                                 std::pair{labels_[0], box_of(bar_).y - s.y + 5}}) {
+      const Box point{s.x + dx, s.y + dy, 1, 1};
+      if (overlaps(point, h)) continue;
+      XTestFakeMotionEvent(dpy, DefaultScreen(dpy), point.x, point.y, CurrentTime);
+      XSync(dpy, False);
+      placed = true;
+      break;
+    }
+    ASSERT_TRUE(placed) << "the hosts' window covers the server window: " << stacking();
+    // twm has given the server window the keyboard.
+    ASSERT_TRUE(wait_for([&] {
+      Window focus = 0;
+      int revert = 0;
+      XGetInputFocus(dpy, &focus, &revert);
+      return focus != None && focus != PointerRoot && top_of(focus) == top_of(server_);
+    }));
+    const std::vector<Window> before = top_windows();
+    alt(XK_b);
+    Window menu = 0;
+    EXPECT_TRUE(wait_for([&] {
+      for (Window w : top_windows())
+        if (std::find(before.begin(), before.end(), w) == before.end()) menu = w;
+      return menu != 0;
+    })) << "no menu opened: " << stacking();
+    if (!menu) continue;
+    const Box m = box_of(menu), b = box_of(bar_);
+    EXPECT_LE(m.x, b.x + labels_[2]) << "the menu opened under another title";
+    EXPECT_GT(m.x + m.width, b.x + labels_[2]) << "the menu opened under another title";
+    EXPECT_LE(std::abs(m.y - (b.y + b.height)), 4) << "the menu is not the server window's";
+    if (round == 0) shot("by-hand-4e-twm-keys-where-the-pointer-is.ppm");
+    tap(XK_Escape);
+    ASSERT_TRUE(wait_for([&] { return !viewable(menu); }));
   }
 }
 
