@@ -2,7 +2,8 @@
 // program on Xvfb, a clone logged in to the stand-in behind a real daemon. A list
 // window is opened from the server window's menus, its New window by Alt+N, the
 // new object typed and sent by Return; once that window has closed, further Return
-// keys send no second creation (counted in the stand-in's request log).
+// keys send no second creation (counted in the stand-in's request log). Without a
+// window manager and under twm.
 #include "console/xokumen/tests/driven_console.h"
 
 #include "console/backup_restore/tests/journal_seed.h"
@@ -33,10 +34,10 @@ const Row rows[] = {
     {"Savepacks", XK_b, XK_v, {"fresh"}, {}, "SK_CREATE", "savepack"},
 };
 
-class ClosedWindows : public consoletest::DrivenConsole {
+class ClosedWindows : public consoletest::DrivenConsoleBothWays {
  protected:
   void SetUp() override {
-    DrivenConsole::SetUp();
+    DrivenConsoleBothWays::SetUp();
     if (HasFatalFailure()) return;
     {
       using journaltest::item;
@@ -85,7 +86,7 @@ class ClosedWindows : public consoletest::DrivenConsole {
   }
 };
 
-TEST_F(ClosedWindows, ReturnAfterACreationWindowClosedSendsNothingMore) {
+TEST_P(ClosedWindows, ReturnAfterACreationWindowClosedSendsNothingMore) {
   for (const Row &row : rows) {
     SCOPED_TRACE(row.request);
     ASSERT_TRUE(tour::take_keys(server_));
@@ -136,5 +137,7 @@ TEST_F(ClosedWindows, ReturnAfterACreationWindowClosedSendsNothingMore) {
   }
   EXPECT_EQ(wait_console(0), -1) << "the console ended\n" << console_output();
 }
+
+INSTANTIATE_TEST_SUITE_P(Console, ClosedWindows, ::testing::Values(false, true), consoletest::window_manager);
 
 }  // namespace

@@ -120,12 +120,16 @@ class Console : public standintest::Standin {
     XCloseDisplay(probe);
     ASSERT_TRUE(up) << "twm did not start";
   }
+  // twm notes a SIGTERM and acts on it when it next wakes: one that comes while it
+  // is busy waits for an X event that may never come. It gets three seconds.
   void stop_twm() {
-    if (twm_ > 0) {
-      kill(twm_, SIGTERM);
+    if (twm_ <= 0) return;
+    kill(twm_, SIGTERM);
+    if (daemontest::wait_exit(twm_, 3) < 0) {
+      kill(twm_, SIGKILL);
       waitpid(twm_, nullptr, 0);
-      twm_ = -1;
     }
+    twm_ = -1;
   }
 
   // Starts xokumen with the arguments; with a hand-over, its standard input is a

@@ -2,7 +2,8 @@
 // product tree, an entry for every screen the operator can open (each entry leads
 // to a paragraph that begins with its token); and F1 pressed as a person presses
 // it on a few screens of the real program, which shows that screen's paragraph in
-// a help window that holds its text and scroll bar whole and comes over the screen.
+// a help window that holds its text and scroll bar whole and comes over the screen;
+// without a window manager and under twm.
 #include "console/xokumen/tests/driven_console.h"
 
 // After gtest (in the fixture): the X headers define None.
@@ -99,10 +100,10 @@ const Row rows[] = {
     {"Duplicate a tape", XK_d, "dupstart_win", "duplication"},
 };
 
-class Help : public consoletest::DrivenConsole {
+class Help : public consoletest::DrivenConsoleBothWays {
  protected:
   void SetUp() override {
-    DrivenConsole::SetUp();
+    DrivenConsoleBothWays::SetUp();
     if (HasFatalFailure()) return;
     {
       standintest::AsRoot root;
@@ -119,7 +120,7 @@ class Help : public consoletest::DrivenConsole {
   }
 };
 
-TEST_F(Help, F1OnAScreenShowsItsParagraphInAWholeHelpWindow) {
+TEST_P(Help, F1OnAScreenShowsItsParagraphInAWholeHelpWindow) {
   const std::string shots = tree.path("log");
   for (const Row &row : rows) {
     SCOPED_TRACE(row.title);
@@ -162,5 +163,7 @@ TEST_F(Help, F1OnAScreenShowsItsParagraphInAWholeHelpWindow) {
   close_by_escape("Help");
   EXPECT_EQ(wait_console(0), -1) << "the console ended\n" << console_output();
 }
+
+INSTANTIATE_TEST_SUITE_P(Console, Help, ::testing::Values(false, true), consoletest::window_manager);
 
 }  // namespace

@@ -389,6 +389,9 @@ inline bool take_keys(Window shell) {
   return wait_for([&] {
     settle();
     XRaiseWindow(dpy, shell);
+    // A window manager raises the window when it gets to the request: a click before
+    // that lands on whatever still lies over the place.
+    wait_for([&] { return on_top(shell); });
     click_title(shell);
     settle();
     return on_top(shell);
