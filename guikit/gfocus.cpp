@@ -1,5 +1,7 @@
 #include "guikit/gfocus.h"
 
+#include <X11/Xutil.h>
+
 #include "guikit/gevent.h"
 #include "guikit/gmenu.h"
 #include "guikit/gmsg.h"
@@ -98,6 +100,17 @@ int can_accept_focus(gui_object *obj) {
   return obj->focus_refusal == -1 ? 0 : -1;
 }
 
+// The screen a window that went had the keys for: a dialog (a transient window, in no
+// screen) goes back to the screen of the window it was opened over, not through the
+// console's first window, which would come up over the others.
+static gui_object *screen_after(gui_object *obj) {
+  Window over = 0;
+  if ((obj->flags & OBJ_TRANSIENT) && obj->display && obj->window &&
+      XGetTransientForHint(obj->display, obj->window, &over))
+    if (gui_shell *sh = as_shell(dest_id2(over)); sh && sh->screen && is_visible(sh->screen)) return sh->screen;
+  return visible_parent_screen(obj);
+}
+
 int check_for_focus(gui_object *obj) {
   GUI_ASSERT(obj, 0);
   if (obj->type == GUI_SHELL || obj->type == GUI_SCREEN) return 0;
@@ -106,7 +119,7 @@ int check_for_focus(gui_object *obj) {
     setfocus(focus, 1);
     return 0;
   }
-  focus_in_screen(visible_parent_screen(obj));
+  focus_in_screen(screen_after(obj));
   return 0;
 }
 

@@ -457,6 +457,27 @@ TEST_F(ByHand, EscapeOnTheServerWindowAsksBeforeTheConsoleEnds) {
   EXPECT_EQ(wait_console(1), -1) << console_output();
 }
 
+// The question asked by Escape on the server window and answered No leaves the
+// windows in their order: the console's first window, which holds no part of the
+// question, does not come up over the client hosts' window and the server choice.
+TEST_F(ByHand, AQuestionAnsweredLeavesTheWindowsInTheirOrder) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_NO_FATAL_FAILURE(open_client_hosts(hosts_, list_));
+  // The server window's lower left corner, which the hosts' window leaves in sight.
+  click_at(server_, 12, box_of(server_).height - 12);
+  settle();
+  const std::vector<Window> asked = top_windows();
+  ASSERT_EQ(asked.back(), top_of(server_)) << stacking();
+  tap(XK_Escape);
+  ASSERT_NE(wait_window("Question"), 0u) << console_output();
+  tap(XK_Escape);
+  ASSERT_TRUE(wait_for([&] { return !find_window(DefaultRootWindow(dpy), "Question"); }));
+  settle();
+  EXPECT_EQ(top_windows(), asked) << stacking();
+  shot("by-hand-5b-question-answered.ppm");
+  EXPECT_EQ(wait_console(0), -1) << console_output();
+}
+
 // The Window menu's Settings item opens the settings screen inside the first window;
 // once it is closed, the server window is back over the first window, its menus at
 // hand.
