@@ -17,6 +17,7 @@ static constexpr int MODULE = 851;
 gui_object *focus = nullptr;
 gui_object *last_focus = nullptr;
 int is_in_set_focus = 0;
+int focus_follows_x = 0;
 modal_node *modal_stack = nullptr;
 modal_node *modal_stor[MODAL_STOR_SIZE];
 int modal_stor_index = 0;
@@ -63,9 +64,9 @@ gui_object *setfocus(gui_object *obj, int how) {
     is_in_set_focus = 0;
     return last_focus;
   }
-  // The keys handed over by a window manager (how 2) leave the stacking to it: its
-  // focus follows the pointer across windows without bringing each one up.
-  if (how != 2) raise_focus_window(obj);
+  // Keys that the pointer or a window manager handed over leave the stacking to them:
+  // a focus that follows the pointer across windows brings none of them up.
+  if (!focus_follows_x) raise_focus_window(obj);
   if (!can_accept_focus(obj)) {
     if (nl_logon(40)) {
       std::string why = std::string("'") + obj->name + "' refuses the focus. visi=" +

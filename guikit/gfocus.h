@@ -11,6 +11,9 @@ struct gui_xevent;
 extern gui_object *focus;
 extern gui_object *last_focus;  // before the last change; after a refused one, the focus
 extern int is_in_set_focus;     // -1 while a change is under way, up to GM_FOCUS_IN
+// -1 while the console follows a keyboard focus that the X server or a window manager
+// moved (a shell's FocusIn): the focus changes then leave the windows' stacking alone.
+extern int focus_follows_x;
 
 // The modal list, newest first: the objects whose windows take input in modal mode.
 struct modal_node {

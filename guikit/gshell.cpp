@@ -669,15 +669,17 @@ static int shell_event(gui_shell *sh, gui_xevent *ev) {
       dnd_init_window(&sh->header);
       return -1;
     case FocusIn: {
+      focus_follows_x = -1;
       gui_object *last = sh->last_focus;
       if (last && can_accept_focus(last)) {
         if (last == getfocus())
           send_msg(GM_FOCUS_IN, nullptr, last, 2, 0);
         else if (given_by_window_manager(e.xfocus))
-          setfocus(last, 2);  // the keys typed in this window are its own; no raise
+          setfocus(last, 2);  // the keys typed in this window are its own
       } else if (sh->screen) {
         focus_in_screen(sh->screen);
       }
+      focus_follows_x = 0;
       return -1;
     }
     case FocusOut:

@@ -478,6 +478,39 @@ TEST_F(ByHand, AQuestionAnsweredLeavesTheWindowsInTheirOrder) {
   EXPECT_EQ(wait_console(0), -1) << console_output();
 }
 
+// Under twm, after a question answered: the pointer moved onto the console's first
+// window gives it the keyboard, and the first window stays where it lies, under the
+// server window; it used to come up over every other window of the console.
+TEST_F(ByHand, UnderAWindowManagerThePointerOnTheFirstWindowLeavesItBehind) {
+  ASSERT_NO_FATAL_FAILURE(start_twm());
+  ASSERT_NO_FATAL_FAILURE(start());
+  const Window first = wait_window("Okumen");
+  ASSERT_NE(first, 0u);
+  click_empty_part(server_);
+  tap(XK_Escape);
+  ASSERT_NE(wait_window("Question"), 0u) << console_output();
+  tap(XK_Escape);
+  ASSERT_TRUE(wait_for([&] { return !find_window(DefaultRootWindow(dpy), "Question"); }));
+  settle();
+  const std::vector<Window> before = top_windows();
+  // A point of the first window that no other window covers: its lower right corner.
+  const Box f = box_of(first);
+  const Box point{f.x + f.width - 20, f.y + f.height - 20, 1, 1};
+  for (Window w : before)
+    ASSERT_TRUE(w == top_of(first) || !overlaps(point, box_of(w))) << stacking();
+  XTestFakeMotionEvent(dpy, DefaultScreen(dpy), point.x, point.y, CurrentTime);
+  XSync(dpy, False);
+  ASSERT_TRUE(wait_for([&] {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    return focus != None && focus != PointerRoot && top_of(focus) == top_of(first);
+  }));
+  settle();
+  EXPECT_EQ(top_windows(), before) << stacking();
+  shot("by-hand-5c-twm-pointer-on-the-first-window.ppm");
+}
+
 // The Window menu's Settings item opens the settings screen inside the first window;
 // once it is closed, the server window is back over the first window, its menus at
 // hand.
