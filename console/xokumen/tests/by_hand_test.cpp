@@ -62,6 +62,15 @@ size_t colours_shown(Window w) {
   return seen.size();
 }
 
+// Whether the X keyboard focus lies in the window's top-level window (a window
+// manager has given it the keys).
+bool has_keyboard(Window w) {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(dpy, &focus, &revert);
+  return focus != None && focus != PointerRoot && top_of(focus) == top_of(w);
+}
+
 // A click at a point of a window (window coordinates), as it lies.
 void click_at(Window w, int dx, int dy, unsigned button = 1) {
   const Box b = box_of(w);
@@ -361,12 +370,7 @@ TEST_F(ByHand, UnderAWindowManagerKeysGoToTheWindowThePointerIsIn) {
     }
     ASSERT_TRUE(placed) << "the hosts' window covers the server window: " << stacking();
     // twm has given the server window the keyboard.
-    ASSERT_TRUE(wait_for([&] {
-      Window focus = 0;
-      int revert = 0;
-      XGetInputFocus(dpy, &focus, &revert);
-      return focus != None && focus != PointerRoot && top_of(focus) == top_of(server_);
-    }));
+    ASSERT_TRUE(wait_for([&] { return has_keyboard(server_); }));
     const std::vector<Window> before = top_windows();
     alt(XK_b);
     Window menu = 0;
@@ -500,12 +504,7 @@ TEST_F(ByHand, UnderAWindowManagerThePointerOnTheFirstWindowLeavesItBehind) {
     ASSERT_TRUE(w == top_of(first) || !overlaps(point, box_of(w))) << stacking();
   XTestFakeMotionEvent(dpy, DefaultScreen(dpy), point.x, point.y, CurrentTime);
   XSync(dpy, False);
-  ASSERT_TRUE(wait_for([&] {
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(dpy, &focus, &revert);
-    return focus != None && focus != PointerRoot && top_of(focus) == top_of(first);
-  }));
+  ASSERT_TRUE(wait_for([&] { return has_keyboard(first); }));
   settle();
   EXPECT_EQ(top_windows(), before) << stacking();
   shot("by-hand-5c-twm-pointer-on-the-first-window.ppm");
