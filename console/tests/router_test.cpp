@@ -239,7 +239,9 @@ TEST_F(Router, AnAnswerThatStopsEndsTheRequestAfterTheBound) {
     const auto t0 = std::chrono::steady_clock::now();
     unsigned a = post("screen_a", "USR_LIST_ALL", 2)->trans_num;
     ASSERT_TRUE(run_until([&] { return ended(a); }, std::chrono::seconds(60)));
-    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2)) << "ended before the bound";
+    // The toolkit's timers run on the time of day, which the system may adjust a few
+    // milliseconds meanwhile; the steady clock measures the wait.
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1900)) << "ended before the bound";
     const routertest::Event *last = nullptr;  // the final answer, after the intermediate ones
     for (auto &e : events())
       if (e.msg == GM_TSA_INFO && e.trans_num == a) last = &e;
