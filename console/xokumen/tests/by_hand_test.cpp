@@ -62,15 +62,6 @@ size_t colours_shown(Window w) {
   return seen.size();
 }
 
-// Whether the X keyboard focus lies in the window's top-level window (a window
-// manager has given it the keys).
-bool has_keyboard(Window w) {
-  Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(dpy, &focus, &revert);
-  return focus != None && focus != PointerRoot && top_of(focus) == top_of(w);
-}
-
 // A click at a point of a window (window coordinates), as it lies.
 void click_at(Window w, int dx, int dy, unsigned button = 1) {
   const Box b = box_of(w);
@@ -184,6 +175,15 @@ class ByHand : public consoletest::Console {
     click_in_place(list_, -30, 10);
     ASSERT_TRUE(wait_for([&] { return on_top(top_of(hosts_)); })) << stacking();
     settle();
+  }
+
+  // Escape on the window with the keys asks whether to leave; Escape answers No and
+  // the question goes.
+  void answer_no_to_leaving() {
+    tap(XK_Escape);
+    ASSERT_NE(wait_window("Question"), 0u) << console_output();
+    tap(XK_Escape);
+    ASSERT_TRUE(wait_for([&] { return !find_window(DefaultRootWindow(dpy), "Question"); }));
   }
 
   // The middle (x in the bar) of each label the bar shows: runs of columns holding the
@@ -472,10 +472,7 @@ TEST_F(ByHand, AQuestionAnsweredLeavesTheWindowsInTheirOrder) {
   settle();
   const std::vector<Window> asked = top_windows();
   ASSERT_EQ(asked.back(), top_of(server_)) << stacking();
-  tap(XK_Escape);
-  ASSERT_NE(wait_window("Question"), 0u) << console_output();
-  tap(XK_Escape);
-  ASSERT_TRUE(wait_for([&] { return !find_window(DefaultRootWindow(dpy), "Question"); }));
+  ASSERT_NO_FATAL_FAILURE(answer_no_to_leaving());
   settle();
   EXPECT_EQ(top_windows(), asked) << stacking();
   shot("by-hand-5b-question-answered.ppm");
@@ -491,10 +488,7 @@ TEST_F(ByHand, UnderAWindowManagerThePointerOnTheFirstWindowLeavesItBehind) {
   const Window first = wait_window("Okumen");
   ASSERT_NE(first, 0u);
   click_empty_part(server_);
-  tap(XK_Escape);
-  ASSERT_NE(wait_window("Question"), 0u) << console_output();
-  tap(XK_Escape);
-  ASSERT_TRUE(wait_for([&] { return !find_window(DefaultRootWindow(dpy), "Question"); }));
+  ASSERT_NO_FATAL_FAILURE(answer_no_to_leaving());
   settle();
   const std::vector<Window> before = top_windows();
   // A point of the first window that no other window covers: its lower right corner.

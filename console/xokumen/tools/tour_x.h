@@ -83,6 +83,19 @@ inline Window top_of(Window w) {
   }
   return top;
 }
+// The X keyboard focus: a window, None or PointerRoot.
+inline Window input_focus() {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(dpy, &focus, &revert);
+  return focus;
+}
+// Whether the X keyboard focus lies in the window's top-level window (under a window
+// manager: it has given that window the keys).
+inline bool has_keyboard(Window w) {
+  const Window focus = input_focus();
+  return focus != None && focus != PointerRoot && top_of(focus) == top_of(w);
+}
 // Whether keys typed now reach the top-level window under the pointer. A window
 // manager gives that window the focus when the pointer comes in, a moment after the
 // move; a key typed before would go to the window left. No window manager (the focus
@@ -95,11 +108,7 @@ inline bool keys_follow_pointer() {
   if (!XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &under, &rx, &ry, &wx, &wy, &mask) || !under) return true;
   XWindowAttributes a;
   if (!XGetWindowAttributes(dpy, under, &a) || a.override_redirect) return true;
-  Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(dpy, &focus, &revert);
-  if (focus == PointerRoot) return true;
-  return focus != None && top_of(focus) == under;
+  return input_focus() == PointerRoot || has_keyboard(under);
 }
 
 // A key pressed or released; a press once it reaches the window under the pointer.
