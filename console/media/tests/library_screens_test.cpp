@@ -123,8 +123,9 @@ class LibraryScreens : public configtest::Screens {
   }
   // The library list with lib1 examined (its LIB_LIST_ONE and first LIB_PING answered).
   void examine_lib1() {
-    // Inside the server window, as from its menu: what it draws is on the screen.
-    ASSERT_EQ(open_screen("libmain_win", "server_win", 1), -1);
+    // In a window of its own, as from the server window's menu: what it draws is on
+    // the screen.
+    ASSERT_EQ(open_screen("libmain_win", global_rootid->name, 1), -1);
     ASSERT_TRUE(until([] { return shown("libmain_win"); }));
     ASSERT_TRUE(until([] { return find("lib_lst", "lib1") != nullptr; })) << requests();
     // Showing its list selects the first library, lib1, and examines it; a selection

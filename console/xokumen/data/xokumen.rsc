@@ -97,13 +97,15 @@ LIST {
 }
 
 # ---- the first window: who is connected where ----
-# The line and the message area lie in the window's right part: the windows opened
-# over it (the server choice and the server window, a tenth of the window further
-# each) leave that part free for the whole session.
+# The line and the message area lie in the window's top right part, columns 74 to
+# 106 and lines 4 to 11, in sight for the whole session: the windows opened over it
+# (the server choice and the server window, a tenth of the window further each) lie
+# lower, and every screen whose last column is 73 or further (its frame then reaches
+# column 74) starts at line 12, below them, wherever it opens inside the first window.
 ZONE {
   NAME login3_server
   TYPE LABEL
-  POSITION 70 4 33
+  POSITION 74 4 33
 }
 # Its message area: the console's error, warning and information lines scroll
 # through it, each led by its kind's image.
@@ -116,17 +118,17 @@ LIST {
 }
 POINT {
   NAME login3_p1
-  POSITION 70 6
+  POSITION 74 6
 }
 POINT {
   NAME login3_p2
-  POSITION 103 11
+  POSITION 106 11
 }
 NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME login3_msgip TYPE INFOPANEL LIST login3_msgip_lst DOT1 login3_p1 DOT2 login3_p2 }
 SCREEN {
   NAME login3_win
-  POSITION 0 0 104 42
+  POSITION 0 0 107 50
   TITLE "Okumen"
   WINPROC login3_win_proc
   TEXT 0 2 2 "The backup network's console"
@@ -461,7 +463,7 @@ MENU {
 }
 SCREEN {
   NAME servadmin_win
-  POSITION 4 4 73 42
+  POSITION 4 12 73 50
   TITLE "Server administration"
   WINPROC servadmin_win_proc
   TEXT 0 2 3 "Host, address, daemon port, version"
@@ -611,7 +613,7 @@ SPEC_OBJ { NAME bkp_csb TYPE SCROLLBAR DOT1 bkp_csb_p1 DOT2 bkp_csb_p2 }
 SPEC_OBJ { NAME bkp_fsb TYPE SCROLLBAR DOT1 bkp_fsb_p1 DOT2 bkp_fsb_p2 }
 SCREEN {
   NAME bkp_bkpwin
-  POSITION 2 2 91 38
+  POSITION 2 12 91 48
   TITLE "Backup monitor"
   WINPROC bkp_bkpwin_proc
   TOOLBAR bkp_local_lst
@@ -837,7 +839,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME jrnl_sel1 TYPE SELLIST LIST jrnl_sel1_lst DOT1 jrnl_p1 DOT2 jrnl_p2 }
 SCREEN {
   NAME jrnl_win
-  POSITION 1 1 80 32
+  POSITION 1 12 80 43
   TITLE "Journal"
   WINPROC jrnl_win_proc
   TOOLBAR jrnl_local_lst
@@ -923,7 +925,7 @@ SPEC_OBJ { NAME jrnl_verbo_sel1 TYPE SELLIST LIST jrnl_verbo_sel1_lst DOT1 jrnl_
 SPEC_OBJ { NAME jrnl_verbo_msg_sel TYPE SELLIST LIST jrnl_verbo_msg_lst DOT1 jrnl_verbo_p3 DOT2 jrnl_verbo_p4 }
 SCREEN {
   NAME jrnl_verbo_win
-  POSITION 2 2 79 32
+  POSITION 2 12 79 42
   TITLE "Message verbosity"
   WINPROC jrnl_verbo_win_proc
   TEXT 0 2 25 "Level"
@@ -982,7 +984,7 @@ BUTTON {
 }
 SCREEN {
   NAME change_verbo_win
-  POSITION 6 8 75 18
+  POSITION 6 12 75 22
   TITLE "Verbosity of a message"
   WINPROC change_verbo_win_proc
   TEXT 0 2 8 "Level"
@@ -1034,7 +1036,7 @@ SPEC_OBJ { NAME bkpdone_sel1 TYPE SELLIST LIST bkpdone_sel1_lst DOT1 bkpdone_p1 
 SPEC_OBJ { NAME bkpdone_histo TYPE SELLIST LIST bkpdone_histolst DOT1 bkpdone_p3 DOT2 bkpdone_p4 }
 SCREEN {
   NAME bkpdone_win
-  POSITION 3 3 84 36
+  POSITION 3 12 84 45
   TITLE "Completed backups"
   WINPROC bkpdone_win_proc
   TEXT 0 2 3 "Start, end, savepack, pool, drive pack (Return: journal)"
@@ -1110,7 +1112,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME bkpjrnl_sel1 TYPE SELLIST LIST bkpjrnl_sel1_lst DOT1 bkpjrnl_p1 DOT2 bkpjrnl_p2 }
 SCREEN {
   NAME bkpjrnl_win
-  POSITION 1 4 80 36
+  POSITION 1 12 80 44
   TITLE "Journal of a backup"
   WINPROC bkpjrnl_win_proc
   ZONE bkpjrnl_comment
@@ -1206,7 +1208,7 @@ LIST {
 }
 SCREEN {
   NAME stbkp_win
-  POSITION 4 4 90 34
+  POSITION 4 12 90 42
   TITLE "Start a backup"
   WINPROC stbkp_win_proc
   TOOLBAR stbkp_local_lst
@@ -1417,7 +1419,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME drvexamine_win
-  POSITION 6 4 77 35
+  POSITION 6 12 77 43
   TITLE "Drive"
   WINPROC drvexamine_win_proc
   SPEC_OBJ drvexamine_sel1
@@ -1526,7 +1528,7 @@ SPEC_OBJ { NAME libmain_sel1 TYPE SELLIST LIST lib_lst DOT1 libmain_p1 DOT2 libm
 SPEC_OBJ { NAME libmain_sel2 TYPE SELLIST LIST libmain_sel2_lst DOT1 libmain_p3 DOT2 libmain_p4 }
 SCREEN {
   NAME libmain_win
-  POSITION 4 3 77 28
+  POSITION 4 12 77 37
   TITLE "Tape libraries"
   WINPROC libmain_win_proc
   SPEC_OBJ libmain_sel1
@@ -1688,7 +1690,7 @@ SPEC_OBJ { NAME libsltlst_sel1 TYPE SELLIST LIST lib_lst DOT1 libsltlst_p1 DOT2 
 SPEC_OBJ { NAME libsltlst_sel2 TYPE SELLIST LIST libsltlst_slt_lst DOT1 libsltlst_p3 DOT2 libsltlst_p4 }
 SCREEN {
   NAME libsltlst_win
-  POSITION 2 3 79 26
+  POSITION 2 12 79 35
   TITLE "Inventory"
   WINPROC libsltlst_win_proc
   SPEC_OBJ libsltlst_sel1
@@ -1738,7 +1740,7 @@ SPEC_OBJ { NAME libsltio_iosel TYPE SELLIST LIST libsltio_io_lst DOT1 libsltio_p
 SPEC_OBJ { NAME libsltio_drvsel TYPE SELLIST LIST libsltio_drv_lst DOT1 libsltio_p5 DOT2 libsltio_p6 }
 SCREEN {
   NAME libsltio_win
-  POSITION 1 3 80 27
+  POSITION 1 12 80 36
   TITLE "Transfers"
   WINPROC libsltio_win_proc
   SPEC_OBJ libsltio_sltsel
@@ -1790,7 +1792,7 @@ SPEC_OBJ { NAME libdrvopt_sel1 TYPE SELLIST LIST libdrvopt_sel1_lst DOT1 libdrvo
 SPEC_OBJ { NAME libdrvopt_sel2 TYPE SELLIST LIST libdrvopt_comp_lst DOT1 libdrvopt_p3 DOT2 libdrvopt_p4 }
 SCREEN {
   NAME libdrvopt_win
-  POSITION 3 3 76 27
+  POSITION 3 12 76 36
   TITLE "Drive bays"
   WINPROC libdrvopt_win_proc
   SPEC_OBJ libdrvopt_sel1
@@ -1835,7 +1837,7 @@ SPEC_OBJ { NAME libdrvlst_sel1 TYPE SELLIST LIST lib_lst DOT1 libdrvlst_p1 DOT2 
 SPEC_OBJ { NAME libdrvlst_sel2 TYPE SELLIST LIST libdrvlst_drv_lst DOT1 libdrvlst_p3 DOT2 libdrvlst_p4 }
 SCREEN {
   NAME libdrvlst_win
-  POSITION 3 4 76 28
+  POSITION 3 12 76 36
   TITLE "Drive bay list"
   WINPROC libdrvlst_win_proc
   SPEC_OBJ libdrvlst_sel1
@@ -1888,7 +1890,7 @@ SPEC_OBJ { NAME oto_sel1 TYPE SELLIST LIST oto_sel1_lst DOT1 oto_p1 DOT2 oto_p2 
 SPEC_OBJ { NAME oto_sel2 TYPE SELLIST LIST oto_sel2_lst DOT1 oto_p3 DOT2 oto_p4 }
 SCREEN {
   NAME oto_win
-  POSITION 2 2 79 27
+  POSITION 2 12 79 37
   TITLE "Device detection"
   WINPROC oto_win_proc
   SPEC_OBJ oto_sel1
@@ -2164,7 +2166,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME plcreate_win
-  POSITION 6 4 74 27
+  POSITION 6 12 74 35
   TITLE "New pool"
   WINPROC plcreate_win_proc
   SPEC_OBJ plcreate_sel1
@@ -2276,7 +2278,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME plview_win
-  POSITION 5 4 75 29
+  POSITION 5 12 75 37
   TITLE "Tapes of a pool"
   WINPROC plview_win_proc
   SPEC_OBJ plview_sel1
@@ -2397,7 +2399,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME tpmain_win
-  POSITION 4 3 76 36
+  POSITION 4 12 76 45
   TITLE "Tapes"
   WINPROC tpmain_win_proc
   SPEC_OBJ tpmain_sel1
@@ -2569,7 +2571,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME tpmodify_win
-  POSITION 2 3 80 27
+  POSITION 2 12 80 36
   TITLE "Modify tapes"
   WINPROC tpmodify_win_proc
   SPEC_OBJ tpmodify_sel1
@@ -2766,7 +2768,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME tpadvopt_win
-  POSITION 5 3 75 34
+  POSITION 5 12 75 43
   TITLE "Tape"
   WINPROC tpadvopt_win_proc
   SPEC_OBJ tpadvopt_sel1
@@ -2823,7 +2825,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME tpstat_win
-  POSITION 5 2 87 30
+  POSITION 5 12 87 40
   TITLE "Tape statistics"
   WINPROC tpstat_win_proc
   SPEC_OBJ tpstat_sel1
@@ -3001,7 +3003,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME alert_list_win
-  POSITION 4 4 73 23
+  POSITION 4 12 73 31
   TITLE "Alert list"
   WINPROC alert_list_win_proc
   TEXT 0 2 1 "Categories"
@@ -3030,7 +3032,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME alert_raised_win
-  POSITION 4 4 73 25
+  POSITION 4 12 73 33
   TITLE "Raised alerts"
   WINPROC alert_raised_win_proc
   TEXT 0 2 3 "Alerts"
@@ -3078,7 +3080,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME alert_modify_win
-  POSITION 4 4 76 24
+  POSITION 4 12 76 32
   TITLE "Modify an alert"
   WINPROC alert_modify_win_proc
   BUTTON alert_modify_ok
@@ -3187,7 +3189,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME bkpop_op TYPE SELLIST LIST bkpop_oplst DOT1 bkpop_p1 DOT2 bkpop_p2 }
 SCREEN {
   NAME bkpop_win
-  POSITION 6 6 77 25
+  POSITION 6 12 77 31
   TITLE "Backup operations"
   WINPROC bkpop_win_proc
   SPEC_OBJ bkpop_op
@@ -3240,7 +3242,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME strst_sel1 TYPE SELLIST LIST $strst_list DOT1 strst_p1 DOT2 strst_p2 }
 SCREEN {
   NAME strst_win
-  POSITION 4 4 75 28
+  POSITION 4 12 75 36
   TITLE "Start a restore"
   WINPROC strst_win_proc
   TOOLBAR strst_local_lst
@@ -3281,7 +3283,7 @@ BUTTON { NAME rstopt_ok LABEL "&OK" POSITION 2 18 12 PARAM rstopt_ok_item }
 BUTTON { NAME rstopt_cancel LABEL "&Cancel" POSITION 16 18 12 PARAM rstopt_cancel_item }
 SCREEN {
   NAME rstopt_win
-  POSITION 8 6 73 26
+  POSITION 8 12 73 32
   TITLE "Restore options"
   WINPROC rstopt_win_proc
   TOOLBAR rstopt_local_lst
@@ -3313,7 +3315,7 @@ LIST {
 }
 SCREEN {
   NAME rstredir_win
-  POSITION 8 6 73 13
+  POSITION 8 12 73 19
   TITLE "Redirection"
   WINPROC rstredir_win_proc
   TOOLBAR rstredir_local_lst
@@ -3390,7 +3392,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME rstfile_ed1 TYPE EDITOR CLIST rstfile_ed1_lst DOT1 rstfile_p1 DOT2 rstfile_p2 }
 SCREEN {
   NAME rstfile_win
-  POSITION 10 8 79 29
+  POSITION 10 12 79 33
   TITLE "Files to read"
   WINPROC rstfile_win_proc
   SPEC_OBJ rstfile_ed1
@@ -3490,7 +3492,7 @@ SPEC_OBJ { NAME rst_csb TYPE SCROLLBAR DOT1 rst_csb_p1 DOT2 rst_csb_p2 }
 SPEC_OBJ { NAME rst_fsb TYPE SCROLLBAR DOT1 rst_fsb_p1 DOT2 rst_fsb_p2 }
 SCREEN {
   NAME rst_rstwin
-  POSITION 2 2 91 38
+  POSITION 2 12 91 48
   TITLE "Restore"
   WINPROC rst_rstwin_proc
   TOOLBAR rst_toolbar
@@ -3632,7 +3634,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME cpt_sel1 TYPE SELLIST LIST cpt_cptlst DOT1 cpt_p1 DOT2 cpt_p2 }
 SCREEN {
   NAME cpt_cptwin
-  POSITION 4 2 86 31
+  POSITION 4 12 86 41
   TITLE "History"
   WINPROC cpt_cptwin_proc
   SPEC_OBJ cpt_sel1
@@ -4165,7 +4167,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME perconf_sel1 TYPE SELLIST LIST perone_sel1_lst DOT1 perconf_p1 DOT2 perconf_p2 }
 SCREEN {
   NAME perconf_win
-  POSITION 6 6 73 28
+  POSITION 6 12 73 34
   TITLE "Level configuration"
   WINPROC perconf_win_proc
   TEXT 0 2 3 "Savepack"
@@ -4328,7 +4330,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME perper_sel1 TYPE SELLIST LIST perone_sel1_lst DOT1 perper_p1 DOT2 perper_p2 }
 SCREEN {
   NAME perper_win
-  POSITION 4 4 83 30
+  POSITION 4 12 83 38
   TITLE "Recurrence"
   WINPROC perper_win_proc
   TEXT 0 2 5 "Every"
@@ -4435,7 +4437,7 @@ SPEC_OBJ { NAME perallcal_cal TYPE CALENDAR LIST perallcal_cal_lst DOT1 perallca
 SPEC_OBJ { NAME perallcal_sel_day TYPE SELLIST LIST perallcal_bkp_list DOT1 perallcal_day_p1 DOT2 perallcal_day_p2 }
 SCREEN {
   NAME perallcal_win
-  POSITION 4 4 75 27
+  POSITION 4 12 75 35
   TITLE "Scheduled runs"
   WINPROC perallcal_win_proc
   ZONE perallcal_day
@@ -4607,7 +4609,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME jobs_sel1 TYPE SELLIST LIST jobs_sel1_lst DOT1 jobs_p1 DOT2 jobs_p2 }
 SCREEN {
   NAME jobs_win
-  POSITION 4 4 89 21
+  POSITION 4 12 89 29
   TITLE "Active jobs"
   WINPROC jobs_win_proc
   TOOLBAR jobs_local_lst
@@ -4685,7 +4687,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME adminmainhst_histo TYPE SELLIST LIST adminmainhst_histolst DOT1 adminmainhst_p1 DOT2 adminmainhst_p2 }
 SCREEN {
   NAME adminmainhst_win
-  POSITION 8 8 77 25
+  POSITION 8 12 77 29
   TITLE "Client hosts: messages"
   WINPROC adminmainhst_win_proc
   SPEC_OBJ adminmainhst_histo
@@ -4736,7 +4738,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME admin_crypt_config_sel1 TYPE SELLIST LIST admin_crypt_config_cryptsel_lst DOT1 admin_crypt_config_p1 DOT2 admin_crypt_config_p2 }
 SCREEN {
   NAME admin_crypt_config_win
-  POSITION 6 4 75 27
+  POSITION 6 12 75 35
   TITLE "Encrypted trees"
   WINPROC admin_crypt_config_win_proc
   BUTTON admin_crypt_config_add
@@ -4823,7 +4825,7 @@ SPEC_OBJ { NAME admin_machine_info_sel1 TYPE SELLIST LIST adminmain_sel1_lst DOT
 SPEC_OBJ { NAME admin_machine_info_info_sel TYPE SELLIST LIST admin_machine_info_info_lst DOT1 admin_machine_info_p3 DOT2 admin_machine_info_p4 }
 SCREEN {
   NAME admin_machine_info_win
-  POSITION 4 3 81 28
+  POSITION 4 12 81 37
   TITLE "Machine information"
   WINPROC admin_machine_info_win_proc
   BUTTON admin_machine_info_wmi_get
@@ -4857,7 +4859,7 @@ SPEC_OBJ { NAME admin_wmi_get_sel1 TYPE SELLIST LIST admin_wmi_get_sel1_lst DOT1
 SPEC_OBJ { NAME admin_wmi_get_wmi_info_sel TYPE SELLIST LIST admin_wmi_get_info_lst DOT1 admin_wmi_get_p3 DOT2 admin_wmi_get_p4 }
 SCREEN {
   NAME admin_wmi_get_win
-  POSITION 6 4 83 29
+  POSITION 6 12 83 37
   TITLE "WMI"
   WINPROC admin_wmi_get_win_proc
   BUTTON admin_wmi_get_next
@@ -4880,7 +4882,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME admin_wfp_get_sel1 TYPE SELLIST LIST admin_wfp_get_sel1_lst DOT1 admin_wfp_get_p1 DOT2 admin_wfp_get_p2 }
 SCREEN {
   NAME admin_wfp_get_win
-  POSITION 8 5 85 30
+  POSITION 8 12 85 37
   TITLE "WFP"
   WINPROC admin_wfp_get_win_proc
   BUTTON admin_wfp_get_histo
@@ -4931,7 +4933,7 @@ NB_SPECIAL_OBJECTS 1
 SPEC_OBJ { NAME admin_client_info_sel1 TYPE SELLIST LIST adminmain_sel1_lst DOT1 admin_client_info_p1 DOT2 admin_client_info_p2 }
 SCREEN {
   NAME admin_client_info_win
-  POSITION 4 3 81 30
+  POSITION 4 12 81 39
   TITLE "Client settings"
   WINPROC admin_client_info_win_proc
   ZONE admin_client_info_machine_lab
@@ -5074,7 +5076,7 @@ SPEC_OBJ { NAME admin_client_config_client_conf_sel TYPE SELLIST LIST admin_clie
 SPEC_OBJ { NAME admin_client_config_desc_ed TYPE EDITOR CLIST admin_client_config_desc_ed_lst DOT1 admin_client_config_p5 DOT2 admin_client_config_p6 }
 SCREEN {
   NAME admin_client_config_win
-  POSITION 2 2 83 33
+  POSITION 2 12 83 43
   TITLE "Client configuration"
   WINPROC admin_client_config_win_proc
   ZONE admin_client_config_value
@@ -5136,7 +5138,7 @@ SPEC_OBJ { NAME admin_plugin_config_plugin_conf_sel TYPE SELLIST LIST admin_plug
 SPEC_OBJ { NAME admin_plugin_config_desc_ed TYPE EDITOR CLIST admin_plugin_config_desc_ed_lst DOT1 admin_plugin_config_p5 DOT2 admin_plugin_config_p6 }
 SCREEN {
   NAME admin_plugin_config_win
-  POSITION 2 2 83 34
+  POSITION 2 12 83 44
   TITLE "Plug-in configuration"
   WINPROC admin_plugin_config_win_proc
   ZONE admin_plugin_config_plugversion
@@ -5292,7 +5294,7 @@ SPEC_OBJ { NAME dbnavsc_sb2 TYPE SCROLLBAR DOT1 dbnavsc_sb2_p1 DOT2 dbnavsc_sb2_
 SPEC_OBJ { NAME dbnavsc_nav1 TYPE NAVIGATOR LIST dbnavsc_nav_list DOT1 dbnavsc_p1 DOT2 dbnavsc_p2 }
 SCREEN {
   NAME dbnavsc_win
-  POSITION 2 1 80 35
+  POSITION 2 12 80 46
   TITLE "Backup database"
   WINPROC dbnavsc_win_proc
   TOOLBAR dbnavsc_local_lst
@@ -5452,7 +5454,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME spk2_win
-  POSITION 8 6 82 29
+  POSITION 8 12 82 35
   TITLE "Savepack contents"
   WINPROC spk2_win_proc
   BUTTON spk2_create
@@ -5636,7 +5638,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME spktreeopt_win
-  POSITION 4 4 100 27
+  POSITION 4 12 100 35
   TITLE "Element options"
   WINPROC spktreeopt_win_proc
   TEXT 0 2 1 "Kind"
@@ -5708,7 +5710,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME spktreeadvopt_win
-  POSITION 4 4 102 27
+  POSITION 4 12 102 35
   TITLE "Element advanced options"
   WINPROC spktreeadvopt_win_proc
   ZONE spktreeadvopt_slretry
@@ -5762,7 +5764,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME spktree_win
-  POSITION 6 6 80 29
+  POSITION 6 12 80 35
   TITLE "Trees of a savepack"
   WINPROC spktree_win_proc
   BUTTON spktree_ok
@@ -5893,7 +5895,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME spkopt_win
-  POSITION 6 4 82 26
+  POSITION 6 12 82 34
   TITLE "Savepack options"
   WINPROC spkopt_win_proc
   TOOLBAR spkopt_local_lst
@@ -5945,7 +5947,7 @@ SPEC_OBJ {
 }
 SCREEN {
   NAME spkadvopt_win
-  POSITION 8 4 86 30
+  POSITION 8 12 86 38
   TITLE "Savepack advanced options"
   WINPROC spkadvopt_win_proc
   TOOLBAR spkadvopt_local_lst

@@ -536,7 +536,8 @@ TEST_F(ByHand, TheWindowMenuOpensTheSettingsAndTheServerWindowComesBack) {
 
 // The first window's line of who is connected where and its message area stay in
 // sight for the session: no window of the console lies over them once the server
-// window is up, with and without a window manager.
+// window is up, nor once "Start a restore" opens its screen inside the first window,
+// with and without a window manager.
 TEST_F(ByHand, TheFirstWindowsMessagesStayInSight) {
   for (const bool twm : {false, true}) {
     SCOPED_TRACE(twm ? "under twm" : "without a window manager");
@@ -557,20 +558,43 @@ TEST_F(ByHand, TheFirstWindowsMessagesStayInSight) {
     for (const Placed &c : viewable_inside(first))
       if (c.y + c.height <= p.y && c.x + c.width > p.x && c.height <= 40) line = c.window;
     ASSERT_NE(line, 0u) << "no line above the message area";
-    const Window top = top_of(first);
-    const std::vector<Window> tops = top_windows();
-    const auto at = std::find(tops.begin(), tops.end(), top);
-    ASSERT_NE(at, tops.end());
-    for (const Window seen : {panel, line}) {
-      const Box b = box_of(seen);
-      for (auto over = at + 1; over != tops.end(); ++over) {
-        const Box o = box_of(*over);
-        EXPECT_FALSE(overlaps(o, b)) << (seen == panel ? "the message area" : "the line") << " " << b.width << "x" << b.height
-                               << "+" << b.x << "+" << b.y << " lies under a window " << o.width << "x" << o.height << "+"
-                               << o.x << "+" << o.y << ": " << stacking();
+    // Neither lies under a top-level window above the first window, nor under a window
+    // stacked above it inside the first window (a screen opened there).
+    const auto expect_in_sight = [&](const char *when) {
+      const Window top = top_of(first);
+      const std::vector<Window> tops = top_windows();
+      const auto at = std::find(tops.begin(), tops.end(), top);
+      ASSERT_NE(at, tops.end()) << when;
+      for (const Window seen : {panel, line}) {
+        const char *what = seen == panel ? "the message area" : "the line";
+        const Box b = box_of(seen);
+        const auto where = [](const Box &x) {
+          return std::to_string(x.width) + "x" + std::to_string(x.height) + "+" + std::to_string(x.x) + "+" +
+                 std::to_string(x.y);
+        };
+        for (auto over = at + 1; over != tops.end(); ++over)
+          EXPECT_FALSE(overlaps(box_of(*over), b))
+              << when << ": " << what << " " << where(b) << " lies under a window " << where(box_of(*over)) << ": "
+              << stacking();
+        const std::vector<Window> siblings = shown_children(parent_of(seen));
+        const auto self = std::find(siblings.begin(), siblings.end(), seen);
+        ASSERT_NE(self, siblings.end()) << when;
+        for (auto over = self + 1; over != siblings.end(); ++over)
+          EXPECT_FALSE(overlaps(box_of(*over), b)) << when << ": " << what << " " << where(b)
+                                                   << " lies under a window of the first window " << where(box_of(*over));
       }
-    }
+    };
+    expect_in_sight("with the server window up");
     shot(twm ? "by-hand-8b-twm-first-window-messages.ppm" : "by-hand-8-first-window-messages.ppm");
+    // "Start a restore", from the server window's Backup menu, opens inside the first
+    // window, which comes on top.
+    const size_t before = viewable_inside(first).size();
+    choose(server_, XK_b, XK_t);
+    ASSERT_TRUE(wait_for([&] { return viewable_inside(first).size() >= before + 6 && on_top(top_of(first)); }))
+        << console_output();
+    settle();
+    expect_in_sight("with the restore screen open");
+    shot(twm ? "by-hand-8d-twm-restore-screen-and-messages.ppm" : "by-hand-8c-restore-screen-and-messages.ppm");
   }
 }
 

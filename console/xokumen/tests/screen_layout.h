@@ -98,6 +98,7 @@ struct Screen {
   int left, top, right, bottom;  // grid position (first and last column and line)
   int width, height;             // pixels
   std::vector<Box> boxes;        // zones, labels, buttons, texts and lists
+  int x = 0, y = 0, border = 0;  // where it opens inside another screen, and its frame
 };
 
 // A line of text on the grid is one character high: two half-character lines down
@@ -156,7 +157,8 @@ inline std::vector<Screen> screens_of(const std::string &file, gui_object *from,
     gui_screen *s = as_screen(o);
     if (!s) continue;
     Screen sc{file, o->name, s->title && s->title->text ? s->title->text : "",
-              s->grid_left, s->grid_top, s->grid_right, s->grid_bottom, o->width, o->height, {}};
+              s->grid_left, s->grid_top, s->grid_right, s->grid_bottom, o->width, o->height, {},
+              o->x, o->y, s->border};
     for (gui_object *c = s->first_child; c; c = c->next_sibling) {
       if (const gui_zone *z = as_zone(c)) {
         Box b = text_line(c->name, z->grid_x, z->grid_y, z->grid_width);
@@ -206,7 +208,7 @@ inline const std::vector<Screen> &shipped_screens() {
     for (const char *file : {"guikit/data/gui.rsc", "console/xokumen/data/xokumen.rsc", "demo/guidemo.rsc"}) {
       gui_object *before = object_stack;
       const std::string path = std::string(OKU_SOURCE_DIR "/") + file;
-      if (read_rsc_file(path.c_str(), 0) != -1) out.push_back({file, "", "", 0, 0, 0, 0, -1, -1, {}});
+      if (read_rsc_file(path.c_str(), 0) != -1) out.push_back({file, "", "", 0, 0, 0, 0, -1, -1, {}, 0, 0, 0});
       for (Screen &s : screens_of(file, object_stack, before)) out.push_back(s);
     }
     return out;

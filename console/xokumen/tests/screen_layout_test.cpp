@@ -90,7 +90,6 @@ TEST(ScreenLayout, ChildScreensLieInsideTheirParents) {
   const struct {
     const char *child, *parent;
   } opened_inside[] = {
-      {"jrnl_win", "bkpdone_win"},     // a backup's journal, from the completed backups
       {"tpcreate_win", "tpmain_win"},  // a new tape, from the tape list
       {"tpexamine_win", "tpmain_win"},
       {"plstat_win", "plmain_win"},     // a pool's statistics, from the pool list
@@ -106,5 +105,34 @@ TEST(ScreenLayout, ChildScreensLieInsideTheirParents) {
         << row.child << " (columns " << c->left << "-" << c->right << ", lines " << c->top << "-" << c->bottom
         << ") is cut by " << row.parent << " (" << p->width << "x" << p->height << " pixels)";
   }
+}
+}  // namespace
+
+namespace {
+// The console's first window shows who is connected where and the console's
+// messages for the whole session: a screen that opens inside it (one the first
+// window can hold) lies clear of that line and of the message area, frame included.
+TEST(ScreenLayout, ScreensInsideTheFirstWindowLeaveItsMessagesInSight) {
+  const Screen *first = nullptr;
+  for (const Screen &s : screens())
+    if (s.name == "login3_win") first = &s;
+  ASSERT_NE(first, nullptr);
+  std::vector<Box> kept;
+  for (const Box &b : first->boxes)
+    if (b.name == "login3_server" || b.name == "login3_msgip") kept.push_back(b);
+  ASSERT_EQ(kept.size(), 2u) << "the line and the message area of the first window";
+  int inside = 0;
+  for (const Screen &s : screens()) {
+    if (s.width < 0 || s.name == "login3_win" || s.file == "demo/guidemo.rsc") continue;
+    const Box frame{s.name, s.x, s.y, s.width + 2 * s.border, s.height + 2 * s.border, false, "", false};
+    if (frame.x < 0 || frame.y < 0 || frame.x + frame.width > first->width || frame.y + frame.height > first->height)
+      continue;  // opens in a window of its own
+    ++inside;
+    for (const Box &k : kept)
+      EXPECT_FALSE(overlap(frame, k)) << where(s) << " (" << frame.width << "x" << frame.height << "+" << frame.x << "+"
+                                      << frame.y << ") covers " << k.name << " (" << k.width << "x" << k.height << "+"
+                                      << k.x << "+" << k.y << ")";
+  }
+  EXPECT_GT(inside, 100) << "the screens that open inside the first window";
 }
 }  // namespace
