@@ -193,6 +193,46 @@ void place_menu_bar(gui_object *shell) {
   if (bar->flags & OBJ_SHOWN) XClearArea(bar->display, bar->window, 0, 0, 0, 0, True);
 }
 
+// The bar among the screen's children that lies on the shell of another screen (the
+// window the screen opens in); null for a shell's own screen.
+static gui_object *guest_bar(gui_object *screen, gui_shell **shell) {
+  gui_screen *s = as_screen(screen);
+  if (!s) return nullptr;
+  for (gui_object *c = s->first_child; c; c = c->next_sibling) {
+    gui_menu_window *w = c->type == GUI_MENU_WINDOW ? mw(c) : nullptr;
+    gui_shell *sh = w && w->win_type == MENU_WIN_BAR ? as_shell(c->parent) : nullptr;
+    if (sh && sh->screen != screen) {
+      *shell = sh;
+      return c;
+    }
+  }
+  return nullptr;
+}
+
+void hide_guest_bar(gui_object *screen) {
+  gui_shell *sh = nullptr;
+  gui_object *bar = guest_bar(screen, &sh);
+  if (!bar || sh->menu_bar != bar) return;
+  close_child_menu(bar, 0);
+  i_hide(bar);
+  sh->menu_bar = nullptr;
+  gui_object *shell = &sh->header;
+  i_resize(shell, shell->width, std::max(shell->height - bar->height - shell_margin(sh), 1));
+  check_shell_scroll(shell);
+}
+
+void show_guest_bar(gui_object *screen) {
+  gui_shell *sh = nullptr;
+  gui_object *bar = guest_bar(screen, &sh);
+  if (!bar || sh->menu_bar) return;
+  gui_object *shell = &sh->header;
+  add_bar_to_shell(shell, bar);
+  i_resize(shell, shell->width, shell->height + bar->height + shell_margin(sh));
+  check_shell_scroll(shell);
+  i_show(bar);
+  if (bar->display && bar->window) XRaiseWindow(bar->display, bar->window);
+}
+
 // The bar's window goes inside its shell's window, at shell coordinates: it moves
 // with the shell, a window manager frames it with the shell, and no window of the
 // shell can come over it. Menu windows are made as children of the root (the boxes

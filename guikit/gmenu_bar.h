@@ -20,5 +20,10 @@ int create_submenu_in_bar(gui_object *window, gui_item_node *node);
 void open_menu_timer_in_bar(gui_object *window);
 // Places the shell's bar again at its shell coordinates, above the shell.
 void place_menu_bar(gui_object *shell);
+// The bar that a screen shown inside another window's screen put on that window's
+// shell goes while the screen is hidden and comes back with it, the shell shrinking
+// and growing by it and laying out its clip window under it.
+void hide_guest_bar(gui_object *screen);
+void show_guest_bar(gui_object *screen);
 int menu_bar_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
                   intptr_t lparam);

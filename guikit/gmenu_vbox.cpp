@@ -458,6 +458,18 @@ int menu_vbox_proc(gui_object *obj, int msg, gui_object *, gui_object *, unsigne
   }
 }
 
+// The screen that takes the focus back when a top box is left by Escape: the current
+// screen of the stack when the box was opened over the main screen or a screen
+// inside it, else the screen of the window it was opened over (a window of its
+// own, which the main screen would otherwise come up over).
+static gui_object *screen_after_box(gui_object *box) {
+  gui_menu_window *w = mw(box);
+  gui_object *from = w->target ? w->target : box->parent;
+  gui_object *top = from ? find_top_screen(from) : nullptr;
+  if (top && screennumber > 0 && top != screenlist[1]) return top;
+  return get_current_screen();
+}
+
 int menu_vbox_top_proc(gui_object *obj, int msg, gui_object *src, gui_object *dest, unsigned short wparam,
                        intptr_t lparam) {
   gui_menu_window *w = mw(obj);
@@ -470,14 +482,16 @@ int menu_vbox_top_proc(gui_object *obj, int msg, gui_object *src, gui_object *de
     case GM_ILL_BUTPRESS: case GM_TAB: case GM_SHIFT_TAB:
       close_chain(obj);
       return -1;
-    case GM_ABORT:
+    case GM_ABORT: {
       if (close_last_menu(obj, 1)) return -1;
+      gui_object *back = screen_after_box(obj);
       report_menu_done(obj);
       close_child_menu(obj, 0);
       i_hide(obj);
       give_back_menu_id(obj);
-      if (gui_object *s = get_current_screen()) focus_in_screen(s);
+      if (back) focus_in_screen(back);
       return -1;
+    }
     case GM_CALL_MENU:
       return -1;
     case GM_ACTIVATE_MENU:

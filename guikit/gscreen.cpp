@@ -2,6 +2,7 @@
 
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "guikit/glabel.h"
 #include "guikit/glist.h"
 #include "guikit/gmenu.h"
+#include "guikit/gmenu_bar.h"
 #include "guikit/gmisc.h"
 #include "guikit/gmsg.h"
 #include "guikit/gprf.h"
@@ -321,6 +323,23 @@ static void remove_path_element() {
   update_panel(panel, list);
 }
 
+// The path element of a level that leaves the stack goes, and those above it come
+// down one level with their screens; the top keeps DONT_DISPLAY.
+static void remove_path_level(int level) {
+  const char *panel = nullptr;
+  plist *list = usable_path(&panel);
+  if (!list) return;
+  if (plist_elem *e = elem_of_level(list, level)) xrmvelem(e, list);
+  for (int above = level + 1; above <= screennumber; ++above)
+    if (plist_elem *e = elem_of_level(list, above)) {
+      char buf[16];
+      level_text(buf, above - 1);
+      xmodaddprop(e, "NAME", buf);
+      if (xgetprop(e, "DONT_DISPLAY")) xmodaddprop(e, "DONT_DISPLAY", buf);
+    }
+  update_panel(panel, list);
+}
+
 void cancel_abort_procedure() {
   plist *list = get_list_struct("pathlist", 0);
   if (list && xlgetprop(list, "ABORTING")) xlmodprop(list, "CANCEL", "1");
@@ -557,6 +576,7 @@ int i_open_screen(gui_object *screen, gui_object *parent, int open_flags) {
   if (!parent) {
     if (screennumber >= SCREEN_STACK_SIZE - 1) return open_failed(screen);
     if (screennumber > 1) {
+      hide_guest_bar(screenlist[screennumber]);
       i_hide(screenlist[screennumber]);
       effective = screenlist[1];
     } else {
@@ -621,7 +641,12 @@ int i_open_screen2(gui_object *screen, gui_object *parent, int open_flags) {
     send_msg(GM_CREATE, screen, screen, 0, 0);
     if (s->first_open_menu && open_menu(s->first_open_menu, screen->name, "", -1, -1) == 0)
       return open_failed(screen);
+    // A bar put on the shell of the window the screen opens in: the shell, shown
+    // already, lays its clip window out again under it.
+    if (s->first_open_menu && shell && !held_by_shell(screen)) check_shell_scroll(shell);
     screen->flags &= ~OBJ_NOT_OPENED;
+  } else {
+    show_guest_bar(screen);
   }
   const bool modal = open_flags & OPEN_MODAL;
   gui_object *remembered = nullptr;
@@ -678,6 +703,7 @@ int i_open_screen2(gui_object *screen, gui_object *parent, int open_flags) {
 
 void i_hide_screen(gui_object *screen) {
   GUI_ASSERT(as_screen(screen));
+  hide_guest_bar(screen);
   if (held_by_shell(screen)) shell_hide(screen->parent->parent);
   i_hide(screen);
 }
@@ -691,6 +717,7 @@ void show_screen(const char *name) {
   if (!as_screen(s)) return;
   if (held_by_shell(s)) shell_show(s->parent->parent);
   i_show(s);
+  show_guest_bar(s);
 }
 
 int i_close_screen(gui_object *screen) {
@@ -707,10 +734,24 @@ int i_close_screen(gui_object *screen) {
     modal_screen[--modal_screen_index] = nullptr;
     modal_screen_closed = -1;
   }
-  if (screennumber == 0 || screenlist[screennumber] != screen) return -1;
+  if (screennumber == 0) return -1;
+  if (screenlist[screennumber] != screen) {
+    // A screen below the top that closes (one that opened the screen above it, then
+    // closed) leaves the stack: it would otherwise come back when the screens above
+    // it close.
+    for (int slot = 2; slot < screennumber; ++slot)
+      if (screenlist[slot] == screen) {
+        remove_path_level(slot - 1);
+        std::copy(screenlist + slot + 1, screenlist + screennumber + 1, screenlist + slot);
+        screenlist[screennumber--] = nullptr;
+        break;
+      }
+    return -1;
+  }
   screenlist[screennumber--] = nullptr;
   if (screennumber > 1) {
     i_show(screenlist[screennumber]);
+    show_guest_bar(screenlist[screennumber]);
     focus_in_screen(screenlist[screennumber]);
     copy_local_menu(screenlist[1], screenlist[screennumber]);
   } else if (screennumber == 1) {

@@ -5,6 +5,7 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,50 @@ TEST_F(MenuX, TheBarFollowsItsShell) {
   EXPECT_EQ(shell_after.x, 120);
 }
 
+// A screen opened inside the main screen with a bar of its own (its first-open
+// menu) puts the bar on the main screen's shell, the clip window laid out under it;
+// the bar goes while the screen is hidden under another one or closed, the shell
+// shrinking back, and comes back with the screen.
+TEST_F(MenuX, TheBarOfAScreenInsideTheMainScreenGoesAndComesWithIt) {
+  read(MENUS);
+  gui_object *inside = screen("inside", nullptr, 10, 10, 200, 100);
+  ASSERT_NE(inside, nullptr);
+  as_screen(inside)->first_open_menu = strdup("single");
+  ASSERT_NE(screen("other", nullptr, 20, 20, 150, 80), nullptr);
+  gui_shell *sh = as_shell(main_shell);
+  const int height = main_shell->height, c = sh->clip->y;
+  ASSERT_EQ(sh->menu_bar, nullptr);
+  const auto expect_bar = [&](bool shown, const char *when) {
+    SCOPED_TRACE(when);
+    gui_object *bar = sh->menu_bar;
+    ASSERT_EQ(bar != nullptr, shown);
+    if (!shown) {
+      EXPECT_EQ(main_shell->height, height);
+      EXPECT_EQ(sh->clip->y, c);
+      return;
+    }
+    EXPECT_TRUE(bar->flags & OBJ_SHOWN);
+    EXPECT_EQ(main_shell->height, height + bar->height + c);
+    EXPECT_EQ(sh->clip->y, bar->y + bar->height + c) << "the clip window lies under the bar";
+    EXPECT_EQ(bar->width, main_shell->width - 2 * c);
+  };
+  ASSERT_EQ(open_screen("inside", nullptr, 1), -1);
+  expect_bar(true, "inside opened");
+  gui_object *bar = sh->menu_bar;
+  ASSERT_EQ(open_screen("other", nullptr, 1), -1);
+  expect_bar(false, "another screen over it");
+  EXPECT_FALSE(bar->flags & OBJ_SHOWN);
+  i_close_screen(name_to_object("other", 0));
+  expect_bar(true, "back on top");
+  EXPECT_EQ(sh->menu_bar, bar);
+  i_close_screen(inside);
+  expect_bar(false, "closed");
+  EXPECT_FALSE(bar->flags & OBJ_SHOWN);
+  ASSERT_EQ(open_screen("inside", nullptr, 1), -1);
+  expect_bar(true, "opened again");
+  EXPECT_EQ(sh->menu_bar, bar);
+}
+
 TEST_F(MenuX, ABoxOpensAtThePointer) {
   read(MENUS);
   pane("filemenu")->current = pane("filemenu")->first->next->next->next;  // "more"
@@ -332,6 +377,39 @@ TEST_F(MenuX, EscapeClosesTheBoxAndGivesTheFocusBack) {
   ASSERT_TRUE(run_until([&] { return !(box->flags & OBJ_SHOWN); }));
   EXPECT_TRUE(saw_done());
   EXPECT_NE(getfocus(), box);
+}
+
+// A box opened over a screen in a window of its own, left by Escape: the focus goes
+// back to that screen, and the main screen's window stays behind it (it used to
+// take the focus and come up over the window the box was opened on).
+TEST_F(MenuX, EscapeOnTheBoxOfAnotherWindowGivesTheFocusBackThere) {
+  read(MENUS);
+  gui_object *s2 = declare_screen("s2", nullptr, 0, 0, 200, 100, -1, 1);
+  gui_object *sh2 = create_shell("s2_shell", root, nullptr, "S2", "S2", "okutest", s2, 350, 10, 204, 104, -1, -1);
+  ASSERT_EQ(open_screen("s2", "s2_shell", 1), -1);
+  XRaiseWindow(dpy, sh2->window);
+  setfocus(s2, 1);
+  xtest::move_to(input, 400, 50);
+  XSync(input, False);
+  ASSERT_EQ(open_menu("filemenu", "s2_shell", "s2", -2, -2), -1);
+  gui_object *box = already_open(name_to_object("filemenu", 0), sh2, sh2);
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(run_until([&] { return getfocus() == box; }));
+  xtest::tap(input, XK_Escape);
+  ASSERT_TRUE(run_until([&] { return !(box->flags & OBJ_SHOWN); }));
+  gui_object *f = getfocus();
+  EXPECT_TRUE(f && is_parent(s2, f)) << (f && f->name ? f->name : "no focus");
+  // The stacking of the two windows: the box's window still over the main one.
+  Window root_w, parent, *children = nullptr;
+  unsigned n = 0;
+  ASSERT_TRUE(XQueryTree(dpy, DefaultRootWindow(dpy), &root_w, &parent, &children, &n));
+  int at_main = -1, at_s2 = -1;
+  for (unsigned i = 0; i < n; ++i) {
+    if (children[i] == main_shell->window) at_main = static_cast<int>(i);
+    if (children[i] == sh2->window) at_s2 = static_cast<int>(i);
+  }
+  if (children) XFree(children);
+  EXPECT_GT(at_s2, at_main) << "the main window came up over the other one";
 }
 
 TEST_F(MenuX, HelpWithoutHelpTextGoesToTheScreen) {

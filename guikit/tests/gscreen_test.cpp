@@ -170,11 +170,29 @@ TEST_F(PathTest, LevelsFollowTheStack) {
   EXPECT_EQ(guitest::panel_updates().back(), "path_panel: 00*");
 }
 
-TEST_F(PathTest, ClosingAScreenBelowTheTopLeavesTheStack) {
+// A screen that opened the one above it and then closed (the start of a restore
+// hands over to its tapes so) leaves the stack and does not come back when the
+// screens above it close; the levels above it come down one.
+TEST_F(PathTest, AScreenClosedBelowTheTopLeavesTheStackForGood) {
   open_all();
   i_close_screen(a);
-  EXPECT_EQ(screennumber, 4);
-  EXPECT_EQ(guitest::path_levels(path), "00 01 02 03*");
+  EXPECT_EQ(screennumber, 3);
+  EXPECT_EQ(get_current_screen(), c);
+  EXPECT_EQ(get_parent_screen(b), main_screen);
+  EXPECT_EQ(guitest::path_levels(path), "00 01 02*");
+  EXPECT_EQ(prop("01", "GUI_SCREEN_NAME"), "b");
+  EXPECT_EQ(prop("02", "GUI_SCREEN_NAME"), "c");
+  EXPECT_EQ(prop("02", "DONT_DISPLAY"), "02");
+  EXPECT_EQ(guitest::panel_updates().back(), "path_panel: 00 01 02*");
+  EXPECT_TRUE(c->flags & OBJ_SHOWN);
+  i_close_screen(c);
+  EXPECT_TRUE(b->flags & OBJ_SHOWN);
+  EXPECT_FALSE(a->flags & OBJ_SHOWN);
+  EXPECT_EQ(guitest::path_levels(path), "00 01*");
+  i_close_screen(b);
+  EXPECT_EQ(screennumber, 1);
+  EXPECT_FALSE(a->flags & OBJ_SHOWN) << "the screen closed first stays closed";
+  EXPECT_EQ(guitest::path_levels(path), "00*");
 }
 
 TEST_F(PathTest, WithoutPanelThePathIsLeftAlone) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "console/backup_restore/tests/journal_seed.h"
 #include "console/xokumen/tools/tour_x.h"
 #include "testsupport/screen_shots.h"
 
@@ -532,6 +533,64 @@ TEST_F(ByHand, TheWindowMenuOpensTheSettingsAndTheServerWindowComesBack) {
     if (round == 0) shot("by-hand-7-settings-closed.ppm");
     expect_bar_inside(server_, "after the settings closed");
   }
+}
+
+// The local menu of a window of its own (the client hosts), opened by the right
+// button on its empty part and left by Escape: the windows keep their order, with
+// and without a window manager; the console's first window used to take the keys
+// and come up over all of them.
+TEST_F(ByHand, EscapeOnALocalMenuLeavesTheWindowsInTheirOrder) {
+  for (const bool twm : {false, true}) {
+    SCOPED_TRACE(twm ? "under twm" : "without a window manager");
+    if (twm) {
+      stop_console();
+      if (dpy) XCloseDisplay(dpy);
+      dpy = nullptr;
+      ASSERT_NO_FATAL_FAILURE(start_twm());
+    }
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(open_client_hosts(hosts_, list_));
+    ASSERT_TRUE(wait_for([&] { return on_top(top_of(hosts_)); })) << stacking();
+    settle();
+    const std::vector<Window> before = top_windows();
+    const Box h = box_of(hosts_);
+    click_at(hosts_, h.width - 12, h.height - 12, 3);
+    ASSERT_TRUE(wait_for([&] { return top_windows().size() == before.size() + 1; })) << "no local menu\n" << stacking();
+    settle();
+    shot(twm ? "by-hand-10b-twm-local-menu.ppm" : "by-hand-10-local-menu.ppm");
+    tap(XK_Escape);
+    ASSERT_TRUE(wait_for([&] { return top_windows().size() == before.size(); })) << "the menu stays\n" << stacking();
+    settle();
+    EXPECT_EQ(top_windows(), before) << stacking();
+    EXPECT_TRUE(on_top(top_of(hosts_))) << stacking();
+  }
+}
+
+// The journal opens inside the first window with a bar of its own (Month, Journal):
+// the bar lies on the first window above the journal, under it nothing is hidden,
+// and it goes with the journal, the first window back to its size.
+TEST_F(ByHand, TheJournalsBarComesAndGoesWithTheJournal) {
+  {
+    standintest::AsRoot root;
+    seed("journal", journaltest::item({{"NAME", journaltest::LINE_START}}));
+  }
+  ASSERT_NO_FATAL_FAILURE(start());
+  const Window first = wait_window("Okumen");
+  ASSERT_NE(first, 0u);
+  ASSERT_EQ(bar_of(first), 0u);
+  const Box before = box_of(first);
+  choose(server_, XK_a, XK_j);
+  ASSERT_TRUE(wait_for([&] { return bar_of(first) != 0 && on_top(top_of(first)); })) << console_output();
+  settle();
+  expect_bar_inside(first, "with the journal open");
+  EXPECT_GT(box_of(first).height, before.height);
+  shot("by-hand-9-journal-bar.ppm");
+  const Box f = box_of(first);
+  click_at(first, 12, f.height - 12);
+  tap(XK_Escape);
+  ASSERT_TRUE(wait_for([&] { return bar_of(first) == 0; })) << "the journal's bar stays on the first window";
+  EXPECT_EQ(box_of(first).height, before.height);
+  shot("by-hand-9b-journal-closed.ppm");
 }
 
 // The first window's line of who is connected where and its message area stay in

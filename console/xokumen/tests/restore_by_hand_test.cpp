@@ -308,6 +308,31 @@ TEST_P(RestoreByHand, TheMonitorShowsTheEndOfTheJob) {
   expect_ended(monitor, "restore_monitor_ended_status.ppm");
 }
 
+// The start-restore screen closes once the restore is started: the tapes screen,
+// left afterwards by Escape on the first window, leaves the first window empty; the
+// start-restore screen used to come back with the paths already sent.
+TEST_P(RestoreByHand, TheStartedRestoreLeavesNoScreenBehindTheTapes) {
+  const Window restore = open_start_restore();
+  ASSERT_NE(restore, 0u);
+  ASSERT_NO_FATAL_FAILURE(add_path(restore, PATH));
+  const Window tapes = tapes_screen(restore, false);
+  ASSERT_NE(tapes, 0u);
+  const std::vector<Window> before = viewable();
+  ASSERT_NE(start(tapes, "OKURST_EXEC"), "");
+  ASSERT_NE(opened("Restore", before), 0u);
+  EXPECT_FALSE(viewable_now(restore));
+  // The first window's lower left corner: empty, and beside the monitor.
+  XWindowAttributes first;
+  ASSERT_TRUE(XGetWindowAttributes(tour::dpy, main_, &first));
+  press_at(main_, 10, first.height - 10);
+  tour::tap(XK_Escape);
+  ASSERT_TRUE(tour::wait_for([&] { return !viewable_now(tapes); })) << "Escape leaves the tapes screen open";
+  const auto later = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  tour::wait_for([&] { return std::chrono::steady_clock::now() >= later; });
+  EXPECT_FALSE(viewable_now(restore)) << "the start-restore screen came back";
+  EXPECT_EQ(lines_of("OKURST_EXEC"), 1u) << requests();
+}
+
 // The same end seen on the backup monitor: a backup started from its screen by
 // keys (Return from zone to zone), the monitor opened on the job.
 class BackupByHand : public RestoreByHand {
