@@ -110,6 +110,18 @@ class ByHand : public consoletest::Console {
     settle();
   }
 
+  // The console of a case's round: the first as it starts, the second afresh under
+  // twm.
+  void start_round(bool twm) {
+    if (twm) {
+      stop_console();
+      if (dpy) XCloseDisplay(dpy);
+      dpy = nullptr;
+      ASSERT_NO_FATAL_FAILURE(start_twm());
+    }
+    ASSERT_NO_FATAL_FAILURE(start());
+  }
+
   // The menu bar of a shell: its short viewable child at the top (the other is the
   // clip window holding the screen).
   Window bar_of(Window shell) {
@@ -542,13 +554,7 @@ TEST_F(ByHand, TheWindowMenuOpensTheSettingsAndTheServerWindowComesBack) {
 TEST_F(ByHand, EscapeOnALocalMenuLeavesTheWindowsInTheirOrder) {
   for (const bool twm : {false, true}) {
     SCOPED_TRACE(twm ? "under twm" : "without a window manager");
-    if (twm) {
-      stop_console();
-      if (dpy) XCloseDisplay(dpy);
-      dpy = nullptr;
-      ASSERT_NO_FATAL_FAILURE(start_twm());
-    }
-    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(start_round(twm));
     ASSERT_NO_FATAL_FAILURE(open_client_hosts(hosts_, list_));
     ASSERT_TRUE(wait_for([&] { return on_top(top_of(hosts_)); })) << stacking();
     settle();
@@ -600,13 +606,7 @@ TEST_F(ByHand, TheJournalsBarComesAndGoesWithTheJournal) {
 TEST_F(ByHand, TheFirstWindowsMessagesStayInSight) {
   for (const bool twm : {false, true}) {
     SCOPED_TRACE(twm ? "under twm" : "without a window manager");
-    if (twm) {
-      stop_console();
-      if (dpy) XCloseDisplay(dpy);
-      dpy = nullptr;
-      ASSERT_NO_FATAL_FAILURE(start_twm());
-    }
-    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(start_round(twm));
     const Window first = wait_window("Okumen");
     ASSERT_NE(first, 0u);
     // The message area is the first window's largest object, the line the one above it.

@@ -129,6 +129,23 @@ class RestoreByHand : public consoletest::DrivenConsoleBothWays {
     return tour::wait_request(log_path(), trans, sent);
   }
 
+  // A restore of the seeded path started from its screens: the start-restore screen,
+  // its tapes screen and the monitor that opens on the job.
+  struct Started {
+    Window restore = 0, tapes = 0, monitor = 0;
+  };
+  void start_restore_of_path(Started &job) {
+    job.restore = open_start_restore();
+    ASSERT_NE(job.restore, 0u);
+    ASSERT_NO_FATAL_FAILURE(add_path(job.restore, PATH));
+    job.tapes = tapes_screen(job.restore, false);
+    ASSERT_NE(job.tapes, 0u);
+    const std::vector<Window> before = viewable();
+    ASSERT_NE(start(job.tapes, "OKURST_EXEC"), "");
+    job.monitor = opened("Restore", before);
+    ASSERT_NE(job.monitor, 0u);
+  }
+
   // The window of that title when it opens on its own, else the screen that opened
   // inside the first window since `before`.
   Window opened(const char *title, const std::vector<Window> &before) {
@@ -296,30 +313,18 @@ TEST_P(RestoreByHand, TheOptionsAreChosenAsRadioButtonsConfirmedByOkAndSent) {
 // The restore monitor once the job has ended: the refused state request stops the
 // polling and the status line says why, over the last values.
 TEST_P(RestoreByHand, TheMonitorShowsTheEndOfTheJob) {
-  const Window restore = open_start_restore();
-  ASSERT_NE(restore, 0u);
-  ASSERT_NO_FATAL_FAILURE(add_path(restore, PATH));
-  const Window tapes = tapes_screen(restore, false);
-  ASSERT_NE(tapes, 0u);
-  const std::vector<Window> before = viewable();
-  ASSERT_NE(start(tapes, "OKURST_EXEC"), "");
-  const Window monitor = opened("Restore", before);
-  ASSERT_NE(monitor, 0u);
-  expect_ended(monitor, "restore_monitor_ended_status.ppm");
+  Started job;
+  ASSERT_NO_FATAL_FAILURE(start_restore_of_path(job));
+  expect_ended(job.monitor, "restore_monitor_ended_status.ppm");
 }
 
 // The start-restore screen closes once the restore is started: the tapes screen,
 // left afterwards by Escape on the first window, leaves the first window empty; the
 // start-restore screen used to come back with the paths already sent.
 TEST_P(RestoreByHand, TheStartedRestoreLeavesNoScreenBehindTheTapes) {
-  const Window restore = open_start_restore();
-  ASSERT_NE(restore, 0u);
-  ASSERT_NO_FATAL_FAILURE(add_path(restore, PATH));
-  const Window tapes = tapes_screen(restore, false);
-  ASSERT_NE(tapes, 0u);
-  const std::vector<Window> before = viewable();
-  ASSERT_NE(start(tapes, "OKURST_EXEC"), "");
-  ASSERT_NE(opened("Restore", before), 0u);
+  Started job;
+  ASSERT_NO_FATAL_FAILURE(start_restore_of_path(job));
+  const Window restore = job.restore, tapes = job.tapes;
   EXPECT_FALSE(viewable_now(restore));
   // The first window's lower left corner: empty, and beside the monitor.
   XWindowAttributes first;
