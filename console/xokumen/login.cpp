@@ -254,6 +254,17 @@ static void invalidate_tree(const char *name) {
   OKU_LOG(40, LOG_MODULE, 8, "Tree %s emptied", name);
 }
 
+// The first window's line says who is connected where: "<login> <message 124>
+// <server>"; false without the message.
+static bool show_connected() {
+  char connected[DSP_MSG_TEXT_MAX];
+  if (!okux_message(connected, 124)) return false;
+  const std::string line = std::string(Gsession_login ? Gsession_login : "") + " " + connected + " " +
+                           (global_curhost ? global_curhost : "");
+  set_zonecont("login3_server", line.c_str());
+  return true;
+}
+
 int treat_user_login(void *user_list, gui_object *login_window) {
   OKU_LOG_FUNCTION();
   plist *users = static_cast<plist *>(user_list);
@@ -264,14 +275,10 @@ int treat_user_login(void *user_list, gui_object *login_window) {
     return 0;
   }
   session_set_text(Gsession_role, *role);
-  char connected[DSP_MSG_TEXT_MAX];
-  if (!okux_message(connected, 124)) {
+  if (!show_connected()) {
     OKU_LOG(10, LOG_MODULE, 12, "Bad end");
     return 0;
   }
-  const std::string line = std::string(Gsession_login ? Gsession_login : "") + " " + connected + " " +
-                           (global_curhost ? global_curhost : "");
-  set_zonecont("login3_server", line.c_str());
   if (plist *servers = get_list_struct("global_servers_list", 0)) {
     if (global_curhost && !find_server(servers, global_curhost) && add_server_at_head(servers, global_curhost))
       save_server_list();
@@ -547,9 +554,14 @@ static void restore_session() {
   session_set_text(Gsession_role, old_role.c_str());
   session_set_text(global_curhost, old_server.c_str());
   old_portnum = std::to_string(nlpportnum);
-  char text[DSP_MSG_TEXT_MAX];
-  if (!okux_message(text, 123)) return;
-  set_zonecont("login3_server", text);
+  // The session that comes back is still connected: the line says so again.
+  if (first_login_done && !old_login.empty()) {
+    if (!show_connected()) return;
+  } else {
+    char text[DSP_MSG_TEXT_MAX];
+    if (!okux_message(text, 123)) return;
+    set_zonecont("login3_server", text);
+  }
   close_screen("login_win");
 }
 

@@ -217,6 +217,7 @@ TEST_F(Login, SecondLoginRefreshesTheCachesInOrderAndEscapeRestores) {
   ASSERT_TRUE(run_until([] { return !shown("login_win"); }));
   EXPECT_STREQ(Gsession_login, "admin");
   EXPECT_STREQ(Gsession_role, "administrator");
+  EXPECT_EQ(zone("login3_server"), "admin connected to 127.0.0.1") << "the session back is still connected";
 
   // A second login: the eight refreshes in their order.
   ASSERT_EQ(change_login(nullptr, nullptr, 0, nullptr), -1);
