@@ -70,11 +70,13 @@ LIST {
 LIST {
   NAME pathlist
 }
+# The server window's navigation: each line opens its window (Return or a double
+# click), as the menu item it names does.
 LIST {
   NAME server_nav_lst
-  ITEM { PROPERTY NAME ALFA "Users" }
-  ITEM { PROPERTY NAME ALFA "Server administration" }
-  ITEM { PROPERTY NAME ALFA "About" }
+  ITEM { PROPERTY NAME ALFA "Users" PROPERTY GUI_MENUITEM ALFA "server_users" }
+  ITEM { PROPERTY NAME ALFA "Server administration" PROPERTY GUI_MENUITEM ALFA "server_servadmin" }
+  ITEM { PROPERTY NAME ALFA "About" PROPERTY GUI_MENUITEM ALFA "server_about" }
 }
 LIST {
   NAME user_sel1_lst

@@ -547,6 +547,30 @@ TEST_F(ByHand, TheWindowMenuOpensTheSettingsAndTheServerWindowComesBack) {
   }
 }
 
+// The server window's list leads to its windows: a line chosen by the arrow keys and
+// Return opens the window it names; it used to do nothing.
+TEST_F(ByHand, TheServerWindowsLinesOpenTheirWindows) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  const Window list = largest_child(server_);
+  ASSERT_NE(list, 0u);
+  const char *const titles[] = {"About", "Server administration", "Users"};  // the lines, in their order
+  for (int line = 0; line < 3; ++line) {
+    SCOPED_TRACE(titles[line]);
+    click_in_place(list, 20, 8);
+    settle();
+    for (int down = 0; down < line; ++down) tap(XK_Down);
+    tap(XK_Return);
+    const Window opened = wait_window(titles[line]);
+    ASSERT_NE(opened, 0u) << requests();
+    settle();
+    const Box o = box_of(opened);
+    click_at(opened, o.width - 12, o.height - 12);
+    tap(XK_Escape);
+    ASSERT_TRUE(wait_for([&] { return !find_window(DefaultRootWindow(dpy), titles[line]); }));
+    settle();
+  }
+}
+
 // The local menu of a window of its own (the client hosts), opened by the right
 // button on its empty part and left by Escape: the windows keep their order, with
 // and without a window manager; the console's first window used to take the keys

@@ -326,6 +326,11 @@ TEST_P(RestoreByHand, TheStartedRestoreLeavesNoScreenBehindTheTapes) {
   ASSERT_NO_FATAL_FAILURE(start_restore_of_path(job));
   const Window restore = job.restore, tapes = job.tapes;
   EXPECT_FALSE(viewable_now(restore));
+  // The monitor's opening done (it asks the job's state once open): the keys it takes
+  // then are given back by the click below.
+  ASSERT_TRUE(tour::wait_for([&] { return lines_of("OKUBKP_STAT") > 0; })) << requests();
+  const auto opened = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  tour::wait_for([&] { return std::chrono::steady_clock::now() >= opened; });
   // The first window's lower left corner: empty, and beside the monitor.
   XWindowAttributes first;
   ASSERT_TRUE(XGetWindowAttributes(tour::dpy, main_, &first));
