@@ -555,7 +555,13 @@ static void focus_back(const std::string &name, const gui_object *was = nullptr)
   if (o != getfocus()) setfocus(o, 1);
 }
 
+// The main screen left alone again: its window, which its screens brought over the
+// other windows, goes back under them (the window that opened the first screen may
+// have gone meanwhile and could not come back over it), and the focus goes back to
+// the opener.
 static void back_to_opener() {
+  gui_object *shell = screennumber == 1 ? find_top_shell(screenlist[1]) : nullptr;
+  if (shell && shell->display && shell->window && !is_in_modal_mode()) XLowerWindow(shell->display, shell->window);
   gui_object *o = opener.object;
   opener.object = nullptr;
   if (o) focus_back(opener.name, o);

@@ -30,6 +30,18 @@ using V = std::vector<int>;
 
 class ScreenTest : public guitest::Screens {
  protected:
+  // The place of a top-level window among the root window's children, bottom first.
+  static int stacked_at(gui_object *shell) {
+    XSync(shell->display, False);
+    Window root_w, parent_w, *children = nullptr;
+    unsigned count = 0;
+    int at = -1;
+    if (!XQueryTree(shell->display, DefaultRootWindow(shell->display), &root_w, &parent_w, &children, &count)) return at;
+    for (unsigned i = 0; i < count; ++i)
+      if (children[i] == shell->window) at = static_cast<int>(i);
+    if (children) XFree(children);
+    return at;
+  }
   // The object whose timer runs the test's action inside a nested loop.
   gui_object *timer_object(int (*on_timer)()) {
     static int (*action)() = nullptr;
@@ -462,18 +474,28 @@ TEST_F(ScreenTest, AScreenOpenedDuringAnothersPauseKeepsTheFocusAndStaysOnTop) {
   guitest::on_call() = nullptr;
   EXPECT_EQ(getfocus(), zb);
   // b's shell above a's among the root window's children.
-  Window root_w, parent_w, *children = nullptr;
-  unsigned count = 0;
-  ASSERT_TRUE(XQueryTree(a->display, DefaultRootWindow(a->display), &root_w, &parent_w, &children, &count));
-  const Window wa = find_top_shell(a)->window, wb = find_top_shell(b)->window;
-  int ia = -1, ib = -1;
-  for (unsigned i = 0; i < count; ++i) {
-    if (children[i] == wa) ia = static_cast<int>(i);
-    if (children[i] == wb) ib = static_cast<int>(i);
-  }
-  XFree(children);
-  ASSERT_NE(wa, wb);
-  EXPECT_GT(ib, ia) << "the later screen lies under the earlier one";
+  ASSERT_NE(find_top_shell(a), find_top_shell(b));
+  EXPECT_GT(stacked_at(find_top_shell(b)), stacked_at(find_top_shell(a))) << "the later screen lies under the earlier one";
+}
+
+// When the last screen inside the main screen closes, the main screen's window goes
+// back under the other windows, over which its screens had brought it: the window
+// that opened the screen may have gone meanwhile, and the others stayed hidden.
+TEST_F(ScreenTest, TheMainWindowGoesBackUnderTheOthersWhenItsLastScreenCloses) {
+  make_main();
+  screen("o", nullptr, 0, 0, 120, 90);
+  ASSERT_EQ(open_screen("o", "rootwindow", 1), -1);
+  gui_object *other = find_top_shell(name_to_object("o", 0));
+  ASSERT_NE(other, main_shell);
+  gui_object *a = screen("a", nullptr, 10, 10, 100, 80);
+  XRaiseWindow(other->display, other->window);
+  setfocus(nullptr, 1);
+  ASSERT_EQ(open_screen("a", nullptr, 1), -1);
+  ASSERT_EQ(a->parent, main_screen);
+  focus_in_screen(a);  // as the screens do once open
+  EXPECT_GT(stacked_at(main_shell), stacked_at(other)) << "the main window comes up with its screen";
+  i_close_screen(a);
+  EXPECT_LT(stacked_at(main_shell), stacked_at(other));
 }
 
 TEST_F(ScreenTest, AScreenTooBigForTheWindowItWouldOpenInOpensAsAWindowOfItsOwn) {

@@ -2,7 +2,8 @@
 // does: the real xokumen program on Xvfb, a clone logged in to the stand-in behind a
 // real daemon. The savepacks are reached from the server window's Backup menu; the
 // new-element window's OK sends the savepack with its new tree, the tree
-// navigator's Keep closes it; each checked in the stand-in's request log or on the
+// navigator's Keep closes it; a periodic backup is created through its screens
+// inside the first window; each checked in the stand-in's request log or on the
 // screen. Without a window manager and under twm.
 #include "console/xokumen/tests/driven_console.h"
 
@@ -11,6 +12,7 @@
 #include "console/xokumen/tools/tour_x.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,8 @@ class OkButtons : public consoletest::DrivenConsoleBothWays {
       seed("savepacks", item({{"SKID", "1"}, {"NAME", "home"}}));
       seed("savepacks.1", item({{"FULLNAME", "127.0.0.1:/data"}}));
       seed("counters", item({{"NAME", "savepacks"}, {"LAST", "1"}}));
+      seed("pools", item({{"PLID", "3"}, {"NAME", "daily"}}));
+      seed("drivepacks", item({{"DKID", "4"}, {"NAME", "pack4"}, {"DRVID", "1"}}));
     }
     start_logged_in();
   }
@@ -53,6 +57,25 @@ class OkButtons : public consoletest::DrivenConsoleBothWays {
       }
     return best;
   }
+  // The windows of a text line's height inside the window, by rows top to bottom
+  // and left to right in a row.
+  static std::vector<tour::Placed> lines_of_controls(Window w) {
+    std::vector<tour::Placed> found;
+    for (const tour::Placed &p : tour::viewable_inside(w))
+      if (p.height >= 10 && p.height <= 40 && p.width >= 20) found.push_back(p);
+    std::sort(found.begin(), found.end(), [](const tour::Placed &a, const tour::Placed &b) {
+      return a.y / 4 != b.y / 4 ? a.y < b.y : a.x < b.x;
+    });
+    return found;
+  }
+  // The screen that opened inside the first window since `before`, drawn.
+  Window screen_opened(Window first, const std::vector<Window> &before) {
+    Window w = 0;
+    EXPECT_TRUE(tour::wait_for([&] { return (w = new_screen(first, before)) != 0; })) << console_output();
+    if (w) tour::wait_drawn(w);
+    return w;
+  }
+
   // The window of that title, shown and drawn.
   Window open_window(const char *title) {
     const Window w = tour::wait_window(title);
@@ -99,6 +122,63 @@ TEST_P(OkButtons, CreateTreeOkAndNavigatorKeepWorkOnTopLevelWindows) {
   click_button(nav, 0, 1);
   EXPECT_TRUE(tour::wait_for([&] { return !shown("Trees of the savepack"); })) << "Keep does nothing\n"
                                                                                << console_log();
+  EXPECT_EQ(wait_console(0), -1) << "the console ended\n" << console_output();
+}
+
+// A periodic backup created as a person does: Backup > Periodic backups, New, its
+// name typed and Return, then the recurrence's Next and the configuration's OK once
+// the retention is typed (the two open inside the console's first window). The
+// creation is sent; once those screens have closed, the server window lies over the
+// first window again, its menus at hand (it used to stay hidden under it: the window
+// that had opened the first of them had closed meanwhile).
+TEST_P(OkButtons, APeriodicBackupCreatedLeavesTheServerWindowOverTheFirstWindow) {
+  const Window first = tour::wait_window("Okumen");
+  ASSERT_NE(first, 0u);
+  ASSERT_TRUE(tour::take_keys(server_));
+  tour::menu_item(XK_b, XK_p);
+  const Window list = open_window("Periodic backups");
+  ASSERT_NE(list, 0u);
+  ASSERT_TRUE(tour::wait_for([&] { return lines_of("PER_LIST_ALL") > 0; })) << requests();
+  click_button(list, 0, 3);
+  const Window named = open_window("New periodic backup");
+  ASSERT_NE(named, 0u);
+  std::vector<Window> before = viewable();
+  const std::vector<tour::Placed> name = lines_of_controls(named);
+  ASSERT_FALSE(name.empty());
+  tour::click_in_place(name.front().window);
+  type_text("nightly");
+  tour::tap(XK_Return);
+  const Window recurrence = screen_opened(first, before);
+  ASSERT_NE(recurrence, 0u);
+  before = viewable();
+  click_button(recurrence, 1, 3);  // Back, Next, Refresh
+  const Window configuration = screen_opened(first, before);
+  ASSERT_NE(configuration, 0u);
+  // The retention: in the row above the buttons, the zone in the column of the
+  // zones above it (the savepack's first); its caption lies left of it.
+  const std::vector<tour::Placed> controls = lines_of_controls(configuration);
+  ASSERT_FALSE(controls.empty());
+  const int buttons = button_row(configuration).front().y, column = controls.front().x;
+  int row = -1;
+  for (const tour::Placed &c : controls)
+    if (c.y < buttons - 3) row = std::max(row, c.y);
+  const tour::Placed *retention = nullptr;
+  for (const tour::Placed &c : controls)
+    if (c.y >= row - 6 && c.y <= row && std::abs(c.x - column) <= 3) retention = &c;
+  ASSERT_NE(retention, nullptr);
+  tour::click_in_place(retention->window);
+  type_text("30");
+  const size_t created = lines_of("PER_CREATE");
+  click_button(configuration, 2, 3);  // Back, Refresh, OK
+  const std::string sent = tour::wait_request(tree.path("standin/requests.log"), "PER_CREATE", created);
+  EXPECT_NE(sent.find("NAME=\"nightly\""), std::string::npos) << sent << "\n" << requests();
+  EXPECT_NE(sent.find("LVAL_NBU=\"30\""), std::string::npos) << sent;
+  ASSERT_TRUE(tour::wait_for([&] { return !tour::viewable(configuration); })) << "the configuration stays open";
+  const auto at = [](Window w) {
+    const std::vector<Window> tops = tour::top_windows();
+    return std::find(tops.begin(), tops.end(), tour::top_of(w)) - tops.begin();
+  };
+  EXPECT_TRUE(tour::wait_for([&] { return at(server_) > at(first); })) << "the server window stays under the first window";
   EXPECT_EQ(wait_console(0), -1) << "the console ended\n" << console_output();
 }
 
