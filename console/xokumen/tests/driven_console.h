@@ -55,6 +55,17 @@ class DrivenConsole : public Console {
     std::sort(row.begin(), row.end(), [](const tour::Placed &a, const tour::Placed &b) { return a.x < b.x; });
     return row;
   }
+  // The screen's controls of a text line's height (buttons, zones, captions, boxes),
+  // top to bottom and left to right.
+  static std::vector<tour::Placed> controls(Window screen) {
+    std::vector<tour::Placed> found;
+    for (const tour::Placed &p : tour::viewable_inside(screen))
+      if (p.height >= 10 && p.height <= 40 && p.width >= 20) found.push_back(p);
+    std::sort(found.begin(), found.end(), [](const tour::Placed &a, const tour::Placed &b) {
+      return a.y / 4 != b.y / 4 ? a.y < b.y : a.x < b.x;
+    });
+    return found;
+  }
   // A click in the middle of the button at that place of the window's lowest row,
   // once the screen holds still (not while a zone with the keys blinks its cursor:
   // the console takes its input in order anyway).

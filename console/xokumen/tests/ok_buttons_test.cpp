@@ -57,17 +57,6 @@ class OkButtons : public consoletest::DrivenConsoleBothWays {
       }
     return best;
   }
-  // The windows of a text line's height inside the window, by rows top to bottom
-  // and left to right in a row.
-  static std::vector<tour::Placed> lines_of_controls(Window w) {
-    std::vector<tour::Placed> found;
-    for (const tour::Placed &p : tour::viewable_inside(w))
-      if (p.height >= 10 && p.height <= 40 && p.width >= 20) found.push_back(p);
-    std::sort(found.begin(), found.end(), [](const tour::Placed &a, const tour::Placed &b) {
-      return a.y / 4 != b.y / 4 ? a.y < b.y : a.x < b.x;
-    });
-    return found;
-  }
   // The screen that opened inside the first window since `before`, drawn.
   Window screen_opened(Window first, const std::vector<Window> &before) {
     Window w = 0;
@@ -143,7 +132,7 @@ TEST_P(OkButtons, APeriodicBackupCreatedLeavesTheServerWindowOverTheFirstWindow)
   const Window named = open_window("New periodic backup");
   ASSERT_NE(named, 0u);
   std::vector<Window> before = viewable();
-  const std::vector<tour::Placed> name = lines_of_controls(named);
+  const std::vector<tour::Placed> name = controls(named);
   ASSERT_FALSE(name.empty());
   tour::click_in_place(name.front().window);
   type_text("nightly");
@@ -156,14 +145,14 @@ TEST_P(OkButtons, APeriodicBackupCreatedLeavesTheServerWindowOverTheFirstWindow)
   ASSERT_NE(configuration, 0u);
   // The retention: in the row above the buttons, the zone in the column of the
   // zones above it (the savepack's first); its caption lies left of it.
-  const std::vector<tour::Placed> controls = lines_of_controls(configuration);
-  ASSERT_FALSE(controls.empty());
-  const int buttons = button_row(configuration).front().y, column = controls.front().x;
+  const std::vector<tour::Placed> shown = controls(configuration);
+  ASSERT_FALSE(shown.empty());
+  const int buttons = button_row(configuration).front().y, column = shown.front().x;
   int row = -1;
-  for (const tour::Placed &c : controls)
+  for (const tour::Placed &c : shown)
     if (c.y < buttons - 3) row = std::max(row, c.y);
   const tour::Placed *retention = nullptr;
-  for (const tour::Placed &c : controls)
+  for (const tour::Placed &c : shown)
     if (c.y >= row - 6 && c.y <= row && std::abs(c.x - column) <= 3) retention = &c;
   ASSERT_NE(retention, nullptr);
   tour::click_in_place(retention->window);

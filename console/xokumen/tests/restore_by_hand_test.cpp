@@ -157,17 +157,6 @@ class RestoreByHand : public consoletest::DrivenConsoleBothWays {
     return w;
   }
 
-  // The screen's controls of a text line's height (buttons, boxes), top to bottom
-  // and left to right.
-  static std::vector<tour::Placed> controls(Window screen) {
-    std::vector<tour::Placed> found;
-    for (const tour::Placed &p : tour::viewable_inside(screen))
-      if (p.height >= 10 && p.height <= 40 && p.width >= 20) found.push_back(p);
-    std::sort(found.begin(), found.end(), [](const tour::Placed &a, const tour::Placed &b) {
-      return a.y / 4 != b.y / 4 ? a.y < b.y : a.x < b.x;
-    });
-    return found;
-  }
   static void click_control(Window screen, size_t index) {
     const std::vector<tour::Placed> c = controls(screen);
     ASSERT_LT(index, c.size());
