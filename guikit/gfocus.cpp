@@ -30,6 +30,13 @@ static void raise(gui_object *obj) {
   if (obj && is_windowed(obj) && obj->display && obj->window) XRaiseWindow(obj->display, obj->window);
 }
 
+// The main screen's window while no screen is open inside it: it lies under the
+// other windows, which it would hide whole (a click on it raised it over them, and
+// without a window manager nothing brought them back).
+static bool backdrop(gui_object *shell) {
+  return shell && screennumber == 1 && screenlist[1] && find_top_shell(screenlist[1]) == shell;
+}
+
 void raise_focus_window(gui_object *obj) {
   if (!obj) return;
   if (obj->type == GUI_MENU_WINDOW) {
@@ -39,7 +46,7 @@ void raise_focus_window(gui_object *obj) {
       raise(find_top_shell(obj));
   } else if (gui_object *transient = find_transient(obj)) {
     raise(transient);
-  } else if (!is_in_modal_mode()) {
+  } else if (!is_in_modal_mode() && !backdrop(find_top_shell(obj))) {
     raise(find_top_shell(obj));
   }
 }

@@ -547,6 +547,26 @@ TEST_F(ByHand, TheWindowMenuOpensTheSettingsAndTheServerWindowComesBack) {
   }
 }
 
+// A click on the console's first window while no screen is open inside it leaves the
+// windows in their order, with and without a window manager: the first window used
+// to come up over the server window and hide it whole, and without a window manager
+// nothing brought it back.
+TEST_F(ByHand, AClickOnTheFirstWindowLeavesTheServerWindowOverIt) {
+  for (const bool twm : {false, true}) {
+    SCOPED_TRACE(twm ? "under twm" : "without a window manager");
+    ASSERT_NO_FATAL_FAILURE(start_round(twm));
+    const Window first = wait_window("Okumen");
+    ASSERT_NE(first, 0u);
+    settle();
+    const std::vector<Window> before = top_windows();
+    const Box f = box_of(first);
+    click_at(first, 12, f.height - 12);
+    settle();
+    EXPECT_EQ(top_windows(), before) << stacking();
+    EXPECT_FALSE(on_top(top_of(first))) << stacking();
+  }
+}
+
 // The server window's list leads to its windows: a line chosen by the arrow keys and
 // Return opens the window it names; it used to do nothing.
 TEST_F(ByHand, TheServerWindowsLinesOpenTheirWindows) {
