@@ -111,7 +111,7 @@ class ByHand : public consoletest::Console {
   }
 
   // The console of a case's round: the first as it starts, the second afresh under
-  // twm.
+  // twm; its first window in first_.
   void start_round(bool twm) {
     if (twm) {
       stop_console();
@@ -120,6 +120,8 @@ class ByHand : public consoletest::Console {
       ASSERT_NO_FATAL_FAILURE(start_twm());
     }
     ASSERT_NO_FATAL_FAILURE(start());
+    first_ = wait_window("Okumen");
+    ASSERT_NE(first_, 0u);
   }
 
   // The menu bar of a shell: its short viewable child at the top (the other is the
@@ -267,7 +269,7 @@ class ByHand : public consoletest::Console {
     return out;
   }
 
-  Window server_ = 0;
+  Window server_ = 0, first_ = 0;
   Window hosts_ = 0, list_ = 0, bar_ = 0;
   std::vector<int> labels_;
 };
@@ -555,8 +557,7 @@ TEST_F(ByHand, AClickOnTheFirstWindowLeavesTheServerWindowOverIt) {
   for (const bool twm : {false, true}) {
     SCOPED_TRACE(twm ? "under twm" : "without a window manager");
     ASSERT_NO_FATAL_FAILURE(start_round(twm));
-    const Window first = wait_window("Okumen");
-    ASSERT_NE(first, 0u);
+    const Window first = first_;
     settle();
     const std::vector<Window> before = top_windows();
     const Box f = box_of(first);
@@ -651,8 +652,7 @@ TEST_F(ByHand, TheFirstWindowsMessagesStayInSight) {
   for (const bool twm : {false, true}) {
     SCOPED_TRACE(twm ? "under twm" : "without a window manager");
     ASSERT_NO_FATAL_FAILURE(start_round(twm));
-    const Window first = wait_window("Okumen");
-    ASSERT_NE(first, 0u);
+    const Window first = first_;
     // The message area is the first window's largest object, the line the one above it.
     const Window panel = largest_child(first);
     ASSERT_NE(panel, 0u);
