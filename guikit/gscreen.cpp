@@ -815,14 +815,25 @@ static const char *screen_word(const char *self, int count, char **params) {
   return params[0];
 }
 
+// A screen asked for by a menu item while it is open already (behind other windows,
+// most often) comes up with the keys; the opening would leave it where it lies.
+static bool bring_up_if_open(const char *name) {
+  gui_object *screen = name_to_object(name, 0);
+  if (!as_screen(screen) || !screen->display || !(screen->flags & OBJ_SHOWN)) return false;
+  if (gui_object *shell = find_top_shell(screen)) raise_focus_window(shell);
+  focus_in_screen(screen);
+  return true;
+}
+
 int myopen_screen(gui_object *, const char *, int count, char **params) {
-  if (const char *screen = screen_word("open_screen", count, params))
+  if (const char *screen = screen_word("open_screen", count, params); screen && !bring_up_if_open(screen))
     open_screen(screen, global_rootid ? global_rootid->name : nullptr, 1);
   return 0;
 }
 
 int myopen_screen_inside(gui_object *, const char *, int count, char **params) {
-  if (const char *screen = screen_word("open_screen_inside", count, params)) open_screen(screen, nullptr, 1);
+  if (const char *screen = screen_word("open_screen_inside", count, params); screen && !bring_up_if_open(screen))
+    open_screen(screen, nullptr, 1);
   return 0;
 }
 

@@ -630,6 +630,16 @@ TEST_F(ScreenTest, MenuFunctionsOpenScreens) {
   EXPECT_EQ(out(nullptr, "item", 2, p3), 0);
   EXPECT_NE(name_to_object("third_shell", 0), nullptr);
   EXPECT_STREQ(get_gui_version(), "2.1.2");
+  // Asked for again while open under another window: it comes up with the keys, once.
+  gui_object *outside = name_to_object("outside_shell", 0), *third = name_to_object("third_shell", 0);
+  XRaiseWindow(third->display, third->window);
+  setfocus(nullptr, 1);
+  ASSERT_LT(stacked_at(outside), stacked_at(third));
+  EXPECT_EQ(out(nullptr, "item", 1, p2), 0);
+  EXPECT_GT(stacked_at(outside), stacked_at(third));
+  gui_object *f = getfocus();
+  EXPECT_TRUE(f && is_parent(name_to_object("outside", 0), f));
+  EXPECT_EQ(screennumber, 2) << "not opened a second time";
 }
 
 TEST_F(ScreenTest, DotBoxesOnARealScreen) {

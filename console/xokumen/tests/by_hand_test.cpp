@@ -124,6 +124,13 @@ class ByHand : public consoletest::Console {
     ASSERT_NE(first_, 0u);
   }
 
+  // A round's console with the client hosts' window open on top.
+  void hosts_on_top_in_round(bool twm) {
+    ASSERT_NO_FATAL_FAILURE(start_round(twm));
+    ASSERT_NO_FATAL_FAILURE(open_client_hosts(hosts_, list_));
+    ASSERT_TRUE(wait_for([&] { return on_top(top_of(hosts_)); })) << stacking();
+  }
+
   // The menu bar of a shell: its short viewable child at the top (the other is the
   // clip window holding the screen).
   Window bar_of(Window shell) {
@@ -568,6 +575,25 @@ TEST_F(ByHand, AClickOnTheFirstWindowLeavesTheServerWindowOverIt) {
   }
 }
 
+// A window asked for again from the server window's menu while it is open behind
+// another comes up, with and without a window manager; it used to stay where it
+// lay, and the menu seemed to do nothing.
+TEST_F(ByHand, AWindowAskedForAgainComesUp) {
+  for (const bool twm : {false, true}) {
+    SCOPED_TRACE(twm ? "under twm" : "without a window manager");
+    ASSERT_NO_FATAL_FAILURE(hosts_on_top_in_round(twm));
+    // The server window's upper left part, which the hosts' window leaves in sight.
+    const Box bar = box_of(bar_of(server_));
+    click_at(server_, 12, bar.height + 30);
+    ASSERT_TRUE(wait_for([&] { return on_top(top_of(server_)); })) << stacking();
+    settle();
+    menu_item(XK_a, XK_h);
+    EXPECT_TRUE(wait_for([&] { return on_top(top_of(hosts_)); })) << "the hosts' window stays behind\n" << stacking();
+    settle();
+    EXPECT_EQ(find_window(DefaultRootWindow(dpy), "Client hosts"), hosts_) << "a second window";
+  }
+}
+
 // The server window's list leads to its windows: a line chosen by the arrow keys and
 // Return opens the window it names; it used to do nothing.
 TEST_F(ByHand, TheServerWindowsLinesOpenTheirWindows) {
@@ -599,9 +625,7 @@ TEST_F(ByHand, TheServerWindowsLinesOpenTheirWindows) {
 TEST_F(ByHand, EscapeOnALocalMenuLeavesTheWindowsInTheirOrder) {
   for (const bool twm : {false, true}) {
     SCOPED_TRACE(twm ? "under twm" : "without a window manager");
-    ASSERT_NO_FATAL_FAILURE(start_round(twm));
-    ASSERT_NO_FATAL_FAILURE(open_client_hosts(hosts_, list_));
-    ASSERT_TRUE(wait_for([&] { return on_top(top_of(hosts_)); })) << stacking();
+    ASSERT_NO_FATAL_FAILURE(hosts_on_top_in_round(twm));
     settle();
     const std::vector<Window> before = top_windows();
     const Box h = box_of(hosts_);
