@@ -30,11 +30,12 @@ static void raise(gui_object *obj) {
   if (obj && is_windowed(obj) && obj->display && obj->window) XRaiseWindow(obj->display, obj->window);
 }
 
-// The main screen's window while no screen is open inside it: it lies under the
+// The main screen's window while no screen is in sight inside it: it lies under the
 // other windows, which it would hide whole (a click on it raised it over them, and
 // without a window manager nothing brought them back).
 static bool backdrop(gui_object *shell) {
-  return shell && screennumber == 1 && screenlist[1] && find_top_shell(screenlist[1]) == shell;
+  return shell && screennumber >= 1 && screenlist[1] && !main_screen_shows_a_screen() &&
+         find_top_shell(screenlist[1]) == shell;
 }
 
 void raise_focus_window(gui_object *obj) {

@@ -108,6 +108,8 @@ gui_object *find_the_parent_screen() {
 
 gui_object *get_current_screen() { return screennumber > 0 ? screenlist[screennumber] : nullptr; }
 
+bool main_screen_shows_a_screen() { return screennumber > 1 && !held_by_shell(screenlist[screennumber]); }
+
 gui_object *get_parent_screen(gui_object *screen) {
   for (int i = 1; i <= screennumber; ++i)
     if (screenlist[i] == screen) return i > 1 ? screenlist[i - 1] : nullptr;
@@ -555,13 +557,18 @@ static void focus_back(const std::string &name, const gui_object *was = nullptr)
   if (o != getfocus()) setfocus(o, 1);
 }
 
-// The main screen left alone again: its window, which its screens brought over the
-// other windows, goes back under them (the window that opened the first screen may
-// have gone meanwhile and could not come back over it), and the focus goes back to
-// the opener.
-static void back_to_opener() {
-  gui_object *shell = screennumber == 1 ? find_top_shell(screenlist[1]) : nullptr;
+// The main screen's window once no screen is in sight inside it: it goes back under
+// the other windows, over which its screens brought it (the window that opened the
+// first of them may have gone meanwhile and could not come back over it).
+static void main_window_back_under() {
+  gui_object *shell = screennumber >= 1 ? find_top_shell(screenlist[1]) : nullptr;
   if (shell && shell->display && shell->window && !is_in_modal_mode()) XLowerWindow(shell->display, shell->window);
+}
+
+// The main screen left alone again: its window goes back under the others, and the
+// focus goes back to the opener.
+static void back_to_opener() {
+  if (screennumber == 1) main_window_back_under();
   gui_object *o = opener.object;
   opener.object = nullptr;
   if (o) focus_back(opener.name, o);
@@ -582,8 +589,12 @@ int i_open_screen(gui_object *screen, gui_object *parent, int open_flags) {
   if (!parent) {
     if (screennumber >= SCREEN_STACK_SIZE - 1) return open_failed(screen);
     if (screennumber > 1) {
-      hide_guest_bar(screenlist[screennumber]);
-      i_hide(screenlist[screennumber]);
+      // Only the screens inside the main screen take turns there: one in a window
+      // of its own stays in sight (hidden, its window would stand empty).
+      if (!held_by_shell(screenlist[screennumber])) {
+        hide_guest_bar(screenlist[screennumber]);
+        i_hide(screenlist[screennumber]);
+      }
       effective = screenlist[1];
     } else {
       effective = parent_screen(getfocus());
@@ -758,6 +769,7 @@ int i_close_screen(gui_object *screen) {
   if (screennumber > 1) {
     i_show(screenlist[screennumber]);
     show_guest_bar(screenlist[screennumber]);
+    if (!main_screen_shows_a_screen()) main_window_back_under();
     focus_in_screen(screenlist[screennumber]);
     copy_local_menu(screenlist[1], screenlist[screennumber]);
   } else if (screennumber == 1) {

@@ -64,6 +64,9 @@ gui_object *parent_screen_or_dialog(gui_object *obj);
 gui_object *visible_parent_screen(gui_object *obj);
 gui_object *find_the_parent_screen();
 gui_object *get_current_screen();
+// Whether a screen opened inside the main screen is in sight there (the top of the
+// stack, not the base, not in a window of its own).
+bool main_screen_shows_a_screen();
 gui_object *get_parent_screen(gui_object *screen);
 int is_parent(gui_object *obj, gui_object *other);
 int is_child(gui_object *screen, gui_object *obj);

@@ -520,6 +520,36 @@ TEST_F(ScreenTest, AScreenTooBigForTheWindowItWouldOpenInOpensAsAWindowOfItsOwn)
   }
 }
 
+// A screen of the stack that opened in a window of its own stays in sight when a
+// screen opens inside the main screen over it (hidden, its window stood empty); once
+// that one closes, the main window goes back under the other windows, as nothing is
+// in sight inside it any more.
+TEST_F(ScreenTest, AScreenOfTheStackInAWindowOfItsOwnStaysInSight) {
+  make_main(300, 200);
+  gui_object *big = screen("big", nullptr, 10, 10, 400, 150);
+  gui_object *a = screen("a", nullptr, 10, 10, 100, 80);
+  screen("other", nullptr, 0, 0, 60, 40);
+  ASSERT_EQ(open_screen("other", "rootwindow", 1), -1);
+  gui_object *other = find_top_shell(name_to_object("other", 0));
+  setfocus(nullptr, 1);
+  ASSERT_EQ(open_screen("big", nullptr, 1), -1);
+  gui_object *own = find_top_shell(big);
+  ASSERT_NE(own, main_shell);
+  ASSERT_EQ(screennumber, 2);
+  XRaiseWindow(other->display, other->window);
+  ASSERT_EQ(open_screen("a", nullptr, 1), -1);
+  ASSERT_EQ(a->parent, main_screen);
+  focus_in_screen(a);
+  EXPECT_TRUE(big->flags & OBJ_SHOWN) << "its window would stand empty";
+  EXPECT_TRUE(own->flags & OBJ_SHOWN);
+  EXPECT_GT(stacked_at(main_shell), stacked_at(other));
+  i_close_screen(a);
+  EXPECT_EQ(screennumber, 2);
+  EXPECT_TRUE(big->flags & OBJ_SHOWN);
+  EXPECT_LT(stacked_at(main_shell), stacked_at(other)) << "the main window holds nothing in sight";
+  EXPECT_LT(stacked_at(main_shell), stacked_at(own));
+}
+
 TEST_F(ScreenTest, ChildrenGoWhereThePositionSays) {
   gui_object *s = guitest::recorded(GUI_SCREEN, "holder", nullptr);
   auto order = [&] {

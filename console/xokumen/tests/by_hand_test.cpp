@@ -594,6 +594,55 @@ TEST_F(ByHand, AWindowAskedForAgainComesUp) {
   }
 }
 
+// A drive examined (its window opens on its own, and takes a place among the screens
+// that take turns), then "Start a restore" inside the first window: the drive's
+// window keeps its content (it used to stand empty while the restore screen was
+// open), and once the restore screen is left, the first window goes back under the
+// server window. With and without a window manager.
+TEST_F(ByHand, AWindowOfItsOwnKeepsItsContentWhileAScreenOpensInsideTheFirstWindow) {
+  {
+    standintest::AsRoot root;
+    seed("drives", journaltest::item({{"DRVID", "1"}, {"NAME", "drive1"}}));
+  }
+  for (const bool twm : {false, true}) {
+    SCOPED_TRACE(twm ? "under twm" : "without a window manager");
+    ASSERT_NO_FATAL_FAILURE(start_round(twm));
+    const Window first = first_;
+    choose(server_, XK_a, XK_d);
+    const Window drives = wait_window("Drives");
+    ASSERT_NE(drives, 0u) << requests();
+    settle();
+    click_in_place(largest_child(drives), 30, 8);
+    settle();
+    tap(XK_Return);
+    const Window drive = wait_window("Drive");
+    ASSERT_NE(drive, 0u) << requests();
+    settle();
+    const size_t shown = viewable_inside(drive).size();
+    ASSERT_GT(shown, 10u);
+    // The server window's upper left part, in sight beside the drive's windows.
+    const Box bar = box_of(bar_of(server_));
+    click_at(server_, 12, bar.height + 30);
+    ASSERT_TRUE(wait_for([&] { return on_top(top_of(server_)); })) << stacking();
+    settle();
+    const size_t inside = viewable_inside(first).size();
+    menu_item(XK_b, XK_t);
+    ASSERT_TRUE(wait_for([&] { return viewable_inside(first).size() >= inside + 6 && on_top(top_of(first)); }))
+        << console_output();
+    settle();
+    EXPECT_EQ(viewable_inside(drive).size(), shown) << "the drive's window stands empty";
+    const Box f = box_of(first);
+    click_at(first, 12, f.height - 12);
+    tap(XK_Escape);
+    ASSERT_TRUE(wait_for([&] { return viewable_inside(first).size() == inside; }));
+    settle();
+    const std::vector<Window> tops = top_windows();
+    const auto at = [&](Window w) { return std::find(tops.begin(), tops.end(), top_of(w)) - tops.begin(); };
+    EXPECT_GT(at(server_), at(first)) << stacking();
+    EXPECT_EQ(viewable_inside(drive).size(), shown);
+  }
+}
+
 // The server window's list leads to its windows: a line chosen by the arrow keys and
 // Return opens the window it names; it used to do nothing.
 TEST_F(ByHand, TheServerWindowsLinesOpenTheirWindows) {
