@@ -193,6 +193,16 @@ void place_menu_bar(gui_object *shell) {
   if (bar->flags & OBJ_SHOWN) XClearArea(bar->display, bar->window, 0, 0, 0, 0, True);
 }
 
+// The bar becomes its shell's bar, and the shell grows by it. The shell of a screen
+// that opens inside another one's is shown already: its clip window is laid out again
+// under the bar (a shell's own screen has it laid out when the shell is shown).
+static void put_bar_on_shell(gui_shell *sh, gui_object *bar, gui_object *screen) {
+  gui_object *shell = &sh->header;
+  add_bar_to_shell(shell, bar);
+  i_resize(shell, shell->width, shell->height + bar->height + shell_margin(sh));
+  if (sh->screen != screen) check_shell_scroll(shell);
+}
+
 // The bar among the screen's children that lies on the shell of another screen (the
 // window the screen opens in); null for a shell's own screen.
 static gui_object *guest_bar(gui_object *screen, gui_shell **shell) {
@@ -225,10 +235,7 @@ void show_guest_bar(gui_object *screen) {
   gui_shell *sh = nullptr;
   gui_object *bar = guest_bar(screen, &sh);
   if (!bar || sh->menu_bar) return;
-  gui_object *shell = &sh->header;
-  add_bar_to_shell(shell, bar);
-  i_resize(shell, shell->width, shell->height + bar->height + shell_margin(sh));
-  check_shell_scroll(shell);
+  put_bar_on_shell(sh, bar, screen);
   i_show(bar);
   if (bar->display && bar->window) XRaiseWindow(bar->display, bar->window);
 }
@@ -294,11 +301,7 @@ gui_object *open_menu_bar(gui_object *pane, gui_object *screen, gui_object *, gu
   calc_bar_geom(window, &lw, &lh, width);
   put_in_shell(window, shell, x, y);
   i_move_resize(window, x, y, std::max(width, 1), lh);
-  if (!sh->menu_bar) {
-    add_bar_to_shell(shell, window);
-    const int c = shell_margin(sh);
-    i_resize(shell, shell->width, shell->height + lh + c);
-  }
+  if (!sh->menu_bar) put_bar_on_shell(sh, window, screen);
   i_show(window);
   XRaiseWindow(window->display, window->window);
   setfocus(window, 1);

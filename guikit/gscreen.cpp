@@ -565,10 +565,8 @@ static void main_window_back_under() {
   if (shell && shell->display && shell->window && !is_in_modal_mode()) XLowerWindow(shell->display, shell->window);
 }
 
-// The main screen left alone again: its window goes back under the others, and the
-// focus goes back to the opener.
+// The main screen left alone again: the focus goes back to the opener.
 static void back_to_opener() {
-  if (screennumber == 1) main_window_back_under();
   gui_object *o = opener.object;
   opener.object = nullptr;
   if (o) focus_back(opener.name, o);
@@ -591,10 +589,7 @@ int i_open_screen(gui_object *screen, gui_object *parent, int open_flags) {
     if (screennumber > 1) {
       // Only the screens inside the main screen take turns there: one in a window
       // of its own stays in sight (hidden, its window would stand empty).
-      if (!held_by_shell(screenlist[screennumber])) {
-        hide_guest_bar(screenlist[screennumber]);
-        i_hide(screenlist[screennumber]);
-      }
+      if (!held_by_shell(screenlist[screennumber])) i_hide_screen(screenlist[screennumber]);
       effective = screenlist[1];
     } else {
       effective = parent_screen(getfocus());
@@ -658,9 +653,6 @@ int i_open_screen2(gui_object *screen, gui_object *parent, int open_flags) {
     send_msg(GM_CREATE, screen, screen, 0, 0);
     if (s->first_open_menu && open_menu(s->first_open_menu, screen->name, "", -1, -1) == 0)
       return open_failed(screen);
-    // A bar put on the shell of the window the screen opens in: the shell, shown
-    // already, lays its clip window out again under it.
-    if (s->first_open_menu && shell && !held_by_shell(screen)) check_shell_scroll(shell);
     screen->flags &= ~OBJ_NOT_OPENED;
   } else {
     show_guest_bar(screen);
@@ -766,10 +758,10 @@ int i_close_screen(gui_object *screen) {
     return -1;
   }
   screenlist[screennumber--] = nullptr;
+  if (!main_screen_shows_a_screen()) main_window_back_under();
   if (screennumber > 1) {
     i_show(screenlist[screennumber]);
     show_guest_bar(screenlist[screennumber]);
-    if (!main_screen_shows_a_screen()) main_window_back_under();
     focus_in_screen(screenlist[screennumber]);
     copy_local_menu(screenlist[1], screenlist[screennumber]);
   } else if (screennumber == 1) {
